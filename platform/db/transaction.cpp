@@ -1,0 +1,561 @@
+#include "platform/db/transaction.h"
+
+#include <QRegularExpression>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstring>
+#include <vector>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must speak UTF-16");
+
+namespace platform::db {
+
+namespace {
+
+const SQLWCHAR *wide(const QString &s) { return reinterpret_cast<const SQLWCHAR *>(s.utf16()); }
+
+bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Every diagnostic record of a handle, joined: the driver's own words.
+QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    QStringList parts;
+    for (SQLSMALLINT i = 1; handle; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR text[2048] = {};
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text,
+                                            SQLSMALLINT(sizeof text / sizeof *text), &len);
+        if (!ok(rc))
+            break;
+        const QString msg = QString::fromUtf16(reinterpret_cast<const char16_t *>(text)).trimmed();
+        if (!msg.isEmpty() && !parts.contains(msg))
+            parts << msg;
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+ColumnType columnTypeOf(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
+    case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR:
+        return ColumnType::Text;
+    case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: case SQL_BIT:
+        return ColumnType::Integer;
+    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_NUMERIC: case SQL_DECIMAL:
+        return ColumnType::Real;
+    case SQL_TYPE_DATE: case SQL_DATE:
+        return ColumnType::Date;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
+        return ColumnType::DateTime;
+    case SQL_TYPE_TIME: case SQL_TIME:
+        return ColumnType::Time;
+    default:
+        return ColumnType::Other;
+    }
+}
+
+// Buffers of bound parameters live until the statement has run.
+struct BoundParams {
+    std::vector<std::u16string> texts;
+    std::vector<double> reals;
+    std::vector<SQLBIGINT> integers;
+    std::vector<SQL_TIMESTAMP_STRUCT> stamps;
+    std::vector<SQLLEN> indicators;
+};
+
+SQL_TIMESTAMP_STRUCT stampOf(const QDateTime &dt)
+{
+    SQL_TIMESTAMP_STRUCT ts{};
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    ts.year = SQLSMALLINT(d.year());
+    ts.month = SQLUSMALLINT(d.month());
+    ts.day = SQLUSMALLINT(d.day());
+    ts.hour = SQLUSMALLINT(t.hour());
+    ts.minute = SQLUSMALLINT(t.minute());
+    ts.second = SQLUSMALLINT(t.second());
+    ts.fraction = 0;
+    return ts;
+}
+
+bool bindParams(SQLHSTMT stmt, const QVariantList &params, BoundParams &b)
+{
+    const auto n = params.size();
+    // Reserve up front: the driver keeps pointers into these vectors.
+    b.texts.reserve(n);
+    b.reals.reserve(n);
+    b.integers.reserve(n);
+    b.stamps.reserve(n);
+    b.indicators.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant &v = params.at(i);
+        const auto no = SQLUSMALLINT(i + 1);
+        SQLLEN *ind = &b.indicators[i];
+        SQLRETURN rc;
+        if (v.isNull() || !v.isValid()) {
+            *ind = SQL_NULL_DATA;
+            b.texts.emplace_back();
+            rc = SQLBindParameter(stmt, no, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0,
+                                  b.texts.back().data(), 0, ind);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+                b.reals.push_back(v.toDouble());
+                *ind = 0;
+                rc = SQLBindParameter(stmt, no, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
+                                      &b.reals.back(), 0, ind);
+                break;
+            case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long: case QMetaType::ULong:
+            case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short:
+            case QMetaType::UShort: case QMetaType::Bool:
+                b.integers.push_back(v.toLongLong());
+                *ind = 0;
+                rc = SQLBindParameter(stmt, no, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0,
+                                      &b.integers.back(), 0, ind);
+                break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime: {
+                // Dates travel as date-times at 00:00:00, the one stored form on every engine.
+                const QDateTime dt = v.typeId() == QMetaType::QDate
+                                         ? QDateTime(v.toDate(), QTime(0, 0))
+                                         : v.toDateTime();
+                b.stamps.push_back(stampOf(dt));
+                *ind = sizeof(SQL_TIMESTAMP_STRUCT);
+                rc = SQLBindParameter(stmt, no, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                                      SQL_TYPE_TIMESTAMP, 19, 0, &b.stamps.back(), 0, ind);
+                break;
+            }
+            default: {
+                const QString s = v.toString();
+                b.texts.emplace_back(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+                auto &t = b.texts.back();
+                *ind = SQLLEN(t.size() * sizeof(char16_t));
+                rc = SQLBindParameter(stmt, no, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                      SQLULEN(qMax<size_t>(t.size(), 1)), 0, t.data(),
+                                      SQLLEN((t.size() + 1) * sizeof(char16_t)), ind);
+                break;
+            }
+            }
+        }
+        if (!ok(rc))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct Transaction::Impl {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    QString password;
+    QString dbmsName;
+    bool connected = false;
+
+    void release()
+    {
+        if (dbc) {
+            if (connected)
+                SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            dbc = SQL_NULL_HDBC;
+        }
+        if (env) {
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+            env = SQL_NULL_HENV;
+        }
+        connected = false;
+    }
+};
+
+struct Cursor::Impl {
+    Transaction *owner = nullptr;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    QVector<ColumnInfo> columns;
+    QVector<QVariant> current;
+    BoundParams params;
+
+    ~Impl()
+    {
+        if (stmt)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    }
+
+    QVariant read(int i, bool &failed)
+    {
+        const auto col = SQLUSMALLINT(i + 1);
+        SQLLEN ind = 0;
+        SQLRETURN rc;
+        switch (columns[i].type) {
+        case ColumnType::Integer: {
+            SQLBIGINT v = 0;
+            rc = SQLGetData(stmt, col, SQL_C_SBIGINT, &v, sizeof v, &ind);
+            if (!ok(rc)) break;
+            return ind == SQL_NULL_DATA ? QVariant() : QVariant(qint64(v));
+        }
+        case ColumnType::Real: {
+            double v = 0;
+            rc = SQLGetData(stmt, col, SQL_C_DOUBLE, &v, sizeof v, &ind);
+            if (!ok(rc)) break;
+            return ind == SQL_NULL_DATA ? QVariant() : QVariant(v);
+        }
+        case ColumnType::Date: {
+            SQL_DATE_STRUCT v{};
+            rc = SQLGetData(stmt, col, SQL_C_TYPE_DATE, &v, sizeof v, &ind);
+            if (!ok(rc)) break;
+            return ind == SQL_NULL_DATA ? QVariant() : QVariant(QDate(v.year, v.month, v.day));
+        }
+        case ColumnType::DateTime: {
+            SQL_TIMESTAMP_STRUCT v{};
+            rc = SQLGetData(stmt, col, SQL_C_TYPE_TIMESTAMP, &v, sizeof v, &ind);
+            if (!ok(rc)) break;
+            if (ind == SQL_NULL_DATA)
+                return QVariant();
+            return QVariant(QDateTime(QDate(v.year, v.month, v.day),
+                                      QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000))));
+        }
+        case ColumnType::Time: {
+            SQL_TIME_STRUCT v{};
+            rc = SQLGetData(stmt, col, SQL_C_TYPE_TIME, &v, sizeof v, &ind);
+            if (!ok(rc)) break;
+            return ind == SQL_NULL_DATA ? QVariant() : QVariant(QTime(v.hour, v.minute, v.second));
+        }
+        case ColumnType::Text:
+        case ColumnType::Other: {
+            // Long texts arrive in pieces; each call returns the next part.
+            QString out;
+            char16_t buf[1024];
+            for (;;) {
+                rc = SQLGetData(stmt, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
+                if (rc == SQL_NO_DATA)
+                    break;
+                if (!ok(rc)) {
+                    failed = true;
+                    return {};
+                }
+                if (ind == SQL_NULL_DATA)
+                    return QVariant();
+                const qsizetype room = qsizetype(sizeof buf / sizeof *buf) - 1;
+                qsizetype got = (ind == SQL_NO_TOTAL || ind / SQLLEN(sizeof(char16_t)) > room)
+                                    ? room
+                                    : qsizetype(ind / SQLLEN(sizeof(char16_t)));
+                out.append(QStringView(buf, got));
+                if (rc == SQL_SUCCESS)
+                    break;
+            }
+            return QVariant(out);
+        }
+        }
+        failed = true;
+        return {};
+    }
+};
+
+Cursor::Cursor(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Cursor::~Cursor() = default;
+Cursor::Cursor(Cursor &&) noexcept = default;
+Cursor &Cursor::operator=(Cursor &&) noexcept = default;
+
+bool Cursor::isValid() const { return d && d->stmt; }
+
+const QVector<ColumnInfo> &Cursor::columns() const
+{
+    static const QVector<ColumnInfo> none;
+    return d ? d->columns : none;
+}
+
+bool Cursor::next()
+{
+    if (!isValid())
+        return false;
+    const SQLRETURN rc = SQLFetch(d->stmt);
+    if (rc == SQL_NO_DATA) {
+        d->current.clear();
+        return false;
+    }
+    if (!ok(rc)) {
+        d->owner->fail(diagnostics(SQL_HANDLE_STMT, d->stmt));
+        d->current.clear();
+        return false;
+    }
+    d->current.resize(d->columns.size());
+    bool failed = false;
+    for (int i = 0; i < d->columns.size() && !failed; ++i)
+        d->current[i] = d->read(i, failed);
+    if (failed) {
+        d->owner->fail(diagnostics(SQL_HANDLE_STMT, d->stmt));
+        d->current.clear();
+        return false;
+    }
+    return true;
+}
+
+QVariant Cursor::value(int column) const
+{
+    if (!d || column < 0 || column >= d->current.size())
+        return {};
+    return d->current.at(column);
+}
+
+QVector<QVariant> Cursor::row() const { return d ? d->current : QVector<QVariant>(); }
+
+// ---------------------------------------------------------------------------------------------
+
+Transaction::Transaction() : d(std::make_unique<Impl>()) {}
+
+Transaction::~Transaction()
+{
+    if (d->connected)
+        SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
+    d->release();
+}
+
+void Transaction::setPassword(const QString &password) { d->password = password; }
+
+void Transaction::fail(const QString &text)
+{
+    SQLCode = Failure;
+    SQLErrText = text;
+    SQLNRows = 0;
+}
+
+void Transaction::succeed(long rows)
+{
+    SQLCode = Success;
+    SQLErrText.clear();
+    SQLNRows = rows;
+}
+
+QString connectStringOf(const QString &dbParm)
+{
+    static const QRegularExpression re(QStringLiteral("ConnectString\\s*=\\s*'((?:[^']|'')*)'"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(dbParm);
+    return m.hasMatch() ? m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")) : QString();
+}
+
+QString braceQuoted(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+static QString withPassword(QString conn, const QString &pwd)
+{
+    if (pwd.isEmpty())
+        return conn;
+    if (!conn.isEmpty() && !conn.endsWith(QLatin1Char(';')))
+        conn += QLatin1Char(';');
+    return conn + QStringLiteral("PWD=") + pwd;
+}
+
+QString Transaction::maskedConnectString() const
+{
+    return withPassword(connectStringOf(DBParm), d->password.isEmpty() ? QString() : QStringLiteral("****"));
+}
+
+int Transaction::connect()
+{
+    if (DBMS.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) != 0) {
+        fail(QStringLiteral("Database interface \"%1\" is not supported").arg(DBMS));
+        return -1;
+    }
+    if (d->connected)
+        disconnect();
+    const QString conn = connectStringOf(DBParm);
+    if (conn.isEmpty()) {
+        fail(QStringLiteral("No ConnectString in the connect parameter"));
+        return -1;
+    }
+    if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
+        fail(QStringLiteral("Cannot allocate the ODBC environment"));
+        return -1;
+    }
+    SQLSetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) {
+        fail(diagnostics(SQL_HANDLE_ENV, d->env));
+        d->release();
+        return -1;
+    }
+    const QString full = withPassword(conn, d->password.isEmpty() ? QString() : braceQuoted(d->password));
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    const SQLRETURN rc = SQLDriverConnectW(d->dbc, nullptr, const_cast<SQLWCHAR *>(wide(full)), SQL_NTS,
+                                           out, SQLSMALLINT(sizeof out / sizeof *out), &outLen,
+                                           SQL_DRIVER_NOPROMPT);
+    if (!ok(rc)) {
+        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        d->release();
+        return -1;
+    }
+    d->connected = true;
+    SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(AutoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    SQLWCHAR name[128] = {};
+    SQLSMALLINT nameLen = 0;
+    if (ok(SQLGetInfoW(d->dbc, SQL_DBMS_NAME, name, sizeof name, &nameLen)))
+        d->dbmsName = QString::fromUtf16(reinterpret_cast<const char16_t *>(name));
+    succeed();
+    return 0;
+}
+
+int Transaction::disconnect()
+{
+    if (!d->connected) {
+        fail(QStringLiteral("Transaction not connected"));
+        return -1;
+    }
+    // Like closing a session: what is not committed is given up.
+    SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
+    d->release();
+    succeed();
+    return 0;
+}
+
+bool Transaction::isConnected() const { return d->connected; }
+
+QString Transaction::dbmsName() const { return d->dbmsName; }
+
+int Transaction::commit()
+{
+    if (!d->connected) {
+        fail(QStringLiteral("Transaction not connected"));
+        return -1;
+    }
+    if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT))) {
+        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        return -1;
+    }
+    succeed();
+    return 0;
+}
+
+int Transaction::rollback()
+{
+    if (!d->connected) {
+        fail(QStringLiteral("Transaction not connected"));
+        return -1;
+    }
+    if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK))) {
+        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        return -1;
+    }
+    succeed();
+    return 0;
+}
+
+Cursor Transaction::select(const QString &sql, const QVariantList &params)
+{
+    auto impl = std::make_unique<Cursor::Impl>();
+    impl->owner = this;
+    if (!d->connected) {
+        fail(QStringLiteral("Transaction not connected"));
+        return Cursor(std::move(impl));
+    }
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &impl->stmt))) {
+        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        impl->stmt = SQL_NULL_HSTMT;
+        return Cursor(std::move(impl));
+    }
+    auto failWith = [&](SQLHSTMT s) {
+        fail(diagnostics(SQL_HANDLE_STMT, s));
+        SQLFreeHandle(SQL_HANDLE_STMT, s);
+        impl->stmt = SQL_NULL_HSTMT;
+        return Cursor(std::move(impl));
+    };
+    if (!bindParams(impl->stmt, params, impl->params))
+        return failWith(impl->stmt);
+    const SQLRETURN rc = SQLExecDirectW(impl->stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS);
+    if (!ok(rc) && rc != SQL_NO_DATA)
+        return failWith(impl->stmt);
+    SQLSMALLINT ncols = 0;
+    SQLNumResultCols(impl->stmt, &ncols);
+    impl->columns.resize(ncols);
+    for (SQLSMALLINT i = 0; i < ncols; ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLen = 0, type = 0, decimals = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeColW(impl->stmt, SQLUSMALLINT(i + 1), name, SQLSMALLINT(sizeof name / sizeof *name),
+                        &nameLen, &type, &size, &decimals, &nullable);
+        ColumnInfo &c = impl->columns[i];
+        c.name = QString::fromUtf16(reinterpret_cast<const char16_t *>(name)).toLower();
+        c.sqlType = type;
+        c.type = columnTypeOf(type);
+        c.size = long(size);
+        c.decimals = decimals;
+    }
+    succeed();
+    return Cursor(std::move(impl));
+}
+
+int Transaction::execute(const QString &sql, const QVariantList &params)
+{
+    if (!d->connected) {
+        fail(QStringLiteral("Transaction not connected"));
+        return -1;
+    }
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &stmt))) {
+        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        return -1;
+    }
+    BoundParams bound;
+    int result = 0;
+    if (!bindParams(stmt, params, bound)) {
+        fail(diagnostics(SQL_HANDLE_STMT, stmt));
+        result = -1;
+    } else {
+        const SQLRETURN rc = SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS);
+        if (rc == SQL_NO_DATA) {
+            // An UPDATE or DELETE that found nothing to touch has still done its work.
+            succeed(0);
+        } else if (!ok(rc)) {
+            fail(diagnostics(SQL_HANDLE_STMT, stmt));
+            result = -1;
+        } else {
+            SQLLEN rows = 0;
+            if (!ok(SQLRowCount(stmt, &rows)) || rows < 0)
+                rows = 0;
+            succeed(long(rows));
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return result;
+}
+
+int Transaction::selectInto(const QString &sql, const QVariantList &params, QVariantList &values)
+{
+    values.clear();
+    Cursor c = select(sql, params);
+    if (!c.isValid())
+        return -1;
+    if (!c.next()) {
+        if (SQLCode == Failure)
+            return -1;
+        SQLCode = NotFound;
+        SQLNRows = 0;
+        return 100;
+    }
+    const auto row = c.row();
+    if (c.next()) {
+        fail(QStringLiteral("Select returned more than one row"));
+        return -1;
+    }
+    if (SQLCode == Failure)
+        return -1;
+    values = QVariantList(row.begin(), row.end());
+    succeed(1);
+    return 0;
+}
+
+} // namespace platform::db

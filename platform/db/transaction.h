@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+namespace platform::db {
+
+// Outcome codes of a statement, as every caller reads them after the call.
+enum SqlCode : long { Success = 0, NotFound = 100, Failure = -1 };
+
+// The column types a result can carry; what a data view declares maps onto these.
+enum class ColumnType { Text, Integer, Real, Date, DateTime, Time, Other };
+
+struct ColumnInfo {
+    QString name;       // lower-cased, as a view refers to it
+    ColumnType type = ColumnType::Other;
+    int sqlType = 0;    // the ODBC SQL type the driver reported
+    long size = 0;      // declared size (characters for text)
+    int decimals = 0;
+};
+
+class Transaction;
+
+// One open statement with its result. Rows are read one at a time; values come back as
+// QString, qint64, double, QDate (a date-time at midnight is still a QDateTime), QDateTime
+// or QTime, and a null column as an invalid QVariant.
+class Cursor {
+public:
+    ~Cursor();
+    Cursor(Cursor &&) noexcept;
+    Cursor &operator=(Cursor &&) noexcept;
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+
+    bool isValid() const;
+    const QVector<ColumnInfo> &columns() const;
+    // True with a row ready; false at the end or on a failure (the transaction's SQLCode says which).
+    bool next();
+    QVariant value(int column) const;
+    QVector<QVariant> row() const;
+
+private:
+    friend class Transaction;
+    struct Impl;
+    explicit Cursor(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// The one database transaction of the system over an ODBC data source.
+// AutoCommit is off unless set otherwise before connect; every writer ends with commit() or
+// rollback(). After each call SQLCode is 0 (success), 100 (a select found no row) or -1
+// (failure, with the driver's text in SQLErrText); SQLNRows holds the rows a statement touched
+// or fetched. Values reach the database only as bound parameters, never spliced into the text.
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    QString DBMS = QStringLiteral("ODBC");
+    // "ConnectString='DSN=Quillon'" or any ODBC connection string in the quotes.
+    QString DBParm;
+    bool AutoCommit = false;
+
+    long SQLCode = 0;
+    QString SQLErrText;
+    long SQLNRows = 0;
+
+    // The data-source password: kept apart from DBParm so that DBParm can be shown or logged,
+    // and brace-quoted into the connection string only when connecting.
+    void setPassword(const QString &password);
+
+    int connect();
+    int disconnect();
+    bool isConnected() const;
+    int commit();
+    int rollback();
+
+    // Which engine answers, from the driver: "SQLite", "PostgreSQL", ...
+    QString dbmsName() const;
+
+    // A statement that returns no rows (INSERT, UPDATE, DELETE, DDL). An UPDATE or DELETE that
+    // touches no row succeeds with SQLNRows 0.
+    int execute(const QString &sql, const QVariantList &params = {});
+
+    // A select that must give at most one row: 0 with the row in `values`, 100 when there is
+    // none, -1 on failure or when it gives more than one row.
+    int selectInto(const QString &sql, const QVariantList &params, QVariantList &values);
+
+    // A select read row by row. The cursor is invalid when the statement failed.
+    Cursor select(const QString &sql, const QVariantList &params = {});
+
+    // The connection string actually sent, with the password masked: for messages and logs.
+    QString maskedConnectString() const;
+
+private:
+    friend class Cursor;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    void fail(const QString &text);
+    void succeed(long rows = 0);
+};
+
+// Parses the value of ConnectString='…' out of a DBParm text; empty when there is none.
+QString connectStringOf(const QString &dbParm);
+
+// Brace-quotes an attribute value for an ODBC connection string ("}" doubles).
+QString braceQuoted(const QString &value);
+
+} // namespace platform::db
