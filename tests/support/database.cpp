@@ -1,0 +1,82 @@
+#include "database.h"
+
+#include "core/database_setup.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+using platform::db::Transaction;
+
+static std::unique_ptr<Transaction> connectTo(const QString &connect, bool autoCommit, QString *error)
+{
+    auto tr = std::make_unique<Transaction>();
+    tr->DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
+    tr->AutoCommit = autoCommit;
+    if (tr->connect() != 0) {
+        if (error)
+            *error = tr->SQLErrText;
+        return nullptr;
+    }
+    return tr;
+}
+
+QStringList databaseEngines()
+{
+    QStringList engines{QStringLiteral("sqlite")};
+    if (!qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
+        engines << QStringLiteral("postgresql");
+    else if (qEnvironmentVariable("QUILLON_REQUIRE_PG") == QLatin1String("1"))
+        ADD_FAILURE() << "QUILLON_TEST_PG is not set, but the PostgreSQL suite is required";
+    return engines;
+}
+
+TestDatabase::TestDatabase(const QString &engine) : m_engine(engine)
+{
+    if (engine == QLatin1String("sqlite")) {
+        m_connect = QStringLiteral("DRIVER=SQLite3;Database=%1;Timeout=10000")
+                        .arg(m_dir.filePath(QStringLiteral("test.db")));
+    } else {
+        const QString server = qEnvironmentVariable("QUILLON_TEST_PG");
+        m_dbName = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        // CREATE DATABASE cannot run inside a transaction.
+        auto admin = connectTo(server + QStringLiteral(";Database=postgres"), true, &m_error);
+        if (!admin || admin->execute(QStringLiteral("create database ") + m_dbName) != 0) {
+            if (admin)
+                m_error = admin->SQLErrText;
+            return;
+        }
+        m_connect = server + QStringLiteral(";Database=") + m_dbName;
+    }
+    m_tr = connectTo(m_connect, false, &m_error);
+    m_ok = m_tr != nullptr;
+}
+
+TestDatabase::~TestDatabase()
+{
+    m_tr.reset();
+    if (!m_dbName.isEmpty()) {
+        auto admin = connectTo(qEnvironmentVariable("QUILLON_TEST_PG") + QStringLiteral(";Database=postgres"),
+                               true, nullptr);
+        if (admin)
+            admin->execute(QStringLiteral("drop database if exists ") + m_dbName);
+    }
+}
+
+bool TestDatabase::createSchema(bool demo)
+{
+    if (core::createDatabase(*m_tr, QStringLiteral(QUILLON_SOURCE_DIR "/resources/db"), demo) != 0) {
+        m_error = m_tr->SQLErrText;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Transaction> TestDatabase::connectAgain() const
+{
+    return connectTo(m_connect, false, nullptr);
+}
+
+} // namespace testing_support

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/db/transaction.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <ostream>
+
+// Test names and failure messages show Qt strings as text.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
+
+namespace testing_support {
+
+// The engines a database test runs on: SQLite always; PostgreSQL when QUILLON_TEST_PG holds a
+// connection string to a server (scripts/test starts one and sets it; QUILLON_REQUIRE_PG=1 makes
+// its absence an error instead of a skip).
+QStringList databaseEngines();
+
+// A fresh, empty database of one engine for one test, dropped afterwards, with a connected
+// transaction on it (AutoCommit off, as the program runs).
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString &engine);
+    ~TestDatabase();
+
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString engine() const { return m_engine; }
+    QString connectString() const { return m_connect; }
+    platform::db::Transaction &tr() { return *m_tr; }
+
+    // Creates the system's tables, views and delivered rows (and the demo rows).
+    bool createSchema(bool demo = false);
+
+    // A second, independent connection to the same database.
+    std::unique_ptr<platform::db::Transaction> connectAgain() const;
+
+private:
+    QString m_engine, m_connect, m_dbName, m_error;
+    QTemporaryDir m_dir;
+    std::unique_ptr<platform::db::Transaction> m_tr;
+    bool m_ok = false;
+};
+
+} // namespace testing_support
