@@ -1,0 +1,98 @@
+#include "platform/os/files.h"
+
+#include "platform/text/gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::os {
+namespace {
+
+// Where the file system offers no locks, a single write on an O_APPEND descriptor still lands
+// whole on a local disk, and a log line lost would cost more than a lock missed.
+bool lockExclusive(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+    }
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool fileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool appendLines(const QString &file, const QStringList &lines)
+{
+    if (file.isEmpty())
+        return false;
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += text::toGbk(line);
+        bytes += "\r\n";
+    }
+
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = lockExclusive(fd);
+    if (ok) {
+        struct stat before {};
+        const bool sized = ::fstat(fd, &before) == 0;
+        ok = writeAll(fd, bytes);
+        // The size was taken under the lock, so cutting back removes only our own part.
+        if (!ok && sized)
+            (void)::ftruncate(fd, before.st_size);
+    }
+    ::close(fd); // releases the lock
+    return ok;
+}
+
+QString currentDirectory()
+{
+    return QDir::currentPath();
+}
+
+bool setCurrentDirectory(const QString &path)
+{
+    return !path.isEmpty() && QDir::setCurrent(path);
+}
+
+QString nativePath(const QString &path)
+{
+    QString result = path;
+    return result.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+} // namespace platform::os

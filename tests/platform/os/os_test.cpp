@@ -1,0 +1,431 @@
+#include "platform/os/files.h"
+#include "platform/os/ini.h"
+#include "platform/os/installation_settings.h"
+#include "platform/os/programs.h"
+#include "platform/text/gbk.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <optional>
+#include <ostream>
+
+using namespace platform::os;
+using platform::text::toGbk;
+
+// Failures then show the text, not its UTF-16 units.
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QByteArray &bytes, std::ostream *out)
+{
+    *out << bytes.toHex(' ').toStdString();
+}
+
+namespace {
+
+QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QByteArray gbk(const char *utf8) { return toGbk(QString::fromUtf8(utf8)); }
+QByteArray utf8(const char *utf8) { return QByteArray(utf8); }
+
+// Each test gets its own folder, so files never leak from one case into the next.
+class OsFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+
+    static QByteArray read(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+
+    // A path whose parent is a regular file: opening it fails even for root.
+    QString unwritable(const QString &name) const { return write(u("plain"), "x") + u("/") + name; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct IniSample
+{
+    const char *name;
+    QByteArray bytes;
+};
+
+QByteArray sampleText(const QByteArray &end)
+{
+    const char *lines[] = {
+        "top=before any section",
+        "; 门诊收费设置",
+        "[Option]",
+        ";bs=commented out",
+        "bs=  收费 ",
+        "Empty=",
+        " Name With Blanks\t= x = y",
+        "bs=later duplicate",
+        "",
+        "[其他]",
+        "bs=其他的值",
+        "[option]",
+        "extra=second Option section",
+        "[Broken",
+        "bs=in a header without ]",
+    };
+    QByteArray text;
+    for (const char *line : lines)
+        text += QByteArray(line) + end;
+    return text;
+}
+
+// The same settings in the encodings and line ends that INI files come in.
+std::vector<IniSample> iniSamples()
+{
+    const QByteArray text = sampleText("\r\n");
+    return {
+        {"GBK, CR LF", toGbk(QString::fromUtf8(text))},
+        {"UTF-8, LF", sampleText("\n")},
+        {"UTF-8 with BOM, CR LF", QByteArray("\xEF\xBB\xBF") + text},
+    };
+}
+
+} // namespace
+
+TEST_F(OsFiles, IniReadFindsValuesExactlyAsWrittenInEveryEncoding)
+{
+    struct Case { const char *section; const char *key; QString expected; };
+    const QString def = u("DEFAULT");
+    const Case cases[] = {
+        {"Option", "bs", u("  收费 ")},            // blanks after "=" and at the end are kept
+        {"OPTION", "BS", u("  收费 ")},
+        {" Option\t", " bs ", u("  收费 ")},
+        {"Option", "Empty", QString()},            // present but empty is not the default
+        {"option", "name with blanks", u(" x = y")},
+        {"Option", "extra", u("second Option section")},
+        {"其他", "bs", u("其他的值")},
+        {"Option", "missing", def},
+        {"Missing", "bs", def},
+        {"", "top", def},                          // lines before the first section
+        {"Broken", "bs", u("in a header without ]")},
+    };
+    for (const IniSample &sample : iniSamples()) {
+        const QString file = write(u("Quillon.ini"), sample.bytes);
+        for (const Case &c : cases)
+            EXPECT_EQ(iniRead(file, u(c.section), u(c.key), def), c.expected)
+                    << sample.name << ": [" << c.section << "] " << c.key;
+    }
+}
+
+TEST_F(OsFiles, IniReadGivesTheDefaultWhenTheFileCannotBeRead)
+{
+    QDir(path(u("folder.ini"))).mkpath(u("."));
+    const QString files[] = {path(u("missing.ini")), path(u("folder.ini")), QString()};
+    for (const QString &file : files)
+        EXPECT_EQ(iniRead(file, u("Option"), u("bs"), u("收费")), u("收费")) << file.toStdString();
+}
+
+TEST_F(OsFiles, IniWriteChangesOnlyTheValueAndKeepsTheEncoding)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray before;
+        const char *section;
+        const char *key;
+        const char *value;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"GBK value replaced, other lines and missing last line end kept",
+         gbk("; 收费\r\n[Option]\r\n BS =旧值\r\nnext= 门诊 \r\n\r\n[Other]\r\nbs=x"),
+         "option", "bs", "药品",
+         gbk("; 收费\r\n[Option]\r\n BS =药品\r\nnext= 门诊 \r\n\r\n[Other]\r\nbs=x")},
+        {"UTF-8 stays UTF-8",
+         utf8("[Option]\nbs=旧值\n[其他]\nk=门诊\n"), "Option", "bs", "新 值 ",
+         utf8("[Option]\nbs=新 值 \n[其他]\nk=门诊\n")},
+        {"BOM kept",
+         utf8("\xEF\xBB\xBF[Option]\r\nbs=a\r\n"), "Option", "bs", "收费",
+         utf8("\xEF\xBB\xBF[Option]\r\nbs=收费\r\n")},
+        {"key added after the last key of its section, before the blank line",
+         gbk("[Option]\r\nbs=收费\r\n\r\n[Other]\r\nk=1\r\n"), "Option", "count", "3",
+         gbk("[Option]\r\nbs=收费\r\ncount=3\r\n\r\n[Other]\r\nk=1\r\n")},
+        {"key added to a section that is the last line, file's LF kept",
+         utf8("k=1\n[Option]"), "Option", "bs", "x", utf8("k=1\n[Option]\nbs=x\n")},
+        {"section appended after a last line without line end",
+         gbk("[Option]\r\nbs=收费"), "日志", "count", "12",
+         gbk("[Option]\r\nbs=收费\r\n[日志]\r\ncount=12\r\n")},
+        {"first of two same-named sections gets the key",
+         utf8("[A]\nx=1\n[B]\n[a]\ny=2\n"), "A", "z", "3", utf8("[A]\nx=1\nz=3\n[B]\n[a]\ny=2\n")},
+    };
+    for (const Case &c : cases) {
+        const QString file = write(u("adlog.INI"), c.before);
+        EXPECT_TRUE(iniWrite(file, u(c.section), u(c.key), u(c.value))) << c.name;
+        EXPECT_EQ(read(file), c.after) << c.name;
+        EXPECT_EQ(iniRead(file, u(c.section), u(c.key), u("DEFAULT")), u(c.value)) << c.name;
+    }
+}
+
+TEST_F(OsFiles, IniWriteCreatesANewFileInGbkWithCrLf)
+{
+    const QString file = path(u("adlog.INI"));
+    ASSERT_TRUE(iniWrite(file, u("Option"), u("bs"), u("门诊")));
+    ASSERT_TRUE(iniWrite(file, u("Option"), u("count"), u("1")));
+    EXPECT_EQ(read(file), gbk("[Option]\r\nbs=门诊\r\ncount=1\r\n"));
+}
+
+TEST_F(OsFiles, IniWriteReadsBackValuesWhoseGbkBytesLookLikeUtf8)
+{
+    // "药品" in GBK is D2 A9 C6 B7, which is also valid UTF-8: a new or ASCII-only file holding
+    // it in GBK would read back as other characters.
+    const QString fresh = path(u("fresh.ini"));
+    const QString ascii = write(u("ascii.ini"), "[Option]\r\nbs=1\r\n");
+    for (const QString &file : {fresh, ascii}) {
+        ASSERT_TRUE(iniWrite(file, u("Option"), u("name"), u("药品")));
+        EXPECT_EQ(iniRead(file, u("Option"), u("name"), QString()), u("药品")) << file.toStdString();
+        EXPECT_EQ(iniRead(file, u("Option"), u("bs"), u("1")), u("1"));
+    }
+}
+
+TEST_F(OsFiles, IniWriteRefusesWhatItCannotWriteAndLeavesTheFileAlone)
+{
+    const QByteArray original = gbk("[Option]\r\nbs=收费\r\n");
+    const QString file = write(u("Quillon.ini"), original);
+    struct Case { QString file; const char *section; const char *key; const char *value; };
+    const Case cases[] = {
+        {unwritable(u("new.ini")), "Option", "bs", "x"},
+        {path(u("no/such/folder.ini")), "Option", "bs", "x"},
+        {file, "Option", "bs", "two\r\nlines"},
+        {file, "Option", "a=b", "x"},
+        {file, "Op]tion", "bs", "x"},
+        {file, " ", "bs", "x"},
+        {file, "Option", "", "x"},
+        {file, "Option", ";bs", "x"},
+    };
+    for (const Case &c : cases)
+        EXPECT_FALSE(iniWrite(c.file, u(c.section), u(c.key), u(c.value)))
+                << c.file.toStdString() << " [" << c.section << "] " << c.key;
+    EXPECT_EQ(read(file), original);
+    EXPECT_FALSE(QFileInfo::exists(path(u("no"))));
+}
+
+TEST_F(OsFiles, AppendLinesWritesGbkWithCrLfAndAppends)
+{
+    const QString file = path(u("log.txt"));
+    ASSERT_TRUE(appendLines(file, {u("收费 1"), u("")}));
+    ASSERT_TRUE(appendLines(file, {u("退费")}));
+    ASSERT_TRUE(appendLines(file, {}));
+    EXPECT_EQ(read(file), gbk("收费 1\r\n\r\n退费\r\n"));
+}
+
+TEST_F(OsFiles, AppendLinesFailsCleanlyWhenTheFileCannotBeOpened)
+{
+    QDir(path(u("folder"))).mkpath(u("."));
+    const QString files[] = {unwritable(u("log.txt")), path(u("folder")), QString()};
+    for (const QString &file : files)
+        EXPECT_FALSE(appendLines(file, {u("收费")})) << file.toStdString();
+    EXPECT_EQ(read(path(u("plain"))), QByteArray("x"));
+}
+
+TEST_F(OsFiles, FileExistsOnlyForRegularFiles)
+{
+    QDir(path(u("folder"))).mkpath(u("."));
+    write(u("收费.ini"), "x");
+    QFile::link(path(u("收费.ini")), path(u("link.ini")));
+    struct Case { QString path; bool exists; };
+    const Case cases[] = {
+        {path(u("收费.ini")), true},
+        {path(u("link.ini")), true},
+        {path(u("folder")), false},
+        {path(u("missing.ini")), false},
+        {QString(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fileExists(c.path), c.exists) << c.path.toStdString();
+}
+
+TEST_F(OsFiles, CurrentDirectoryChangesOnlyToExistingFolders)
+{
+    const QString before = currentDirectory();
+    QDir(path(u("数据"))).mkpath(u("."));
+    ASSERT_TRUE(setCurrentDirectory(path(u("数据"))));
+    EXPECT_EQ(QFileInfo(currentDirectory()).canonicalFilePath(),
+              QFileInfo(path(u("数据"))).canonicalFilePath());
+    EXPECT_FALSE(setCurrentDirectory(path(u("missing"))));
+    EXPECT_FALSE(setCurrentDirectory(QString()));
+    EXPECT_EQ(QFileInfo(currentDirectory()).canonicalFilePath(),
+              QFileInfo(path(u("数据"))).canonicalFilePath());
+    ASSERT_TRUE(setCurrentDirectory(before));
+}
+
+TEST(OsPaths, NativePathTurnsBackslashesIntoSlashes)
+{
+    struct Case { const char *configured; const char *native; };
+    const Case cases[] = {
+        {"help\\index.htm", "help/index.htm"},
+        {"..\\报表\\收费.txt", "../报表/收费.txt"},
+        {"already/native", "already/native"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(nativePath(u(c.configured)), u(c.native)) << c.configured;
+}
+
+// Documents go to a recording handler: a test must never open a browser or a viewer.
+class OpenDocument : public OsFiles
+{
+protected:
+    void SetUp() override
+    {
+        OsFiles::SetUp();
+        setOpenDocumentHandler([this](const QUrl &url) {
+            m_opened.append(url);
+            return m_answer;
+        });
+    }
+    void TearDown() override { setOpenDocumentHandler({}); }
+
+    QList<QUrl> m_opened;
+    bool m_answer = true;
+};
+
+TEST_F(OpenDocument, LocalPathsBecomeFileUrlsAndAddressesPassUnchanged)
+{
+    const QString before = currentDirectory();
+    ASSERT_TRUE(setCurrentDirectory(path(QString())));
+    const QString absolute = QDir(currentDirectory()).filePath(u("收费 说明.html"));
+    struct Case { QString target; QUrl expected; };
+    const Case cases[] = {
+        {u("收费 说明.html"), QUrl::fromLocalFile(absolute)},
+        {absolute, QUrl::fromLocalFile(absolute)},
+        {u("https://www.example.org/help?id=1&x=收费"),
+         QUrl(u("https://www.example.org/help?id=1&x=收费"))},
+        {u("file:///tmp/a.html"), QUrl(u("file:///tmp/a.html"))},
+    };
+    for (const Case &c : cases) {
+        m_opened.clear();
+        EXPECT_TRUE(openDocument(c.target)) << c.target.toStdString();
+        ASSERT_EQ(m_opened.size(), 1) << c.target.toStdString();
+        EXPECT_EQ(m_opened.first(), c.expected) << m_opened.first().toString().toStdString();
+    }
+    ASSERT_TRUE(setCurrentDirectory(before));
+}
+
+TEST_F(OpenDocument, ReportsTheHandlersAnswerAndNeverOpensEmptyText)
+{
+    m_answer = false;
+    EXPECT_FALSE(openDocument(u("https://www.example.org/")));
+    EXPECT_EQ(m_opened.size(), 1);
+    m_opened.clear();
+    EXPECT_FALSE(openDocument(QString()));
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
+TEST(Programs, FirstInstalledProgramSkipsNamesNotOnPath)
+{
+    QString found = u("stale");
+    ASSERT_TRUE(firstInstalledProgram({u("no-such-calculator-x1"), u(""), u("sh")}, &found));
+    EXPECT_TRUE(QFileInfo(found).isAbsolute()) << found.toStdString();
+    EXPECT_EQ(QFileInfo(found).fileName(), u("sh"));
+    EXPECT_TRUE(QFileInfo(found).isExecutable());
+
+    EXPECT_FALSE(firstInstalledProgram({u("no-such-calculator-x1"), u("no-such-calculator-x2")},
+                                       &found));
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_FALSE(firstInstalledProgram({}, nullptr));
+}
+
+TEST(Programs, StartProgramTellsWhetherTheProgramStarted)
+{
+    EXPECT_TRUE(startProgram(u("true"), {u("argument with blanks; no shell")}));
+    EXPECT_FALSE(startProgram(u("/no/such/program")));
+    EXPECT_FALSE(startProgram(QString()));
+}
+
+namespace {
+
+// Sets or unsets an environment variable for one scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, std::optional<QByteArray> value)
+        : m_name(name)
+        , m_old(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~ScopedEnv() { set(m_old); }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    void set(const std::optional<QByteArray> &value)
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+    const char *m_name;
+    std::optional<QByteArray> m_old;
+};
+
+} // namespace
+
+TEST(InstallationSettingsPath, ComesFromTheEnvironment)
+{
+    const QString home = QDir::homePath();
+    struct Case
+    {
+        std::optional<QByteArray> settings;
+        std::optional<QByteArray> configHome;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QByteArray("/etc/quillon/site.ini"), QByteArray("/xdg"), u("/etc/quillon/site.ini")},
+        {std::nullopt, QByteArray("/xdg"), u("/xdg/quillon/quillon.ini")},
+        {QByteArray(""), QByteArray("/xdg"), u("/xdg/quillon/quillon.ini")},
+        {std::nullopt, std::nullopt, home + u("/.config/quillon/quillon.ini")},
+        {std::nullopt, QByteArray("relative/dir"), home + u("/.config/quillon/quillon.ini")},
+    };
+    for (const Case &c : cases) {
+        ScopedEnv settings("QUILLON_SETTINGS", c.settings);
+        ScopedEnv configHome("XDG_CONFIG_HOME", c.configHome);
+        EXPECT_EQ(installationSettingsPath(), c.expected);
+    }
+}
+
+TEST_F(OsFiles, InstallationSettingsKeepValuesExactlyAsWritten)
+{
+    const QString file = write(u("quillon.ini"),
+                               utf8("[Database]\nPassword= p@ss word;=x \n"
+                                    "[Web]\nRoot=https://updates.example.org/收费/\n"));
+    const InstallationSettings settings(file);
+    EXPECT_TRUE(settings.isLoaded());
+    EXPECT_EQ(settings.value(u("database"), u("password")), u(" p@ss word;=x "));
+    EXPECT_EQ(settings.value(u("Web"), u("Root")), u("https://updates.example.org/收费/"));
+    EXPECT_EQ(settings.value(u("Web"), u("Missing"), u("d")), u("d"));
+
+    ScopedEnv env("QUILLON_SETTINGS", file.toLocal8Bit());
+    EXPECT_EQ(InstallationSettings().value(u("Database"), u("Password")), u(" p@ss word;=x "));
+
+    const InstallationSettings missing(path(u("missing.ini")));
+    EXPECT_FALSE(missing.isLoaded());
+    EXPECT_EQ(missing.value(u("Database"), u("Password"), u("d")), u("d"));
+}
