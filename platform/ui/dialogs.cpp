@@ -1,0 +1,157 @@
+#include "platform/ui/dialogs.h"
+
+#include "platform/ui/response_window.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace platform::ui {
+
+namespace {
+
+DialogService *&serviceSlot()
+{
+    static DialogService *service = nullptr;
+    return service;
+}
+
+QMessageBox::Icon qtIcon(Icon icon)
+{
+    switch (icon) {
+    case Information:
+        return QMessageBox::Information;
+    case Question:
+        return QMessageBox::Question;
+    case Exclamation:
+        return QMessageBox::Warning;
+    case StopSign:
+        return QMessageBox::Critical;
+    case NoIcon:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+int buttonCount(Buttons buttons)
+{
+    return int(standardButtons(buttons).size());
+}
+
+QList<QMessageBox::StandardButton> standardButtons(Buttons buttons)
+{
+    switch (buttons) {
+    case Ok:
+        return {QMessageBox::Ok};
+    case OkCancel:
+        return {QMessageBox::Ok, QMessageBox::Cancel};
+    case YesNo:
+        return {QMessageBox::Yes, QMessageBox::No};
+    case YesNoCancel:
+        return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case RetryCancel:
+        return {QMessageBox::Retry, QMessageBox::Cancel};
+    }
+    return {QMessageBox::Ok};
+}
+
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest &request, QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(qtIcon(request.icon), request.title, request.text,
+                                             QMessageBox::NoButton, parent);
+    // Texts come from data as often as from code; "<" must show as itself.
+    box->setTextFormat(Qt::PlainText);
+    const QList<QMessageBox::StandardButton> buttons = standardButtons(request.buttons);
+    for (QMessageBox::StandardButton button : buttons)
+        box->addButton(button);
+    const int defaultIndex = request.defaultButton >= 1 && request.defaultButton <= buttons.size()
+                                 ? request.defaultButton - 1
+                                 : 0;
+    box->setDefaultButton(buttons.at(defaultIndex));
+    box->setEscapeButton(buttons.last());
+    return box;
+}
+
+int buttonNumber(Buttons buttons, QMessageBox::StandardButton pressed)
+{
+    const QList<QMessageBox::StandardButton> list = standardButtons(buttons);
+    const qsizetype index = list.indexOf(pressed);
+    return index < 0 ? int(list.size()) : int(index) + 1;
+}
+
+QVariant dialogReturnValue(const QDialog *dialog)
+{
+    if (auto *response = dynamic_cast<const ResponseWindow *>(dialog))
+        return response->returnValue();
+    return dialog->result();
+}
+
+int QtDialogService::messageBox(const MessageRequest &request)
+{
+    std::unique_ptr<QMessageBox> box = makeMessageBox(request, QApplication::activeWindow());
+    box->exec();
+    return buttonNumber(request.buttons, box->standardButton(box->clickedButton()));
+}
+
+QString QtDialogService::saveFileName(const SaveRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QVariant QtDialogService::openResponse(QDialog *dialog)
+{
+    // exec() would delete a delete-on-close dialog before its value could be read.
+    const bool deleteOnClose = dialog->testAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    QPointer<QDialog> guard(dialog);
+    dialog->exec();
+    if (!guard)
+        return {};
+    const QVariant value = dialogReturnValue(dialog);
+    if (deleteOnClose)
+        dialog->deleteLater();
+    return value;
+}
+
+DialogService *setDialogService(DialogService *service)
+{
+    DialogService *previous = serviceSlot();
+    serviceSlot() = service;
+    return previous;
+}
+
+DialogService &dialogService()
+{
+    static QtDialogService real;
+    DialogService *service = serviceSlot();
+    return service ? *service : real;
+}
+
+int messageBox(const QString &title, const QString &text, Icon icon, Buttons buttons, int defaultButton)
+{
+    if (defaultButton < 1 || defaultButton > buttonCount(buttons))
+        defaultButton = 1;
+    return dialogService().messageBox({title, text, icon, buttons, defaultButton});
+}
+
+QString saveFileName(const QString &title, const QString &directory, const QString &filter,
+                     const QString &defaultSuffix)
+{
+    return dialogService().saveFileName({title, directory, filter, defaultSuffix});
+}
+
+QVariant openResponse(QDialog *dialog)
+{
+    return dialogService().openResponse(dialog);
+}
+
+} // namespace platform::ui

@@ -1,0 +1,100 @@
+#include "platform/ui/window_core.h"
+
+#include "platform/ui/halt.h"
+#include "platform/ui/popups.h"
+#include "platform/ui/units.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+namespace platform::ui {
+
+namespace {
+
+QString key(const QString &event)
+{
+    return event.toLower();
+}
+
+} // namespace
+
+WindowCore::WindowCore(QWidget *self, const QString &name) : m_self(self), m_name(name)
+{
+    m_self->setObjectName(name);
+}
+
+WindowCore::~WindowCore() = default;
+
+void WindowCore::setDesignSize(int width, int height)
+{
+    m_designSize = QSize(width, height);
+    m_self->resize(unitsToPixels(m_designSize));
+    m_self->updateGeometry();
+}
+
+void WindowCore::setEventHandler(const QString &event, Handler handler)
+{
+    if (handler)
+        m_events.insert(key(event), std::move(handler));
+    else
+        m_events.remove(key(event));
+}
+
+bool WindowCore::hasEvent(const QString &event) const
+{
+    return m_events.contains(key(event));
+}
+
+long WindowCore::run(const QString &event, const QVariantList &args)
+{
+    const auto found = m_events.constFind(key(event));
+    if (found == m_events.constEnd())
+        return -1;
+    // A copy: the handler may replace or remove its own event while it runs.
+    const Handler handler = *found;
+    long result = -1;
+    if (!guarded(m_name, m_name, event, [&] { result = handler(args); }))
+        return -1;
+    return result;
+}
+
+long WindowCore::trigger(const QString &event, const QVariantList &args)
+{
+    return run(event, args);
+}
+
+bool WindowCore::post(const QString &event, const QVariantList &args)
+{
+    if (!hasEvent(event))
+        return false;
+    // The widget is the context: Qt drops the queued call if the window is destroyed first.
+    QMetaObject::invokeMethod(m_self, [this, event, args] { run(event, args); }, Qt::QueuedConnection);
+    return true;
+}
+
+void WindowCore::handleFirstShow()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_openCentered && m_self->isWindow())
+        centerOnScreen(m_self);
+    guarded(m_name, m_name, QStringLiteral("open"), [this] { open(); });
+}
+
+bool WindowCore::queryClose()
+{
+    if (isHalting())
+        return true;
+    bool keep = false;
+    // A closeQuery that fails does not hold the window: it is as if it had not objected.
+    guarded(m_name, m_name, QStringLiteral("closequery"), [&] { keep = closeQuery(); });
+    return !keep;
+}
+
+void WindowCore::runClosing()
+{
+    guarded(m_name, m_name, QStringLiteral("close"), [this] { closing(); });
+}
+
+} // namespace platform::ui

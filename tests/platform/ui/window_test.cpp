@@ -1,0 +1,209 @@
+#include "platform/ui/dialogs.h"
+#include "platform/ui/scripted_responder.h"
+#include "platform/ui/system_error.h"
+#include "platform/ui/units.h"
+#include "platform/ui/window.h"
+
+#include "ui_test_support.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace platform::ui;
+
+namespace {
+
+// A work sheet as the program has them: it asks before it closes and logs its events.
+class AskingWindow : public Window {
+public:
+    explicit AskingWindow(QStringList *log) : Window(QStringLiteral("w_asking")), m_log(log)
+    {
+        setWindowTitle(QStringLiteral("新建医疗收据"));
+        setEvent(QStringLiteral("ue_opened"), [this] { m_log->append(QStringLiteral("ue_opened")); });
+    }
+
+protected:
+    void open() override
+    {
+        m_log->append(QStringLiteral("open"));
+        post(QStringLiteral("ue_opened"));
+    }
+    bool closeQuery() override
+    {
+        m_log->append(QStringLiteral("closequery"));
+        return messageBox(QStringLiteral("操作提示"), QStringLiteral("您确定要关闭当前窗口吗？"), Question, YesNo) == 2;
+    }
+    void closing() override { m_log->append(QStringLiteral("close")); }
+
+private:
+    QStringList *m_log;
+};
+
+} // namespace
+
+TEST(WindowEvents, TriggerRunsTheHandlerNowAndReturnsItsResult)
+{
+    Window w(QStringLiteral("w_test"));
+    QStringList log;
+    w.setEvent(QStringLiteral("ue_count"), [&](const QVariantList &args) {
+        log.append(args.value(0).toString());
+        return args.size() * 10;
+    });
+    w.setEvent(QStringLiteral("ue_quiet"), [&] { log.append(QStringLiteral("quiet")); });
+
+    EXPECT_EQ(w.trigger(QStringLiteral("ue_count"), {QStringLiteral("a"), 2}), 20);
+    EXPECT_EQ(log, QStringList{QStringLiteral("a")}); // ran before trigger returned
+    EXPECT_EQ(w.trigger(QStringLiteral("UE_Quiet")), 0); // names ignore case; no result means 0
+    EXPECT_EQ(w.trigger(QStringLiteral("ue_missing")), -1);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("a"), QStringLiteral("quiet")}));
+}
+
+TEST(WindowEvents, PostRunsAfterWorkAlreadyQueuedAndInOrder)
+{
+    Window w(QStringLiteral("w_test"));
+    QStringList log;
+    w.setEvent(QStringLiteral("ue_a"), [&](const QVariantList &args) { log.append("ue_a " + args.value(0).toString()); });
+    w.setEvent(QStringLiteral("ue_b"), [&] {
+        log.append(QStringLiteral("ue_b"));
+        // Posted from inside a posted event: goes behind what is already waiting.
+        w.post(QStringLiteral("ue_a"), {QStringLiteral("from ue_b")});
+    });
+
+    QMetaObject::invokeMethod(&w, [&] { log.append(QStringLiteral("queued before")); }, Qt::QueuedConnection);
+    EXPECT_TRUE(w.post(QStringLiteral("ue_b")));
+    EXPECT_TRUE(w.post(QStringLiteral("ue_a"), {1}));
+    QMetaObject::invokeMethod(&w, [&] { log.append(QStringLiteral("queued after")); }, Qt::QueuedConnection);
+    EXPECT_TRUE(log.isEmpty()); // nothing runs at post time
+
+    runQueued();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("queued before"), QStringLiteral("ue_b"), QStringLiteral("ue_a 1"),
+                                QStringLiteral("queued after"), QStringLiteral("ue_a from ue_b")}));
+}
+
+TEST(WindowEvents, PostOfAnUnknownEventQueuesNothing)
+{
+    Window w(QStringLiteral("w_test"));
+    EXPECT_FALSE(w.post(QStringLiteral("ue_missing")));
+    EXPECT_FALSE(w.hasEvent(QStringLiteral("ue_missing")));
+}
+
+TEST(WindowEvents, EventsPostedToAWindowThatIsDestroyedDoNotRun)
+{
+    int runs = 0;
+    auto w = std::make_unique<Window>(QStringLiteral("w_test"));
+    w->setEvent(QStringLiteral("ue_late"), [&] { ++runs; });
+    w->post(QStringLiteral("ue_late"));
+    w.reset();
+    runQueued();
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(WindowEvents, ADescendantOverridesAVirtualUserEvent)
+{
+    struct Base : Window {
+        Base() : Window(QStringLiteral("w_base")) { setEvent(QStringLiteral("ue_save"), [this] { return ue_save(); }); }
+        virtual long ue_save() { return 1; }
+    };
+    struct Derived : Base {
+        long ue_save() override { return Base::ue_save() + 1; }
+    };
+    Derived w;
+    EXPECT_EQ(w.trigger(QStringLiteral("ue_save")), 2);
+}
+
+TEST(WindowEvents, AnExceptionInATriggeredEventEndsOnlyThatHandler)
+{
+    SystemErrorLog errors;
+    Window w(QStringLiteral("w_test"));
+    w.setEvent(QStringLiteral("ue_fail"), []() -> long { throw std::invalid_argument("bad"); });
+
+    EXPECT_EQ(w.trigger(QStringLiteral("ue_fail")), -1);
+    ASSERT_EQ(errors.reports().size(), 1);
+    EXPECT_EQ(errors.reports()[0].script, QStringLiteral("ue_fail"));
+}
+
+TEST(WindowEvents, GuardedControlHandlersReportWithTheControlsName)
+{
+    SystemErrorLog errors;
+    Window w(QStringLiteral("w_test"));
+    auto *cb_1 = new QPushButton(&w);
+    int clicks = 0;
+    QObject::connect(cb_1, &QPushButton::clicked, &w, w.guard(QStringLiteral("cb_1"), QStringLiteral("clicked"), [&] {
+                         if (++clicks == 1)
+                             throw std::runtime_error("first click fails");
+                     }));
+    QObject::connect(cb_1, &QPushButton::toggled, &w,
+                     w.guard(QStringLiteral("cb_1"), QStringLiteral("toggled"), [&](bool on) { clicks += on ? 100 : 0; }));
+
+    cb_1->click();
+    ASSERT_EQ(errors.reports().size(), 1);
+    EXPECT_EQ(errors.reports()[0].windowMenu, QStringLiteral("w_test"));
+    EXPECT_EQ(errors.reports()[0].object, QStringLiteral("cb_1"));
+    EXPECT_EQ(errors.reports()[0].script, QStringLiteral("clicked"));
+    EXPECT_EQ(errors.reports()[0].text, QStringLiteral("first click fails"));
+
+    cb_1->click(); // the button still works
+    EXPECT_EQ(clicks, 2);
+    cb_1->setCheckable(true);
+    cb_1->setChecked(true);
+    EXPECT_EQ(clicks, 102);
+    EXPECT_EQ(errors.reports().size(), 1);
+}
+
+TEST(WindowLifecycle, OpenRunsOnceWhenFirstShownAndItsPostsRunAfterIt)
+{
+    QStringList log;
+    auto *w = new AskingWindow(&log);
+    w->show();
+    EXPECT_EQ(log, QStringList{QStringLiteral("open")});
+    w->hide();
+    w->show();
+    runQueued();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("open"), QStringLiteral("ue_opened")}));
+    delete w;
+}
+
+// The scripted responder stands in for the user at the "are you sure" box of a closing window.
+TEST(WindowLifecycle, CloseQueryAsksTheUserAndNoKeepsTheWindowOpen)
+{
+    ScriptedResponder user;
+    user.answer(2).answer(1); // No, then Yes
+    QStringList log;
+    QPointer<AskingWindow> w = new AskingWindow(&log);
+    w->show();
+
+    EXPECT_FALSE(w->close());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(user.boxes().size(), 1);
+    EXPECT_EQ(user.boxes()[0].title, QStringLiteral("操作提示"));
+    EXPECT_EQ(user.boxes()[0].text, QStringLiteral("您确定要关闭当前窗口吗？"));
+    EXPECT_EQ(user.boxes()[0].buttons, YesNo);
+    EXPECT_EQ(user.boxes()[0].icon, Question);
+    EXPECT_EQ(user.boxes()[0].answer, 2);
+
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(user.boxes().size(), 2);
+    EXPECT_EQ(log.mid(log.indexOf(QStringLiteral("closequery"))),
+              (QStringList{QStringLiteral("closequery"), QStringLiteral("closequery"), QStringLiteral("close")}));
+    destroyClosed();
+    EXPECT_FALSE(w); // a closed window is destroyed
+    EXPECT_EQ(user.pendingAnswers(), 0);
+}
+
+TEST(WindowLifecycle, DesignSizeSetsTheClientSizeInPixels)
+{
+    FixedLayoutDpi dpi(96, 96);
+    Window w(QStringLiteral("w_sized"));
+    w.setDesignSize(3182, 1856);
+    EXPECT_EQ(w.designSize(), QSize(3182, 1856));
+    EXPECT_EQ(w.size(), QSize(696, 464));
+    EXPECT_EQ(w.sizeHint(), QSize(696, 464));
+    EXPECT_EQ(w.objectName(), QStringLiteral("w_sized"));
+}
