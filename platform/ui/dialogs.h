@@ -82,7 +82,7 @@ public:
     QVariant openResponse(QDialog *dialog) override;
 };
 
-// The pieces of the real message box, apart so that they can be checked without a modal loop.
+// How the real message box is built and read, apart so that it can be checked without a modal loop.
 // The buttons in answer order; the last one is also what Esc presses.
 QList<QMessageBox::StandardButton> standardButtons(Buttons buttons);
 std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest &request, QWidget *parent = nullptr);
