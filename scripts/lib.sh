@@ -35,10 +35,16 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Configures and builds into $BUILD (extra CMake arguments pass through).
-build() {
+# Configures $BUILD (extra CMake arguments pass through).
+configure() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLON_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-  cmake --build "$BUILD" -j "$JOBS"
+}
+
+# Builds the named targets, or everything.
+compile() {
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  cmake --build "$BUILD" -j "$JOBS" "${targets[@]}"
 }
 
 # A TCP port on loopback that nothing listens on.
