@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace platform::dataview {
+
+// Display formats: one reading of a format text, shared by the screen, print and export, so a
+// value shows the same characters wherever it goes.
+//
+// A null value gives an empty text unless the format has a fourth (null) section. An empty format
+// or "[general]" gives the general form of the value.
+QString formatValue(const QVariant &value, const QString &format);
+
+// The general form: integers without decimals, other numbers in their shortest round-trip
+// decimal form, dates as yyyy-mm-dd, date-times as yyyy-mm-dd hh:mm:ss, times as hh:mm:ss,
+// booleans as true/false, text as itself.
+QString generalText(const QVariant &value);
+
+// Money and display rounding: half away from zero on the decimal digits a person reads, not on
+// the binary double (2.675 to 2 decimals is 2.68). The text has exactly `decimals` decimals (none
+// when decimals <= 0) and no sign when it rounds to zero.
+QString roundHalfAway(double v, int decimals);
+// The same rounding as a number: the double nearest the rounded decimal.
+double roundedValue(double v, int decimals);
+
+} // namespace platform::dataview
