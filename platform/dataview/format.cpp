@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
