@@ -183,6 +183,32 @@ QVariant numberFromText(const QString &text)
     return d;
 }
 
+QString plainText(const FixedDecimal &n, bool grouping)
+{
+    QString out = n.intDigits.isEmpty() ? QStringLiteral("0") : n.intDigits;
+    if (grouping)
+        out = groupThousands(out);
+    if (!n.fracDigits.isEmpty())
+        out += u'.' + n.fracDigits;
+    return n.negative ? u'-' + out : out;
+}
+
+bool isNullValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    default:
+        return false;
+    }
+}
+
 QString groupThousands(const QString &digits)
 {
     QString out;
@@ -524,23 +550,6 @@ QString formatDateTime(const QVariant &value, const ParsedFormat &f)
     return renderDateItems(f.dateItems, 0, f.dateItems.size() - 1, date, time);
 }
 
-bool isNullValue(const QVariant &value)
-{
-    // Qt's SQL layer hands nulls over as typed null variants, and a null date is no date.
-    if (!value.isValid() || value.isNull())
-        return true;
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return !value.toDate().isValid();
-    case QMetaType::QDateTime:
-        return !value.toDateTime().isValid();
-    case QMetaType::QTime:
-        return !value.toTime().isValid();
-    default:
-        return false;
-    }
-}
-
 QString nullSectionText(const QList<NumberSection> &sections)
 {
     if (sections.size() < 4)
@@ -579,19 +588,13 @@ QString generalText(const QVariant &value)
         // Plain decimals for the magnitudes people write; an exponent only far out.
         if (d.point < -5 || d.point > 21)
             return QString::number(v, 'g', QLocale::FloatingPointShortest);
-        const int decimals = std::max(0, int(d.digits.size()) - d.point);
-        const FixedDecimal n = roundDecimal(d, decimals);
-        QString out = n.intDigits.isEmpty() ? QStringLiteral("0") : n.intDigits;
-        if (decimals > 0)
-            out += u'.' + n.fracDigits;
-        return n.negative ? u'-' + out : out;
+        return plainText(roundDecimal(d, std::max(0, int(d.digits.size()) - d.point)), false);
     }
     default:
         if (isNumber(value)) {
             FixedDecimal n;
             toFixedDecimal(value, 0, 0, &n);
-            const QString digits = n.intDigits.isEmpty() ? QStringLiteral("0") : n.intDigits;
-            return n.negative ? u'-' + digits : digits;
+            return plainText(n, false);
         }
         return value.toString();
     }
@@ -637,10 +640,7 @@ QString roundHalfAway(double v, int decimals)
     FixedDecimal n;
     if (!toFixedDecimal(v, decimals, 0, &n))
         return QString::number(v);
-    QString out = n.intDigits.isEmpty() ? QStringLiteral("0") : n.intDigits;
-    if (decimals > 0)
-        out += u'.' + n.fracDigits;
-    return n.negative ? u'-' + out : out;
+    return plainText(n, false);
 }
 
 double roundedValue(double v, int decimals)

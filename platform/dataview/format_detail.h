@@ -33,6 +33,14 @@ QVariant numberFromText(const QString &text);
 // "1234567" -> "1,234,567".
 QString groupThousands(const QString &digits);
 
+// The rounded number as plain text: a minus when negative, at least one integer digit,
+// optionally grouped, and the point only when there are decimals ("-1,234.50", "0.50", "12").
+QString plainText(const FixedDecimal &n, bool grouping);
+
+// Null in every form the engine meets: an invalid QVariant, the typed nulls of Qt's SQL layer,
+// and invalid dates and times.
+bool isNullValue(const QVariant &value);
+
 // Date and time layouts: a format such as "yyyy'年'mm'月'dd'日'" read into literal text and fields.
 enum class DatePart { Literal, Year, Month, Day, Hour, Minute, Second, Fraction };
 

@@ -218,20 +218,7 @@ QString numericText(const MaskSpec &spec, const QVariant &value)
     FixedDecimal n;
     if (!isNumber(number) || !toFixedDecimal(number, spec.decimals, 0, &n))
         return generalText(value);
-    QString out = n.intDigits.isEmpty() ? QStringLiteral("0") : n.intDigits;
-    if (spec.grouping)
-        out = groupThousands(out);
-    if (spec.decimals > 0)
-        out += u'.' + n.fracDigits;
-    return n.negative ? u'-' + out : out;
-}
-
-bool isNullValue(const QVariant &value)
-{
-    return !value.isValid() || value.isNull()
-        || (value.typeId() == QMetaType::QDate && !value.toDate().isValid())
-        || (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid())
-        || (value.typeId() == QMetaType::QTime && !value.toTime().isValid());
+    return plainText(n, spec.grouping);
 }
 
 int decimalsWritten(double v)
