@@ -1,0 +1,205 @@
+#pragma once
+
+#include "platform/dataview/definition.h"
+#include "platform/dataview/eval_context.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform::db { class Transaction; }
+
+namespace platform::dataview {
+
+class Expression;
+
+enum class Buffer { Primary, Filter, Delete };
+
+// Row and item status, as the update decides what to write from them.
+enum class Status { NotModified, DataModified, New, NewModified };
+
+// A database error met by retrieve or update, handed to the dberror handler.
+struct DbError {
+    long code = 0;        // the transaction's SQLCode (-1), or -2 for "row changed"
+    QString text;         // the driver's text
+    QString sql;          // the statement that failed
+    Buffer buffer = Buffer::Primary;
+    long row = 0;         // 1-based row of that buffer, 0 for retrieve
+};
+
+// Rows of a data view without a window: the primary, filter and delete buffers with their row
+// and item status, retrieval through the transaction, update to the view's table, find, filter,
+// sort, property queries and assignments, text export and import, drop-down child stores and the
+// crosstab. Row and column numbers are 1-based, as the windows' scripts count; a column is
+// addressed by name or number.
+class DataStore : public EvalContext {
+public:
+    DataStore();
+    explicit DataStore(const QString &viewName);
+    ~DataStore() override;
+    DataStore(const DataStore &) = delete;
+    DataStore &operator=(const DataStore &) = delete;
+
+    // --- definition --------------------------------------------------------------------------
+    // Loads a view by name; empties the store. 1, or -1 (the definition stays as it was) when
+    // there is no such view.
+    int setDataObject(const QString &viewName);
+    int setDefinition(std::shared_ptr<const ViewDef> view);
+    QString dataObject() const;
+    bool hasDefinition() const { return bool(m_def); }
+    const ViewDef &definition() const;  // the (possibly modified) definition in use
+    QString lastError() const { return m_lastError; }
+
+    // Property queries and assignments by text ("DataWindow.Column.Count", "#2.Name",
+    // "xm_t.Text='姓名'" ...): describe answers "!" for an unknown property and "?" when it has
+    // no value; modify answers "" or the reason and changes nothing when any assignment fails.
+    QString describe(const QString &properties) const;
+    QString modify(const QString &assignments);
+
+    // --- database ----------------------------------------------------------------------------
+    int setTransaction(db::Transaction *tr);
+    db::Transaction *transaction() const { return m_tr; }
+    // Rows retrieved (>= 0), or -1. Arguments in the order the view declares them.
+    long retrieve(const QVariantList &arguments = {});
+    // Writes deletions, changes and new rows; -1 at the first failure (nothing reset). With
+    // resetFlags false the status stays until resetUpdate(), so that a rollback after a failed
+    // commit leaves the rows unsaved and the same update can run again.
+    int update(bool accept = true, bool resetFlags = false);
+    int resetUpdate();
+    std::function<int(const DbError &)> dbErrorHandler;  // non-zero suppresses the default report
+    DbError lastDbError() const { return m_lastDbError; }
+
+    // --- rows ----------------------------------------------------------------------------------
+    int rowCount() const override { return int(m_primary.size()); }
+    long filteredCount() const { return long(m_filter.size()); }
+    long deletedCount() const { return long(m_deleted.size()); }
+    long modifiedCount() const;
+    long insertRow(long before);          // 0 appends; the new row's number, or -1
+    int deleteRow(long row);              // 0 = the current row; 1 or -1
+    int reset();
+    int setRow(long row);                 // current row; 1 or -1
+    long getRow() const { return m_current + 1; }  // 0 when none
+
+    int rowsCopy(long start, long end, Buffer from, DataStore &target, long before, Buffer to) const;
+    int rowsMove(long start, long end, Buffer from, DataStore &target, long before, Buffer to);
+    int rowsDiscard(long start, long end, Buffer buffer);
+
+    // --- items -------------------------------------------------------------------------------
+    int column(const QString &name) const;              // 1-based, 0 when unknown
+    QString columnName(int column) const;
+    int columnTotal() const;                            // DataWindow.Column.Count
+    QVariant getItem(long row, int column, Buffer buffer = Buffer::Primary, bool original = false) const;
+    QVariant getItem(long row, const QString &column, Buffer buffer = Buffer::Primary, bool original = false) const;
+    QString getItemString(long row, const QString &column) const;
+    double getItemNumber(long row, const QString &column) const;
+    QDate getItemDate(long row, const QString &column) const;
+    QDateTime getItemDateTime(long row, const QString &column) const;
+    // 1, or -1 when the row or column does not exist or the value does not fit the column's
+    // type (text for a number column that is no number, ...). Null is always allowed.
+    int setItem(long row, int column, const QVariant &value);
+    int setItem(long row, const QString &column, const QVariant &value);
+    Status getItemStatus(long row, int column, Buffer buffer = Buffer::Primary) const;  // column 0: the row
+    int setItemStatus(long row, int column, Buffer buffer, Status status);
+    // A value converted to the column's type, as setItem would store it; false when it does not fit.
+    bool convertForColumn(int column, const QVariant &in, QVariant *out) const;
+
+    // --- find, filter, sort ------------------------------------------------------------------
+    long find(const QString &expression, long start, long end) const;  // row, 0 none, -1 bad expression
+    int setFilter(const QString &expression);   // 1, or -1 (unparsable; nothing changes)
+    int filter();
+    int setSort(const QString &sort);           // "ylzl A, rq D"; 1 or -1
+    int sort();
+    // An expression evaluated for a row (computed fields, visibility, colours): null when invalid.
+    QVariant evaluate(const QString &expression, long row) const;
+
+    // --- text and XML ------------------------------------------------------------------------
+    // Tab-separated rows of the primary buffer, optionally with the column names first; lines end
+    // with CR LF. Values: texts as they are, numbers in their general form, dates yyyy-mm-dd.
+    QString toText(bool headers = false) const;
+    // Rows appended from tab-separated text or from XML (<root><row><col>v</col>...</row></root>,
+    // or the rows as children of any element); the number of rows added, or -1 with nothing added.
+    long importText(const QString &text);
+    long importXml(const QString &xml);
+
+    // --- edit hooks (the view widget installs these) ------------------------------------------
+    std::function<int()> acceptTextHook;   // flushes the editor's text into the current item
+    int acceptText();
+
+    // --- drop-down children -------------------------------------------------------------------
+    // The child store of a column with a drop-down view; null for other columns.
+    DataStore *child(const QString &column);
+
+    // --- crosstab -------------------------------------------------------------------------------
+    // For a crosstab view the primary rows are the built crosstab; its source rows stay here.
+    const DataStore *crosstabSource() const { return m_crossSource.get(); }
+
+    // --- EvalContext ---------------------------------------------------------------------------
+    int columnIndex(const QString &name) const override;
+    int columnCount() const override;
+    QVariant value(int row, int column) const override;
+    int currentRow() const override { return m_current; }
+    QString computedExpression(const QString &name) const override;
+    std::pair<int, int> groupRange(int level, int row) const override;
+    bool numericColumn(int column, const double **values, const std::uint8_t **valid) const override;
+    bool callFunction(const QString &name, const QVariantList &args, int row, QVariant &result) const override;
+
+    // Bytes held for the rows (data, text and bookkeeping), for the memory benchmark.
+    std::size_t memoryBytes() const;
+
+    // Called after any change of rows or items (the widget repaints).
+    std::function<void()> changed;
+
+private:
+    struct Column;
+    struct RowChange;
+    using RowId = std::uint32_t;
+
+    void clearRows();
+    void buildColumns();
+    RowId newRow();
+    QVariant cell(RowId id, int col) const;
+    void storeCell(RowId id, int col, const QVariant &value);  // value already converted
+    std::vector<RowId> *buffer(Buffer b);
+    const std::vector<RowId> *buffer(Buffer b) const;
+    bool rowAt(long row, Buffer b, RowId *id) const;
+    void touch();
+    int reportDbError(const DbError &e);
+    long buildCrosstab(const QVariantList &arguments);
+    void applyInitialValues(RowId id);
+    std::shared_ptr<const Expression> compiled(const QString &text, QString *error = nullptr) const;
+    std::shared_ptr<ViewDef> editableDefinition();
+
+    std::shared_ptr<const ViewDef> m_def;
+    QString m_lastError;
+    db::Transaction *m_tr = nullptr;
+    DbError m_lastDbError;
+
+    std::vector<Column> m_columns;
+    std::vector<std::uint8_t> m_status;        // per row id
+    std::map<RowId, RowChange> m_changes;      // rows with modified items
+    std::vector<RowId> m_primary, m_filter, m_deleted;
+    int m_current = -1;
+    QString m_filterText, m_sortText;
+    std::uint64_t m_generation = 0;
+
+    mutable QHash<QString, std::shared_ptr<const Expression>> m_expressions;
+    mutable std::uint64_t m_numericGeneration = ~0ull;
+    mutable std::vector<std::vector<double>> m_numericCache;
+    mutable std::vector<std::vector<std::uint8_t>> m_validCache;
+    mutable std::uint64_t m_groupGeneration = ~0ull;
+    mutable std::vector<std::vector<int>> m_groupStarts;  // per level: first row of each group
+
+    std::map<QString, std::unique_ptr<DataStore>> m_children;
+    std::unique_ptr<DataStore> m_crossSource;
+    std::shared_ptr<ViewDef> m_crossTemplate;  // a crosstab view as defined (and restyled)
+};
+
+} // namespace platform::dataview

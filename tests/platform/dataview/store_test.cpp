@@ -1,0 +1,387 @@
+#include "platform/dataview/store.h"
+#include "platform/ui/scripted_responder.h"
+#include "tests/support/database.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::dataview;
+using testing_support::TestDatabase;
+
+namespace {
+
+const QString fixtures = QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/dataview/fixtures");
+
+class StoreTest : public ::testing::TestWithParam<QString> {
+protected:
+    void SetUp() override
+    {
+        addViewSearchPath(fixtures);
+        db = std::make_unique<TestDatabase>(GetParam());
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        ASSERT_TRUE(db->createSchema(false)) << db->error().toStdString();
+        auto &tr = db->tr();
+        const QVariantList rows[] = {
+            {QStringLiteral("内科"), 1.0, 0.0, QStringLiteral("门诊部")},
+            {QStringLiteral("外科"), 1.0, 12.5, QStringLiteral("O'Brien's ward")},
+            {QStringLiteral("儿科"), 0.0, QVariant(), QVariant()},
+        };
+        for (const auto &r : rows)
+            ASSERT_EQ(tr.execute(QStringLiteral("insert into ks (ks, iftygs, bt, bz) values (?, ?, ?, ?)"), r), 0)
+                << tr.SQLErrText.toStdString();
+        ASSERT_EQ(tr.commit(), 0);
+    }
+    std::unique_ptr<DataStore> store(const QString &view)
+    {
+        auto s = std::make_unique<DataStore>();
+        EXPECT_EQ(s->setDataObject(view), 1) << s->lastError().toStdString();
+        s->setTransaction(&db->tr());
+        return s;
+    }
+    QStringList departments()
+    {
+        QStringList names;
+        auto c = db->tr().select(QStringLiteral("select ks, bt from ks order by ks"));
+        while (c.next())
+            names << c.value(0).toString() + QLatin1Char('=') + (c.value(1).isValid() ? QString::number(c.value(1).toDouble()) : QStringLiteral("null"));
+        db->tr().rollback();
+        return names;
+    }
+    std::unique_ptr<TestDatabase> db;
+    platform::ui::ScriptedResponder responder;
+};
+
+TEST_P(StoreTest, RetrievesWithArgumentsAndChineseValues)
+{
+    auto s = store(QStringLiteral("t_ks"));
+    EXPECT_EQ(s->retrieve({QStringLiteral("%")}), 3);
+    EXPECT_EQ(s->retrieve({QStringLiteral("门诊%")}), 1);
+    EXPECT_EQ(s->getItemString(1, QStringLiteral("ks")), QStringLiteral("内科"));
+    EXPECT_EQ(s->getItemNumber(1, QStringLiteral("iftygs")), 1.0);
+    EXPECT_EQ(s->getItemStatus(1, 0), Status::NotModified);
+    EXPECT_EQ(s->retrieve({QStringLiteral("O'Brien%")}), 1) << "a quote in an argument is a value, not SQL";
+    EXPECT_EQ(s->getItemString(1, QStringLiteral("bz")), QStringLiteral("O'Brien's ward"));
+    // The delivered unit row through the view the start-up reads.
+    auto dw = store(QStringLiteral("d_listdw"));
+    ASSERT_EQ(dw->retrieve(), 1);
+    EXPECT_FALSE(dw->getItemString(1, QStringLiteral("dwmc")).isEmpty());
+    EXPECT_EQ(dw->getItem(1, QStringLiteral("xsw")).typeId(), QMetaType::LongLong);
+    EXPECT_TRUE(responder.boxes().isEmpty());
+}
+
+TEST_P(StoreTest, UpdateWritesNewChangedRekeyedAndDeletedRows)
+{
+    auto s = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), 3);
+    s->setSort(QStringLiteral("ks A"));
+    s->sort();  // 儿科, 内科, 外科 by code point
+    ASSERT_EQ(s->getItemString(1, QStringLiteral("ks")), QStringLiteral("儿科"));
+    // Change a value, change a key, delete one, add one.
+    EXPECT_EQ(s->setItem(1, QStringLiteral("bt"), 7.25), 1);
+    EXPECT_EQ(s->setItem(2, QStringLiteral("ks"), QStringLiteral("内一科")), 1);
+    EXPECT_EQ(s->deleteRow(3), 1);
+    const long r = s->insertRow(0);
+    ASSERT_EQ(r, 3);
+    EXPECT_EQ(s->getItemStatus(r, 0), Status::New);
+    s->setItem(r, QStringLiteral("ks"), QStringLiteral("外科"));  // the deleted row's key, taken again
+    s->setItem(r, QStringLiteral("bt"), QStringLiteral("1,234.5"));
+    EXPECT_EQ(s->getItemStatus(r, 0), Status::NewModified);
+    EXPECT_EQ(s->getItem(2, QStringLiteral("ks"), Buffer::Primary, true).toString(), QStringLiteral("内科"));
+    EXPECT_EQ(s->modifiedCount(), 3);
+    EXPECT_EQ(s->deletedCount(), 1);
+
+    ASSERT_EQ(s->update(), 1) << s->lastError().toStdString();
+    ASSERT_EQ(db->tr().commit(), 0);
+    s->resetUpdate();
+    EXPECT_EQ(departments(), (QStringList{QStringLiteral("儿科=7.25"), QStringLiteral("内一科=0"), QStringLiteral("外科=1234.5")}));
+    EXPECT_EQ(s->modifiedCount(), 0);
+    EXPECT_EQ(s->deletedCount(), 0);
+
+    // Nothing left to write: a second update writes nothing.
+    EXPECT_EQ(s->update(), 1);
+    EXPECT_TRUE(responder.boxes().isEmpty());
+}
+
+TEST_P(StoreTest, FailedUpdateRolledBackLeavesRowsUnsavedAndRetrySucceeds)
+{
+    auto s = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), 3);
+    int handled = 0;
+    DbError seen;
+    s->dbErrorHandler = [&](const DbError &e) { ++handled; seen = e; return 1; };
+    const long a = s->insertRow(0);
+    s->setItem(a, QStringLiteral("ks"), QStringLiteral("眼科"));
+    const long b = s->insertRow(0);
+    s->setItem(b, QStringLiteral("ks"), QStringLiteral("内科"));  // duplicate key
+    EXPECT_EQ(s->update(), -1);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(seen.buffer, Buffer::Primary);
+    EXPECT_EQ(seen.row, b);
+    EXPECT_FALSE(seen.text.isEmpty());
+    EXPECT_TRUE(responder.boxes().isEmpty()) << "the handler suppressed the default report";
+    ASSERT_EQ(db->tr().rollback(), 0);
+    EXPECT_EQ(departments().size(), 3) << "the first insert was rolled back";
+    EXPECT_EQ(s->getItemStatus(a, 0), Status::NewModified) << "rows stay unsaved after the rollback";
+
+    s->setItem(b, QStringLiteral("ks"), QStringLiteral("骨科"));
+    ASSERT_EQ(s->update(), 1);
+    ASSERT_EQ(db->tr().commit(), 0);
+    s->resetUpdate();
+    EXPECT_EQ(departments().size(), 5);
+
+    // Without a handler the engine reports the error itself.
+    s->dbErrorHandler = nullptr;
+    const long c = s->insertRow(0);
+    s->setItem(c, QStringLiteral("ks"), QStringLiteral("骨科"));
+    EXPECT_EQ(s->update(), -1);
+    EXPECT_EQ(responder.boxes().size(), 1);
+    db->tr().rollback();
+}
+
+TEST_P(StoreTest, UpdateOfARowDeletedMeanwhileFails)
+{
+    auto s = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), 3);
+    ASSERT_EQ(db->tr().execute(QStringLiteral("delete from ks where ks = ?"), {s->getItemString(1, QStringLiteral("ks"))}), 0);
+    s->setItem(1, QStringLiteral("bz"), QStringLiteral("x"));
+    DbError seen;
+    s->dbErrorHandler = [&](const DbError &e) { seen = e; return 1; };
+    EXPECT_EQ(s->update(), -1);
+    EXPECT_EQ(seen.code, -2);
+    db->tr().rollback();
+}
+
+TEST_P(StoreTest, FindAndFilterWithQuotesInValues)
+{
+    auto s = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), 3);
+    const long r = s->find(QStringLiteral("bz = 'O~'Brien~'s ward'"), 1, s->rowCount());
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(s->getItemString(r, QStringLiteral("ks")), QStringLiteral("外科"));
+    EXPECT_EQ(s->find(QStringLiteral("ks = '牙科'"), 1, 3), 0);
+    EXPECT_EQ(s->find(QStringLiteral("ks = '儿科'"), 3, 1), s->find(QStringLiteral("ks = '儿科'"), 1, 3)) << "backwards too";
+    EXPECT_LT(s->find(QStringLiteral("ks = 'unclosed"), 1, 3), 0);
+
+    ASSERT_EQ(s->setFilter(QStringLiteral("iftygs = 1 and bt > 1")), 1);
+    ASSERT_EQ(s->filter(), 1);
+    EXPECT_EQ(s->rowCount(), 1);
+    EXPECT_EQ(s->filteredCount(), 2);
+    EXPECT_EQ(s->setFilter(QStringLiteral("iftygs = ")), -1) << "an unparsable filter is refused";
+    EXPECT_EQ(s->rowCount(), 1) << "and changes nothing";
+    ASSERT_EQ(s->setFilter(QString()), 1);
+    s->filter();
+    EXPECT_EQ(s->rowCount(), 3);
+    EXPECT_EQ(s->filteredCount(), 0);
+    db->tr().rollback();
+}
+
+TEST_P(StoreTest, ItemsRefuseValuesOfTheWrongKind)
+{
+    auto s = store(QStringLiteral("t_ks"));
+    const long r = s->insertRow(0);
+    struct Case { const char *column; QVariant value; int result; QVariant stored; };
+    const Case cases[] = {
+        {"bt", QStringLiteral("12.5"), 1, 12.5},
+        {"bt", QStringLiteral("abc"), -1, 12.5},
+        {"bt", QStringLiteral(""), 1, QVariant()},
+        {"ks", 42, 1, QStringLiteral("42")},
+        {"nosuch", 1, -1, QVariant()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(s->setItem(r, QString::fromLatin1(c.column), c.value), c.result);
+        if (s->column(QString::fromLatin1(c.column)))
+            EXPECT_EQ(s->getItem(r, QString::fromLatin1(c.column)), c.stored);
+    }
+    EXPECT_EQ(s->setItem(5, QStringLiteral("bt"), 1.0), -1) << "no such row";
+    EXPECT_EQ(s->insertRow(9), -1);
+}
+
+TEST_P(StoreTest, CrosstabSumsPerReceiptAndItemWithTotals)
+{
+    auto &tr = db->tr();
+    // Three receipts: one voided; items with one not ticked for the report.
+    const QVariantList receipts[] = {
+        {QStringLiteral("A0001"), QStringLiteral("张三"), QStringLiteral("否")},
+        {QStringLiteral("A0002"), QStringLiteral("李四"), QStringLiteral("否")},
+        {QStringLiteral("A0003"), QStringLiteral("王五"), QStringLiteral("是")},
+    };
+    for (const auto &r : receipts)
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into sfsj (xlh, xm, zf) values (?, ?, ?)"), r), 0);
+    const QVariantList lines[] = {
+        {QStringLiteral("A0001"), QStringLiteral("西药费"), 10.5}, {QStringLiteral("A0001"), QStringLiteral("挂号费"), 1.0},
+        {QStringLiteral("A0002"), QStringLiteral("西药费"), 0.5},  {QStringLiteral("A0002"), QStringLiteral("床位费"), 40.0},
+        {QStringLiteral("A0002"), QStringLiteral("材料费"), 3.0},  {QStringLiteral("A0003"), QStringLiteral("西药费"), 99.0},
+    };
+    for (const auto &l : lines)
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values (?, ?, ?)"), l), 0);
+    for (const char *item : {"西药费", "挂号费", "床位费", "材料费"})
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into sfxm (sfxm2, sfxm, choose) values (?, ?, ?)"),
+                             {QString::fromUtf8(item), QStringLiteral("其他"), QString::fromUtf8(item) == QStringLiteral("材料费") ? 0 : 1}), 0);
+    ASSERT_EQ(tr.commit(), 0);
+
+    auto s = store(QStringLiteral("t_cross"));
+    ASSERT_EQ(s->retrieve({QStringLiteral("否")}), 2);
+    // Columns: xlh, xm, then one per item in ascending order, then the row total.
+    QStringList names;
+    for (int c = 1; c <= s->columnTotal(); ++c)
+        names << s->columnName(c);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("xlh"), QStringLiteral("xm"), QStringLiteral("je"), QStringLiteral("je_1"),
+                                  QStringLiteral("je_2"), QStringLiteral("grand_sum_je")}));
+    // The item headers carry the item names, placed one after another.
+    QStringList headers;
+    for (const QString &n : {QStringLiteral("je_t"), QStringLiteral("je_1_t"), QStringLiteral("je_2_t")})
+        headers << s->describe(n + QStringLiteral(".text"));
+    QStringList sorted = headers;
+    sorted.sort();
+    EXPECT_EQ(headers, sorted);
+    EXPECT_EQ(QSet<QString>(headers.begin(), headers.end()), (QSet<QString>{QStringLiteral("西药费"), QStringLiteral("挂号费"), QStringLiteral("床位费")}));
+    EXPECT_EQ(s->describe(QStringLiteral("je_1.x")), QStringLiteral("1193"));
+    EXPECT_EQ(s->describe(QStringLiteral("grand_sum_je.x")), QString::number(864 + 3 * 329));
+
+    auto cellOf = [&](long row, const QString &item) {
+        for (const QString &n : {QStringLiteral("je"), QStringLiteral("je_1"), QStringLiteral("je_2")})
+            if (s->describe(n + QStringLiteral("_t.text")) == item)
+                return s->getItem(row, n);
+        return QVariant(QStringLiteral("no column"));
+    };
+    ASSERT_EQ(s->getItemString(1, QStringLiteral("xlh")), QStringLiteral("A0001"));
+    EXPECT_EQ(cellOf(1, QStringLiteral("西药费")).toDouble(), 10.5);
+    EXPECT_EQ(cellOf(1, QStringLiteral("挂号费")).toDouble(), 1.0);
+    EXPECT_FALSE(cellOf(1, QStringLiteral("床位费")).isValid()) << "no such item on the receipt: an empty cell";
+    EXPECT_EQ(s->getItemNumber(1, QStringLiteral("grand_sum_je")), 11.5);
+    EXPECT_EQ(s->getItemNumber(2, QStringLiteral("grand_sum_je")), 40.5) << "the unticked item is not counted";
+    // The summary computes were repeated per item column.
+    EXPECT_EQ(s->evaluate(s->describe(QStringLiteral("compute_33.expression")), 1).toDouble(), 52.0);
+    double columnTotals = 0;
+    for (const QString &n : {QStringLiteral("compute_32"), QStringLiteral("compute_32_1"), QStringLiteral("compute_32_2")})
+        columnTotals += s->evaluate(s->describe(n + QStringLiteral(".expression")), 1).toDouble();
+    EXPECT_EQ(columnTotals, 52.0);
+
+    // No rows: no item columns, the total still there.
+    ASSERT_EQ(s->retrieve({QStringLiteral("无")}), 0);
+    EXPECT_EQ(s->columnTotal(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+// ---------------------------------------------------------------------------------------------
+// Without a database
+
+TEST(StoreProperties, DescribeAndModifyByPropertyText)
+{
+    addViewSearchPath(fixtures);
+    DataStore s(QStringLiteral("t_ks"));
+    struct Query { const char *property; const char *answer; };
+    const Query queries[] = {
+        {"DataWindow.Column.Count", "4"},
+        {"#1.Name", "ks"},
+        {"#1.ColType", "char(20)"},
+        {"#3.coltype", "real"},
+        {"#1.Key", "yes"},
+        {"#2.key", "no"},
+        {"#3.Name", "bt"},
+        {"ks_t.Text", "Ks"},
+        {"KS_T.TEXT", "Ks"},
+        {"bt.Format", "###,###,##0.00"},
+        {"bt.x", "627"},
+        {"#3.X", "627"},
+        {"DataWindow.Header.Height", "76"},
+        {"DataWindow.Table.UpdateTable", "ks"},
+        {"ks.Edit.Style", "edit"},
+        {"nosuch.Text", "!"},
+        {"ks_t.nosuchproperty", "!"},
+        {"#9.Name", "!"},
+        {"ks_t.Font.Face", "?"},
+        {"DataWindow.Header[2].Height", "!"},
+    };
+    for (const Query &q : queries)
+        EXPECT_EQ(s.describe(QString::fromUtf8(q.property)), QString::fromUtf8(q.answer)) << q.property;
+
+    struct Assignment { QString text; bool ok; QString property; QString after; };
+    const Assignment assignments[] = {
+        {QStringLiteral("ks_t.Text='科室'"), true, QStringLiteral("ks_t.text"), QStringLiteral("科室")},
+        // A caption with quotes and blanks sets only that text.
+        {QStringLiteral("ks_t.Text='病区 ~'A~' x=5' bt.x=700"), true, QStringLiteral("ks_t.text"), QStringLiteral("病区 'A' x=5")},
+        {QStringLiteral("bt.x=700"), true, QStringLiteral("bt.x"), QStringLiteral("700")},
+        {QStringLiteral("DataWindow.Header.Height=88 DataWindow.Header.Color=16777215"), true, QStringLiteral("DataWindow.Header.Color"), QStringLiteral("16777215")},
+        {QStringLiteral("ks.Edit.DisplayOnly='yes'"), true, QStringLiteral("ks.edit.displayonly"), QStringLiteral("yes")},
+        {QStringLiteral("bt.Font.Height='-9'"), true, QStringLiteral("bt.font.height"), QStringLiteral("-9")},
+        {QStringLiteral("ks.Background.Color=\"536870912~tif(currentrow()=getrow(),16776685,RGB(255,255,255))\""), true,
+         QStringLiteral("ks.background.color"), QStringLiteral("536870912\tif(currentrow()=getrow(),16776685,RGB(255,255,255))")},
+        // Invalid ones change nothing, not even the valid assignment beside them.
+        {QStringLiteral("bt.x=800 nosuch.x=1"), false, QStringLiteral("bt.x"), QStringLiteral("700")},
+        {QStringLiteral("bt.x=abc"), false, QStringLiteral("bt.x"), QStringLiteral("700")},
+        {QStringLiteral("ks_t.Text='unclosed"), false, QStringLiteral("ks_t.text"), QStringLiteral("病区 'A' x=5")},
+        {QStringLiteral("#1.Name='other'"), false, QStringLiteral("#1.name"), QStringLiteral("ks")},
+        {QStringLiteral("ks.Edit.Style='wheel'"), false, QStringLiteral("ks.edit.style"), QStringLiteral("edit")},
+        {QStringLiteral("ks.Background.Color=\"0~tif(\""), false, QStringLiteral("ks.background.color"), QStringLiteral("536870912\tif(currentrow()=getrow(),16776685,RGB(255,255,255))")},
+    };
+    for (const Assignment &a : assignments) {
+        const QString result = s.modify(a.text);
+        EXPECT_EQ(result.isEmpty(), a.ok) << a.text.toStdString() << " -> " << result.toStdString();
+        EXPECT_EQ(s.describe(a.property), a.after) << a.text.toStdString();
+    }
+    EXPECT_EQ(s.describe(QStringLiteral("DataWindow.Header.Height")), QStringLiteral("88"));
+    // A changed definition belongs to this store alone.
+    DataStore other(QStringLiteral("t_ks"));
+    EXPECT_EQ(other.describe(QStringLiteral("ks_t.Text")), QStringLiteral("Ks"));
+}
+
+TEST(StoreDefinitions, UnknownAndFaultyViewsFailCleanly)
+{
+    DataStore s;
+    EXPECT_EQ(s.setDataObject(QStringLiteral("dw_xtcs")), -1);
+    EXPECT_FALSE(s.lastError().isEmpty());
+    EXPECT_FALSE(s.hasDefinition());
+    EXPECT_EQ(s.retrieve(), -1);
+    EXPECT_EQ(s.insertRow(0), -1);
+    EXPECT_EQ(s.describe(QStringLiteral("DataWindow.Column.Count")), QStringLiteral("!"));
+
+    struct Case { const char *text; const char *fault; };
+    const Case cases[] = {
+        {"column a type=char(5)", "no view line"},
+        {"view v\ncolumn a type=char", "no valid type"},
+        {"view v\ncolumn a type=char(5)\ncolumn a type=char(5)", "name of its own"},
+        {"view v\nband detail height=10\ntext t x=1 text=\"open", "unterminated"},
+        {"view v\nwidget w", "unknown kind"},
+        {"view v\ncolumn a type=char(5) x=1", "band detail"},
+        {"view v\nband detail\nfield f column=b", "names no column"},
+    };
+    for (const Case &c : cases) {
+        ViewDef def;
+        QString error;
+        EXPECT_FALSE(parseViewDefinition(QString::fromUtf8(c.text), &def, &error)) << c.text;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.fault))) << c.text << " -> " << error.toStdString();
+    }
+}
+
+TEST(StoreImport, XmlListAndTabSeparatedText)
+{
+    addViewSearchPath(fixtures);
+    DataStore s(QStringLiteral("t_ks"));
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\"?>\n"
+        "<untitled>\n"
+        " <untitled_row __pbband=\"detail\"><ks>内科</ks><iftygs>1</iftygs><bt>2.5</bt><bz>a &amp; b</bz></untitled_row>\n"
+        " <untitled_row __pbband=\"detail\"><ks>外科</ks><iftygs>0</iftygs><bt></bt><bz/></untitled_row>\n"
+        "</untitled>");
+    EXPECT_EQ(s.importXml(xml), 2);
+    EXPECT_EQ(s.importXml(xml), 2) << "imported rows are added after those there";
+    ASSERT_EQ(s.rowCount(), 4);
+    EXPECT_EQ(s.getItemString(1, QStringLiteral("bz")), QStringLiteral("a & b"));
+    EXPECT_EQ(s.getItemNumber(1, QStringLiteral("bt")), 2.5);
+    EXPECT_FALSE(s.getItem(2, QStringLiteral("bt")).isValid());
+    EXPECT_EQ(s.importXml(QStringLiteral("<untitled><untitled_row><bt>abc</bt></untitled_row></untitled>")), -1);
+    EXPECT_EQ(s.importXml(QStringLiteral("<untitled><untitled_row>")), -1);
+    EXPECT_EQ(s.rowCount(), 4) << "a failed import adds nothing";
+
+    const QString text = s.toText();
+    DataStore t(QStringLiteral("t_ks"));
+    EXPECT_EQ(t.importText(text), 4);
+    EXPECT_EQ(t.toText(), text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("内科\t1\t2.5\ta & b\r\n")));
+    EXPECT_EQ(t.importText(QStringLiteral("眼科\tx\t1\tbz\r\n")), -1);
+}
+
+} // namespace
