@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/dataview/eval_context.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::dataview {
+
+namespace expr {
+struct Program;
+struct Binding;
+} // namespace expr
+
+// One expression of the views' language: computed fields, property expressions (visible, x,
+// color ...), find and filter. The text is parsed once; names are resolved against a context on
+// first use and kept while that context keeps its column layout, so evaluating a row costs a walk
+// over the parsed tree and no lookups by name.
+//
+// Nothing here throws. A text that does not parse gives an invalid expression with a message;
+// a name or function the context does not know is a bind error. Both evaluate to null.
+//
+// Language notes a caller may need:
+//   - Names are looked up as columns first, then as computed fields (computedExpression), whose
+//     texts are parsed once per binding. A computed field that refers to itself, directly or
+//     through others, evaluates to null.
+//   - A condition (if, and, or, not, evaluateBool) holds only for the boolean true: null, numbers
+//     and text never do. not(null) is null.
+//   - Arithmetic, comparison and most functions give null when an operand is null; + with a text
+//     on either side joins texts; division by zero and a power that is no finite number give null.
+//   - number(), dec(), real(), long() and integer() of a text that is no number give 0.
+//   - sum and count of no values give 0; avg, max and min give null.
+//   - now() is a date-time; today() a date.
+//
+// An Expression is a value: copies share the parsed tree and are independent of each other
+// afterwards. One object must not be evaluated from two threads at once (binding is cached in it);
+// give each thread its own copy.
+class Expression {
+public:
+    Expression();  // invalid, as if parsed from an empty text
+
+    static Expression parse(const QString &text, QString *error = nullptr);
+
+    bool isValid() const { return m_program != nullptr; }
+    QString error() const { return m_error; }
+    QString text() const { return m_text; }
+
+    // Resolves names and the context's own functions now, so a definition can report a bad
+    // expression when it is loaded. Later evaluations reuse the binding. A function that is not
+    // built in is offered to ctx.callFunction() once with null arguments (as many as written) and
+    // row -1: a context answers true for every name it serves, whatever the arguments.
+    bool bind(const EvalContext &ctx, QString *error = nullptr) const;
+
+    // The binding is kept for the last context (by address and column count). A context whose
+    // column names or computed-field texts change without that showing must call this.
+    void forgetBinding() const { m_binding.reset(); }
+
+    // The value for one row (0-based). A row outside the context reads its columns as null;
+    // row-independent parts (constants, aggregates for all rows, currentrow()) still evaluate.
+    QVariant evaluate(const EvalContext &ctx, int row) const;
+
+    // True only when the value is the boolean true: what find and filter keep.
+    bool evaluateBool(const EvalContext &ctx, int row) const;
+
+    // The value for every row 0..rowCount()-1 at once, as numbers: out[i] is the value of row i
+    // and valid[i] 0 where it is null or no number (text, a date); true and false give 1 and 0.
+    // The results equal evaluate() row by row. False (and both vectors empty) for an invalid or
+    // unbindable expression.
+    bool evaluateNumbers(const EvalContext &ctx, std::vector<double> &out, std::vector<std::uint8_t> &valid) const;
+
+private:
+    const expr::Binding *binding(const EvalContext &ctx) const;
+
+    std::shared_ptr<const expr::Program> m_program;
+    QString m_text;
+    QString m_error;
+    mutable std::shared_ptr<const expr::Binding> m_binding;
+};
+
+} // namespace platform::dataview
