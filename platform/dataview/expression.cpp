@@ -56,22 +56,7 @@ bool Expression::evaluateNumbers(const EvalContext &ctx, std::vector<double> &ou
         valid.clear();
         return false;
     }
-    const expr::RowEvaluator evaluator(ctx, *b);
-    const std::size_t rows = std::size_t(evaluator.rowCount());
-    out.assign(rows, 0.0);
-    valid.assign(rows, 0);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const QVariant v = evaluator.eval(b->programs[0], m_program->root, int(r));
-        double d = 0;
-        if (expr::numberOf(v, &d)) {
-            out[r] = d;
-            valid[r] = 1;
-        } else if (expr::kindOf(v) == expr::Kind::Bool) {
-            out[r] = v.toBool() ? 1.0 : 0.0;
-            valid[r] = 1;
-        }
-    }
-    return true;
+    return expr::evaluateColumn(ctx, *b, out, valid);
 }
 
 } // namespace platform::dataview

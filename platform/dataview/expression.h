@@ -68,7 +68,9 @@ public:
 
     // The value for every row 0..rowCount()-1 at once, as numbers: out[i] is the value of row i
     // and valid[i] 0 where it is null or no number (text, a date); true and false give 1 and 0.
-    // The results equal evaluate() row by row. False (and both vectors empty) for an invalid or
+    // The results equal evaluate() row by row. Arithmetic, comparisons, if, and/or/not and the
+    // common numeric functions run as loops over the columns that offer numericColumn(); every
+    // other part is evaluated row by row. False (and both vectors empty) for an invalid or
     // unbindable expression.
     bool evaluateNumbers(const EvalContext &ctx, std::vector<double> &out, std::vector<std::uint8_t> &valid) const;
 

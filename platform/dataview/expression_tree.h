@@ -145,4 +145,8 @@ private:
     int m_rows;
 };
 
+// Whole-column evaluation (expression_columns.cpp).
+bool evaluateColumn(const EvalContext &ctx, const Binding &binding, std::vector<double> &out,
+                    std::vector<std::uint8_t> &valid);
+
 } // namespace platform::dataview::expr

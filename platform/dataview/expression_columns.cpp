@@ -1,0 +1,854 @@
+#include "platform/dataview/expression_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+// Whole-column evaluation. The tree is turned into a short list of array operations over
+// registers of kChunk rows; columns that the context holds as numbers are read in place, and the
+// list runs once per chunk, so temporaries stay in the cache and no QVariant is made per row.
+// Parts whose result is a number or a boolean but that have no array form (text functions,
+// columns without a numeric fast path) are evaluated row by row into a register; parts whose
+// result does not depend on the row are evaluated once. Every array operation mirrors the row
+// evaluator's rule for numbers and nulls, so both give the same values.
+
+namespace platform::dataview::expr {
+
+namespace {
+
+constexpr int kChunk = 1024;
+
+// What a node can hold, as far as the tree shows. Number and Bool mean "or null".
+enum class Type : std::int8_t { Unset = -1, Null, Number, Bool, Text, Date, Unknown };
+
+bool numericType(Type t) { return t == Type::Number || t == Type::Null; }
+bool boolType(Type t) { return t == Type::Bool || t == Type::Null; }
+
+Type merge(Type a, Type b)
+{
+    if (a == b || b == Type::Null)
+        return a;
+    if (a == Type::Null)
+        return b;
+    return Type::Unknown;
+}
+
+enum class VOpKind : std::uint8_t {
+    Const, View, RowNumber,
+    Neg, Add, Sub, Mul, Div, Pow,
+    Eq, Ne, Lt, Gt, Le, Ge, Between,
+    Not, Truth, And, Or, If,
+    Abs, Sign, Floor, Ceil, Sqrt, Mod, Max, Min, Round, Trunc,
+    Fallback, FallbackTruth,
+};
+
+struct VOp {
+    VOpKind kind = VOpKind::Const;
+    int dst = -1;
+    int a = -1, b = -1, c = -1;             // argument registers
+    double value = 0;                       // Const
+    bool valid = false;                     // Const
+    const double *values = nullptr;         // View: one value per row
+    const std::uint8_t *valids = nullptr;   // View: null when every row is valid
+    const BoundProgram *bp = nullptr;       // Fallback
+    int node = -1;                          // Fallback
+};
+
+struct Plan {
+    std::vector<VOp> ops;
+    int registers = 0;
+};
+
+class ColumnEvaluator {
+public:
+    ColumnEvaluator(const EvalContext &ctx, const Binding &binding)
+        : m_ctx(ctx), m_binding(binding), m_rowEval(ctx, binding), m_n(m_rowEval.rowCount()),
+          m_types(binding.programs.size()), m_independent(binding.programs.size()),
+          m_sources(std::size_t(std::max(binding.columnCount, 0)))
+    {
+        for (std::size_t i = 0; i < binding.programs.size(); ++i) {
+            const std::size_t nodes = binding.programs[i].program->nodes.size();
+            m_types[i].assign(nodes, Type::Unset);
+            m_independent[i].assign(nodes, -1);
+        }
+    }
+
+    int rows() const { return m_n; }
+
+    // The node's value for every row into values/valid (m_n entries each).
+    void run(const BoundProgram &bp, int node, double *values, std::uint8_t *valid)
+    {
+        Plan plan;
+        const int root = compile(plan, bp, node);
+        execute(plan, root, values, valid);
+    }
+
+private:
+    std::size_t programIndex(const BoundProgram &bp) const { return std::size_t(&bp - m_binding.programs.data()); }
+    const Node &nodeOf(const BoundProgram &bp, int node) const { return bp.program->nodes[std::size_t(node)]; }
+
+    bool numericSource(int column, const double **values, const std::uint8_t **valid)
+    {
+        if (column < 0 || std::size_t(column) >= m_sources.size())
+            return false;
+        Source &s = m_sources[std::size_t(column)];
+        if (!s.asked) {
+            s.asked = true;
+            s.ok = m_ctx.numericColumn(column, &s.values, &s.valid) && s.values;
+        }
+        *values = s.values;
+        *valid = s.valid;
+        return s.ok;
+    }
+
+    Type typeOf(const BoundProgram &bp, int node)
+    {
+        Type &memo = m_types[programIndex(bp)][std::size_t(node)];
+        if (memo == Type::Unset)
+            memo = inferType(bp, node);
+        return memo;
+    }
+
+    Type inferType(const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        auto arg = [&](std::size_t i) { return typeOf(bp, n.args[i]); };
+        switch (n.op) {
+        case Op::Constant:
+            switch (kindOf(n.constant)) {
+            case Kind::Null:
+                return Type::Null;
+            case Kind::Int:
+            case Kind::Real:
+                return Type::Number;
+            case Kind::Bool:
+                return Type::Bool;
+            case Kind::Text:
+                return Type::Text;
+            case Kind::Date:
+            case Kind::DateTime:
+            case Kind::Time:
+                return Type::Date;
+            default:
+                return Type::Unknown;
+            }
+        case Op::Name:
+        case Op::ColumnNumber: {
+            const Slot &slot = bp.resolved[std::size_t(n.slot)];
+            const double *v = nullptr;
+            const std::uint8_t *k = nullptr;
+            if (slot.kind == Slot::Column)
+                return numericSource(slot.index, &v, &k) ? Type::Number : Type::Unknown;
+            if (slot.kind == Slot::Computed) {
+                const BoundProgram &field = m_binding.programs[std::size_t(slot.index)];
+                return typeOf(field, field.program->root);
+            }
+            return slot.kind == Slot::Null ? Type::Null : Type::Unknown;
+        }
+        case Op::Neg:
+        case Op::Sub:
+        case Op::Mul:
+        case Op::Div:
+        case Op::Pow:
+            return Type::Number;
+        case Op::Add: {
+            // Text on either side makes it a join.
+            const Type a = arg(0), b = arg(1);
+            if (a == Type::Text || a == Type::Unknown || b == Type::Text || b == Type::Unknown)
+                return Type::Unknown;
+            return Type::Number;
+        }
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Gt:
+        case Op::Le:
+        case Op::Ge:
+        case Op::Like:
+        case Op::In:
+        case Op::Between:
+        case Op::And:
+        case Op::Or:
+        case Op::Not:
+            return Type::Bool;
+        case Op::Call:
+            return callType(bp, n);
+        case Op::Aggregate:
+            if (n.fn == Fn::Max || n.fn == Fn::Min)
+                return numericType(arg(0)) ? Type::Number : Type::Unknown;
+            return Type::Number;
+        case Op::Case: {
+            const std::size_t whens = n.args.size() - (n.hasElse ? 1 : 0);
+            Type t = n.hasElse ? typeOf(bp, n.args.back()) : Type::Null;
+            for (std::size_t w = 1; w < whens; ++w)
+                t = merge(t, typeOf(bp, nodeOf(bp, n.args[w]).args.back()));
+            return t;
+        }
+        case Op::External:
+        case Op::When:
+        case Op::Range:
+            break;
+        }
+        return Type::Unknown;
+    }
+
+    Type callType(const BoundProgram &bp, const Node &n)
+    {
+        switch (n.fn) {
+        case Fn::If:
+            return merge(typeOf(bp, n.args[1]), typeOf(bp, n.args[2]));
+        case Fn::Max:
+        case Fn::Min:
+            return numericType(typeOf(bp, n.args[0])) && numericType(typeOf(bp, n.args[1])) ? Type::Number
+                                                                                            : Type::Unknown;
+        case Fn::GetRow:
+        case Fn::CurrentRow:
+        case Fn::RowCount:
+        case Fn::Rgb:
+        case Fn::Mod:
+        case Fn::Abs:
+        case Fn::Round:
+        case Fn::Truncate:
+        case Fn::Int:
+        case Fn::Ceiling:
+        case Fn::Sign:
+        case Fn::Sqrt:
+        case Fn::Len:
+        case Fn::Pos:
+        case Fn::Number:
+        case Fn::Dec:
+        case Fn::Real:
+        case Fn::Long:
+        case Fn::Integer:
+        case Fn::Year:
+        case Fn::Month:
+        case Fn::Day:
+        case Fn::Hour:
+        case Fn::Minute:
+        case Fn::Second:
+        case Fn::DayNumber:
+        case Fn::DaysAfter:
+            return Type::Number;
+        case Fn::IsNull:
+        case Fn::IsNumber:
+        case Fn::IsDate:
+            return Type::Bool;
+        case Fn::Left:
+        case Fn::Right:
+        case Fn::Mid:
+        case Fn::Trim:
+        case Fn::LeftTrim:
+        case Fn::RightTrim:
+        case Fn::Upper:
+        case Fn::Lower:
+        case Fn::Fill:
+        case Fn::Space:
+        case Fn::Replace:
+        case Fn::String:
+            return Type::Text;
+        case Fn::Date:
+        case Fn::DateTime:
+        case Fn::Today:
+        case Fn::Now:
+        case Fn::RelativeDate:
+            return Type::Date;
+        default:
+            return Type::Unknown;
+        }
+    }
+
+    // Whether the value is the same for every row, so it can be worked out once.
+    bool rowIndependent(const BoundProgram &bp, int node)
+    {
+        signed char &memo = m_independent[programIndex(bp)][std::size_t(node)];
+        if (memo < 0)
+            memo = findRowIndependent(bp, node) ? 1 : 0;
+        return memo == 1;
+    }
+
+    bool findRowIndependent(const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        switch (n.op) {
+        case Op::Name:
+        case Op::ColumnNumber: {
+            const Slot &slot = bp.resolved[std::size_t(n.slot)];
+            if (slot.kind == Slot::Computed) {
+                const BoundProgram &field = m_binding.programs[std::size_t(slot.index)];
+                return rowIndependent(field, field.program->root);
+            }
+            return slot.kind == Slot::Null;
+        }
+        case Op::External:
+            return false;
+        case Op::Call:
+            if (n.fn == Fn::GetRow)
+                return false;
+            break;
+        case Op::Aggregate:
+            // Over all rows the current row does not matter; over a group it does.
+            return n.level == 0;
+        default:
+            break;
+        }
+        for (int a : n.args) {
+            if (!rowIndependent(bp, a))
+                return false;
+        }
+        return true;
+    }
+
+    int addOp(Plan &plan, VOp op)
+    {
+        op.dst = plan.registers++;
+        plan.ops.push_back(op);
+        return op.dst;
+    }
+    int addOp(Plan &plan, VOpKind kind, int a, int b = -1, int c = -1)
+    {
+        VOp op;
+        op.kind = kind;
+        op.a = a;
+        op.b = b;
+        op.c = c;
+        return addOp(plan, op);
+    }
+    int constant(Plan &plan, double value, bool valid)
+    {
+        VOp op;
+        op.kind = VOpKind::Const;
+        op.value = valid ? value : 0.0;
+        op.valid = valid;
+        return addOp(plan, op);
+    }
+    int constantOf(Plan &plan, const QVariant &v)
+    {
+        double d = 0;
+        if (numberOf(v, &d))
+            return constant(plan, d, true);
+        if (kindOf(v) == Kind::Bool)
+            return constant(plan, v.toBool() ? 1.0 : 0.0, true);
+        return constant(plan, 0, false);
+    }
+    int view(Plan &plan, const double *values, const std::uint8_t *valid)
+    {
+        VOp op;
+        op.kind = VOpKind::View;
+        op.values = values;
+        op.valids = valid;
+        return addOp(plan, op);
+    }
+    int fallback(Plan &plan, const BoundProgram &bp, int node, bool truth)
+    {
+        VOp op;
+        op.kind = truth ? VOpKind::FallbackTruth : VOpKind::Fallback;
+        op.bp = &bp;
+        op.node = node;
+        return addOp(plan, op);
+    }
+
+    int compile(Plan &plan, const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        auto numeric = [&](std::size_t i) { return numericType(typeOf(bp, n.args[i])); };
+        auto allNumeric = [&] {
+            for (std::size_t i = 0; i < n.args.size(); ++i) {
+                if (!numeric(i))
+                    return false;
+            }
+            return true;
+        };
+        auto sub = [&](std::size_t i) { return compile(plan, bp, n.args[i]); };
+
+        switch (n.op) {
+        case Op::Constant:
+            return constantOf(plan, n.constant);
+        case Op::Name:
+        case Op::ColumnNumber: {
+            const Slot &slot = bp.resolved[std::size_t(n.slot)];
+            if (slot.kind == Slot::Computed) {
+                const BoundProgram &field = m_binding.programs[std::size_t(slot.index)];
+                return compile(plan, field, field.program->root);
+            }
+            if (slot.kind == Slot::Null)
+                return constant(plan, 0, false);
+            const double *v = nullptr;
+            const std::uint8_t *k = nullptr;
+            if (slot.kind == Slot::Column && numericSource(slot.index, &v, &k))
+                return view(plan, v, k);
+            break;
+        }
+        case Op::Neg:
+            if (numeric(0))
+                return addOp(plan, VOpKind::Neg, sub(0));
+            break;
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul:
+        case Op::Div:
+        case Op::Pow:
+            if (allNumeric()) {
+                static constexpr VOpKind kinds[] = {VOpKind::Add, VOpKind::Sub, VOpKind::Mul, VOpKind::Div, VOpKind::Pow};
+                const VOpKind kind = kinds[int(n.op) - int(Op::Add)];
+                const int a = sub(0);
+                return addOp(plan, kind, a, sub(1));
+            }
+            break;
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Gt:
+        case Op::Le:
+        case Op::Ge:
+            // Booleans compare as 0 and 1 (false before true), as the row evaluator orders them.
+            if (allNumeric() || (boolType(typeOf(bp, n.args[0])) && boolType(typeOf(bp, n.args[1])))) {
+                static constexpr VOpKind kinds[] = {VOpKind::Eq, VOpKind::Ne, VOpKind::Lt,
+                                                    VOpKind::Gt, VOpKind::Le, VOpKind::Ge};
+                const VOpKind kind = kinds[int(n.op) - int(Op::Eq)];
+                const int a = sub(0);
+                return addOp(plan, kind, a, sub(1));
+            }
+            break;
+        case Op::Between:
+            if (allNumeric()) {
+                const int a = sub(0), b = sub(1);
+                const int r = addOp(plan, VOpKind::Between, a, b, sub(2));
+                return n.negated ? addOp(plan, VOpKind::Not, r) : r;
+            }
+            break;
+        case Op::And:
+        case Op::Or: {
+            const int a = compileTruth(plan, bp, n.args[0]);
+            return addOp(plan, n.op == Op::And ? VOpKind::And : VOpKind::Or, a, compileTruth(plan, bp, n.args[1]));
+        }
+        case Op::Not:
+            if (boolType(typeOf(bp, n.args[0])))
+                return addOp(plan, VOpKind::Not, sub(0));
+            break;
+        case Op::Call: {
+            const int r = compileCall(plan, bp, node);
+            if (r >= 0)
+                return r;
+            break;
+        }
+        case Op::Aggregate:
+            if (typeOf(bp, node) == Type::Number)
+                return aggregate(plan, bp, node);
+            break;
+        default:
+            break;
+        }
+        if (rowIndependent(bp, node))
+            return constantOf(plan, m_rowEval.eval(bp, node, -1));
+        return fallback(plan, bp, node, false);
+    }
+
+    // -1 when the call has no array form.
+    int compileCall(Plan &plan, const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        auto numeric = [&](std::size_t i) { return numericType(typeOf(bp, n.args[i])); };
+        auto sub = [&](std::size_t i) { return compile(plan, bp, n.args[i]); };
+        switch (n.fn) {
+        case Fn::If: {
+            const Type t = typeOf(bp, node);
+            if (t != Type::Number && t != Type::Bool && t != Type::Null)
+                return -1;
+            const int c = compileTruth(plan, bp, n.args[0]);
+            const int a = sub(1);
+            return addOp(plan, VOpKind::If, c, a, sub(2));
+        }
+        case Fn::GetRow:
+            return addOp(plan, VOpKind::RowNumber, -1);
+        case Fn::Abs:
+        case Fn::Sign:
+        case Fn::Int:
+        case Fn::Ceiling:
+        case Fn::Sqrt:
+            if (!numeric(0))
+                return -1;
+            switch (n.fn) {
+            case Fn::Abs:
+                return addOp(plan, VOpKind::Abs, sub(0));
+            case Fn::Sign:
+                return addOp(plan, VOpKind::Sign, sub(0));
+            case Fn::Int:
+                return addOp(plan, VOpKind::Floor, sub(0));
+            case Fn::Ceiling:
+                return addOp(plan, VOpKind::Ceil, sub(0));
+            default:
+                return addOp(plan, VOpKind::Sqrt, sub(0));
+            }
+        case Fn::Mod:
+        case Fn::Max:
+        case Fn::Min:
+            if (!numeric(0) || !numeric(1))
+                return -1;
+            {
+                const VOpKind kind = n.fn == Fn::Mod ? VOpKind::Mod : (n.fn == Fn::Max ? VOpKind::Max : VOpKind::Min);
+                const int a = sub(0);
+                return addOp(plan, kind, a, sub(1));
+            }
+        case Fn::Round:
+        case Fn::Truncate: {
+            if (!numeric(0) || (n.args.size() > 1 && !numeric(1)))
+                return -1;
+            const int a = sub(0);
+            const int decimals = n.args.size() > 1 ? sub(1) : constant(plan, 0, true);
+            return addOp(plan, n.fn == Fn::Round ? VOpKind::Round : VOpKind::Trunc, a, decimals);
+        }
+        case Fn::Rgb: {
+            if (!numeric(0) || !numeric(1) || !numeric(2))
+                return -1;
+            // r + g * 256 + b * 65536, in the order the row evaluator works it out.
+            const int r = sub(0), g = sub(1), b = sub(2);
+            const int green = addOp(plan, VOpKind::Mul, g, constant(plan, 256, true));
+            const int red = addOp(plan, VOpKind::Add, r, green);
+            const int blue = addOp(plan, VOpKind::Mul, b, constant(plan, 65536, true));
+            return addOp(plan, VOpKind::Add, red, blue);
+        }
+        default:
+            return -1;
+        }
+    }
+
+    // 1 where the node is the boolean true, else 0; never null.
+    int compileTruth(Plan &plan, const BoundProgram &bp, int node)
+    {
+        const Type t = typeOf(bp, node);
+        if (t == Type::Bool)
+            return addOp(plan, VOpKind::Truth, compile(plan, bp, node));
+        if (t == Type::Unknown)
+            return fallback(plan, bp, node, true);
+        return constant(plan, 0, true);  // numbers, texts, dates and null are never true
+    }
+
+    // An aggregate of numbers: its argument once over all rows, then one sum per scope.
+    int aggregate(Plan &plan, const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        const bool arrays = !n.distinct && numericType(typeOf(bp, n.args[0]));
+        std::unique_ptr<double[]> argValues;
+        std::unique_ptr<std::uint8_t[]> argValid;
+        if (arrays) {
+            argValues.reset(new double[std::size_t(m_n)]);
+            argValid.reset(new std::uint8_t[std::size_t(m_n)]);
+            run(bp, n.args[0], argValues.get(), argValid.get());
+        }
+        auto reduce = [&](int first, int last, double *value, bool *ok) {
+            if (!arrays) {
+                *ok = numberOf(m_rowEval.aggregateOver(bp, node, first, last), value);
+                return;
+            }
+            const double *v = argValues.get();
+            const std::uint8_t *k = argValid.get();
+            double sum = 0, best = 0;
+            qint64 count = 0;
+            for (int i = first; i <= last; ++i) {
+                if (!k[i])
+                    continue;
+                if (count == 0 || (n.fn == Fn::Max ? v[i] > best : v[i] < best))
+                    best = v[i];
+                sum += v[i];
+                ++count;
+            }
+            switch (n.fn) {
+            case Fn::Sum:
+                *value = sum;
+                *ok = true;
+                break;
+            case Fn::Count:
+                *value = double(count);
+                *ok = true;
+                break;
+            case Fn::Avg:
+                *value = count ? sum / double(count) : 0.0;
+                *ok = count > 0;
+                break;
+            default:
+                *value = best;
+                *ok = count > 0;
+                break;
+            }
+        };
+
+        double value = 0;
+        bool ok = false;
+        if (n.level == 0) {
+            reduce(0, m_n - 1, &value, &ok);
+            return constant(plan, value, ok);
+        }
+        auto *values = new double[std::size_t(m_n)];
+        auto *valid = new std::uint8_t[std::size_t(m_n)];
+        m_keptValues.emplace_back(values);
+        m_keptValid.emplace_back(valid);
+        for (int r = 0; r < m_n;) {
+            const auto [first, last] = m_rowEval.scopeRange(n, r);
+            reduce(first, last, &value, &ok);
+            // A group covers its rows; a context that answers otherwise is taken row by row.
+            const int upto = first <= r && r <= last ? last : r;
+            std::fill(values + r, values + upto + 1, ok ? value : 0.0);
+            std::fill(valid + r, valid + upto + 1, std::uint8_t(ok));
+            r = upto + 1;
+        }
+        return view(plan, values, valid);
+    }
+
+    void execute(const Plan &plan, int root, double *outValues, std::uint8_t *outValid);
+
+    struct Source {
+        bool asked = false;
+        bool ok = false;
+        const double *values = nullptr;
+        const std::uint8_t *valid = nullptr;
+    };
+
+    const EvalContext &m_ctx;
+    const Binding &m_binding;
+    const RowEvaluator m_rowEval;
+    const int m_n;
+    std::vector<std::vector<Type>> m_types;
+    std::vector<std::vector<signed char>> m_independent;
+    std::vector<Source> m_sources;
+    std::vector<std::unique_ptr<double[]>> m_keptValues;
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_keptValid;
+};
+
+// --- the array loops ---------------------------------------------------------------------------
+
+using Values = double *__restrict;
+using Valid = std::uint8_t *__restrict;
+using InValues = const double *__restrict;
+using InValid = const std::uint8_t *__restrict;
+
+template <class F>
+void unary(Values d, Valid k, InValues a, InValid ka, int len, F f)
+{
+    for (int i = 0; i < len; ++i) {
+        d[i] = f(a[i]);
+        k[i] = ka[i];
+    }
+}
+
+template <class F>
+void binary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, int len, F f)
+{
+    for (int i = 0; i < len; ++i) {
+        d[i] = f(a[i], b[i]);
+        k[i] = ka[i] & kb[i];
+    }
+}
+
+void ColumnEvaluator::execute(const Plan &plan, int root, double *outValues, std::uint8_t *outValid)
+{
+    const std::size_t registers = std::size_t(plan.registers);
+    std::vector<double> ownValues(registers * kChunk);
+    std::vector<std::uint8_t> ownValid(registers * kChunk);
+    const std::vector<std::uint8_t> allValid(kChunk, 1);
+    std::vector<const double *> values(registers);
+    std::vector<const std::uint8_t *> valid(registers);
+    for (const VOp &op : plan.ops) {
+        const std::size_t r = std::size_t(op.dst);
+        values[r] = &ownValues[r * kChunk];
+        valid[r] = &ownValid[r * kChunk];
+        if (op.kind == VOpKind::Const) {
+            std::fill_n(&ownValues[r * kChunk], kChunk, op.value);
+            std::fill_n(&ownValid[r * kChunk], kChunk, std::uint8_t(op.valid));
+        }
+    }
+
+    for (int start = 0; start < m_n; start += kChunk) {
+        const int len = std::min(kChunk, m_n - start);
+        for (const VOp &op : plan.ops) {
+            const std::size_t r = std::size_t(op.dst);
+            double *d = &ownValues[r * kChunk];
+            std::uint8_t *k = &ownValid[r * kChunk];
+            const double *a = op.a >= 0 ? values[std::size_t(op.a)] : nullptr;
+            const std::uint8_t *ka = op.a >= 0 ? valid[std::size_t(op.a)] : nullptr;
+            const double *b = op.b >= 0 ? values[std::size_t(op.b)] : nullptr;
+            const std::uint8_t *kb = op.b >= 0 ? valid[std::size_t(op.b)] : nullptr;
+            const double *c = op.c >= 0 ? values[std::size_t(op.c)] : nullptr;
+            const std::uint8_t *kc = op.c >= 0 ? valid[std::size_t(op.c)] : nullptr;
+            switch (op.kind) {
+            case VOpKind::Const:
+                break;
+            case VOpKind::View:
+                values[r] = op.values + start;
+                valid[r] = op.valids ? op.valids + start : allValid.data();
+                break;
+            case VOpKind::RowNumber:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = double(start + i + 1);
+                    k[i] = 1;
+                }
+                break;
+            case VOpKind::Neg:
+                unary(d, k, a, ka, len, [](double x) { return -x; });
+                break;
+            case VOpKind::Add:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return x + y; });
+                break;
+            case VOpKind::Sub:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return x - y; });
+                break;
+            case VOpKind::Mul:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return x * y; });
+                break;
+            case VOpKind::Div:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = a[i] / b[i];
+                    k[i] = ka[i] & kb[i] & std::uint8_t(b[i] != 0);
+                }
+                break;
+            case VOpKind::Pow:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = std::pow(a[i], b[i]);
+                    k[i] = ka[i] & kb[i] & std::uint8_t(std::isfinite(d[i]));
+                }
+                break;
+            // NaN compares as nothing, the way the row evaluator treats it as a mismatch.
+            case VOpKind::Eq:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x == y); });
+                break;
+            case VOpKind::Ne:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x < y || x > y); });
+                break;
+            case VOpKind::Lt:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x < y); });
+                break;
+            case VOpKind::Gt:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x > y); });
+                break;
+            case VOpKind::Le:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x <= y); });
+                break;
+            case VOpKind::Ge:
+                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x >= y); });
+                break;
+            case VOpKind::Between:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = double(a[i] >= b[i] && a[i] <= c[i]);
+                    k[i] = ka[i] & kb[i] & kc[i];
+                }
+                break;
+            case VOpKind::Not:
+                unary(d, k, a, ka, len, [](double x) { return double(x == 0); });
+                break;
+            case VOpKind::Truth:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = double(ka[i] && a[i] != 0);
+                    k[i] = 1;
+                }
+                break;
+            case VOpKind::And:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = double(a[i] != 0 && b[i] != 0);
+                    k[i] = 1;
+                }
+                break;
+            case VOpKind::Or:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = double(a[i] != 0 || b[i] != 0);
+                    k[i] = 1;
+                }
+                break;
+            case VOpKind::If:
+                // a is the condition (a truth register), b and c the branches.
+                for (int i = 0; i < len; ++i) {
+                    const bool yes = a[i] != 0;
+                    d[i] = yes ? b[i] : c[i];
+                    k[i] = yes ? kb[i] : kc[i];
+                }
+                break;
+            case VOpKind::Abs:
+                unary(d, k, a, ka, len, [](double x) { return std::fabs(x); });
+                break;
+            case VOpKind::Sign:
+                unary(d, k, a, ka, len, [](double x) { return double((x > 0) - (x < 0)); });
+                break;
+            case VOpKind::Floor:
+                unary(d, k, a, ka, len, [](double x) { return std::floor(x); });
+                break;
+            case VOpKind::Ceil:
+                unary(d, k, a, ka, len, [](double x) { return std::ceil(x); });
+                break;
+            case VOpKind::Sqrt:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = a[i] < 0 ? 0.0 : std::sqrt(a[i]);
+                    k[i] = ka[i] & std::uint8_t(!(a[i] < 0));
+                }
+                break;
+            case VOpKind::Mod:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = std::fmod(a[i], b[i]);
+                    k[i] = ka[i] & kb[i] & std::uint8_t(b[i] != 0);
+                }
+                break;
+            case VOpKind::Max:
+            case VOpKind::Min: {
+                const bool max = op.kind == VOpKind::Max;
+                for (int i = 0; i < len; ++i) {
+                    d[i] = (max ? a[i] >= b[i] : a[i] <= b[i]) ? a[i] : b[i];
+                    k[i] = ka[i] & kb[i] & std::uint8_t(!std::isnan(a[i]) && !std::isnan(b[i]));
+                }
+                break;
+            }
+            case VOpKind::Round:
+            case VOpKind::Trunc: {
+                const bool round = op.kind == VOpKind::Round;
+                for (int i = 0; i < len; ++i) {
+                    k[i] = ka[i] & kb[i];
+                    d[i] = k[i] ? (round ? roundDecimal(a[i], b[i]) : truncateDecimal(a[i], b[i])) : 0.0;
+                }
+                break;
+            }
+            case VOpKind::Fallback:
+                for (int i = 0; i < len; ++i) {
+                    const QVariant v = m_rowEval.eval(*op.bp, op.node, start + i);
+                    double x = 0;
+                    if (numberOf(v, &x)) {
+                        d[i] = x;
+                        k[i] = 1;
+                    } else if (kindOf(v) == Kind::Bool) {
+                        d[i] = v.toBool() ? 1.0 : 0.0;
+                        k[i] = 1;
+                    } else {
+                        d[i] = 0;
+                        k[i] = 0;
+                    }
+                }
+                break;
+            case VOpKind::FallbackTruth:
+                for (int i = 0; i < len; ++i) {
+                    d[i] = isTrue(m_rowEval.eval(*op.bp, op.node, start + i)) ? 1.0 : 0.0;
+                    k[i] = 1;
+                }
+                break;
+            }
+        }
+        const double *v = values[std::size_t(root)];
+        const std::uint8_t *k = valid[std::size_t(root)];
+        double *outV = outValues + start;
+        std::uint8_t *outK = outValid + start;
+        for (int i = 0; i < len; ++i) {
+            outK[i] = k[i];
+            outV[i] = k[i] ? v[i] : 0.0;
+        }
+    }
+}
+
+} // namespace
+
+bool evaluateColumn(const EvalContext &ctx, const Binding &binding, std::vector<double> &out,
+                    std::vector<std::uint8_t> &valid)
+{
+    ColumnEvaluator evaluator(ctx, binding);
+    const std::size_t rows = std::size_t(evaluator.rows());
+    out.resize(rows);
+    valid.resize(rows);
+    if (rows > 0)
+        evaluator.run(binding.programs[0], binding.programs[0].program->root, out.data(), valid.data());
+    return true;
+}
+
+} // namespace platform::dataview::expr
