@@ -28,7 +28,7 @@ using namespace platform::dataview;
 namespace {
 
 const int rows = 1000000;
-const char *select = "select xlh, ylzl, zyks, rq, xm, lx, ybje, grje, yjje, bsje from sfsj";
+const char *query = "select xlh, ylzl, zyks, rq, xm, lx, ybje, grje, yjje, bsje from sfsj";
 
 void figure(const char *name, double value) { std::printf("%s: %.4g\n", name, value); }
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     const double shell = best(3, [&] {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(QStringLiteral("sqlite3"), {file, QString::fromLatin1(select)});
+        p.start(QStringLiteral("sqlite3"), {file, QString::fromLatin1(query)});
         p.waitForFinished(600000);
     });
 
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
                        "column xlh type=char(15)\ncolumn ylzl type=char(20)\ncolumn zyks type=char(20)\n"
                        "column rq type=datetime\ncolumn xm type=char(100)\ncolumn lx type=char(10)\n"
                        "column ybje type=number\ncolumn grje type=number\ncolumn yjje type=number\n"
-                       "column bsje type=number\n").arg(QString::fromLatin1(select)).toUtf8());
+                       "column bsje type=number\n").arg(QString::fromLatin1(query)).toUtf8());
     viewFile.close();
     addViewSearchPath(dir.path());
 

@@ -720,23 +720,61 @@ long DataStore::retrieve(const QVariantList &arguments)
         return -1;
     }
     const int ncols = int(std::min<qsizetype>(cursor.columns().size(), qsizetype(m_columns.size())));
+    // How each column is read: texts and numbers straight from the cursor's block into the
+    // column arrays, anything else through the general conversion.
+    enum Way { AsText, AsNumber, AsTicks, Converted };
+    std::vector<Way> ways(std::size_t(ncols), Converted);
+    if (cursor.isBlock()) {
+        for (int c = 0; c < ncols; ++c) {
+            const auto t = cursor.columns()[c].type;
+            const Column &col = m_columns[std::size_t(c)];
+            if (col.kind == Column::Text && t == db::ColumnType::Text)
+                ways[std::size_t(c)] = AsText;
+            else if (col.kind == Column::Num && col.type != ColType::Long
+                     && (t == db::ColumnType::Real || t == db::ColumnType::Integer))
+                ways[std::size_t(c)] = AsNumber;
+            else if ((col.type == ColType::Date || col.type == ColType::DateTime)
+                     && (t == db::ColumnType::DateTime || t == db::ColumnType::Date))
+                ways[std::size_t(c)] = AsTicks;
+        }
+    }
     QVariant converted;
     while (cursor.next()) {
         const RowId id = newRow();
+        // A cursor may fall back from blocks to single rows on the way (an overlong text).
+        const bool block = cursor.isBlock();
         for (int c = 0; c < ncols; ++c) {
-            const QVariant v = cursor.value(c);
             Column &col = m_columns[std::size_t(c)];
-            // The common cases go straight into the arrays.
-            if (!v.isValid()) {
-                col.valid[id] = 0;
-            } else if (col.kind == Column::Text && v.typeId() == QMetaType::QString) {
-                col.valid[id] = 1;
-                col.setText(id, QStringView(v.toString()));
-            } else if (col.kind == Column::Num && v.typeId() == QMetaType::Double && col.type != ColType::Long) {
-                col.valid[id] = 1;
-                col.num[id] = v.toDouble();
-            } else if (convertForColumn(c + 1, v, &converted)) {
-                storeCell(id, c, converted);
+            switch (block ? ways[std::size_t(c)] : Converted) {
+            case AsText:
+                if (cursor.isNull(c)) {
+                    col.valid[id] = 0;
+                } else {
+                    col.valid[id] = 1;
+                    col.setText(id, cursor.text(c));
+                }
+                break;
+            case AsNumber: {
+                double d = 0;
+                col.valid[id] = cursor.real(c, &d) ? 1 : 0;
+                col.num[id] = d;
+                break;
+            }
+            case AsTicks: {
+                QDate day;
+                int ms = 0;
+                col.valid[id] = cursor.dateTime(c, &day, &ms) && day.isValid() ? 1 : 0;
+                col.ticks[id] = col.type == ColType::Date ? day.toJulianDay() : day.toJulianDay() * msPerDay + ms;
+                break;
+            }
+            case Converted: {
+                const QVariant v = cursor.value(c);
+                if (!v.isValid())
+                    col.valid[id] = 0;
+                else if (convertForColumn(c + 1, v, &converted))
+                    storeCell(id, c, converted);
+                break;
+            }
             }
         }
         m_primary.push_back(id);

@@ -184,6 +184,29 @@ struct Cursor::Impl {
     QVector<QVariant> current;
     BoundParams params;
 
+    // Block fetching: columns bound to arrays of `rowset` rows, read a block per fetch. Only
+    // when every column has a fixed-size form; a text longer than its declared size is read
+    // whole for that row (the databases do not all enforce the declared size).
+    static constexpr SQLULEN rowset = 512;
+    struct Bound {
+        SQLSMALLINT ctype = 0;
+        SQLLEN width = 0;               // bytes per row
+        std::vector<char> data;
+        std::vector<SQLLEN> ind;
+    };
+    bool block = false;
+    std::vector<Bound> bound;
+    SQLULEN fetched = 0, pos = 0;
+
+    QString sql;                        // kept to read again row by row
+    QVariantList paramValues;
+    long delivered = 0;
+
+    bool setUpBlock();
+    int fetchBlockRow();
+    bool switchToRows();
+    QVariant blockValue(int i) const;
+
     ~Impl()
     {
         if (stmt)
@@ -260,12 +283,155 @@ struct Cursor::Impl {
     }
 };
 
+bool Cursor::Impl::setUpBlock()
+{
+    bound.resize(std::size_t(columns.size()));
+    for (int i = 0; i < columns.size(); ++i) {
+        Bound &b = bound[std::size_t(i)];
+        switch (columns[i].type) {
+        case ColumnType::Text:
+            if (columns[i].size <= 0 || columns[i].size > 4000)
+                return false;
+            b.ctype = SQL_C_WCHAR;
+            b.width = SQLLEN((columns[i].size + 1) * 2);
+            break;
+        case ColumnType::Integer: b.ctype = SQL_C_SBIGINT; b.width = sizeof(SQLBIGINT); break;
+        case ColumnType::Real: b.ctype = SQL_C_DOUBLE; b.width = sizeof(double); break;
+        case ColumnType::Date: b.ctype = SQL_C_TYPE_DATE; b.width = sizeof(SQL_DATE_STRUCT); break;
+        case ColumnType::DateTime: b.ctype = SQL_C_TYPE_TIMESTAMP; b.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
+        case ColumnType::Time: b.ctype = SQL_C_TYPE_TIME; b.width = sizeof(SQL_TIME_STRUCT); break;
+        case ColumnType::Other: return false;
+        }
+    }
+    if (!ok(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
+        || !ok(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset), 0))
+        || !ok(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0))) {
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        return false;
+    }
+    SQLULEN granted = 0;
+    SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr);
+    if (granted != rowset)
+        return false;
+    for (int i = 0; i < columns.size(); ++i) {
+        Bound &b = bound[std::size_t(i)];
+        b.data.assign(std::size_t(b.width) * rowset, 0);
+        b.ind.assign(rowset, 0);
+        if (!ok(SQLBindCol(stmt, SQLUSMALLINT(i + 1), b.ctype, b.data.data(), b.width, b.ind.data()))) {
+            SQLFreeStmt(stmt, SQL_UNBIND);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Moves to the next row of the block, fetching the next block when this one is used up:
+// 1 with a row, 0 at the end or on a failure, 2 when a text of the row is longer than its buffer.
+int Cursor::Impl::fetchBlockRow()
+{
+    if (pos + 1 < fetched) {
+        ++pos;
+    } else {
+        fetched = 0;
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA || (ok(rc) && fetched == 0))
+            return 0;
+        if (!ok(rc)) {
+            owner->fail(diagnostics(SQL_HANDLE_STMT, stmt));
+            return 0;
+        }
+        pos = 0;
+    }
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        const Bound &b = bound[i];
+        if (b.ctype != SQL_C_WCHAR)
+            continue;
+        const SQLLEN ind = b.ind[pos];
+        if (ind != SQL_NULL_DATA && (ind == SQL_NO_TOTAL || ind > b.width - SQLLEN(sizeof(char16_t))))
+            return 2;
+    }
+    return 1;
+}
+
+// A text longer than its column declares (SQLite does not enforce the size) cannot be read
+// whole from a block: the statement runs again and is read row by row from the row reached.
+// The transaction's snapshot is still open, so the rows come again in the same order.
+bool Cursor::Impl::switchToRows()
+{
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    SQLFreeStmt(stmt, SQL_UNBIND);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    block = false;
+    bound.clear();
+    fetched = 0;
+    params = BoundParams();
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    if (!bindParams(stmt, paramValues, params)
+        || !ok(SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS))) {
+        owner->fail(diagnostics(SQL_HANDLE_STMT, stmt));
+        return false;
+    }
+    for (long skipped = 0; skipped < delivered; ++skipped) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (!ok(rc)) {
+            owner->fail(rc == SQL_NO_DATA ? QStringLiteral("The rows changed while they were read")
+                                          : diagnostics(SQL_HANDLE_STMT, stmt));
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariant Cursor::Impl::blockValue(int i) const
+{
+    const Bound &b = bound[std::size_t(i)];
+    const SQLLEN ind = b.ind[pos];
+    if (ind == SQL_NULL_DATA)
+        return {};
+    const char *p = b.data.data() + std::size_t(b.width) * pos;
+    switch (b.ctype) {
+    case SQL_C_WCHAR:
+        return QVariant(QString(reinterpret_cast<const QChar *>(p), qsizetype(ind / 2)));
+    case SQL_C_SBIGINT: {
+        SQLBIGINT v;
+        std::memcpy(&v, p, sizeof v);
+        return QVariant(qint64(v));
+    }
+    case SQL_C_DOUBLE: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return QVariant(v);
+    }
+    case SQL_C_TYPE_DATE: {
+        SQL_DATE_STRUCT v;
+        std::memcpy(&v, p, sizeof v);
+        return QVariant(QDate(v.year, v.month, v.day));
+    }
+    case SQL_C_TYPE_TIMESTAMP: {
+        SQL_TIMESTAMP_STRUCT v;
+        std::memcpy(&v, p, sizeof v);
+        return QVariant(QDateTime(QDate(v.year, v.month, v.day),
+                                  QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000))));
+    }
+    case SQL_C_TYPE_TIME: {
+        SQL_TIME_STRUCT v;
+        std::memcpy(&v, p, sizeof v);
+        return QVariant(QTime(v.hour, v.minute, v.second));
+    }
+    }
+    return {};
+}
+
 Cursor::Cursor(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Cursor::~Cursor() = default;
 Cursor::Cursor(Cursor &&) noexcept = default;
 Cursor &Cursor::operator=(Cursor &&) noexcept = default;
 
 bool Cursor::isValid() const { return d && d->stmt; }
+
+bool Cursor::isBlock() const { return d && d->block; }
 
 const QVector<ColumnInfo> &Cursor::columns() const
 {
@@ -277,6 +443,15 @@ bool Cursor::next()
 {
     if (!isValid())
         return false;
+    if (d->block) {
+        const int got = d->fetchBlockRow();
+        if (got == 1) {
+            ++d->delivered;
+            return true;
+        }
+        if (got == 0 || !d->switchToRows())
+            return false;
+    }
     const SQLRETURN rc = SQLFetch(d->stmt);
     if (rc == SQL_NO_DATA) {
         d->current.clear();
@@ -296,17 +471,97 @@ bool Cursor::next()
         d->current.clear();
         return false;
     }
+    ++d->delivered;
     return true;
 }
 
 QVariant Cursor::value(int column) const
 {
-    if (!d || column < 0 || column >= d->current.size())
+    if (!d || column < 0 || column >= d->columns.size())
         return {};
-    return d->current.at(column);
+    if (d->block)
+        return d->fetched ? d->blockValue(column) : QVariant();
+    return column < d->current.size() ? d->current.at(column) : QVariant();
 }
 
-QVector<QVariant> Cursor::row() const { return d ? d->current : QVector<QVariant>(); }
+QVector<QVariant> Cursor::row() const
+{
+    if (!d)
+        return {};
+    if (!d->block)
+        return d->current;
+    QVector<QVariant> out;
+    for (int i = 0; i < d->columns.size(); ++i)
+        out << value(i);
+    return out;
+}
+
+bool Cursor::isNull(int column) const
+{
+    if (!d || column < 0 || column >= d->columns.size())
+        return true;
+    if (d->block)
+        return d->bound[std::size_t(column)].ind[d->pos] == SQL_NULL_DATA;
+    return column >= d->current.size() || !d->current.at(column).isValid();
+}
+
+QStringView Cursor::text(int column) const
+{
+    if (!d || !d->block || column < 0 || column >= d->columns.size()
+        || d->bound[std::size_t(column)].ctype != SQL_C_WCHAR)
+        return {};
+    const auto &b = d->bound[std::size_t(column)];
+    const SQLLEN ind = b.ind[d->pos];
+    if (ind == SQL_NULL_DATA)
+        return {};
+    return QStringView(reinterpret_cast<const char16_t *>(b.data.data() + std::size_t(b.width) * d->pos), qsizetype(ind / 2));
+}
+
+bool Cursor::dateTime(int column, QDate *date, int *msecsOfDay) const
+{
+    if (!d || !d->block || column < 0 || column >= d->columns.size())
+        return false;
+    const auto &b = d->bound[std::size_t(column)];
+    if (b.ind[d->pos] == SQL_NULL_DATA)
+        return false;
+    const char *p = b.data.data() + std::size_t(b.width) * d->pos;
+    if (b.ctype == SQL_C_TYPE_TIMESTAMP) {
+        SQL_TIMESTAMP_STRUCT v;
+        std::memcpy(&v, p, sizeof v);
+        *date = QDate(v.year, v.month, v.day);
+        *msecsOfDay = ((v.hour * 60 + v.minute) * 60 + v.second) * 1000 + int(v.fraction / 1000000);
+        return true;
+    }
+    if (b.ctype == SQL_C_TYPE_DATE) {
+        SQL_DATE_STRUCT v;
+        std::memcpy(&v, p, sizeof v);
+        *date = QDate(v.year, v.month, v.day);
+        *msecsOfDay = 0;
+        return true;
+    }
+    return false;
+}
+
+bool Cursor::real(int column, double *v) const
+{
+    if (!d || !d->block || column < 0 || column >= d->columns.size())
+        return false;
+    const auto &b = d->bound[std::size_t(column)];
+    if (b.ind[d->pos] == SQL_NULL_DATA)
+        return false;
+    const char *p = b.data.data() + std::size_t(b.width) * d->pos;
+    if (b.ctype == SQL_C_DOUBLE) {
+        std::memcpy(v, p, sizeof *v);
+        return true;
+    }
+    if (b.ctype == SQL_C_SBIGINT) {
+        SQLBIGINT n;
+        std::memcpy(&n, p, sizeof n);
+        *v = double(n);
+        return true;
+    }
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -494,6 +749,9 @@ Cursor Transaction::select(const QString &sql, const QVariantList &params)
         c.size = long(size);
         c.decimals = decimals;
     }
+    impl->sql = sql;
+    impl->paramValues = params;
+    impl->block = ncols > 0 && impl->setUpBlock();
     succeed();
     return Cursor(std::move(impl));
 }

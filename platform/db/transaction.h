@@ -44,6 +44,15 @@ public:
     QVariant value(int column) const;
     QVector<QVariant> row() const;
 
+    // Typed reads of the current row that make no QVariant, for reading many rows fast. They
+    // answer only when the cursor reads in blocks (text() empty / real() false otherwise); use
+    // value() then.
+    bool isBlock() const;
+    bool isNull(int column) const;
+    QStringView text(int column) const;
+    bool real(int column, double *value) const;  // numbers; false for null
+    bool dateTime(int column, QDate *date, int *msecsOfDay) const;  // dates and date-times; false for null
+
 private:
     friend class Transaction;
     struct Impl;

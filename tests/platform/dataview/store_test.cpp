@@ -137,6 +137,28 @@ TEST_P(StoreTest, FailedUpdateRolledBackLeavesRowsUnsavedAndRetrySucceeds)
     db->tr().rollback();
 }
 
+TEST_P(StoreTest, ManyRowsAndATextLongerThanDeclaredRetrieveWhole)
+{
+    auto &tr = db->tr();
+    // SQLite keeps whatever it is given; the store must not cut it to the declared size.
+    const QString longRemark = GetParam() == QLatin1String("sqlite") ? QString(60, QChar(0x957F)) : QStringLiteral("长");
+    for (int i = 0; i < 1200; ++i)
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into ks (ks, bt, bz) values (?, ?, ?)"),
+                             {QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), i * 0.25,
+                              i == 700 ? longRemark : QStringLiteral("r%1").arg(i)}), 0);
+    ASSERT_EQ(tr.commit(), 0);
+    auto s = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), 1203);
+    s->setSort(QStringLiteral("ks A"));
+    s->sort();
+    for (long r = 1; r <= 1200; ++r) {
+        ASSERT_EQ(s->getItemString(r, QStringLiteral("ks")), QStringLiteral("K%1").arg(r - 1, 4, 10, QLatin1Char('0')));
+        ASSERT_EQ(s->getItemNumber(r, QStringLiteral("bt")), (r - 1) * 0.25);
+        ASSERT_EQ(s->getItemString(r, QStringLiteral("bz")), r - 1 == 700 ? longRemark : QStringLiteral("r%1").arg(r - 1));
+    }
+    tr.rollback();
+}
+
 TEST_P(StoreTest, UpdateOfARowDeletedMeanwhileFails)
 {
     auto s = store(QStringLiteral("t_ks"));

@@ -159,8 +159,10 @@ TEST_P(TransactionTest, SelectIntoTellsNoRowFromTooManyRows)
 
 TEST_P(TransactionTest, CursorReadsRowsAndTypedColumns)
 {
-    for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(insert(QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0')), QString(1500, QChar(0x4E2D)), i * 0.5, i), 0);
+    // More rows than one fetched block, with a null now and then.
+    for (int i = 0; i < 1300; ++i)
+        ASSERT_EQ(insert(QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')), QString(1500, QChar(0x4E2D)),
+                         i % 7 == 0 ? QVariant() : QVariant(i * 0.5), i), 0);
     auto c = tr().select(QStringLiteral("select k, name, amount, n from t order by k"));
     ASSERT_TRUE(c.isValid()) << tr().SQLErrText.toStdString();
     ASSERT_EQ(c.columns().size(), 4);
@@ -171,10 +173,16 @@ TEST_P(TransactionTest, CursorReadsRowsAndTypedColumns)
     int rows = 0;
     while (c.next()) {
         EXPECT_EQ(c.value(1).toString().size(), 1500) << "long text arrives whole";
-        EXPECT_EQ(c.value(2).toDouble(), rows * 0.5);
+        if (rows % 7 == 0) {
+            EXPECT_FALSE(c.value(2).isValid());
+            EXPECT_TRUE(c.isNull(2));
+        } else {
+            EXPECT_EQ(c.value(2).toDouble(), rows * 0.5);
+        }
+        EXPECT_EQ(c.value(0).toString(), QStringLiteral("k%1").arg(rows, 4, 10, QLatin1Char('0')));
         ++rows;
     }
-    EXPECT_EQ(rows, 300);
+    EXPECT_EQ(rows, 1300);
     EXPECT_EQ(tr().SQLCode, 0);
 
     auto bad = tr().select(QStringLiteral("select nosuch from t"));
@@ -198,6 +206,26 @@ TEST_P(TransactionTest, ScriptStopsAtTheFirstFailureAndKeepsNothing)
     QVariantList row;
     ASSERT_EQ(tr().selectInto(QStringLiteral("select name from t"), {}, row), 0);
     EXPECT_EQ(row.first().toString(), QStringLiteral("a;b -- not a comment"));
+    tr().rollback();
+}
+
+TEST_P(TransactionTest, TextLongerThanItsDeclaredSizeIsReadWhole)
+{
+    if (GetParam() != QLatin1String("sqlite"))
+        GTEST_SKIP() << "only SQLite stores more than a column declares";
+    ASSERT_EQ(tr().execute(QStringLiteral("create table s (k varchar(3), v varchar(5))")), 0);
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(tr().execute(QStringLiteral("insert into s values (?, ?)"),
+                               {QString::number(i), i == 600 ? QStringLiteral("一二三四五六七八九十") : QStringLiteral("ok")}), 0);
+    auto c = tr().select(QStringLiteral("select k, v from s"));
+    ASSERT_TRUE(c.isValid());
+    int rows = 0;
+    while (c.next()) {
+        EXPECT_EQ(c.value(1).toString(), rows == 600 ? QStringLiteral("一二三四五六七八九十") : QStringLiteral("ok"));
+        ++rows;
+    }
+    EXPECT_EQ(rows, 700);
+    EXPECT_EQ(tr().SQLCode, 0) << tr().SQLErrText.toStdString();
     tr().rollback();
 }
 
