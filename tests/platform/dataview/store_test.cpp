@@ -159,6 +159,26 @@ TEST_P(StoreTest, ManyRowsAndATextLongerThanDeclaredRetrieveWhole)
     tr.rollback();
 }
 
+TEST_P(StoreTest, CopiedRowsAreNewRowsOfTheTarget)
+{
+    auto from = store(QStringLiteral("t_ks"));
+    const long a = from->insertRow(0);
+    from->setItem(a, QStringLiteral("ks"), QStringLiteral("口腔科"));
+    from->setItem(a, QStringLiteral("bt"), 3.5);
+    const long b = from->insertRow(0);
+    from->setItem(b, QStringLiteral("ks"), QStringLiteral("皮肤科"));
+    auto to = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(from->rowsCopy(1, 2, Buffer::Primary, *to, 1, Buffer::Primary), 1);
+    EXPECT_EQ(from->rowCount(), 2) << "copying leaves the source as it was";
+    ASSERT_EQ(to->rowCount(), 2);
+    EXPECT_EQ(to->getItemStatus(1, 0), Status::NewModified);
+    EXPECT_EQ(to->getItemNumber(1, QStringLiteral("bt")), 3.5);
+    EXPECT_EQ(from->rowsCopy(2, 3, Buffer::Primary, *to, 1, Buffer::Primary), -1) << "no row 3";
+    ASSERT_EQ(to->update(), 1);
+    ASSERT_EQ(db->tr().commit(), 0);
+    EXPECT_EQ(departments().size(), 5);
+}
+
 TEST_P(StoreTest, UpdateOfARowDeletedMeanwhileFails)
 {
     auto s = store(QStringLiteral("t_ks"));
