@@ -1480,4 +1480,13 @@ DataStore *DataStore::child(const QString &col)
     return raw;
 }
 
+const DataStore *DataStore::loadedChild(const QString &col) const
+{
+    const int c = column(col);
+    if (c == 0)
+        return nullptr;
+    const auto it = m_children.find(columnName(c));
+    return it == m_children.end() ? nullptr : it->second.get();
+}
+
 } // namespace platform::dataview

@@ -136,6 +136,8 @@ public:
     // --- drop-down children -------------------------------------------------------------------
     // The child store of a column with a drop-down view; null for other columns.
     DataStore *child(const QString &column);
+    // The child store only when child() has made it already (painting must not load views).
+    const DataStore *loadedChild(const QString &column) const;
 
     // --- crosstab -------------------------------------------------------------------------------
     // For a crosstab view the primary rows are the built crosstab; its source rows stay here.

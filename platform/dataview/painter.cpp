@@ -1,0 +1,447 @@
+#include "platform/dataview/painter.h"
+
+#include "platform/dataview/format.h"
+#include "platform/dataview/painter_layout.h"
+#include "platform/dataview/store.h"
+#include "platform/ui/units.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::dataview {
+
+namespace {
+
+const QString kX = QStringLiteral("x");
+
+// Everything of one paint call that does not change from row to row: the geometry, the objects
+// in drawing order by band, and fonts made once per object.
+class Painter {
+public:
+    Painter(QPainter &p, const DataStore &store, const PaintOptions &options)
+        : m_p(p), m_store(store), m_def(store.definition()), m_g(m_def, options.dpiX, options.dpiY), m_options(options)
+    {
+        // Layer 0 lies beneath the band's other objects, layer 2 above them.
+        QList<int> order;
+        for (int i = 0; i < m_def.objects.size(); ++i)
+            order << i;
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+            return m_def.objects[a].attrs.integer(QStringLiteral("layer"), 1) < m_def.objects[b].attrs.integer(QStringLiteral("layer"), 1);
+        });
+        for (int i : order)
+            m_byBand[ViewGeometry::bandOf(m_def.objects[i])].append(i);
+        m_grid = m_def.layout().compare(QLatin1String("grid"), Qt::CaseInsensitive) == 0;
+    }
+
+    void paint()
+    {
+        const PaintPlan plan = planPaint(m_store, m_g, m_options);
+        m_p.save();
+        m_p.setRenderHint(QPainter::Antialiasing, false);
+        m_p.setRenderHint(QPainter::TextAntialiasing, true);
+        const qreal width = m_options.width > 0 ? m_options.width : m_g.contentWidth();
+        QColor viewColor;
+        if (rowColor(m_store, m_def.attrs, QStringLiteral("color"), 0, &viewColor) && viewColor.alpha() > 0) {
+            const qreal h = m_options.height > 0 ? m_options.height : plan.footerTop + m_g.footerHeight() - plan.y0;
+            m_p.fillRect(QRectF(plan.x0, plan.y0, width, h), viewColor);
+        }
+        const long lastRow = std::max(1L, plan.rows);
+
+        // Detail lines and the summary scroll under the header: clip them to the detail area.
+        m_p.save();
+        const qreal clipBottom = std::min(plan.detailBottom, plan.detailTop + 1e7);
+        m_p.setClipRect(QRectF(plan.x0, plan.detailTop, std::max(width, 1.0) + 1e5, clipBottom - plan.detailTop));
+        for (long line = plan.firstLine; line < plan.endLine; ++line)
+            paintLine(line, plan, width);
+        if (plan.summaryTop >= 0)
+            paintBand(QStringLiteral("summary"), QPointF(plan.x0, plan.summaryTop), m_g.summaryHeight(), lastRow, width);
+        m_p.restore();
+
+        const long headerRow = plan.firstLine < plan.endLine ? plan.firstLine * m_g.across() + 1 : lastRow;
+        paintBand(QStringLiteral("header"), QPointF(plan.x0, plan.y0), m_g.header1Height(), headerRow, width);
+        paintBand(QStringLiteral("header[2]"), QPointF(plan.x0, plan.y0 + m_g.header1Height()), m_g.headerHeight() - m_g.header1Height(),
+                  headerRow, width);
+        if (m_g.footerHeight() > 0)
+            paintBand(QStringLiteral("footer"), QPointF(plan.x0, plan.footerTop), m_g.footerHeight(), headerRow, width);
+        m_p.restore();
+    }
+
+private:
+    void paintLine(long line, const PaintPlan &plan, qreal width)
+    {
+        const QPointF at(plan.x0, plan.lineTop(line));
+        const long first = line * m_g.across() + 1;
+        const int bi = m_def.bandIndex(QStringLiteral("detail"));
+        QColor c;
+        if (bi >= 0 && rowColor(m_store, m_def.bands[bi].attrs, QStringLiteral("color"), first, &c) && c.alpha() > 0)
+            m_p.fillRect(QRectF(at.x(), at.y(), width, m_g.lineHeight()), c);
+        for (int i : m_byBand.value(QStringLiteral("detail"))) {
+            const ObjectDef &o = m_def.objects[i];
+            const int copy = m_g.objectCopy(o);
+            const long row = copy == 0 ? first : first + copy - 1;
+            if (row > plan.rows)
+                continue;
+            paintObject(o, at, row);
+        }
+        if (m_grid)
+            paintGridLines(QStringLiteral("detail"), at, m_g.lineHeight());
+    }
+
+    void paintBand(const QString &band, const QPointF &at, int height, long row, qreal width)
+    {
+        if (height <= 0)
+            return;
+        const int bi = m_def.bandIndex(band);
+        QColor c;
+        if (bi >= 0 && rowColor(m_store, m_def.bands[bi].attrs, QStringLiteral("color"), row, &c) && c.alpha() > 0)
+            m_p.fillRect(QRectF(at.x(), at.y(), width, height), c);
+        m_p.save();
+        m_p.setClipRect(QRectF(at.x(), at.y(), width + 1e5, height), Qt::IntersectClip);
+        for (int i : m_byBand.value(band))
+            paintObject(m_def.objects[i], at, row);
+        if (m_grid && band == QLatin1String("header"))
+            paintGridLines(QStringLiteral("detail"), at, height);
+        m_p.restore();
+    }
+
+    // A grid draws a rule after each detail column and under each line, over header and detail.
+    void paintGridLines(const QString &band, const QPointF &at, int height)
+    {
+        m_p.save();
+        m_p.setPen(QPen(QColor(192, 192, 192), 0));
+        qreal right = 0;
+        for (int i : m_byBand.value(band)) {
+            const ObjectDef &o = m_def.objects[i];
+            if ((o.kind != QLatin1String("column") && o.kind != QLatin1String("compute")) || !o.attrs.flag(QStringLiteral("visible"), true))
+                continue;
+            const QRect r = m_g.rect(o.attrs);
+            const qreal x = at.x() + r.right() + 1;
+            right = std::max(right, x);
+            m_p.drawLine(QPointF(x, at.y()), QPointF(x, at.y() + height - 1));
+        }
+        m_p.drawLine(QPointF(at.x(), at.y() + height - 1), QPointF(right, at.y() + height - 1));
+        m_p.restore();
+    }
+
+    QFont fontOf(const ObjectDef &o, long row)
+    {
+        auto it = m_fonts.find(&o);
+        if (it != m_fonts.end())
+            return *it;
+        QFont f;
+        const QString face = rowProperty(m_store, o.attrs, QStringLiteral("font.face"), row).toString();
+        if (!face.isEmpty())
+            f.setFamily(face);
+        const double h = rowProperty(m_store, o.attrs, QStringLiteral("font.height"), row).toDouble();
+        const qreal dpiY = m_options.dpiY > 0 ? m_options.dpiY : ui::layoutDpiY();
+        // Negative heights are points, positive ones a height in the view's units.
+        int px = h < 0 ? int(std::lround(-h * dpiY / 72.0)) : (h > 0 ? m_g.y(h) : int(std::lround(9 * dpiY / 72.0)));
+        f.setPixelSize(std::max(1, px));
+        const int weight = rowProperty(m_store, o.attrs, QStringLiteral("font.weight"), row).toInt();
+        if (weight > 0)
+            f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+        f.setItalic(o.attrs.flag(QStringLiteral("font.italic")));
+        f.setUnderline(o.attrs.flag(QStringLiteral("font.underline")));
+        f.setStrikeOut(o.attrs.flag(QStringLiteral("font.strikethrough")));
+        m_fonts.insert(&o, f);
+        return f;
+    }
+
+    // The object's rectangle for a row: x and y may be row expressions.
+    QRectF placeOf(const ObjectDef &o, const QPointF &at, long row) const
+    {
+        auto unit = [&](const QString &key) {
+            return o.attrs.get(key).contains(QLatin1Char('\t')) ? rowProperty(m_store, o.attrs, key, row).toDouble()
+                                                                : o.attrs.number(key);
+        };
+        return QRectF(at.x() + m_g.x(unit(kX)), at.y() + m_g.y(unit(QStringLiteral("y"))), m_g.x(unit(QStringLiteral("width"))),
+                      m_g.y(unit(QStringLiteral("height"))));
+    }
+
+    QPen penOf(const ObjectDef &o, long row) const
+    {
+        QColor c(Qt::black);
+        rowColor(m_store, o.attrs, QStringLiteral("pen.color"), row, &c);
+        const double w = o.attrs.number(QStringLiteral("pen.width"), 1);
+        QPen pen(c, std::max(1, m_g.y(w)));
+        switch (o.attrs.integer(QStringLiteral("pen.style"))) {
+        case 1: pen.setStyle(Qt::DashLine); break;
+        case 2: pen.setStyle(Qt::DotLine); break;
+        case 3: pen.setStyle(Qt::DashDotLine); break;
+        case 4: pen.setStyle(Qt::DashDotDotLine); break;
+        case 5: pen.setStyle(Qt::NoPen); break;
+        default: break;
+        }
+        pen.setCapStyle(Qt::FlatCap);
+        return pen;
+    }
+
+    void paintObject(const ObjectDef &o, const QPointF &at, long row)
+    {
+        if (!rowVisible(m_store, o, row))
+            return;
+        const QString &k = o.kind;
+        if (k == QLatin1String("line")) {
+            auto unit = [&](const QString &key) { return rowProperty(m_store, o.attrs, key, row).toDouble(); };
+            m_p.setPen(penOf(o, row));
+            m_p.drawLine(QPointF(at.x() + m_g.x(unit(QStringLiteral("x1"))), at.y() + m_g.y(unit(QStringLiteral("y1")))),
+                         QPointF(at.x() + m_g.x(unit(QStringLiteral("x2"))), at.y() + m_g.y(unit(QStringLiteral("y2")))));
+            return;
+        }
+        const QRectF r = placeOf(o, at, row);
+        if (k == QLatin1String("rectangle") || k == QLatin1String("ellipse")) {
+            QColor fill(Qt::transparent);
+            rowColor(m_store, o.attrs, QStringLiteral("brush.color"), row, &fill);
+            m_p.setPen(penOf(o, row));
+            m_p.setBrush(fill.alpha() > 0 ? QBrush(fill) : Qt::NoBrush);
+            if (k == QLatin1String("ellipse"))
+                m_p.drawEllipse(r);
+            else
+                m_p.drawRect(r);
+            m_p.setBrush(Qt::NoBrush);
+            return;
+        }
+        if (k == QLatin1String("picture")) {
+            const QString path = findPicture(rowProperty(m_store, o.attrs, QStringLiteral("filename"), row).toString());
+            if (path.isEmpty())
+                return;  // a missing file leaves its place empty
+            static QHash<QString, QImage> cache;
+            auto it = cache.find(path);
+            if (it == cache.end())
+                it = cache.insert(path, QImage(path));
+            if (!it->isNull())
+                m_p.drawImage(r, *it);
+            return;
+        }
+        paintBackground(o, r, row);
+        if (k == QLatin1String("button")) {
+            m_p.fillRect(r, toQColor(ButtonFace));
+            m_p.setPen(QColor(160, 160, 160));
+            m_p.drawRect(r.adjusted(0, 0, -1, -1));
+            paintText(o, r, row, rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString(), Qt::AlignCenter);
+            return;
+        }
+        if (k == QLatin1String("groupbox")) {
+            const QFont f = fontOf(o, row);
+            const qreal half = f.pixelSize() / 2.0;
+            m_p.setPen(QColor(160, 160, 160));
+            m_p.drawRect(r.adjusted(0, half, -1, -1));
+            paintText(o, QRectF(r.x() + 4, r.y(), r.width() - 8, f.pixelSize() + 2), row,
+                      rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString(), Qt::AlignLeft | Qt::AlignVCenter, true);
+            return;
+        }
+        if (k == QLatin1String("text")) {
+            paintText(o, r, row, rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString());
+        } else if (k == QLatin1String("compute")) {
+            const QString expr = o.attrs.get(QStringLiteral("expression"));
+            const QVariant v = row >= 1 && row <= m_store.rowCount() ? m_store.evaluate(expr, row) : QVariant();
+            paintText(o, r, row, formatValue(v, rowProperty(m_store, o.attrs, QStringLiteral("format"), row).toString()));
+        } else if (k == QLatin1String("column")) {
+            paintColumn(o, r, row);
+        }
+        paintBorder(o, r, row);
+    }
+
+    void paintBackground(const ObjectDef &o, const QRectF &r, long row)
+    {
+        if (o.attrs.has(QStringLiteral("background.mode")) && rowProperty(m_store, o.attrs, QStringLiteral("background.mode"), row).toInt() != 2)
+            return;
+        QColor c;
+        if (rowColor(m_store, o.attrs, QStringLiteral("background.color"), row, &c) && c.alpha() > 0)
+            m_p.fillRect(r, c);
+    }
+
+    void paintBorder(const ObjectDef &o, const QRectF &r, long row)
+    {
+        const int border = rowProperty(m_store, o.attrs, QStringLiteral("border"), row).toInt();
+        if (border <= 0)
+            return;
+        const QRectF b = r.adjusted(0, 0, -1, -1);
+        switch (border) {
+        case 4:  // underline
+            m_p.setPen(QColor(Qt::black));
+            m_p.drawLine(b.bottomLeft(), b.bottomRight());
+            break;
+        case 5:  // lowered
+        case 6:  // raised
+            m_p.setPen(border == 5 ? QColor(128, 128, 128) : QColor(Qt::white));
+            m_p.drawLine(b.topLeft(), b.topRight());
+            m_p.drawLine(b.topLeft(), b.bottomLeft());
+            m_p.setPen(border == 5 ? QColor(Qt::white) : QColor(128, 128, 128));
+            m_p.drawLine(b.bottomLeft(), b.bottomRight());
+            m_p.drawLine(b.topRight(), b.bottomRight());
+            break;
+        case 1:  // shadow box
+            m_p.setPen(QColor(Qt::black));
+            m_p.drawRect(b);
+            m_p.drawLine(b.bottomLeft() + QPointF(2, 1), b.bottomRight() + QPointF(1, 1));
+            m_p.drawLine(b.topRight() + QPointF(1, 2), b.bottomRight() + QPointF(1, 1));
+            break;
+        default:
+            m_p.setPen(QColor(Qt::black));
+            m_p.drawRect(b);
+            break;
+        }
+    }
+
+    int alignmentOf(const ObjectDef &o, long row) const
+    {
+        switch (rowProperty(m_store, o.attrs, QStringLiteral("alignment"), row).toInt()) {
+        case 1: return Qt::AlignRight;
+        case 2: return Qt::AlignHCenter;
+        case 3: return Qt::AlignJustify;
+        default: return Qt::AlignLeft;
+        }
+    }
+
+    void paintText(const ObjectDef &o, const QRectF &r, long row, const QString &text, int align = -1, bool opaque = false)
+    {
+        if (text.isEmpty())
+            return;
+        QColor c(Qt::black);
+        rowColor(m_store, o.attrs, QStringLiteral("color"), row, &c);
+        m_p.setFont(fontOf(o, row));
+        if (opaque) {
+            const QRectF used = m_p.boundingRect(r, int(Qt::AlignLeft | Qt::AlignVCenter), text);
+            QColor back(Qt::white);
+            rowColor(m_store, m_def.attrs, QStringLiteral("color"), 0, &back);
+            m_p.fillRect(used, back);
+        }
+        m_p.setPen(c);
+        // Narrow boxes hold one character per line (a vertical label), so texts wrap anywhere.
+        const int flags = (align >= 0 ? align : alignmentOf(o, row) | Qt::AlignVCenter) | Qt::TextWrapAnywhere;
+        m_p.drawText(r, flags, text);
+    }
+
+    void paintColumn(const ObjectDef &o, const QRectF &r, long row)
+    {
+        const ColumnDef &c = m_def.columns[o.column];
+        const QString style = c.attrs.get(QStringLiteral("edit.style")).toLower();
+        if (style == QLatin1String("checkbox")) {
+            const QVariant v = m_store.getItem(row, o.column + 1);
+            const bool on = sameValue(v, c.attrs.get(QStringLiteral("checkbox.on")));
+            const qreal side = std::min<qreal>(r.height() - 2, m_g.y(52));
+            const QRectF box(r.x() + 1, r.y() + (r.height() - side) / 2, side, side);
+            drawMark(box, on, false, o, row);
+            paintText(o, QRectF(box.right() + 4, r.y(), r.right() - box.right() - 4, r.height()), row,
+                      c.attrs.get(QStringLiteral("checkbox.text")), Qt::AlignLeft | Qt::AlignVCenter);
+            return;
+        }
+        if (style == QLatin1String("radiobuttons")) {
+            const QVariant v = m_store.getItem(row, o.column + 1);
+            const QList<CodeEntry> options = parseCodeTable(c.attrs.get(QStringLiteral("values")));
+            const int perLine = std::max(1, c.attrs.integer(QStringLiteral("radiobuttons.columns"), 1));
+            const int lines = std::max<int>(1, (int(options.size()) + perLine - 1) / perLine);
+            const qreal w = r.width() / perLine, h = r.height() / lines;
+            for (int i = 0; i < options.size(); ++i) {
+                const QRectF cell(r.x() + (i % perLine) * w, r.y() + (i / perLine) * h, w, h);
+                const qreal side = std::min<qreal>(h - 2, m_g.y(40));
+                const QRectF mark(cell.x() + 1, cell.y() + (h - side) / 2, side, side);
+                drawMark(mark, sameValue(v, options[i].stored), true, o, row);
+                paintText(o, QRectF(mark.right() + 3, cell.y(), cell.right() - mark.right() - 3, h), row, options[i].shown,
+                          Qt::AlignLeft | Qt::AlignVCenter);
+            }
+            return;
+        }
+        paintText(o, r, row, columnDisplayText(m_store, o, row));
+    }
+
+    void drawMark(const QRectF &box, bool on, bool round, const ObjectDef &o, long row)
+    {
+        QColor c(Qt::black);
+        rowColor(m_store, o.attrs, QStringLiteral("color"), row, &c);
+        m_p.save();
+        m_p.setRenderHint(QPainter::Antialiasing, true);
+        m_p.setPen(QPen(c, 1));
+        m_p.setBrush(Qt::white);
+        if (round)
+            m_p.drawEllipse(box);
+        else
+            m_p.drawRect(box);
+        if (on) {
+            if (round) {
+                m_p.setBrush(c);
+                m_p.drawEllipse(box.adjusted(box.width() / 4, box.height() / 4, -box.width() / 4, -box.height() / 4));
+            } else {
+                QPainterPath tick;
+                tick.moveTo(box.left() + box.width() * 0.2, box.top() + box.height() * 0.5);
+                tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.75);
+                tick.lineTo(box.left() + box.width() * 0.8, box.top() + box.height() * 0.25);
+                m_p.setBrush(Qt::NoBrush);
+                m_p.setPen(QPen(c, std::max(1.0, box.width() / 8)));
+                m_p.drawPath(tick);
+            }
+        }
+        m_p.restore();
+    }
+
+    QPainter &m_p;
+    const DataStore &m_store;
+    const ViewDef &m_def;
+    ViewGeometry m_g;
+    const PaintOptions &m_options;
+    QHash<QString, QList<int>> m_byBand;
+    QHash<const ObjectDef *, QFont> m_fonts;
+    bool m_grid = false;
+};
+
+} // namespace
+
+void paintView(QPainter &painter, const DataStore &store, const PaintOptions &options)
+{
+    if (!store.hasDefinition())
+        return;
+    Painter(painter, store, options).paint();
+}
+
+QRectF objectRect(const DataStore &store, const PaintOptions &options, const QString &objectName, long row)
+{
+    if (!store.hasDefinition())
+        return {};
+    const ViewDef &def = store.definition();
+    const int i = def.objectIndex(objectName.toLower());
+    if (i < 0)
+        return {};
+    const ObjectDef &o = def.objects[i];
+    const ViewGeometry g(def, options.dpiX, options.dpiY);
+    const PaintPlan plan = planPaint(store, g, options);
+    const QString band = ViewGeometry::bandOf(o);
+    qreal top = 0;
+    if (band == QLatin1String("header")) {
+        top = plan.y0;
+    } else if (band == QLatin1String("header[2]")) {
+        top = plan.y0 + g.header1Height();
+    } else if (band == QLatin1String("summary")) {
+        if (plan.summaryTop < 0)
+            return {};
+        top = plan.summaryTop;
+    } else if (band == QLatin1String("footer")) {
+        top = plan.footerTop;
+    } else {
+        if (row < 1 || row > plan.rows)
+            return {};
+        const long line = g.lineOf(row);
+        const int copy = g.objectCopy(o);
+        if (line < plan.firstLine || line >= plan.endLine || (copy != 0 && copy != g.copyOf(row)))
+            return {};
+        top = plan.lineTop(line);
+    }
+    const auto unit = [&](const QString &key) {
+        return o.attrs.get(key).contains(QLatin1Char('\t')) ? rowProperty(store, o.attrs, key, row).toDouble() : o.attrs.number(key);
+    };
+    if (o.kind == QLatin1String("line")) {
+        const QPointF a(plan.x0 + g.x(unit(QStringLiteral("x1"))), top + g.y(unit(QStringLiteral("y1"))));
+        const QPointF b(plan.x0 + g.x(unit(QStringLiteral("x2"))), top + g.y(unit(QStringLiteral("y2"))));
+        return QRectF(a, b).normalized();
+    }
+    return QRectF(plan.x0 + g.x(unit(kX)), top + g.y(unit(QStringLiteral("y"))), g.x(unit(QStringLiteral("width"))),
+                  g.y(unit(QStringLiteral("height"))));
+}
+
+} // namespace platform::dataview

@@ -1,0 +1,312 @@
+#include "platform/dataview/painter_layout.h"
+
+#include "platform/dataview/format.h"
+#include "platform/dataview/painter.h"
+#include "platform/dataview/store.h"
+#include "platform/ui/units.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::dataview {
+
+namespace {
+
+int roundPx(double v)
+{
+    return int(std::lround(v));
+}
+
+} // namespace
+
+ViewGeometry::ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY)
+    : m_cm(def.attrs.get(QStringLiteral("units")).compare(QLatin1String("cm1000"), Qt::CaseInsensitive) == 0),
+      m_dpiX(dpiX > 0 ? dpiX : ui::layoutDpiX()),
+      m_dpiY(dpiY > 0 ? dpiY : ui::layoutDpiY())
+{
+    m_header = bandPx(def, QStringLiteral("header"));
+    m_header2 = bandPx(def, QStringLiteral("header[2]"));
+    m_detail = std::max(1, bandPx(def, QStringLiteral("detail")));
+    m_summary = bandPx(def, QStringLiteral("summary"));
+    m_footer = bandPx(def, QStringLiteral("footer"));
+    if (def.layout().compare(QLatin1String("nup"), Qt::CaseInsensitive) == 0)
+        m_across = std::max(1, def.attrs.integer(QStringLiteral("nup.across"), 1));
+    for (const ObjectDef &o : def.objects) {
+        if (!o.attrs.flag(QStringLiteral("visible"), true) && !o.attrs.get(QStringLiteral("visible")).contains(QLatin1Char('\t')))
+            continue;
+        const int right = o.kind == QLatin1String("line")
+                              ? std::max(x(o.attrs.number(QStringLiteral("x1"))), x(o.attrs.number(QStringLiteral("x2"))))
+                              : x(o.attrs.number(QStringLiteral("x"))) + x(o.attrs.number(QStringLiteral("width")));
+        m_width = std::max(m_width, right);
+    }
+}
+
+int ViewGeometry::x(double units) const
+{
+    return m_cm ? roundPx(units / 1000.0 / 2.54 * m_dpiX) : roundPx(units * 7.0 / 32.0 * m_dpiX / 96.0);
+}
+
+int ViewGeometry::y(double units) const
+{
+    return m_cm ? roundPx(units / 1000.0 / 2.54 * m_dpiY) : roundPx(units / 4.0 * m_dpiY / 96.0);
+}
+
+QRect ViewGeometry::rect(const Attributes &a) const
+{
+    return QRect(x(a.number(QStringLiteral("x"))), y(a.number(QStringLiteral("y"))), x(a.number(QStringLiteral("width"))),
+                 y(a.number(QStringLiteral("height"))));
+}
+
+int ViewGeometry::bandPx(const ViewDef &def, const QString &band) const
+{
+    const int i = def.bandIndex(band);
+    return i < 0 ? 0 : y(def.bands[i].attrs.number(QStringLiteral("height")));
+}
+
+int ViewGeometry::objectCopy(const ObjectDef &o) const
+{
+    if (m_across == 1)
+        return 1;
+    if (o.attrs.has(QStringLiteral("copy")))
+        return std::clamp(o.attrs.integer(QStringLiteral("copy"), 1), 1, m_across);
+    return o.kind == QLatin1String("column") ? 1 : 0;
+}
+
+QString ViewGeometry::bandOf(const ObjectDef &o)
+{
+    const QString b = o.attrs.get(QStringLiteral("band")).toLower();
+    return b.isEmpty() ? QStringLiteral("detail") : b;
+}
+
+PaintPlan planPaint(const DataStore &store, const ViewGeometry &g, const PaintOptions &options)
+{
+    PaintPlan p;
+    p.rows = store.rowCount();
+    p.lineHeight = g.lineHeight();
+    p.x0 = options.origin.x();
+    p.y0 = options.origin.y();
+    const long totalLines = g.lineCount(p.rows);
+
+    long firstRow = options.firstRow;
+    long rowCount = options.rowCount;
+    const bool paged = options.page > 0;
+    if (paged) {
+        const RowRange r = pageRows(store, options, options.page);
+        firstRow = r.first;
+        rowCount = r.count;
+    }
+    const long startLine = std::clamp<long>(g.lineOf(std::max(1L, firstRow)), 0, totalLines);
+    long limitLine = totalLines;
+    if (rowCount >= 0)
+        limitLine = std::min(totalLines, startLine + g.lineCount(rowCount));
+
+    p.detailTop = p.y0 + g.headerHeight();
+    p.detailBottom = options.height > 0 ? p.y0 + options.height - g.footerHeight() : 1e18;
+    const qreal scroll = paged ? 0 : std::max<qreal>(0, options.scrollY);
+    // Line startLine sits at the detail top, minus what is scrolled away.
+    p.lineTop0 = p.detailTop - scroll - qreal(startLine) * p.lineHeight;
+    // Only the lines that meet the detail area: found by arithmetic, not by walking the rows.
+    const long skipped = long(std::floor(scroll / p.lineHeight));
+    p.firstLine = std::min(limitLine, startLine + skipped);
+    long visible = limitLine - p.firstLine;
+    if (options.height > 0) {
+        const qreal room = p.detailBottom - p.lineTop(p.firstLine);
+        visible = std::min(visible, std::max(0L, long(std::ceil(room / p.lineHeight))));
+    }
+    p.endLine = p.firstLine + visible;
+
+    // The summary follows the last row, once the painted range reaches it.
+    if (limitLine == totalLines && p.endLine == totalLines && g.summaryHeight() > 0) {
+        const qreal top = p.lineTop(totalLines);
+        const bool fits = paged ? top + g.summaryHeight() <= p.detailBottom + 0.5 : top < p.detailBottom;
+        if (fits)
+            p.summaryTop = top;
+    }
+    if (options.height > 0) {
+        p.footerTop = p.y0 + options.height - g.footerHeight();
+    } else {
+        const qreal after = p.summaryTop >= 0 ? p.summaryTop + g.summaryHeight() : p.lineTop(p.endLine);
+        p.footerTop = after;
+    }
+    return p;
+}
+
+int pageCount(const DataStore &store, const PaintOptions &options)
+{
+    if (!store.hasDefinition())
+        return 1;
+    const ViewGeometry g(store.definition(), options.dpiX, options.dpiY);
+    const long lines = g.lineCount(store.rowCount());
+    if (options.height <= 0)
+        return 1;
+    const qreal usable = options.height - g.headerHeight() - g.footerHeight();
+    const long perPage = std::max(1L, long(usable / g.lineHeight()));
+    long pages = std::max(1L, (lines + perPage - 1) / perPage);
+    if (g.summaryHeight() > 0 && lines > 0) {
+        const long onLast = lines - (pages - 1) * perPage;
+        if (usable - qreal(onLast) * g.lineHeight() < g.summaryHeight())
+            ++pages;
+    }
+    return int(pages);
+}
+
+RowRange pageRows(const DataStore &store, const PaintOptions &options, int page)
+{
+    RowRange r;
+    if (!store.hasDefinition())
+        return r;
+    const ViewGeometry g(store.definition(), options.dpiX, options.dpiY);
+    const long rows = store.rowCount();
+    if (options.height <= 0) {
+        r.count = page == 1 ? rows : 0;
+        r.first = page == 1 ? 1 : rows + 1;
+        return r;
+    }
+    const qreal usable = options.height - g.headerHeight() - g.footerHeight();
+    const long perPage = std::max(1L, long(usable / g.lineHeight()));
+    const long firstLine = long(std::max(0, page - 1)) * perPage;
+    const long lines = g.lineCount(rows);
+    r.first = std::min(rows + 1, firstLine * g.across() + 1);
+    const long lastLine = std::min(lines, firstLine + perPage);
+    r.count = std::max(0L, std::min(rows, lastLine * g.across()) - r.first + 1);
+    return r;
+}
+
+QVariant rowProperty(const DataStore &store, const Attributes &attrs, const QString &key, long row)
+{
+    const QString text = attrs.get(key);
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return text;
+    const QString fallback = text.left(tab);
+    if (row < 1 || row > store.rowCount())
+        return fallback;
+    const QVariant v = store.evaluate(text.mid(tab + 1), row);
+    return v.isNull() ? QVariant(fallback) : v;
+}
+
+bool rowVisible(const DataStore &store, const ObjectDef &o, long row)
+{
+    if (!o.attrs.has(QStringLiteral("visible")))
+        return true;
+    const QVariant v = rowProperty(store, o.attrs, QStringLiteral("visible"), row);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString t = v.toString().trimmed().toLower();
+    return !(t == QLatin1String("0") || t == QLatin1String("no") || t == QLatin1String("false"));
+}
+
+bool rowColor(const DataStore &store, const Attributes &attrs, const QString &key, long row, QColor *color)
+{
+    if (!attrs.has(key))
+        return false;
+    const QVariant v = rowProperty(store, attrs, key, row);
+    long number = 0;
+    if (v.typeId() == QMetaType::QString) {
+        if (!parseColor(v.toString().trimmed(), &number))
+            return false;
+    } else {
+        bool ok = false;
+        number = long(v.toDouble(&ok));
+        if (!ok)
+            return false;
+    }
+    *color = toQColor(number);
+    return true;
+}
+
+QList<CodeEntry> parseCodeTable(const QString &values)
+{
+    QList<CodeEntry> entries;
+    for (const QString &part : values.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const qsizetype tab = part.indexOf(QLatin1Char('\t'));
+        entries.append(tab < 0 ? CodeEntry{part, part} : CodeEntry{part.left(tab), part.mid(tab + 1)});
+    }
+    return entries;
+}
+
+bool sameValue(const QVariant &value, const QString &stored)
+{
+    if (value.isNull())
+        return false;
+    const int t = value.typeId();
+    if (t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float) {
+        bool ok = false;
+        const double d = stored.trimmed().toDouble(&ok);
+        return ok && d == value.toDouble();
+    }
+    return generalText(value) == stored;
+}
+
+QString columnDisplayText(const DataStore &store, const ObjectDef &o, long row)
+{
+    if (o.column < 0)
+        return {};
+    const ColumnDef &c = store.definition().columns[o.column];
+    const QVariant value = store.getItem(row, o.column + 1);
+    const QString style = c.attrs.get(QStringLiteral("edit.style")).toLower();
+    if (c.attrs.has(QStringLiteral("values")) && style != QLatin1String("checkbox")) {
+        for (const CodeEntry &e : parseCodeTable(c.attrs.get(QStringLiteral("values"))))
+            if (sameValue(value, e.stored))
+                return e.shown;
+    }
+    if (style == QLatin1String("dddw")) {
+        // The display column of the child row whose data column holds the value; the value itself
+        // when the child has no such row (yet).
+        if (const DataStore *child = store.loadedChild(c.name)) {
+            const QString dataCol = c.attrs.get(QStringLiteral("dddw.datacolumn"));
+            const QString shownCol = c.attrs.get(QStringLiteral("dddw.displaycolumn"));
+            const int dc = child->column(dataCol), sc = child->column(shownCol);
+            if (dc > 0 && sc > 0)
+                for (long r = 1; r <= child->rowCount(); ++r)
+                    if (child->getItem(r, dc) == value || (!value.isNull() && sameValue(value, generalText(child->getItem(r, dc)))))
+                        return generalText(child->getItem(r, sc));
+        }
+    }
+    QString format = rowProperty(store, o.attrs, QStringLiteral("format"), row).toString();
+    if (format.isEmpty() && !o.attrs.has(QStringLiteral("format")))
+        format = c.attrs.get(QStringLiteral("format"));
+    const QString text = formatValue(value, format);
+    if (c.attrs.flag(QStringLiteral("edit.password")))
+        return QString(text.size(), QLatin1Char('*'));
+    return text;
+}
+
+namespace {
+
+QStringList &pictureFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+} // namespace
+
+void addPictureSearchPath(const QString &folder)
+{
+    if (!pictureFolders().contains(folder))
+        pictureFolders().append(folder);
+}
+
+QString findPicture(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    if (QFileInfo(fileName).isAbsolute())
+        return QFileInfo::exists(fileName) ? fileName : QString();
+    // The data folder (the working directory) first, so an installation can replace a picture.
+    QStringList folders{QDir::currentPath()};
+    folders += pictureFolders();
+    folders << QStringLiteral(":/images");
+    for (const QString &f : folders) {
+        const QString path = QDir(f).filePath(fileName);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+} // namespace platform::dataview
