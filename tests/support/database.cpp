@@ -36,7 +36,7 @@ QStringList databaseEngines()
 TestDatabase::TestDatabase(const QString &engine) : m_engine(engine)
 {
     if (engine == QLatin1String("sqlite")) {
-        m_connect = QStringLiteral("DRIVER=SQLite3;Database=%1;Timeout=10000")
+        m_connect = QStringLiteral("DRIVER=SQLite3;Database=%1;Timeout=10000;JournalMode=WAL")
                         .arg(m_dir.filePath(QStringLiteral("test.db")));
     } else {
         const QString server = qEnvironmentVariable("QUILLON_TEST_PG");
