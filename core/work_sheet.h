@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/ui/window.h"
+
+namespace core {
+
+// A work sheet of the frame (the receipt, receipt-management and query windows): opens
+// maximised, and asks before it closes.
+class WorkSheet : public platform::ui::Window {
+    Q_OBJECT
+public:
+    WorkSheet(const QString &name, const QString &title, int designWidth, int designHeight);
+
+protected:
+    // "您确定要关闭当前窗口吗？": No keeps the sheet, and with it the frame, open.
+    bool closeQuery() override;
+};
+
+} // namespace core
