@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/dataview/store.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace platform::db { class Transaction; }
+
+namespace platform::dataview {
+
+struct PaintOptions;
+
+// The widget that shows a data view: it paints the store's definition through paintView, scrolls,
+// keeps the current row and column and edits the current item in place.
+//
+// It highlights nothing by itself; a window that wants the current row marked gives the objects
+// a row expression through modify (Background.Color="536870912<TAB>if(currentrow()=getrow(),...)").
+// Any change of the store (items, rows, modify) repaints at once.
+//
+// Events are std::function members named after the events the windows handle; an unset one
+// behaves as a handler returning 0. Return codes:
+//   itemChanged(row, column, text)   0 accept the value, 1 reject it and raise itemError,
+//                                    2 reject it silently and keep the focus on the item
+//   itemError(row, column, text)     0 reject with the default message (platform::ui::messageBox),
+//                                    1 reject without message, 2 accept the value anyway,
+//                                    3 reject, put back the item's value and let the focus move
+//   rowFocusChanging(current, next)  non-zero keeps the current row
+//   clicked(x, y, row, object)       non-zero keeps the focus where it was
+// A value the column's type or mask refuses raises itemError without itemChanged. Database errors
+// come from the store: set store().dbErrorHandler.
+// Focus moves with Tab, Shift+Tab and Enter (Enter moves on as Tab does) by the columns'
+// tabsequence; Up and Down move between rows of a grid. Columns with tabsequence 0, display-only
+// columns, a disabled view and a view whose `readonly` property is yes take no editing.
+class DataView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit DataView(QWidget *parent = nullptr);
+    ~DataView() override;
+
+    // --- the store -----------------------------------------------------------------------------
+    int setDataObject(const QString &viewName);  // 1, or -1 when there is no such view
+    QString dataObject() const;
+    int setTransaction(db::Transaction *tr);
+    long retrieve(const QVariantList &arguments = {});
+    DataStore &store() { return *m_store; }
+    const DataStore &store() const { return *m_store; }
+    // Shows a store owned elsewhere (nullptr: back to the view's own). The view installs its
+    // changed and acceptTextHook callbacks on the store it shows.
+    void shareStore(DataStore *store);
+
+    // --- position ------------------------------------------------------------------------------
+    long getRow() const { return m_store->getRow(); }
+    int getColumn() const { return m_column; }   // 1-based data column of the current item, 0 none
+    QString getColumnName() const;
+    // Moves the focus (accepting the editor's text first); 1, or -1 when refused or out of range.
+    int setRow(long row);
+    int setColumn(int column);
+    int setColumn(const QString &column);
+    void scrollToRow(long row);
+    long firstVisibleRow() const;
+    long lastVisibleRow() const;
+
+    // --- editing -------------------------------------------------------------------------------
+    // Puts the editor's text into the current item through itemChanged/itemError: 1, or -1 when
+    // the text was refused (the editor keeps it). Also installed as the store's acceptTextHook.
+    int acceptText();
+    QWidget *editor() const { return m_editor; }
+    bool isReadOnly() const;
+
+    // --- geometry ------------------------------------------------------------------------------
+    // Where an object is drawn for a row, in viewport pixels; empty when that row is not in view.
+    QRect objectRect(const QString &objectName, long row) const;
+    // The paint options of the view's current scroll position.
+    PaintOptions screenOptions() const;
+
+    // --- events --------------------------------------------------------------------------------
+    std::function<int(long row, int column, const QString &text)> itemChanged;
+    std::function<int(long row, int column, const QString &text)> itemError;
+    std::function<void(long row, int column)> itemFocusChanged;
+    std::function<int(long currentRow, long newRow)> rowFocusChanging;
+    std::function<void(long currentRow)> rowFocusChanged;
+    std::function<void(long row, int column, const QString &text)> editChanged;
+    std::function<int(int x, int y, long row, const QString &object)> clicked;
+    std::function<int(int x, int y, long row, const QString &object)> doubleClicked;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class EditorKind { None, Line, Combo, Check, Radio };
+    struct Hit {
+        long row = 0;
+        int object = -1;
+    };
+
+    void attach(DataStore *store);
+    void detach();
+    void storeChanged();
+    void updateScrollBars();
+    void ensureCurrent();
+    int focusObject(long row, int column) const;   // object index of a column for a row, -1
+    bool editable(int object, long row) const;
+    bool moveFocus(int direction);                 // Tab order; +1 or -1
+    bool moveRow(int delta);
+    bool goTo(long row, int column);
+    void syncEditor(bool forceRebuild = false);
+    void destroyEditor();
+    QString editorConfig(int object, long row) const;
+    void buildEditor(int object, long row);
+    void loadEditor();
+    bool editorValue(QVariant *value, QString *text) const;
+    int raiseItemError(long row, int column, const QString &text, bool convertible, const QVariant &value);
+    void editorEdited();
+    void limitText();
+    void spin(int direction);
+    Hit hitTest(const QPoint &pos) const;
+
+    std::unique_ptr<DataStore> m_own;
+    DataStore *m_store = nullptr;
+    int m_column = 0;
+    bool m_inChange = false;
+    bool m_loading = false;
+    bool m_dirty = false;
+    bool m_accepting = false;
+
+    QPointer<QWidget> m_editor;
+    EditorKind m_kind = EditorKind::None;
+    int m_editObject = -1;
+    long m_editRow = 0;
+    QString m_editConfig;
+};
+
+} // namespace platform::dataview
