@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace platform::print {
+
+// How far one printer puts the form's texts from where the view places them: feeders and
+// tractors differ by a few millimetres, and the pre-printed boxes do not move. Positive values
+// move the texts right and down.
+struct PrintOffsets {
+    double acrossMm = 0;
+    double downMm = 0;
+};
+
+// Where a job goes: a CUPS queue (empty name: the default queue), a file or printer device that
+// receives the exact bytes, or a PDF file that shows the page as the screen draws it.
+struct PrintTarget {
+    enum class Kind { Queue, File, Pdf };
+    Kind kind = Kind::Queue;
+    QString name;
+
+    static PrintTarget queue(const QString &name = {}) { return {Kind::Queue, name}; }
+    static PrintTarget file(const QString &path) { return {Kind::File, path}; }
+    static PrintTarget pdf(const QString &path) { return {Kind::Pdf, path}; }
+};
+
+// A workstation's printing settings; the program fills them from its installation settings.
+struct PrintSettings {
+    PrintTarget target;
+    PrintOffsets offsets;
+};
+
+} // namespace platform::print

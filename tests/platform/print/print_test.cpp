@@ -1,0 +1,190 @@
+// Printing views: the ESC/P bytes of a free-form form and of a grid.
+#include "platform/dataview/definition.h"
+#include "platform/dataview/store.h"
+#include "platform/print/escp.h"
+#include "platform/print/placement.h"
+#include "platform/text/gbk.h"
+#include "tests/support/database.h"
+
+#include <QDate>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace platform::print;
+using platform::dataview::DataStore;
+
+namespace {
+
+// ESC/P pieces as the tests expect them.
+QByteArray feed(int n) { return QByteArray("\x1bJ") + char(n); }
+QByteArray across(int n) { return QByteArray("\x1b$") + char(n & 0xff) + char(n >> 8); }
+QByteArray chinese(const QString &s) { return QByteArray("\x1c&") + platform::text::toGbk(s) + QByteArray("\x1c."); }
+const QByteArray CR("\r");
+const QByteArray FF("\f");
+
+struct FormRow {
+    QVariant xm, je, lx, rq;
+};
+
+const FormRow inpatient{QStringLiteral("张三"), 1234.5, 2, QDate(2024, 3, 5)};
+
+class PrintTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        platform::dataview::addViewSearchPath(QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/print/fixtures"));
+    }
+
+    static void addRow(DataStore &s, const FormRow &r)
+    {
+        const long row = s.insertRow(0);
+        ASSERT_GT(row, 0);
+        s.setItem(row, QStringLiteral("xm"), r.xm);
+        s.setItem(row, QStringLiteral("je"), r.je);
+        s.setItem(row, QStringLiteral("lx"), r.lx);
+        s.setItem(row, QStringLiteral("rq"), r.rq);
+    }
+
+    static std::unique_ptr<DataStore> form(const QList<FormRow> &rows)
+    {
+        auto s = std::make_unique<DataStore>(QStringLiteral("t_form"));
+        EXPECT_TRUE(s->hasDefinition()) << s->lastError().toStdString();
+        for (const FormRow &r : rows)
+            addRow(*s, r);
+        return s;
+    }
+
+    // The form of `inpatient`, every position shifted by dx sixtieths across and dy 180ths down
+    // (only the first feed moves: the rest are relative).
+    static QByteArray inpatientPage(int dx = 0, int dy = 0)
+    {
+        auto x = [dx](int n) { return across(std::max(0, n + dx)); };
+        return feed(15 + dy) + x(69) + chinese(QStringLiteral("收费")) + " Receipt" + CR
+             + feed(135) + x(35) + chinese(QStringLiteral("张三")) + x(267) + "1,234.50" + CR
+             + feed(180) + x(35) + "2469.00" + x(280) + chinese(QStringLiteral("住院")) + CR
+             + feed(255) + feed(255) + feed(60) + x(70) + "2024-03-05" + x(140) + chinese(QStringLiteral("√")) + CR
+             + FF;
+    }
+};
+
+TEST_F(PrintTest, TextIsAsciiOrGbkInsideChineseMode)
+{
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QString(), QByteArray()},
+        {QStringLiteral("1,234.50"), QByteArray("1,234.50")},
+        {QStringLiteral("收费"), QByteArray::fromHex("1c26cad5b7d11c2e")},
+        {QStringLiteral("A收B"), QByteArray::fromHex("411c26cad51c2e42")},
+        {QStringLiteral("收 费"), QByteArray::fromHex("1c26cad51c2e201c26b7d11c2e")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(escpText(c.text).toHex(' '), c.bytes.toHex(' ')) << c.text.toStdString();
+}
+
+// The form's bytes continue the caller's set-up (no reset), and the per-printer offsets move
+// every position.
+TEST_F(PrintTest, FormAtShiftedPositions)
+{
+    const struct {
+        double acrossMm, downMm;
+        int dx, dy;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {2.54, 2.54, 6, 18},
+        {-1.27, 5.08, -3, 36},
+        {-25.4, 0, -60, 0},  // texts left of the paper's edge start at the edge
+    };
+    auto store = form({inpatient});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "offsets " << c.acrossMm << " mm, " << c.downMm << " mm");
+        EXPECT_EQ(renderEscp(*store, PrintOffsets{c.acrossMm, c.downMm}).toHex(' '), inpatientPage(c.dx, c.dy).toHex(' '));
+    }
+}
+
+// What prints for a row: visibility and positions evaluated for it, empty values left out, code
+// tables by their shown text.
+TEST_F(PrintTest, RowDecidesWhatPrintsAndWhere)
+{
+    const struct {
+        FormRow row;
+        QStringList printed;  // in the definition's order
+        QString lx;
+        double markLeft;      // inches
+    } cases[] = {
+        {inpatient, {"xm", "je", "lx", "rq", "t_title", "c_double", "t_mark"}, QStringLiteral("住院"), 1024 * 7 / 32.0 / 96},
+        {{QStringLiteral("李四"), 6000, 1, QDate(2024, 1, 2)},
+         {"xm", "je", "lx", "rq", "t_title", "c_double", "t_mark", "t_large"}, QStringLiteral("门诊"), 512 * 7 / 32.0 / 96},
+        {{QVariant(), QVariant(), 3, QVariant()}, {"lx", "t_title", "t_mark"}, QStringLiteral("3"), 512 * 7 / 32.0 / 96},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.printed.join(QLatin1Char(' ')).toStdString());
+        auto store = form({c.row});
+        const PrintedPages pages = placeTexts(*store);
+        EXPECT_EQ(pages.pages, 1);
+        QStringList names;
+        for (const PlacedText &t : pages.texts) {
+            names << t.object;
+            if (t.object == QLatin1String("lx"))
+                EXPECT_EQ(t.text, c.lx);
+            if (t.object == QLatin1String("t_mark"))
+                EXPECT_DOUBLE_EQ(t.left, c.markLeft);
+        }
+        EXPECT_EQ(names, c.printed);
+    }
+}
+
+TEST_F(PrintTest, FreeFormPrintsOnePagePerRow)
+{
+    const FormRow other{QStringLiteral("李四"), 6000, 1, QDate(2024, 1, 2)};
+    auto both = form({inpatient, other});
+    const QByteArray bytes = renderEscp(*both);
+    EXPECT_EQ(bytes, renderEscp(*form({inpatient})) + renderEscp(*form({other})));
+    EXPECT_EQ(bytes.count('\f'), 2);
+    EXPECT_TRUE(bytes.startsWith(inpatientPage()));
+    EXPECT_TRUE(renderEscp(*form({})).isEmpty());
+}
+
+// A grid prints its header once, the rows one detail band below the other, the summary after
+// the last row, all on one page.
+TEST_F(PrintTest, GridPrintsRowsDownOnePage)
+{
+    DataStore s(QStringLiteral("t_list"));
+    ASSERT_TRUE(s.hasDefinition()) << s.lastError().toStdString();
+    for (const auto &[ks, bt] : {std::pair{QStringLiteral("内科"), 1.5}, std::pair{QStringLiteral("外科"), 2.0}}) {
+        const long row = s.insertRow(0);
+        s.setItem(row, QStringLiteral("ks"), ks);
+        s.setItem(row, QStringLiteral("bt"), bt);
+    }
+    const PrintedPages pages = placeTexts(s);
+    EXPECT_EQ(pages.pages, 1);
+    const struct {
+        QString object, text;
+        double topUnits;
+    } expected[] = {
+        {"ks_t", "Ks", 0},
+        {"ks", "内科", 64},
+        {"bt", "1.50", 64},
+        {"ks", "外科", 160},
+        {"bt", "2.00", 160},
+        {"c_sum", "3.50", 288},
+    };
+    ASSERT_EQ(pages.texts.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < pages.texts.size(); ++i) {
+        EXPECT_EQ(pages.texts[i].object, expected[i].object);
+        EXPECT_EQ(pages.texts[i].text, expected[i].text);
+        EXPECT_DOUBLE_EQ(pages.texts[i].top, expected[i].topUnits / 4 / 96);
+    }
+    const QByteArray bytes = renderEscp(s);
+    EXPECT_TRUE(bytes.startsWith(across(35) + "Ks" + CR + feed(30) + across(35) + chinese(QStringLiteral("内科"))))
+        << bytes.toHex(' ').toStdString();
+    EXPECT_EQ(bytes.count('\f'), 1);
+    EXPECT_TRUE(bytes.endsWith(feed(60) + across(105 + 70 - 24) + "3.50" + CR + FF)) << bytes.toHex(' ').toStdString();
+}
+
+} // namespace
