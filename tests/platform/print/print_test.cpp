@@ -1,13 +1,18 @@
-// Printing views: the ESC/P bytes of a free-form form and of a grid.
+// Print jobs: the ESC/P bytes of a free-form form and of a grid, the job's steps and their
+// failures, and each destination: a file gets exactly the bytes, a CUPS queue that is not there
+// fails without hanging, a PDF preview is a PDF file.
 #include "platform/dataview/definition.h"
 #include "platform/dataview/store.h"
 #include "platform/print/escp.h"
 #include "platform/print/placement.h"
+#include "platform/print/print_job.h"
 #include "platform/text/gbk.h"
 #include "tests/support/database.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,15 @@ QByteArray across(int n) { return QByteArray("\x1b$") + char(n & 0xff) + char(n 
 QByteArray chinese(const QString &s) { return QByteArray("\x1c&") + platform::text::toGbk(s) + QByteArray("\x1c."); }
 const QByteArray CR("\r");
 const QByteArray FF("\f");
+
+// Set-up bytes as a receipt printer gets them: a reset, a zero byte, a mode switch.
+const QByteArray setupBytes = QByteArray::fromHex("1b401b43001b78011c26");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
 
 struct FormRow {
     QVariant xm, je, lx, rq;
@@ -69,6 +83,8 @@ protected:
              + feed(255) + feed(255) + feed(60) + x(70) + "2024-03-05" + x(140) + chinese(QStringLiteral("√")) + CR
              + FF;
     }
+
+    QTemporaryDir dir;
 };
 
 TEST_F(PrintTest, TextIsAsciiOrGbkInsideChineseMode)
@@ -87,9 +103,9 @@ TEST_F(PrintTest, TextIsAsciiOrGbkInsideChineseMode)
         EXPECT_EQ(escpText(c.text).toHex(' '), c.bytes.toHex(' ')) << c.text.toStdString();
 }
 
-// The form's bytes continue the caller's set-up (no reset), and the per-printer offsets move
-// every position.
-TEST_F(PrintTest, FormAtShiftedPositions)
+// The receipt's order of steps, to a file: set-up bytes untouched and first, then the form, no
+// reset between them, and the per-printer offsets moving every position.
+TEST_F(PrintTest, FormFollowsSetUpBytesAtShiftedPositions)
 {
     const struct {
         double acrossMm, downMm;
@@ -103,7 +119,13 @@ TEST_F(PrintTest, FormAtShiftedPositions)
     auto store = form({inpatient});
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "offsets " << c.acrossMm << " mm, " << c.downMm << " mm");
-        EXPECT_EQ(renderEscp(*store, PrintOffsets{c.acrossMm, c.downMm}).toHex(' '), inpatientPage(c.dx, c.dy).toHex(' '));
+        const QString path = dir.filePath(QStringLiteral("receipt.prn"));
+        PrintJob job(std::make_unique<FileDestination>(path), PrintOffsets{c.acrossMm, c.downMm});
+        ASSERT_EQ(job.open(QStringLiteral("Pellamy2013")), 1) << job.lastError().toStdString();
+        EXPECT_EQ(job.sendRaw(setupBytes), 1);
+        EXPECT_EQ(job.printView(*store), 1) << job.lastError().toStdString();
+        EXPECT_EQ(job.close(), 1) << job.lastError().toStdString();
+        EXPECT_EQ(readFile(path).toHex(' '), (setupBytes + inpatientPage(c.dx, c.dy)).toHex(' '));
     }
 }
 
@@ -185,6 +207,119 @@ TEST_F(PrintTest, GridPrintsRowsDownOnePage)
         << bytes.toHex(' ').toStdString();
     EXPECT_EQ(bytes.count('\f'), 1);
     EXPECT_TRUE(bytes.endsWith(feed(60) + across(105 + 70 - 24) + "3.50" + CR + FF)) << bytes.toHex(' ').toStdString();
+}
+
+// Steps out of order fail with a reason and leave the job as it was.
+TEST_F(PrintTest, StepsOutOfOrderFail)
+{
+    auto store = form({inpatient});
+    const QString path = dir.filePath(QStringLiteral("order.prn"));
+    PrintJob job(std::make_unique<FileDestination>(path));
+
+    EXPECT_FALSE(job.isOpen());
+    EXPECT_EQ(job.close(), -1);
+    EXPECT_FALSE(job.lastError().isEmpty());
+    EXPECT_EQ(job.sendRaw("x"), -1);
+    EXPECT_EQ(job.printView(*store), -1);
+
+    ASSERT_EQ(job.open(QStringLiteral("Pellamy2013")), 1);
+    EXPECT_EQ(job.lastError(), QString());
+    EXPECT_EQ(job.jobName(), QStringLiteral("Pellamy2013"));
+    EXPECT_EQ(job.open(QStringLiteral("again")), -1);
+    EXPECT_TRUE(job.isOpen());
+    DataStore noView;
+    EXPECT_EQ(job.printView(noView), -1);
+    EXPECT_FALSE(job.lastError().isEmpty());
+    EXPECT_EQ(job.sendRaw("abc"), 1);
+    EXPECT_EQ(job.close(), 1);
+
+    EXPECT_EQ(job.sendRaw("late"), -1);
+    EXPECT_FALSE(job.lastError().isEmpty());
+    EXPECT_EQ(job.printView(*store), -1);
+    EXPECT_EQ(job.close(), -1);
+    EXPECT_EQ(readFile(path), QByteArray("abc"));
+}
+
+TEST_F(PrintTest, StoreWithoutRowsPrintsNothing)
+{
+    auto none = form({});
+    const QString path = dir.filePath(QStringLiteral("none.prn"));
+    PrintJob job(std::make_unique<FileDestination>(path));
+    ASSERT_EQ(job.open(QStringLiteral("empty")), 1);
+    EXPECT_EQ(job.printView(*none), 1);
+    EXPECT_EQ(job.close(), 1);
+    EXPECT_TRUE(readFile(path).isEmpty());
+}
+
+TEST_F(PrintTest, FileThatCannotBeWrittenFailsAtOpen)
+{
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/receipt.prn"));
+    for (const PrintTarget &target : {PrintTarget::file(path), PrintTarget::pdf(path)}) {
+        PrintJob job(PrintSettings{target, {}});
+        EXPECT_EQ(job.open(QStringLiteral("Pellamy2013")), -1);
+        EXPECT_TRUE(job.lastError().contains(path)) << job.lastError().toStdString();
+        EXPECT_FALSE(job.isOpen());
+        EXPECT_EQ(job.sendRaw("x"), -1);
+    }
+}
+
+// A receipt abandoned half-way prints nothing, not a part of itself.
+TEST_F(PrintTest, JobDroppedWhileOpenPrintsNothing)
+{
+    auto store = form({inpatient});
+    for (const PrintTarget &target : {PrintTarget::file(dir.filePath(QStringLiteral("dropped.prn"))),
+                                      PrintTarget::pdf(dir.filePath(QStringLiteral("dropped.pdf")))}) {
+        {
+            PrintJob job(PrintSettings{target, {}});
+            ASSERT_EQ(job.open(QStringLiteral("Pellamy2013")), 1) << job.lastError().toStdString();
+            EXPECT_EQ(job.sendRaw(setupBytes), 1);
+            EXPECT_EQ(job.printView(*store), 1);
+        }
+        EXPECT_TRUE(readFile(target.name).isEmpty() || !QFile::exists(target.name)) << target.name.toStdString();
+    }
+}
+
+// Here no scheduler runs; on a machine with one the queue is unknown. Either way the job
+// fails with a reason, and promptly.
+TEST_F(PrintTest, MissingQueueFailsCleanly)
+{
+    PrintJob job(PrintSettings{PrintTarget::queue(QStringLiteral("quillon-no-such-queue")), {}});
+    const int opened = job.open(QStringLiteral("Pellamy2013"));
+    if (opened == 1) {
+        EXPECT_EQ(job.sendRaw(setupBytes), 1);
+        EXPECT_EQ(job.close(), -1);
+    } else {
+        EXPECT_EQ(opened, -1);
+        EXPECT_FALSE(job.isOpen());
+        EXPECT_EQ(job.sendRaw(setupBytes), -1);
+        EXPECT_EQ(job.close(), -1);
+    }
+    EXPECT_FALSE(job.lastError().isEmpty());
+    EXPECT_FALSE(job.isOpen());
+}
+
+// The receipt's own print view, previewed as PDF through the same steps as the printer.
+TEST_F(PrintTest, ReceiptPreviewIsPdf)
+{
+    DataStore s(QStringLiteral("d_printsjmk"));
+    ASSERT_TRUE(s.hasDefinition()) << s.lastError().toStdString();
+    const long row = s.insertRow(0);
+    s.setItem(row, QStringLiteral("xlh"), QStringLiteral("201300000001"));
+    s.setItem(row, QStringLiteral("xm"), QStringLiteral("张三"));
+    s.setItem(row, QStringLiteral("lx"), QStringLiteral("门诊"));
+    s.setItem(row, QStringLiteral("rq"), QDateTime(QDate(2013, 5, 6), QTime(0, 0)));
+    s.setItem(row, QStringLiteral("grje"), 12.5);
+    s.modify(QStringLiteral("t_sfxm21.Text='西药费' t_xmje1.Text='12.50'"));
+
+    const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+    PrintJob job(PrintSettings{PrintTarget::pdf(path), {}});
+    ASSERT_EQ(job.open(QStringLiteral("Pellamy2013")), 1) << job.lastError().toStdString();
+    EXPECT_EQ(job.sendRaw(setupBytes), 1);
+    EXPECT_EQ(job.printView(s), 1) << job.lastError().toStdString();
+    ASSERT_EQ(job.close(), 1) << job.lastError().toStdString();
+    const QByteArray pdf = readFile(path);
+    EXPECT_TRUE(pdf.startsWith("%PDF")) << pdf.left(16).toStdString();
+    EXPECT_GT(pdf.size(), 100);
 }
 
 } // namespace

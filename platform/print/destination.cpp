@@ -1,0 +1,68 @@
+#include "platform/print/destination.h"
+
+namespace platform::print {
+
+bool Destination::paintView(const dataview::DataStore &store, QString *error)
+{
+    Q_UNUSED(store);
+    *error = QStringLiteral("%1 takes printer bytes, not drawn pages").arg(describe());
+    return false;
+}
+
+FileDestination::FileDestination(const QString &path)
+    : m_file(path)
+{
+}
+
+bool FileDestination::open(const QString &jobName, QString *error)
+{
+    Q_UNUSED(jobName);
+    m_buffer.clear();
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        *error = QStringLiteral("cannot open %1: %2").arg(describe(), m_file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool FileDestination::write(const QByteArray &bytes, QString *error)
+{
+    Q_UNUSED(error);
+    m_buffer += bytes;
+    return true;
+}
+
+bool FileDestination::close(QString *error)
+{
+    bool ok = true;
+    qsizetype done = 0;
+    while (done < m_buffer.size()) {
+        const qint64 n = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
+        if (n <= 0) {
+            *error = QStringLiteral("cannot write %1: %2").arg(describe(), m_file.errorString());
+            ok = false;
+            break;
+        }
+        done += n;
+    }
+    m_file.close();
+    m_buffer.clear();
+    return ok;
+}
+
+QString FileDestination::describe() const
+{
+    return QStringLiteral("file %1").arg(m_file.fileName());
+}
+
+std::unique_ptr<Destination> createDestination(const PrintTarget &target)
+{
+    switch (target.kind) {
+    case PrintTarget::Kind::File: return std::make_unique<FileDestination>(target.name);
+    case PrintTarget::Kind::Pdf: return std::make_unique<PdfDestination>(target.name);
+    case PrintTarget::Kind::Queue: break;
+    }
+    return std::make_unique<CupsQueueDestination>(target.name);
+}
+
+} // namespace platform::print

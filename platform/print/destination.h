@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/print/print_settings.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+namespace platform::dataview { class DataStore; }
+
+namespace platform::print {
+
+// Where a print job's output goes. A job opens its destination once, hands it raw bytes and
+// views in order, and closes it, which submits the job; each step answers false with a reason
+// in *error. A destination that is not closed submits nothing.
+class Destination {
+public:
+    virtual ~Destination() = default;
+
+    virtual bool open(const QString &jobName, QString *error) = 0;
+    // True when views reach this destination as printer bytes (ESC/P through write()); false
+    // when it draws them itself (paintView()).
+    virtual bool takesPrinterBytes() const { return true; }
+    virtual bool write(const QByteArray &bytes, QString *error) = 0;
+    virtual bool paintView(const dataview::DataStore &store, QString *error);
+    virtual bool close(QString *error) = 0;
+    // A short description for messages: "print queue \"lq\"", "file /dev/usb/lp0".
+    virtual QString describe() const = 0;
+};
+
+// A file or a printer device: after close it holds exactly the bytes written, in one write, so
+// a device sees the job whole. Opening creates or empties the file, so that a path that cannot
+// be written fails at open.
+class FileDestination : public Destination {
+public:
+    explicit FileDestination(const QString &path);
+    bool open(const QString &jobName, QString *error) override;
+    bool write(const QByteArray &bytes, QString *error) override;
+    bool close(QString *error) override;
+    QString describe() const override;
+
+private:
+    QFile m_file;
+    QByteArray m_buffer;
+};
+
+// A CUPS queue taking the job as one raw document (no filter touches the bytes). Opening
+// connects to the scheduler with a short timeout and looks the queue up, so a missing scheduler
+// or queue fails at once; the bytes are held until close, which creates the job and sends them.
+class CupsQueueDestination : public Destination {
+public:
+    // An empty queue name is the user's default queue.
+    explicit CupsQueueDestination(const QString &queue = {}, int timeoutMs = 5000);
+    ~CupsQueueDestination() override;
+    bool open(const QString &jobName, QString *error) override;
+    bool write(const QByteArray &bytes, QString *error) override;
+    bool close(QString *error) override;
+    QString describe() const override;
+
+private:
+    void disconnect();
+
+    QString m_queue;
+    QString m_resolved;   // the queue's own name once open
+    QString m_jobName;
+    int m_timeoutMs;
+    void *m_http = nullptr;   // http_t, kept out of this header
+    QByteArray m_buffer;
+};
+
+// A PDF file showing each page of the views as the screen draws them, for a preview. Printer
+// set-up bytes mean nothing there and are accepted and dropped.
+class PdfDestination : public Destination {
+public:
+    explicit PdfDestination(const QString &path);
+    ~PdfDestination() override;
+    bool open(const QString &jobName, QString *error) override;
+    bool takesPrinterBytes() const override { return false; }
+    bool write(const QByteArray &bytes, QString *error) override;
+    bool paintView(const dataview::DataStore &store, QString *error) override;
+    bool close(QString *error) override;
+    QString describe() const override;
+
+private:
+    struct Document;
+    QString m_path;
+    QString m_jobName;
+    std::unique_ptr<Document> m_doc;
+};
+
+std::unique_ptr<Destination> createDestination(const PrintTarget &target);
+
+} // namespace platform::print

@@ -1,0 +1,156 @@
+#include "platform/print/destination.h"
+
+#include "platform/dataview/store.h"
+#include "platform/dataview/painter.h"
+#include "platform/dataview/painter_layout.h"
+
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+
+namespace platform::print {
+
+namespace {
+
+constexpr int pdfDpi = 300;
+
+} // namespace
+
+struct PdfDestination::Document {
+    explicit Document(const QString &path)
+        : writer(path)
+    {
+        writer.setResolution(pdfDpi);
+    }
+
+    QPdfWriter writer;
+    QPainter painter;
+    bool started = false;
+
+    // The first page starts with the painter; every later one is a new page of the same file.
+    bool startPage(const QSizeF &inches)
+    {
+        const QPageSize size(inches, QPageSize::Inch);
+        if (!started) {
+            writer.setPageSize(size);
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            started = painter.begin(&writer);
+            return started;
+        }
+        writer.setPageSize(size);
+        return writer.newPage();
+    }
+};
+
+PdfDestination::PdfDestination(const QString &path)
+    : m_path(path)
+{
+}
+
+// A job dropped while open leaves no half-drawn preview behind.
+PdfDestination::~PdfDestination()
+{
+    if (!m_doc)
+        return;
+    if (m_doc->painter.isActive())
+        m_doc->painter.end();
+    m_doc.reset();
+    QFile::remove(m_path);
+}
+
+bool PdfDestination::open(const QString &jobName, QString *error)
+{
+    m_doc.reset();
+    m_jobName = jobName;
+    // The writer opens its file only when painting starts; trying it now reports a bad path at
+    // open, as the other destinations do.
+    QFile probe(m_path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot open %1: %2").arg(describe(), probe.errorString());
+        return false;
+    }
+    probe.close();
+    m_doc = std::make_unique<Document>(m_path);
+    m_doc->writer.setTitle(jobName);
+    m_doc->writer.setCreator(QStringLiteral("Quillon"));
+    return true;
+}
+
+bool PdfDestination::write(const QByteArray &bytes, QString *error)
+{
+    Q_UNUSED(bytes);
+    if (!m_doc) {
+        *error = QStringLiteral("%1 is not open").arg(describe());
+        return false;
+    }
+    return true;
+}
+
+bool PdfDestination::paintView(const dataview::DataStore &store, QString *error)
+{
+    if (!m_doc) {
+        *error = QStringLiteral("%1 is not open").arg(describe());
+        return false;
+    }
+    const dataview::ViewDef &def = store.definition();
+    const dataview::ViewGeometry g(def, pdfDpi, pdfDpi);
+    const long rows = store.rowCount();
+    dataview::PaintOptions options;
+    options.dpiX = options.dpiY = pdfDpi;
+    options.forPrint = true;
+
+    // A free-form view is a form: one page of the form's own size per row, as the printer feeds
+    // one form per row. Other views run down A4 pages.
+    const bool form = def.layout().compare(QLatin1String("freeform"), Qt::CaseInsensitive) == 0;
+    QSizeF pageInches(8.27, 11.69);
+    if (form) {
+        const int height = g.headerHeight() + g.lineHeight() + g.summaryHeight() + g.footerHeight();
+        pageInches = QSizeF(std::max(1, g.contentWidth()), std::max(1, height)) / pdfDpi;
+    } else {
+        options.width = pageInches.width() * pdfDpi;
+        options.height = pageInches.height() * pdfDpi;
+    }
+    const long pages = form ? rows : (rows > 0 ? dataview::pageCount(store, options) : 0);
+    for (long page = 1; page <= pages; ++page) {
+        if (!m_doc->startPage(pageInches)) {
+            *error = QStringLiteral("cannot draw on %1").arg(describe());
+            return false;
+        }
+        if (form) {
+            options.firstRow = page;
+            options.rowCount = 1;
+        } else {
+            options.page = int(page);
+        }
+        dataview::paintView(m_doc->painter, store, options);
+    }
+    return true;
+}
+
+bool PdfDestination::close(QString *error)
+{
+    if (!m_doc) {
+        *error = QStringLiteral("%1 is not open").arg(describe());
+        return false;
+    }
+    // A job with no view still gives a readable file: one empty page.
+    bool ok = m_doc->started || m_doc->startPage(QSizeF(8.27, 11.69));
+    if (ok)
+        ok = m_doc->painter.end();
+    m_doc.reset();
+    if (!ok || QFile(m_path).size() == 0) {
+        *error = QStringLiteral("cannot write %1").arg(describe());
+        return false;
+    }
+    return true;
+}
+
+QString PdfDestination::describe() const
+{
+    return QStringLiteral("PDF file %1").arg(m_path);
+}
+
+} // namespace platform::print

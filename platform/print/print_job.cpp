@@ -1,0 +1,81 @@
+#include "platform/print/print_job.h"
+
+#include "platform/dataview/store.h"
+#include "platform/print/escp.h"
+
+namespace platform::print {
+
+PrintJob::PrintJob(const PrintSettings &settings)
+    : PrintJob(createDestination(settings.target), settings.offsets)
+{
+}
+
+PrintJob::PrintJob(std::unique_ptr<Destination> destination, const PrintOffsets &offsets)
+    : m_destination(std::move(destination))
+    , m_offsets(offsets)
+{
+}
+
+// Dropping the destination without close() submits nothing: an abandoned receipt must not print
+// half of itself.
+PrintJob::~PrintJob() = default;
+
+int PrintJob::fail(const QString &error)
+{
+    m_lastError = error;
+    return -1;
+}
+
+int PrintJob::succeed()
+{
+    m_lastError.clear();
+    return 1;
+}
+
+int PrintJob::open(const QString &jobName)
+{
+    if (m_open)
+        return fail(QStringLiteral("the print job \"%1\" is already open").arg(m_jobName));
+    QString error;
+    if (!m_destination->open(jobName, &error))
+        return fail(error);
+    m_jobName = jobName;
+    m_open = true;
+    return succeed();
+}
+
+int PrintJob::sendRaw(const QByteArray &bytes)
+{
+    if (!m_open)
+        return fail(QStringLiteral("no print job is open"));
+    QString error;
+    if (!m_destination->write(bytes, &error))
+        return fail(error);
+    return succeed();
+}
+
+int PrintJob::printView(const dataview::DataStore &store)
+{
+    if (!m_open)
+        return fail(QStringLiteral("no print job is open"));
+    if (!store.hasDefinition())
+        return fail(QStringLiteral("the data store to print has no view"));
+    QString error;
+    const bool ok = m_destination->takesPrinterBytes()
+                        ? m_destination->write(renderEscp(store, m_offsets), &error)
+                        : m_destination->paintView(store, &error);
+    return ok ? succeed() : fail(error);
+}
+
+int PrintJob::close()
+{
+    if (!m_open)
+        return fail(QStringLiteral("no print job is open"));
+    m_open = false;
+    QString error;
+    if (!m_destination->close(&error))
+        return fail(error);
+    return succeed();
+}
+
+} // namespace platform::print
