@@ -1,0 +1,567 @@
+// The view widget and its painter: objects land where the definition places them (free-form and
+// n-up), per-row properties, editing through real key events with the item events' return codes,
+// and a grid of a million rows scrolled to its end.
+#include "platform/dataview/painter.h"
+#include "platform/dataview/painter_layout.h"
+#include "platform/dataview/store.h"
+#include "platform/dataview/view.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/scripted_responder.h"
+#include "platform/ui/units.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace platform::dataview;
+using platform::ui::FixedLayoutDpi;
+using platform::ui::ScriptedResponder;
+
+namespace {
+
+const QString fixtures = QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/dataview/fixtures");
+
+// Types as a person would: ASCII through key presses, Chinese through the input method's commit.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(w, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(w, &commit);
+        }
+    }
+}
+
+int cm1000(double units)
+{
+    return int(std::lround(units / 1000.0 / 2.54 * 96.0));
+}
+
+// A shown view with one inserted row, its editor focused as a person would find it.
+struct EditFixture {
+    FixedLayoutDpi dpi{96, 96};
+    DataView view;
+
+    explicit EditFixture(const QString &name, int rows = 1)
+    {
+        addViewSearchPath(fixtures);
+        EXPECT_EQ(view.setDataObject(name), 1);
+        for (int i = 0; i < rows; ++i)
+            view.store().insertRow(0);
+        view.resize(900, 700);
+        view.show();
+        view.activateWindow();
+        view.setFocus();
+    }
+
+    QWidget *focusOn(const QString &column)
+    {
+        EXPECT_EQ(view.setColumn(column), 1) << column.toStdString();
+        QWidget *e = view.editor();
+        EXPECT_NE(e, nullptr) << column.toStdString();
+        if (e)
+            e->setFocus();
+        return e;
+    }
+};
+
+} // namespace
+
+// --- placement --------------------------------------------------------------------------------
+
+TEST(ViewPlacement, FreeFormObjectsSitAtTheirLayoutUnitsConvertedToPixels)
+{
+    FixedLayoutDpi dpi(96, 96);
+    DataStore store(QStringLiteral("d_sfsj"));
+    store.insertRow(0);
+    PaintOptions options;
+    struct Case {
+        const char *object;
+        QRect units;
+    } cases[] = {
+        {"xm", {517, 612, 654, 56}},
+        {"t_1", {274, 84, 3104, 96}},
+        {"compute_1", {2075, 1452, 498, 56}},
+        {"p_1", {882, 116, 1879, 584}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(objectRect(store, options, QString::fromLatin1(c.object), 1).toRect(), platform::ui::unitsToPixels(c.units))
+            << c.object;
+    // A line's rectangle spans its two ends.
+    EXPECT_EQ(objectRect(store, options, QStringLiteral("l_3"), 1),
+              QRectF(QPointF(platform::ui::unitsToPixelsX(187), platform::ui::unitsToPixelsY(568)),
+                     QPointF(platform::ui::unitsToPixelsX(187), platform::ui::unitsToPixelsY(2000))));
+    EXPECT_TRUE(objectRect(store, options, QStringLiteral("no_such"), 1).isEmpty());
+}
+
+TEST(ViewPlacement, NUpRowsFillTheCopiesAcrossThenTheLinesDown)
+{
+    FixedLayoutDpi dpi(96, 96);
+    DataStore store(QStringLiteral("d_retrievesfsjsfxm"));
+    for (int i = 0; i < 12; ++i)
+        store.insertRow(0);
+    PaintOptions options;
+    const int header = cm1000(899), line = cm1000(899);
+    struct Case {
+        const char *object;
+        long row;
+        int line;      // 0-based
+        double x, width;
+    } cases[] = {
+        {"sfxm2_1", 1, 0, 79, 1534},    {"sfxm2_1", 5, 1, 79, 1534},    {"sfxm2_1", 9, 2, 79, 1534},
+        {"sfxm2_4", 4, 0, 13996, 2116}, {"sfxm2_4", 8, 1, 13996, 2116}, {"sfxm2_4", 12, 2, 13996, 2116},
+        {"je_2", 6, 1, 6085, 2434},
+    };
+    for (const Case &c : cases) {
+        const QRect expected(cm1000(c.x), header + c.line * line + cm1000(265), cm1000(c.width), cm1000(476 - (QByteArray(c.object).startsWith("je") ? 27 : 0)));
+        EXPECT_EQ(objectRect(store, options, QString::fromLatin1(c.object), c.row).toRect(), expected) << c.object << " row " << c.row;
+    }
+    // A copy shows only its own rows: row 2 is in copy 2, not in copy 1.
+    EXPECT_TRUE(objectRect(store, options, QStringLiteral("sfxm2_1"), 2).isEmpty());
+    EXPECT_FALSE(objectRect(store, options, QStringLiteral("sfxm2_2"), 2).isEmpty());
+    // Header objects ignore the row.
+    EXPECT_EQ(objectRect(store, options, QStringLiteral("t_1"), 0).toRect(), QRect(cm1000(79), cm1000(238), cm1000(1455), cm1000(396)));
+}
+
+TEST(ViewPlacement, AGridPlacesEachRowOneDetailBandLowerAndTheSummaryAfterTheLast)
+{
+    FixedLayoutDpi dpi(96, 96);
+    DataStore store(QStringLiteral("d_reportsfsj2"));
+    for (int i = 0; i < 3; ++i)
+        store.insertRow(0);
+    PaintOptions options;
+    const int header = platform::ui::unitsToPixelsY(76), detail = platform::ui::unitsToPixelsY(84);
+    for (long row = 1; row <= 3; ++row)
+        EXPECT_EQ(objectRect(store, options, QStringLiteral("xm"), row).top(), header + (row - 1) * detail + platform::ui::unitsToPixelsY(8));
+    EXPECT_EQ(objectRect(store, options, QStringLiteral("compute_3"), 0).top(), header + 3 * detail + platform::ui::unitsToPixelsY(16));
+    EXPECT_EQ(objectRect(store, options, QStringLiteral("xm_t"), 0).top(), platform::ui::unitsToPixelsY(8));
+}
+
+TEST(ViewPaging, PagesHoldWhatFitsAndTheSummaryGoesWhereThereIsRoom)
+{
+    FixedLayoutDpi dpi(96, 96);
+    DataStore store(QStringLiteral("d_reportsfsj2"));
+    // header 19 px, detail 21 px, summary 23 px.
+    PaintOptions options;
+    options.height = 19 + 10 * 21;  // ten lines a page, nothing to spare
+    struct Case {
+        int rows, pages;
+        long lastFirst, lastCount;
+    } cases[] = {
+        {0, 1, 1, 0},     // an empty report is one page
+        {9, 2, 10, 0},    // nine lines leave 21 px: the summary needs a page of its own
+        {8, 1, 1, 8},     // eight lines leave room for it
+        {25, 3, 21, 5},
+    };
+    for (const Case &c : cases) {
+        store.reset();
+        for (int i = 0; i < c.rows; ++i)
+            store.insertRow(0);
+        EXPECT_EQ(pageCount(store, options), c.pages) << c.rows;
+        const RowRange last = pageRows(store, options, c.pages);
+        EXPECT_EQ(last.first, c.lastFirst) << c.rows;
+        EXPECT_EQ(last.count, c.lastCount) << c.rows;
+    }
+}
+
+// --- per-row properties ------------------------------------------------------------------------
+
+TEST(ViewRowProperties, PicturesFollowTheRowsKindOfCharge)
+{
+    DataStore store(QStringLiteral("d_sfsj"));
+    store.insertRow(0);
+    const ViewDef &def = store.definition();
+    const ObjectDef &plain = def.objects[def.objectIndex(QStringLiteral("p_1"))];
+    const ObjectDef &coop = def.objects[def.objectIndex(QStringLiteral("p_2"))];
+    const ObjectDef &always = def.objects[def.objectIndex(QStringLiteral("p_3"))];
+    struct Case {
+        const char *ylzl;
+        bool plain, coop;
+    } cases[] = {{"普通收费", true, false}, {"合作医疗", false, true}, {"", false, false}};
+    for (const Case &c : cases) {
+        store.setItem(1, QStringLiteral("ylzl"), QString::fromUtf8(c.ylzl));
+        EXPECT_EQ(rowVisible(store, plain, 1), c.plain) << c.ylzl;
+        EXPECT_EQ(rowVisible(store, coop, 1), c.coop) << c.ylzl;
+        EXPECT_TRUE(rowVisible(store, always, 1));
+    }
+}
+
+TEST(ViewRowProperties, ColumnsShowCodeTableTextsFormatsAndDropDownDisplayValues)
+{
+    addViewSearchPath(fixtures);
+    DataStore edit(QStringLiteral("view_edit"));
+    edit.insertRow(0);
+    edit.setItem(1, QStringLiteral("lx"), QStringLiteral("2"));
+    edit.setItem(1, QStringLiteral("mm"), QStringLiteral("abc"));
+    DataStore form(QStringLiteral("d_sfsj"));
+    form.insertRow(0);
+    form.setItem(1, QStringLiteral("ybje"), 1234.5);
+    form.setItem(1, QStringLiteral("rq"), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    auto shown = [](const DataStore &store, const char *object) {
+        const ViewDef &def = store.definition();
+        return columnDisplayText(store, def.objects[def.objectIndex(QString::fromLatin1(object))], 1);
+    };
+    EXPECT_EQ(shown(edit, "lx"), QStringLiteral("急诊"));    // the code table's text, not "2"
+    EXPECT_EQ(shown(edit, "mm"), QStringLiteral("***"));
+    EXPECT_EQ(shown(form, "ybje"), QStringLiteral("1,234.50"));
+    EXPECT_EQ(shown(form, "rq"), QStringLiteral("2024年03月05日"));
+}
+
+TEST(ViewRowProperties, PaintingEveryViewOfTheProgramCompletes)
+{
+    FixedLayoutDpi dpi(96, 96);
+    for (const char *name : {"d_sfsj", "d_retrievesfsjsfxm", "d_reportsfsj2", "d_listdw", "d_retrievesfsjsfxm2"}) {
+        DataStore store(QString::fromLatin1(name));
+        for (int i = 0; i < 5; ++i)
+            store.insertRow(0);
+        QImage image(800, 600, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PaintOptions options;
+        options.width = 800;
+        options.height = 600;
+        paintView(p, store, options);
+        p.end();
+        // The view's background and objects were drawn: the image is no longer blank white
+        // everywhere (each view has a rule, a text or a field).
+        bool drawn = false;
+        for (int y = 0; y < 600 && !drawn; y += 2)
+            for (int x = 0; x < 800 && !drawn; x += 2)
+                drawn = image.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_TRUE(drawn) << name;
+    }
+}
+
+// --- editing -----------------------------------------------------------------------------------
+
+TEST(ViewEditing, TabFollowsTheTabSequenceAndSkipsDisplayOnlyColumns)
+{
+    EditFixture f(QStringLiteral("d_sfsj"));
+    ASSERT_EQ(f.view.getColumnName(), QStringLiteral("xm"));  // tabsequence 10 comes first
+    QWidget *e = f.view.editor();
+    ASSERT_NE(e, nullptr);
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("lx"));
+    QTest::keyClick(f.view.editor(), Qt::Key_Tab);
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("ylzl"));
+    QTest::keyClick(f.view.editor(), Qt::Key_Backtab);
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("lx"));
+    ASSERT_EQ(f.view.store().modify(QStringLiteral("ylzl.Edit.DisplayOnly=yes")), QString());
+    QTest::keyClick(f.view.editor(), Qt::Key_Tab);
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("jsfs"));  // 40, past the display-only 30
+    QTest::keyClick(f.view.editor(), Qt::Key_Return);
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("yjje"));
+}
+
+TEST(ViewEditing, ADisabledOrReadOnlyViewHasNoEditor)
+{
+    EditFixture f(QStringLiteral("d_sfsj"));
+    ASSERT_NE(f.view.editor(), nullptr);
+    f.view.setEnabled(false);
+    EXPECT_EQ(f.view.editor(), nullptr);
+    f.view.setEnabled(true);
+    EXPECT_NE(f.view.editor(), nullptr);
+    ASSERT_EQ(f.view.store().modify(QStringLiteral("DataWindow.ReadOnly=yes")), QString());
+    EXPECT_EQ(f.view.editor(), nullptr);
+}
+
+TEST(ViewEditing, TypedTextIsStoredWhenTheFocusMoves)
+{
+    EditFixture f(QStringLiteral("d_sfsj"));
+    QStringList events;
+    f.view.editChanged = [&](long, int, const QString &t) { events << QStringLiteral("edit ") + t; };
+    f.view.itemChanged = [&](long row, int column, const QString &t) {
+        events << QStringLiteral("changed %1 %2 %3").arg(row).arg(column).arg(t);
+        return 0;
+    };
+    f.view.itemFocusChanged = [&](long, int column) { events << QStringLiteral("focus %1").arg(column); };
+    QWidget *e = f.focusOn(QStringLiteral("xm"));
+    typeText(e, QStringLiteral("张三"));
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("xm")), QStringLiteral("张三"));
+    const int xm = f.view.store().column(QStringLiteral("xm")), lx = f.view.store().column(QStringLiteral("lx"));
+    EXPECT_EQ(events, QStringList({QStringLiteral("edit 张"), QStringLiteral("edit 张三"),
+                                   QStringLiteral("changed 1 %1 张三").arg(xm), QStringLiteral("focus %1").arg(lx)}));
+}
+
+TEST(ViewEditing, AnEditMaskRefusesASeventhIntegerDigit)
+{
+    EditFixture f(QStringLiteral("d_sfsj"));
+    QWidget *e = f.focusOn(QStringLiteral("yjje"));
+    auto *edit = qobject_cast<QLineEdit *>(e);
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("1234567"));
+    EXPECT_EQ(edit->text(), QStringLiteral("123456"));
+    QTest::keyClicks(edit, QStringLiteral(".257"));
+    EXPECT_EQ(edit->text(), QStringLiteral("123456.25"));
+    ASSERT_EQ(f.view.acceptText(), 1);
+    EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("yjje")), 123456.25);
+}
+
+TEST(ViewEditing, TheByteLimitCutsAtACharacterBoundary)
+{
+    EditFixture f(QStringLiteral("view_edit"));
+    struct Case {
+        QString typed, kept;
+    } cases[] = {
+        {QStringLiteral("张三李"), QStringLiteral("张三")},   // 6 bytes: the third character does not fit
+        {QStringLiteral("张三a李"), QStringLiteral("张三a")}, // 5 bytes exactly
+        {QStringLiteral("abcdef"), QStringLiteral("abcde")},
+    };
+    for (const Case &c : cases) {
+        auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QStringLiteral("xm")));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        typeText(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.kept) << c.typed.toStdString();
+        ASSERT_EQ(f.view.acceptText(), 1);
+        EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("xm")), c.kept);
+    }
+}
+
+TEST(ViewEditing, ADropDownListShowsTheTextsAndStoresTheDataValue)
+{
+    EditFixture f(QStringLiteral("view_edit"));
+    auto *combo = qobject_cast<QComboBox *>(f.focusOn(QStringLiteral("lx")));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("急诊"));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(combo->currentText(), QStringLiteral("急诊"));
+    QTest::keyClick(combo, Qt::Key_Tab);
+    EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("lx")), QStringLiteral("2"));
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("je"));
+}
+
+TEST(ViewEditing, ADropDownViewIsFilledFromItsChildAndStoresTheDataColumn)
+{
+    EditFixture f(QStringLiteral("d_sfsj"));
+    DataStore *child = f.view.store().child(QStringLiteral("zyks"));
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->importText(QStringLiteral("内科\r\n外科\r\n儿科\r\n")), 3);
+    auto *combo = qobject_cast<QComboBox *>(f.focusOn(QStringLiteral("zyks")));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("儿科"));
+    combo->setCurrentIndex(0);  // the starting point; what follows is typed
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(f.view.acceptText(), 1);
+    EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("zyks")), QStringLiteral("外科"));
+    const ViewDef &def = f.view.store().definition();
+    EXPECT_EQ(columnDisplayText(f.view.store(), def.objects[def.objectIndex(QStringLiteral("zyks"))], 1), QStringLiteral("外科"));
+}
+
+TEST(ViewEditing, ACheckBoxStoresItsOnAndOffValues)
+{
+    EditFixture f(QStringLiteral("view_edit"));
+    auto *box = qobject_cast<QCheckBox *>(f.focusOn(QStringLiteral("yx")));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_EQ(f.view.acceptText(), 1);
+    EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("yx")), QStringLiteral("Y"));
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_EQ(f.view.acceptText(), 1);
+    EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("yx")), QStringLiteral("N"));
+}
+
+TEST(ViewEditing, ASpinStepsInsideItsRange)
+{
+    EditFixture f(QStringLiteral("view_edit"));
+    f.view.store().setItem(1, QStringLiteral("cs"), 1);
+    auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QStringLiteral("cs")));
+    ASSERT_NE(edit, nullptr);
+    struct Step {
+        Qt::Key key;
+        const char *text;
+    } steps[] = {{Qt::Key_Up, "2"}, {Qt::Key_Up, "2"}, {Qt::Key_Down, "1"}, {Qt::Key_Down, "0"}, {Qt::Key_Down, "0"}};
+    for (const Step &s : steps) {
+        QTest::keyClick(edit, s.key);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(s.text));
+    }
+    ASSERT_EQ(f.view.acceptText(), 1);
+    EXPECT_EQ(f.view.store().getItemNumber(1, QStringLiteral("cs")), 0);
+    EXPECT_EQ(f.view.getRow(), 1);  // Up and Down spun the value, they did not move the row
+}
+
+TEST(ViewEditing, ItemChangedAndItemErrorDecideWhatHappensToARefusedValue)
+{
+    struct Case {
+        const char *name;
+        int changed;            // itemChanged's answer
+        int error;              // itemError's answer (-1: not raised)
+        int accept;             // acceptText's result
+        const char *stored;     // xm afterwards
+        int boxes;              // default messages shown
+    } cases[] = {
+        {"accepted", 0, -1, 1, "新值", 0},
+        {"rejected with the default message", 1, 0, -1, "旧值", 1},
+        {"rejected quietly", 1, 1, -1, "旧值", 0},
+        {"accepted by itemerror", 1, 2, 1, "新值", 0},
+        {"rejected and moved on", 1, 3, 1, "旧值", 0},
+        {"rejected silently by itemchanged", 2, -1, -1, "旧值", 0},
+    };
+    for (const Case &c : cases) {
+        ScriptedResponder responder;
+        EditFixture f(QStringLiteral("d_sfsj"));
+        f.view.store().setItem(1, QStringLiteral("xm"), QStringLiteral("旧值"));
+        int errors = 0;
+        f.view.itemChanged = [&](long, int, const QString &) { return c.changed; };
+        f.view.itemError = [&](long, int, const QString &) {
+            ++errors;
+            return c.error;
+        };
+        auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QStringLiteral("xm")));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        typeText(edit, QStringLiteral("新值"));
+        EXPECT_EQ(f.view.acceptText(), c.accept) << c.name;
+        EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("xm")), QString::fromUtf8(c.stored)) << c.name;
+        EXPECT_EQ(errors, c.error >= 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(responder.boxes().size(), c.boxes) << c.name;
+        // A refused value keeps the focus on the item.
+        QTest::keyClick(f.view.editor(), Qt::Key_Tab);
+        EXPECT_EQ(f.view.getColumnName(), c.accept == 1 ? QStringLiteral("lx") : QStringLiteral("xm")) << c.name;
+    }
+}
+
+TEST(ViewEditing, ItemErrorCanShowItsOwnMessageThroughTheDialogService)
+{
+    ScriptedResponder responder;
+    EditFixture f(QStringLiteral("d_sfsj"));
+    f.view.itemChanged = [](long, int, const QString &text) { return text.size() < 2 ? 1 : 0; };
+    f.view.itemError = [](long, int, const QString &text) {
+        platform::ui::messageBox(QStringLiteral("提示"), QStringLiteral("姓名“%1”太短").arg(text));
+        return 1;
+    };
+    auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QStringLiteral("xm")));
+    ASSERT_NE(edit, nullptr);
+    typeText(edit, QStringLiteral("张"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("姓名“张”太短"));
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("xm"));
+    EXPECT_TRUE(f.view.store().getItem(1, QStringLiteral("xm")).isNull());
+}
+
+TEST(ViewEditing, LettersInANumberColumnRaiseItemErrorWithoutItemChanged)
+{
+    ScriptedResponder responder;
+    EditFixture f(QStringLiteral("d_sfsj"));
+    bool changedRaised = false;
+    f.view.itemChanged = [&](long, int, const QString &) {
+        changedRaised = true;
+        return 0;
+    };
+    auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QStringLiteral("ybje")));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12a"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(changedRaised);
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_TRUE(responder.boxes()[0].text.contains(QStringLiteral("12a")));
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("ybje"));
+    // A number in the edit format is taken.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("1,234.5"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("ybje")), 1234.5);
+}
+
+TEST(ViewEditing, RowFocusChangingMayKeepTheRow)
+{
+    EditFixture f(QStringLiteral("d_listdw"), 3);
+    ASSERT_EQ(f.view.getRow(), 1);
+    long refusedAt = 0;
+    QList<long> changed;
+    f.view.rowFocusChanging = [&](long, long next) { return next == refusedAt ? 1 : 0; };
+    f.view.rowFocusChanged = [&](long row) { changed << row; };
+    QTest::keyClick(f.view.editor(), Qt::Key_Down);
+    EXPECT_EQ(f.view.getRow(), 2);
+    refusedAt = 3;
+    QTest::keyClick(f.view.editor(), Qt::Key_Down);
+    EXPECT_EQ(f.view.getRow(), 2);
+    EXPECT_EQ(changed, QList<long>({2}));
+}
+
+TEST(ViewEditing, ClicksReportTheObjectAndRowUnderThePointer)
+{
+    EditFixture f(QStringLiteral("d_listdw"), 3);
+    long clickedRow = -1;
+    QString clickedObject;
+    f.view.clicked = [&](int, int, long row, const QString &object) {
+        clickedRow = row;
+        clickedObject = object;
+        return 0;
+    };
+    const QRect r = f.view.objectRect(QStringLiteral("dz"), 3);
+    ASSERT_FALSE(r.isEmpty());
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(clickedRow, 3);
+    EXPECT_EQ(clickedObject, QStringLiteral("dz"));
+    EXPECT_EQ(f.view.getRow(), 3);
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("dz"));
+    const QRect header = f.view.objectRect(QStringLiteral("dz_t"), 0);
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, header.center());
+    EXPECT_EQ(clickedRow, 0);
+    EXPECT_EQ(clickedObject, QStringLiteral("dz_t"));
+}
+
+TEST(ViewEditing, PropertyChangesShowAtOnce)
+{
+    EditFixture f(QStringLiteral("d_sfsj"));
+    ASSERT_NE(f.view.editor(), nullptr);
+    ASSERT_EQ(f.view.store().modify(QStringLiteral("xm.Edit.DisplayOnly=yes")), QString());
+    EXPECT_EQ(f.view.editor(), nullptr);  // the current item is no longer editable
+    ASSERT_EQ(f.view.store().modify(QStringLiteral("xm.Edit.DisplayOnly=no xm.X=600")), QString());
+    ASSERT_NE(f.view.editor(), nullptr);
+    EXPECT_EQ(f.view.editor()->geometry(), f.view.objectRect(QStringLiteral("xm"), 1));
+    EXPECT_EQ(f.view.objectRect(QStringLiteral("xm"), 1).x(), platform::ui::unitsToPixelsX(600));
+}
+
+// --- many rows ---------------------------------------------------------------------------------
+
+TEST(ViewScrolling, AMillionRowGridScrolledToTheEndShowsTheLastRows)
+{
+    FixedLayoutDpi dpi(96, 96);
+    DataView view;
+    ASSERT_EQ(view.setDataObject(QStringLiteral("d_retrieveks")), 1);
+    QString text;
+    text.reserve(1000000 * 12);
+    for (int i = 1; i <= 1000000; ++i)
+        text += QStringLiteral("k%1\t1\t0.5\t\r\n").arg(i);
+    ASSERT_EQ(view.store().importText(text), 1000000);
+    view.resize(600, 400);
+    view.show();
+    EXPECT_EQ(view.firstVisibleRow(), 1);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_EQ(view.lastVisibleRow(), 1000000);
+    const QRect last = view.objectRect(QStringLiteral("ks"), 1000000);
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_TRUE(view.viewport()->rect().contains(last));
+    EXPECT_TRUE(view.objectRect(QStringLiteral("ks"), 1).isEmpty());
+    // The screen paints without visiting the rows above.
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+    view.viewport()->render(&image);
+    view.scrollToRow(500000);
+    EXPECT_LE(view.firstVisibleRow(), 500000);
+    EXPECT_GE(view.lastVisibleRow(), 500000);
+}
