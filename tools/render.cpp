@@ -1,0 +1,101 @@
+// Renders a data view to PNG so that a person can look at it:
+//   quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]
+// With a connection the view is retrieved with the arguments given; without one it shows N empty
+// inserted rows (1 by default). Runs on the offscreen platform; no display is needed.
+#include "platform/dataview/painter.h"
+#include "platform/dataview/painter_layout.h"
+#include "platform/dataview/store.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/fonts.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+
+using namespace platform::dataview;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::ui::installFontSubstitutions();
+    QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return usage();
+    const QString view = args.takeFirst();
+    const QString out = args.takeFirst();
+    QString connect;
+    QVariantList retrieveArgs;
+    int insertRows = 1;
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        if (args.isEmpty())
+            return usage();
+        if (opt == QLatin1String("--connect"))
+            connect = args.takeFirst();
+        else if (opt == QLatin1String("--arg"))
+            retrieveArgs << args.takeFirst();
+        else if (opt == QLatin1String("--insert-rows"))
+            insertRows = args.takeFirst().toInt();
+        else
+            return usage();
+    }
+
+    DataStore store;
+    if (store.setDataObject(view) != 1) {
+        std::fprintf(stderr, "quillon-render: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
+    platform::db::Transaction tr;
+    if (!connect.isEmpty()) {
+        tr.DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
+        if (tr.connect() != 0) {
+            std::fprintf(stderr, "quillon-render: cannot connect: %s\n", qPrintable(tr.SQLErrText));
+            return 1;
+        }
+        store.setTransaction(&tr);
+        store.dbErrorHandler = [](const DbError &e) {
+            std::fprintf(stderr, "quillon-render: %s\n", qPrintable(e.text));
+            return 1;
+        };
+        if (store.retrieve(retrieveArgs) < 0)
+            return 1;
+    } else {
+        for (int i = 0; i < insertRows; ++i)
+            store.insertRow(0);
+    }
+
+    // The whole view at 96 dpi: every row, the summary and the footer.
+    const ViewGeometry g(store.definition(), 96, 96);
+    PaintOptions options;
+    options.dpiX = options.dpiY = 96;
+    const int width = std::max(g.contentWidth() + 8, 64);
+    const qint64 height = g.headerHeight() + g.lineCount(store.rowCount()) * g.lineHeight() + g.summaryHeight() + g.footerHeight();
+    if (height > 32000) {
+        std::fprintf(stderr, "quillon-render: %lld pixels high is too tall for one picture\n", static_cast<long long>(height));
+        return 1;
+    }
+    QImage image(width, std::max<int>(int(height), 16), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    paintView(p, store, options);
+    p.end();
+    if (!image.save(out)) {
+        std::fprintf(stderr, "quillon-render: cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
+}
