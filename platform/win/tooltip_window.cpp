@@ -61,6 +61,7 @@ void TooltipWindow::relayEvent(const Message &message)
 {
     if (message.message != message::MouseMove || !message.window)
         return;
+    m_lastRelayed = message;
     const QPoint pos = pointFromParam(static_cast<qint32>(message.lparam));
     int hit = -1;
     for (qsizetype i = 0; i < m_tools.size(); ++i) {

@@ -49,6 +49,8 @@ public:
     // The tool under the pointer as the relayed moves tell it; its tip shows once the pointer
     // has rested for the wake-up delay, or at once through showPendingTip.
     const ToolInfo *activeTool() const;
+    // The last mouse message relayed, as it came.
+    const Message &lastRelayed() const { return m_lastRelayed; }
     bool isTipShown() const { return m_shown; }
     void showPendingTip();
 
@@ -57,6 +59,7 @@ private:
 
     QList<ToolInfo> m_tools;
     int m_active = -1;
+    Message m_lastRelayed;
     QPoint m_globalPos;
     bool m_shown = false;
     QTimer m_restTimer;
