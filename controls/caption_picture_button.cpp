@@ -1,0 +1,124 @@
+#include "controls/caption_picture_button.h"
+
+#include "platform/ui/units.h"
+
+#include <QFont>
+#include <QPalette>
+
+using platform::ui::unitsToPixels;
+
+// The picture part, with the button's scripts for its events.
+class CaptionPictureButton::Picture : public uo_picbutton2 {
+public:
+    Picture(CaptionPictureButton *owner) : uo_picbutton2(owner), m_owner(owner) {}
+
+    long mousemove(quint32 flags, int xpos, int ypos) override
+    {
+        const long result = uo_picbutton2::mousemove(flags, xpos, ypos);
+        m_owner->pictureMoved();
+        return result;
+    }
+
+    void clicked() override { m_owner->trigger(QStringLiteral("ue_clicked")); }
+
+private:
+    CaptionPictureButton *m_owner;
+};
+
+namespace {
+
+// Only spaces count as blanks around a tip.
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CaptionPictureButton::CaptionPictureButton(QWidget *parent, const QString &name, const Layout &layout)
+    : QWidget(parent), WindowCore(this, name)
+{
+    setDesignSize(layout.button.width(), layout.button.height());
+    setCursor(Qt::PointingHandCursor);
+
+    st_1 = new StaticText(this);
+    st_1->setObjectName(QStringLiteral("st_1"));
+    st_1->setGeometry(unitsToPixels(layout.caption));
+    st_1->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    font.setWeight(QFont::Normal);
+    st_1->setFont(font);
+    st_1->setCursor(Qt::PointingHandCursor);
+    st_1->setFocusPolicy(Qt::NoFocus);
+    st_1->setAutoFillBackground(true);
+
+    p_1 = new Picture(this);
+    p_1->setObjectName(QStringLiteral("p_1"));
+    p_1->setGeometry(unitsToPixels(layout.picture));
+    p_1->setCursor(Qt::PointingHandCursor);
+    if (!layout.designPicture.isEmpty())
+        p_1->setPictureName(layout.designPicture);
+    // The caption lies over the picture.
+    st_1->raise();
+
+    connect(st_1, &StaticText::clicked, this, [this] { trigger(QStringLiteral("ue_clicked")); });
+    setEvent(QStringLiteral("ue_flash"), [this] { ue_flash(); });
+}
+
+void CaptionPictureButton::constructor()
+{
+    setAutoFillBackground(true);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, baseColour());
+    setPalette(own);
+    setCaptionBackground(baseColour());
+    applyProperties();
+}
+
+void CaptionPictureButton::ue_flash()
+{
+    applyProperties();
+}
+
+void CaptionPictureButton::applyProperties()
+{
+    // The switched-off flag of the picture stays as it is: this always shows the normal picture.
+    p_1->setPictureName(s_up1);
+    p_1->is_picnormal = s_up1;
+    p_1->is_picdisabled = disabledPicture();
+    p_1->is_picmouseover = s_up2;
+    p_1->is_picclickdown = s_up2;
+    p_1->tag = s_tag;
+    st_1->setText(s_text);
+}
+
+void CaptionPictureButton::setCaptionBackground(const QColor &colour)
+{
+    QPalette caption = st_1->palette();
+    caption.setColor(QPalette::Window, colour);
+    caption.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+    st_1->setPalette(caption);
+}
+
+void CaptionPictureButton::pictureMoved()
+{
+    // Nothing sets the base colour back: from the first move over the picture on, the caption
+    // keeps the lighter one.
+    setCaptionBackground(hoverColour());
+    if (isBlank(s_tag))
+        return;
+    // The tip is what ue_flash last copied from s_tag. One registration per tip and picture
+    // size: the picture asks on every move, and tools must not pile up.
+    if (!m_tipRegistered || m_registeredTip != p_1->tag || m_registeredSize != p_1->size()) {
+        tooltip.controlregister(p_1, p_1->tag, 0);
+        m_tipRegistered = true;
+        m_registeredTip = p_1->tag;
+        m_registeredSize = p_1->size();
+    }
+    tooltip.showtip(p_1);
+}

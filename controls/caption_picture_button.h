@@ -1,0 +1,68 @@
+#pragma once
+
+#include "controls/static_text.h"
+#include "controls/uo_picbutton2.h"
+#include "controls/uo_tooltip.h"
+#include "platform/ui/window_core.h"
+
+#include <QColor>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+// What uo_pcibutton and uo_pcibuttonmin share: a caption st_1 lying over a four-state picture
+// p_1, and a tooltip. The container gives the pictures, the caption and the tip through the
+// public strings, which the button applies when it is made and again on ue_flash, and scripts
+// the user event ue_clicked:
+//     uo_4->setEvent("ue_clicked", [this] { ... });
+// A click on the caption or the picture triggers ue_clicked; the button itself never asks
+// whether a click is allowed. Moving over the picture turns the caption background lighter for
+// good and shows the tip of s_tag unless it is blank.
+class CaptionPictureButton : public QWidget, public platform::ui::WindowCore {
+    Q_OBJECT
+
+public:
+    // Normal picture, picture while the pointer is over or presses the picture, tip, caption.
+    QString s_up1;
+    QString s_up2;
+    QString s_tag;
+    QString s_text;
+
+    StaticText *st_1 = nullptr;
+    uo_picbutton2 *p_1 = nullptr;
+    uo_tooltip tooltip;
+
+    // Applies the public strings to the picture and the caption again.
+    virtual void ue_flash();
+
+    static QColor baseColour() { return QColor(247, 245, 230); }
+    static QColor hoverColour() { return QColor(250, 249, 240); }
+
+protected:
+    struct Layout {
+        QSize button;      // layout units, as everything here
+        QRect picture;
+        QRect caption;
+        QString designPicture;
+    };
+
+    CaptionPictureButton(QWidget *parent, const QString &name, const Layout &layout);
+
+    // The button's constructor script; the class that sets the public strings runs it once
+    // they are in place.
+    void constructor();
+    // The picture p_1 shows as switched off.
+    virtual QString disabledPicture() const { return s_up1; }
+
+private:
+    class Picture;
+
+    void applyProperties();
+    void pictureMoved();
+    void setCaptionBackground(const QColor &colour);
+
+    bool m_tipRegistered = false;
+    QString m_registeredTip;
+    QSize m_registeredSize;
+};
