@@ -275,38 +275,4 @@ QString columnDisplayText(const DataStore &store, const ObjectDef &o, long row)
     return text;
 }
 
-namespace {
-
-QStringList &pictureFolders()
-{
-    static QStringList folders;
-    return folders;
-}
-
-} // namespace
-
-void addPictureSearchPath(const QString &folder)
-{
-    if (!pictureFolders().contains(folder))
-        pictureFolders().append(folder);
-}
-
-QString findPicture(const QString &fileName)
-{
-    if (fileName.isEmpty())
-        return {};
-    if (QFileInfo(fileName).isAbsolute())
-        return QFileInfo::exists(fileName) ? fileName : QString();
-    // The data folder (the working directory) first, so an installation can replace a picture.
-    QStringList folders{QDir::currentPath()};
-    folders += pictureFolders();
-    folders << QStringLiteral(":/images");
-    for (const QString &f : folders) {
-        const QString path = QDir(f).filePath(fileName);
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return {};
-}
-
 } // namespace platform::dataview

@@ -95,7 +95,5 @@ bool sameValue(const QVariant &value, const QString &stored);
 QString columnDisplayText(const DataStore &store, const ObjectDef &o, long row);
 
 // Folders searched for picture files after the working directory; the compiled-in images last.
-void addPictureSearchPath(const QString &folder);
-QString findPicture(const QString &fileName);
 
 } // namespace platform::dataview

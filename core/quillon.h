@@ -1,0 +1,8 @@
+#pragma once
+
+class w_main;
+
+// The application's open event: prepares the transaction (not yet connected), the start
+// directory and the addresses of the local and the publisher's pages, routes system errors to
+// gf_apperror and opens the frame, whose own start-up connects and loads the unit settings.
+w_main *quillonOpen();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+class QLabel;
+class QGroupBox;
+class QPushButton;
+class QLineEdit;
+
+namespace platform::ui {
+
+// Places a control at a position and size in layout units.
+void place(QWidget *control, int x, int y, int width, int height);
+
+// The font the windows' static texts use unless told otherwise: "宋体", 9 points, normal.
+struct TextStyle {
+    QString face = QStringLiteral("宋体");
+    int points = 9;
+    bool bold = false;
+    QColor color;           // invalid: the system's window-text colour
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// Controls named as the window's description names them, placed in layout units.
+QLabel *staticText(QWidget *parent, const QString &name, const QString &text, int x, int y, int width, int height,
+                   const TextStyle &style = {});
+QGroupBox *groupBox(QWidget *parent, const QString &name, int x, int y, int width, int height);
+QPushButton *commandButton(QWidget *parent, const QString &name, const QString &text, int x, int y, int width,
+                           int height);
+QLineEdit *singleLineEdit(QWidget *parent, const QString &name, int x, int y, int width, int height);
+// A picture from a file found among the program's pictures (platform/win/picture.h), shown at its natural size with a
+// border; a missing file leaves the place empty.
+QLabel *picture(QWidget *parent, const QString &name, const QString &fileName, int x, int y, int width, int height);
+
+} // namespace platform::ui

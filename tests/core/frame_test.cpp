@@ -1,0 +1,286 @@
+#include "controls/uo_pcibutton.h"
+#include "core/database_setup.h"
+#include "core/frame_layout.h"
+#include "core/m_main.h"
+#include "core/quillon.h"
+#include "core/w_logo.h"
+#include "core/w_main.h"
+#include "platform/browser/browser_pane.h"
+#include "platform/ui/halt.h"
+#include "platform/ui/popups.h"
+#include "platform/ui/scripted_responder.h"
+#include "queries/w_cxdy.h"
+#include "receipts/w_sj.h"
+#include "tests/support/database.h"
+#include "utility/globals.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testing_support::TestDatabase;
+
+namespace {
+
+void runPosted()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A data folder like the program's: pages and INI file in a fresh folder, and the data source
+// "Quillon" on a fresh demo database. The driver manager keeps what it read of a data-source
+// list, so the list itself is written once per process and always names the same file.
+class FrameTest : public ::testing::Test {
+protected:
+    static QString databaseFile() { return QDir(QStringLiteral(QUILLON_ODBC_DIR)).filePath(QStringLiteral("frame_test.db")); }
+    void SetUp() override
+    {
+        static const bool listed = [] {
+            const QString list = QDir(QStringLiteral(QUILLON_ODBC_DIR)).filePath(QStringLiteral("frame_test_odbc.ini"));
+            QFile f(list);
+            f.open(QIODevice::WriteOnly);
+            f.write(QStringLiteral("[Quillon]\nDriver=SQLite3\nDatabase=%1\n").arg(databaseFile()).toUtf8());
+            qputenv("ODBCINI", list.toLocal8Bit());
+            return true;
+        }();
+        Q_UNUSED(listed);
+        QFile::remove(databaseFile());
+        QDir().rmdir(databaseFile());
+        platform::db::Transaction tr;
+        tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(databaseFile());
+        ASSERT_EQ(tr.connect(), 0);
+        ASSERT_EQ(core::createDatabase(tr, QStringLiteral(QUILLON_SOURCE_DIR "/resources/db"), true), 0);
+        tr.disconnect();
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        resetGlobals();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            delete frame.data();
+        runPosted();
+        sqlca.disconnect();
+        QDir::setCurrent(previousDir);
+    }
+    void start()
+    {
+        frame = quillonOpen();
+        runPosted();
+    }
+    QTemporaryDir dir;
+    QString previousDir;
+    QPointer<w_main> frame;
+    platform::ui::ScriptedResponder responder;
+    platform::ui::HaltRecorder halts;
+};
+
+TEST_F(FrameTest, AFailedConnectionShowsTheDriverTextAndHalts)
+{
+    // The database file cannot be opened: a folder stands in its place.
+    QFile::remove(databaseFile());
+    ASSERT_TRUE(QDir().mkdir(databaseFile()));
+    QDir(dir.path()).mkdir(QStringLiteral("html"));
+    writeFile(dir.filePath(QStringLiteral("html/title.html")), "<p>title</p>");
+    start();
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("错误提示"));
+    EXPECT_FALSE(responder.boxes()[0].text.isEmpty());
+    ASSERT_EQ(halts.requests().size(), 1);
+    EXPECT_EQ(halts.requests()[0].kind, platform::ui::HaltKind::Immediate);
+    EXPECT_TRUE(frame->ole_title->isBlank()) << "the panes are never shown";
+}
+
+TEST_F(FrameTest, StartUpConnectsLoadsTheUnitAndShowsThePagesThatExist)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("html"));
+    writeFile(dir.filePath(QStringLiteral("html/title.html")), "<p>title</p>");
+    writeFile(dir.filePath(QStringLiteral("Quillon.ini")), "[Option]\r\nbs=MZ\r\n");
+    start();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(responder.boxes().isEmpty());
+    EXPECT_TRUE(halts.requests().isEmpty());
+    EXPECT_TRUE(sqlca.isConnected());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Pellamy2013"));
+    EXPECT_EQ(s_adwmc, QStringLiteral("青石镇中心卫生院"));
+    EXPECT_EQ(s_ayylx, QStringLiteral("乡镇卫生院"));
+    EXPECT_EQ(i_axsw, 2);
+    EXPECT_EQ(ai_mrlx, 1);
+    EXPECT_EQ(as_jqqz, QStringLiteral("MZ"));
+    EXPECT_EQ(as_hzyl, QStringLiteral("合作医疗"));
+    EXPECT_EQ(ad_date, QDate::currentDate());
+    EXPECT_EQ(gl_choosecolor, 255 + 256 * 253 + 65536 * 238);
+    EXPECT_EQ(frame->st_date->text(), w_main::dateLine(QDate::currentDate()));
+    EXPECT_EQ(frame->st_zt->text(), QStringLiteral("未登录"));
+    EXPECT_FALSE(frame->ole_title->isBlank());
+    EXPECT_TRUE(frame->ole_bottom->isBlank()) << "no bottom page: the pane stays blank";
+    EXPECT_TRUE(frame->ole_title2->isBlank());
+    EXPECT_TRUE(frame->menu->item(QStringLiteral("m_denglu"))->isEnabled());
+    EXPECT_FALSE(frame->menu->item(QStringLiteral("m_zhuxiao"))->isEnabled());
+    EXPECT_FALSE(frame->menu->item(QStringLiteral("m_sjkbf"))->isEnabled());
+}
+
+TEST_F(FrameTest, SerialPrefixFromTheConfigurationFile)
+{
+    struct Case { QByteArray file; bool exists; QString prefix; };
+    const Case cases[] = {
+        {"[Option]\nbs=AB\n", true, QStringLiteral("AB")},
+        {"[Option]\nbs= A B \n", true, QStringLiteral(" A B ")},
+        {"[option]\nBS=x\n", true, QStringLiteral("x")},
+        {"[Other]\nbs=AB\n", true, QString()},
+        {"[Option]\nprefix=AB\n", true, QString()},
+        {QByteArray(), false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QFile::remove(dir.filePath(QStringLiteral("Quillon.ini")));
+        if (c.exists)
+            writeFile(dir.filePath(QStringLiteral("Quillon.ini")), c.file);
+        resetGlobals();
+        start();
+        EXPECT_EQ(as_jqqz, c.prefix);
+        delete frame.data();
+        runPosted();
+        sqlca.disconnect();
+    }
+}
+
+TEST_F(FrameTest, LoginLogoffAndTheWorkSheets)
+{
+    start();
+    ASSERT_TRUE(frame);
+    // Nobody logged in: the sheets refuse.
+    frame->uo_4->trigger(QStringLiteral("ue_clicked"));
+    EXPECT_EQ(responder.boxes().last().text, QStringLiteral("您还未登录系统！"));
+    EXPECT_TRUE(frame->sheets().isEmpty());
+
+    // Log in through the login window, answered by the test.
+    responder.respond([](QDialog &dialog) {
+        const auto edits = dialog.findChildren<QLineEdit *>();
+        for (QLineEdit *e : edits)
+            if (e->objectName() == QLatin1String("sle_2"))
+                e->setText(QStringLiteral("999"));
+        for (QPushButton *b : dialog.findChildren<QPushButton *>())
+            if (b->objectName() == QLatin1String("cb_1"))
+                b->click();
+        return QVariant();
+    });
+    frame->uo_login->trigger(QStringLiteral("ue_clicked"));
+    EXPECT_TRUE(b_ifdl);
+    EXPECT_EQ(frame->st_user->text(), QStringLiteral("工号：999   姓名：系统管理员"));
+    EXPECT_EQ(frame->st_zt->text(), QStringLiteral("已登录"));
+    EXPECT_EQ(frame->uo_login->s_text, QStringLiteral("注销用户"));
+    EXPECT_FALSE(frame->menu->item(QStringLiteral("m_denglu"))->isEnabled());
+    EXPECT_TRUE(frame->menu->item(QStringLiteral("m_zhuxiao"))->isEnabled());
+
+    // One receipt window, however often it is asked for; the menu item takes the same path.
+    frame->uo_4->trigger(QStringLiteral("ue_clicked"));
+    frame->menu->item(QStringLiteral("m_xinjianshouju"))->trigger();
+    frame->menu->item(QStringLiteral("m_cxtj"))->trigger();
+    ASSERT_EQ(frame->sheets().size(), 2);
+    EXPECT_EQ(frame->sheets()[0]->windowTitle(), QStringLiteral("新建医疗收据"));
+    EXPECT_EQ(frame->sheets()[1]->windowTitle(), QStringLiteral("查询打印"));
+
+    // Logoff refused while sheets are open.
+    frame->uo_login->trigger(QStringLiteral("ue_clicked"));
+    EXPECT_EQ(responder.boxes().last().text, QStringLiteral("注销用户之前请关闭所有操作！"));
+    EXPECT_TRUE(b_ifdl);
+
+    // Closing a sheet asks; No keeps it.
+    responder.answer(2);
+    frame->sheets()[0]->close();
+    EXPECT_EQ(responder.boxes().last().text, QStringLiteral("您确定要关闭当前窗口吗？"));
+    EXPECT_EQ(frame->sheets().size(), 2);
+    responder.answer(1).answer(1);
+    EXPECT_TRUE(frame->closeAllSheets());
+    runPosted();
+    EXPECT_TRUE(frame->sheets().isEmpty());
+
+    responder.answer(1);
+    frame->menu->item(QStringLiteral("m_zhuxiao"))->trigger();
+    EXPECT_FALSE(b_ifdl);
+    EXPECT_EQ(frame->uo_login->s_text, QStringLiteral("系统登录"));
+    EXPECT_EQ(frame->st_zt->text(), QStringLiteral("未登录"));
+    EXPECT_TRUE(frame->st_user->text().isEmpty());
+    EXPECT_TRUE(frame->menu->item(QStringLiteral("m_denglu"))->isEnabled());
+}
+
+TEST_F(FrameTest, ExitAsksAndAboutBoxIsOne)
+{
+    start();
+    responder.answer(2);
+    frame->menu->item(QStringLiteral("m_tuichu"))->trigger();
+    EXPECT_TRUE(halts.requests().isEmpty());
+    responder.answer(1);
+    frame->menu->item(QStringLiteral("m_tuichu"))->trigger();
+    ASSERT_EQ(halts.requests().size(), 1);
+    EXPECT_EQ(halts.requests()[0].kind, platform::ui::HaltKind::Immediate);
+
+    frame->menu->item(QStringLiteral("m_guanyu"))->trigger();
+    frame->menu->item(QStringLiteral("m_guanyu"))->trigger();
+    int about = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<w_logo *>(w) && w->isVisible()) {
+            ++about;
+            EXPECT_EQ(static_cast<w_logo *>(w)->st_11->text(), QStringLiteral("青石镇中心卫生院"));
+            w->close();
+        }
+    EXPECT_EQ(about, 1);
+}
+
+TEST(FrameDateLine, WeekdayNamesRunFromSunday)
+{
+    struct Case { QDate day; QString line; };
+    const Case cases[] = {
+        {QDate(2024, 3, 3), QStringLiteral("日期：2024-03-03 星期日")},
+        {QDate(2024, 3, 4), QStringLiteral("日期：2024-03-04 星期一")},
+        {QDate(2024, 3, 5), QStringLiteral("日期：2024-03-05 星期二")},
+        {QDate(2024, 3, 6), QStringLiteral("日期：2024-03-06 星期三")},
+        {QDate(2024, 3, 7), QStringLiteral("日期：2024-03-07 星期四")},
+        {QDate(2024, 3, 8), QStringLiteral("日期：2024-03-08 星期五")},
+        {QDate(2024, 3, 9), QStringLiteral("日期：2024-03-09 星期六")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(w_main::dateLine(c.day), c.line);
+}
+
+TEST(FrameLayoutArithmetic, BothFramesAsATable)
+{
+    struct Case { bool main; int W, H, CW, CH; core::FrameLayout want; };
+    const Case cases[] = {
+        // The main frame 4000 × 3000 outer.
+        {true, 4000, 3000, 3950, 2800, {5, 4000, 4000, QRect(0, 260, 3950, 2418), 2690, 2660, 3920, 2668, 2202}},
+        // The alternate frame: mdi_1 from y 165, status texts at H − 300.
+        {false, 4000, 3000, 3950, 2800, {5, 4000, 4000, QRect(0, 165, 3950, 2526), 2700, 2670, 3920, 0, 0}},
+        // Smaller than the layout: nothing negative.
+        {true, 1000, 300, 900, 200, {5, 1000, 1000, QRect(0, 260, 900, 0), -10, -40, 920, -32, 0}},
+    };
+    for (const Case &c : cases) {
+        const auto l = c.main ? core::mainFrameLayout(c.W, c.H, c.CW, c.CH) : core::alternateFrameLayout(c.W, c.H, c.CW, c.CH);
+        EXPECT_EQ(l.lineX2, c.want.lineX2);
+        EXPECT_EQ(l.panelWidth, c.want.panelWidth);
+        EXPECT_EQ(l.mdi, c.want.mdi);
+        EXPECT_EQ(l.statusY, c.want.statusY);
+        EXPECT_EQ(l.stripY, c.want.stripY);
+        EXPECT_EQ(l.stripWidth, c.want.stripWidth);
+        EXPECT_EQ(l.bottomPaneY, c.want.bottomPaneY);
+        EXPECT_EQ(l.bottomPaneWidth, c.want.bottomPaneWidth);
+    }
+}
+
+} // namespace
