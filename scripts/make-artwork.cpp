@@ -260,6 +260,64 @@ bool save(const QString &folder, const QString &name, QSize size, const QRectF &
     return true;
 }
 
+// The tall picture beside the login window and the About box: 690 x 1460 layout units, 151 x 365
+// pixels. A red cross over a soft gradient, with the product's purpose written down its length.
+bool saveBanner(const QString &folder, const QString &name, const QString &words)
+{
+    const QSize size(151, 365);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(247, 245, 230));
+    g.setColorAt(1, QColor(214, 226, 240));
+    p.fillRect(image.rect(), g);
+    const QRectF cross(45, 40, 60, 60);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 30, 40));
+    p.drawRect(QRectF(cross.x() + 20, cross.y(), 20, 60));
+    p.drawRect(QRectF(cross.x(), cross.y() + 20, 60, 20));
+    QFont f(QStringLiteral("Noto Serif CJK SC"));
+    f.setPixelSize(26);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(128, 0, 0));
+    for (int i = 0; i < words.size(); ++i)
+        p.drawText(QRectF(0, 130 + i * 34, size.width(), 34), Qt::AlignCenter, words.mid(i, 1));
+    p.end();
+    const QString path = QDir(folder).filePath(name);
+    if (!image.save(path, "JPG", 92)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s %dx%d\n", qPrintable(name), size.width(), size.height());
+    return true;
+}
+
+// The program's icon: the red cross on a light square, 32 x 32.
+bool saveIcon(const QString &folder)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(120, 120, 120));
+    p.setBrush(QColor(247, 245, 230));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 30, 40));
+    p.drawRect(QRectF(12, 6, 8, 20));
+    p.drawRect(QRectF(6, 12, 20, 8));
+    p.end();
+    const QString path = QDir(folder).filePath(QStringLiteral("Quillon.ico"));
+    if (!image.save(path, "ICO")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("Quillon.ico 32x32\n");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,5 +360,8 @@ int main(int argc, char **argv)
         if (base != QLatin1String("minclose"))
             ok &= save(folder, base + QStringLiteral("3.bmp"), small, smallIcon, n.icon, Look::Off);
     }
+    ok &= saveBanner(folder, QStringLiteral("login.jpg"), QStringLiteral("医疗收费收据"));
+    ok &= saveBanner(folder, QStringLiteral("logo.jpg"), QStringLiteral("医疗收费系统"));
+    ok &= saveIcon(folder);
     return ok ? 0 : 1;
 }

@@ -1,12 +1,24 @@
-// Renders a data view to PNG so that a person can look at it:
+// Renders a data view or a window to PNG so that a person can look at it:
 //   quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]
+//   quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT]
 // With a connection the view is retrieved with the arguments given; without one it shows N empty
-// inserted rows (1 by default). Runs on the offscreen platform; no display is needed.
+// inserted rows (1 by default). A window is shown as it opens, without a database. Runs on the
+// offscreen platform; no display is needed.
 #include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/halt.h"
+#include "platform/ui/scripted_responder.h"
+#include "core/w_browser.h"
+#include "core/w_login.h"
+#include "core/w_logo.h"
+#include "core/w_main.h"
+#include "core/w_mainb.h"
+#include "queries/w_cxdy.h"
+#include "receipt_admin/w_sjgl.h"
+#include "receipts/w_sj.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,8 +32,50 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]\n");
+    std::fprintf(stderr, "usage: quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]\n"
+                         "       quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT]\n");
     return 2;
+}
+
+int renderWindow(const QString &name, const QString &out, const QSize &size)
+{
+    // A window's start-up may ask or report something, or give up: nobody is there to answer, and
+    // the picture is wanted anyway.
+    platform::ui::ScriptedResponder nobody;
+    platform::ui::HaltRecorder noHalt;
+    QWidget *w = nullptr;
+    if (name == QLatin1String("w_main"))
+        w = new w_main;
+    else if (name == QLatin1String("w_mainb"))
+        w = new w_mainb;
+    else if (name == QLatin1String("w_login"))
+        w = new w_login;
+    else if (name == QLatin1String("w_logo"))
+        w = new w_logo;
+    else if (name == QLatin1String("w_browser"))
+        w = new w_browser;
+    else if (name == QLatin1String("w_sj"))
+        w = new w_sj;
+    else if (name == QLatin1String("w_sjgl"))
+        w = new w_sjgl;
+    else if (name == QLatin1String("w_cxdy"))
+        w = new w_cxdy;
+    if (!w) {
+        std::fprintf(stderr, "quillon-render: no window %s\n", qPrintable(name));
+        return 1;
+    }
+    if (size.isValid())
+        w->resize(size);
+    w->show();
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+    const bool saved = w->grab().save(out);
+    delete w;
+    if (!saved) {
+        std::fprintf(stderr, "quillon-render: cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -33,6 +87,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     platform::ui::installFontSubstitutions();
     QStringList args = app.arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QLatin1String("--window")) {
+        QSize size;
+        if (args.size() == 5 && args[3] == QLatin1String("--size")) {
+            const QStringList wh = args[4].split(QLatin1Char('x'));
+            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else if (args.size() != 3) {
+            return usage();
+        }
+        return renderWindow(args[1], args[2], size);
+    }
     if (args.size() < 2)
         return usage();
     const QString view = args.takeFirst();
