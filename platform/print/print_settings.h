@@ -30,4 +30,10 @@ struct PrintSettings {
     PrintOffsets offsets;
 };
 
+// Reads section [Printer] of an installation settings file: Queue (a CUPS queue; empty for the
+// default), or File (a file or device such as /dev/usb/lp0), or Pdf (a preview file) — the first
+// of File, Pdf, Queue that is set decides —, and OffsetAcross, OffsetDown in millimetres
+// (anything that is no number counts as 0).
+PrintSettings printSettingsFromFile(const QString &settingsPath);
+
 } // namespace platform::print

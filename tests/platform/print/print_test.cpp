@@ -6,6 +6,7 @@
 #include "platform/print/escp.h"
 #include "platform/print/placement.h"
 #include "platform/print/print_job.h"
+#include "platform/print/print_settings.h"
 #include "platform/text/gbk.h"
 #include "tests/support/database.h"
 
@@ -323,3 +324,27 @@ TEST_F(PrintTest, ReceiptPreviewIsPdf)
 }
 
 } // namespace
+
+TEST(PrintSettingsFile, TargetAndOffsetsFromTheInstallation)
+{
+    QTemporaryDir dir;
+    struct Case { QByteArray text; platform::print::PrintTarget::Kind kind; QString name; double across, down; };
+    const Case cases[] = {
+        {"[Printer]\nQueue=epson\nOffsetAcross=1.5\nOffsetDown=-2\n", platform::print::PrintTarget::Kind::Queue, QStringLiteral("epson"), 1.5, -2},
+        {"[Printer]\nFile=/dev/usb/lp0\nQueue=epson\n", platform::print::PrintTarget::Kind::File, QStringLiteral("/dev/usb/lp0"), 0, 0},
+        {"[Printer]\nPdf=/tmp/x.pdf\nOffsetAcross=abc\n", platform::print::PrintTarget::Kind::Pdf, QStringLiteral("/tmp/x.pdf"), 0, 0},
+        {"", platform::print::PrintTarget::Kind::Queue, QString(), 0, 0},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        const auto s = platform::print::printSettingsFromFile(path);
+        EXPECT_EQ(s.target.kind, c.kind) << c.text.toStdString();
+        EXPECT_EQ(s.target.name, c.name);
+        EXPECT_EQ(s.offsets.acrossMm, c.across);
+        EXPECT_EQ(s.offsets.downMm, c.down);
+    }
+}
