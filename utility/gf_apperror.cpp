@@ -7,36 +7,39 @@
 
 #include <QDateTime>
 
-QStringList appErrorRecord(const QDateTime &when)
-{
-    const platform::ui::ErrorInfo &e = platform::ui::error();
-    const QString rule = QStringLiteral("//") + QString(78, QLatin1Char('='));
-    return {
-        QString(),
-        rule,
-        QStringLiteral("// ") + when.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")),
-        QStringLiteral("//") + QString(78, QLatin1Char('-')),
-        QStringLiteral("   1.代号：") + QString::number(e.number),
-        QStringLiteral("   2.信息：") + e.text,
-        QStringLiteral("   3.对象：") + e.windowMenu,
-        QStringLiteral("   4.控件：") + e.object,
-        QStringLiteral("   5.脚本：") + e.script,
-        QStringLiteral("   6.行号：第 ") + QString::number(e.line) + QStringLiteral(" 行"),
-        rule,
-    };
-}
+namespace {
 
-int gf_apperror()
+// The six numbered fields of the error record, as the box shows them.
+QStringList reportLines()
 {
     const platform::ui::ErrorInfo &e = platform::ui::error();
-    const QString report = QStringList{
+    return {
         QStringLiteral("1.代号：") + QString::number(e.number),
         QStringLiteral("2.信息：") + e.text,
         QStringLiteral("3.对象：") + e.windowMenu,
         QStringLiteral("4.控件：") + e.object,
         QStringLiteral("5.脚本：") + e.script,
         QStringLiteral("6.行号：第 ") + QString::number(e.line) + QStringLiteral(" 行"),
-    }.join(QLatin1Char('\n'));
+    };
+}
+
+} // namespace
+
+QStringList appErrorRecord(const QDateTime &when)
+{
+    const QString rule = QStringLiteral("//") + QString(78, QLatin1Char('='));
+    QStringList record{QString(), rule, QStringLiteral("// ") + when.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")),
+                       QStringLiteral("//") + QString(78, QLatin1Char('-'))};
+    // The log indents each field by three blanks.
+    for (const QString &line : reportLines())
+        record << QStringLiteral("   ") + line;
+    record << rule;
+    return record;
+}
+
+int gf_apperror()
+{
+    const QString report = reportLines().join(QLatin1Char('\n'));
     // The result of writing the log is not examined: the user sees the details either way.
     platform::os::appendLines(QStringLiteral("AppError.txt"), appErrorRecord(QDateTime::currentDateTime()));
     const QString text = QStringLiteral("\n系统发生错误，请记录以下错误信息后联系管理员处理。\n\n") + report

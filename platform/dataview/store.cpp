@@ -1187,17 +1187,7 @@ long DataStore::importText(const QString &text)
             }
         rows << row;
     }
-    for (const auto &row : rows) {
-        const RowId id = newRow();
-        m_status[id] = std::uint8_t(Status::NewModified);
-        for (int c = 0; c < row.size(); ++c)
-            storeCell(id, c, row[c]);
-        m_primary.push_back(id);
-    }
-    if (m_current < 0 && !m_primary.empty())
-        m_current = 0;
-    touch();
-    return long(rows.size());
+    return appendImported(rows);
 }
 
 long DataStore::importXml(const QString &xml)
@@ -1241,11 +1231,17 @@ long DataStore::importXml(const QString &xml)
         m_lastError = reader.errorString();
         return -1;
     }
-    for (const auto &r : rows) {
+    return appendImported(rows);
+}
+
+long DataStore::appendImported(const QList<QVector<QVariant>> &rows)
+{
+    // Imported rows are new rows after those already there; all or nothing was checked before.
+    for (const auto &row : rows) {
         const RowId id = newRow();
         m_status[id] = std::uint8_t(Status::NewModified);
-        for (int c = 0; c < r.size(); ++c)
-            storeCell(id, c, r[c]);
+        for (int c = 0; c < row.size(); ++c)
+            storeCell(id, c, row[c]);
         m_primary.push_back(id);
     }
     if (m_current < 0 && !m_primary.empty())

@@ -176,6 +176,7 @@ private:
     int reportDbError(const DbError &e);
     long buildCrosstab(const QVariantList &arguments);
     void applyInitialValues(RowId id);
+    long appendImported(const QList<QVector<QVariant>> &rows);
     std::shared_ptr<const Expression> compiled(const QString &text, QString *error = nullptr) const;
     std::shared_ptr<ViewDef> editableDefinition();
 
