@@ -23,7 +23,7 @@ namespace {
 // A form with default labels "<column>:" in several spellings, a caption, other words, and the
 // picture convention (column tp, picture p_tp).
 const char *const kForm = R"(
-view t_form layout=freeform units=layout
+view t_labels layout=freeform units=layout
 band detail height=900
 column dwmc type=char(40) x=400 y=10 width=600 height=60 tabsequence=10
 column xm   type=char(20) x=400 y=90 width=600 height=60 tabsequence=20
