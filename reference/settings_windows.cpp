@@ -1,0 +1,42 @@
+#include "reference/settings_windows.h"
+
+namespace {
+
+void design(w_dataeditsimp &w, const QString &title, const QString &list, const QString &edit)
+{
+    w.setWindowTitle(title);
+    w.is_listdwname = list;
+    w.is_editdwname = edit;
+}
+
+} // namespace
+
+w_ks::w_ks() : w_dataeditsimp(QStringLiteral("w_ks"))
+{
+    design(*this, QStringLiteral("科室设置"), QStringLiteral("d_listks"), QStringLiteral("d_editks"));
+}
+
+w_ys::w_ys() : w_dataeditsimp(QStringLiteral("w_ys"))
+{
+    design(*this, QStringLiteral("医生设置"), QStringLiteral("d_listys"), QStringLiteral("d_editys"));
+}
+
+w_sfxm::w_sfxm() : w_dataeditsimp(QStringLiteral("w_sfxm"))
+{
+    design(*this, QStringLiteral("收费项目设置"), QStringLiteral("d_listsfxm"), QStringLiteral("d_editsfxm"));
+}
+
+w_sfxmbxbl::w_sfxmbxbl() : w_dataeditsimp(QStringLiteral("w_sfxmbxbl"))
+{
+    design(*this, QStringLiteral("收费项目报销比例设置"), QStringLiteral("d_listsfxmbxbl"), QStringLiteral("d_editsfxmbxbl"));
+}
+
+w_bxbl::w_bxbl() : w_dataeditsimp(QStringLiteral("w_bxbl"))
+{
+    design(*this, QStringLiteral("报销比例设置"), QStringLiteral("d_listbxbl"), QStringLiteral("d_editbxbl"));
+}
+
+w_jsfs::w_jsfs() : w_dataeditsimp(QStringLiteral("w_jsfs"))
+{
+    design(*this, QStringLiteral("结算方式"), QStringLiteral("d_list_jsfs"), QStringLiteral("d_edit_jsfs"));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dataedit/w_dataeditsimp.h"
+
+// The settings windows that are the data-edit window as it is, with their own title and the
+// list and edit views of their table.
+
+class w_ks : public w_dataeditsimp {  // departments
+    Q_OBJECT
+public:
+    w_ks();
+};
+
+class w_ys : public w_dataeditsimp {  // doctors
+    Q_OBJECT
+public:
+    w_ys();
+};
+
+class w_sfxm : public w_dataeditsimp {  // charge items
+    Q_OBJECT
+public:
+    w_sfxm();
+};
+
+class w_sfxmbxbl : public w_dataeditsimp {  // per-item reimbursement ratios
+    Q_OBJECT
+public:
+    w_sfxmbxbl();
+};
+
+class w_bxbl : public w_dataeditsimp {  // general reimbursement ratios
+    Q_OBJECT
+public:
+    w_bxbl();
+};
+
+class w_jsfs : public w_dataeditsimp {  // settlement methods
+    Q_OBJECT
+public:
+    w_jsfs();
+};
