@@ -140,7 +140,7 @@ void styleEditForm(DataView *view, CaptionSource source, const QHash<QString, QS
         set(s, name + QStringLiteral(".Width=") + QString::number(width));
         set(s, name + QStringLiteral(".Height=") + QString::number(fieldHeight));
 
-        for (const QString button : {QStringLiteral("tp"), QStringLiteral("spjj")}) {
+        for (const QLatin1String button : {QLatin1String("tp"), QLatin1String("spjj")}) {
             if (name != button)
                 continue;
             set(s, QStringLiteral("b_%1.x=%2").arg(button).arg(fieldX + width + buttonGap));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <functional>
 #include <optional>
 
@@ -86,6 +88,39 @@ TEST_P(ListStylingTest, CrosstabVariantStylesTheSecondHeaderBandOnly)
     EXPECT_EQ(prop(*v, QStringLiteral("ylzl_t.Text")), QStringLiteral("收费类别"));
     EXPECT_EQ(prop(*v, QStringLiteral("ylzl_t.Y")), QStringLiteral("12"));
     EXPECT_EQ(prop(*v, QStringLiteral("ylzl.Edit.DisplayOnly")), QStringLiteral("yes"));
+}
+
+TEST_P(ListStylingTest, RetrievedCrosstabStylesEveryItemColumn)
+{
+    auto &tr = db->tr();
+    for (const char *item : {"西药费", "挂号费"})
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into sfxm (sfxm2, sfxm, mrje, ifzf, choose) values (?, '医药费', 0, 0, 1)"),
+                             {QString::fromUtf8(item)}), 0);
+    ASSERT_EQ(tr.execute(QStringLiteral("insert into sfsj (xlh, ylzl, zyks, rq, xm, lx, sfy, ys, zf) values "
+                                        "('MZ24031000001', '合作医疗', '内科', ?, '病人', '门诊', '张收费', '王建国', '否')"),
+                         {QDateTime(QDate(2024, 3, 10), QTime(0, 0))}), 0);
+    for (const char *item : {"西药费", "挂号费"})
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values ('MZ24031000001', ?, 5)"),
+                             {QString::fromUtf8(item)}), 0);
+    ASSERT_EQ(tr.commit(), 0);
+
+    auto v = view(QStringLiteral("d_retrievesfsjsfxm2"));
+    v->setTransaction(&sqlca);
+    const QString all = QStringLiteral("%");
+    ASSERT_EQ(v->retrieve({QDate(2024, 3, 1), QDate(2024, 3, 31), all, all, all, all, all, QStringLiteral("否")}), 1);
+    ASSERT_EQ(prop(*v, QStringLiteral("#13.Name")), QStringLiteral("je_1"));
+    uf_setdwlist5(v.get(), 777);
+    for (const char *column : {"je", "je_1", "xlh"}) {
+        const QString name = QString::fromLatin1(column);
+        EXPECT_EQ(prop(*v, name + QStringLiteral("_t.Y")), QStringLiteral("12")) << column;
+        EXPECT_EQ(prop(*v, name + QStringLiteral(".Edit.DisplayOnly")), QStringLiteral("yes")) << column;
+        EXPECT_EQ(prop(*v, name + QStringLiteral(".Background.Color")), rowColorValue()) << column;
+    }
+    QSet<QString> items{prop(*v, QStringLiteral("je_t.Text")), prop(*v, QStringLiteral("je_1_t.Text"))};
+    EXPECT_EQ(items, (QSet<QString>{QStringLiteral("西药费"), QStringLiteral("挂号费")})) << "item headers are no column names";
+    EXPECT_EQ(prop(*v, QStringLiteral("xlh_t.Text")), QStringLiteral("Xlh"));
+    EXPECT_EQ(prop(*v, QStringLiteral("ylzl_t.Text")), QStringLiteral("收费类别"));
+    EXPECT_EQ(prop(*v, QStringLiteral("DataWindow.Header[2].Height")), QStringLiteral("88"));
 }
 
 TEST_P(ListStylingTest, ColumnWidthFollowsTheDeclaredLength)

@@ -70,9 +70,11 @@ protected:
     void addRow(const QVariantList &values)
     {
         const long row = dw.store().insertRow(0);
-        for (int c = 0; c < values.size(); ++c)
-            if (!values[c].isNull())
+        for (int c = 0; c < values.size(); ++c) {
+            if (!values[c].isNull()) {
                 ASSERT_EQ(dw.store().setItem(row, c + 1, values[c]), 1);
+            }
+        }
     }
     QString path(const QString &name) const { return dir.filePath(name); }
 
