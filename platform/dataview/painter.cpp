@@ -251,7 +251,8 @@ private:
 
     void paintBackground(const ObjectDef &o, const QRectF &r, long row)
     {
-        if (o.attrs.has(QStringLiteral("background.mode")) && rowProperty(m_store, o.attrs, QStringLiteral("background.mode"), row).toInt() != 2)
+        // Mode 1 is transparent; 0 and 2 both fill (window code sets 0, the view files write 2).
+        if (o.attrs.has(QStringLiteral("background.mode")) && rowProperty(m_store, o.attrs, QStringLiteral("background.mode"), row).toInt() == 1)
             return;
         QColor c;
         if (rowColor(m_store, o.attrs, QStringLiteral("background.color"), row, &c) && c.alpha() > 0)

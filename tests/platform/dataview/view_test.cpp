@@ -488,7 +488,7 @@ TEST(ViewEditing, LettersInANumberColumnRaiseItemErrorWithoutItemChanged)
 
 TEST(ViewEditing, RowFocusChangingMayKeepTheRow)
 {
-    EditFixture f(QStringLiteral("d_listdw"), 3);
+    EditFixture f(QStringLiteral("t_grid_edit"), 3);
     ASSERT_EQ(f.view.getRow(), 1);
     long refusedAt = 0;
     QList<long> changed;
@@ -504,7 +504,7 @@ TEST(ViewEditing, RowFocusChangingMayKeepTheRow)
 
 TEST(ViewEditing, ClicksReportTheObjectAndRowUnderThePointer)
 {
-    EditFixture f(QStringLiteral("d_listdw"), 3);
+    EditFixture f(QStringLiteral("t_grid_edit"), 3);
     long clickedRow = -1;
     QString clickedObject;
     f.view.clicked = [&](int, int, long row, const QString &object) {

@@ -151,8 +151,9 @@ TEST_P(ViewsTest, EveryViewLoadsBindsItsExpressionsAndRetrieves)
             const auto m = list.match(select);
             ASSERT_TRUE(m.hasMatch()) << select.toStdString();
             QStringList selected;
+            // An expression selected under a name ("'*********' as mm") counts by that name.
             for (const QString &c : m.captured(1).split(QLatin1Char(',')))
-                selected << c.trimmed().toLower();
+                selected << c.trimmed().toLower().section(QStringLiteral(" as "), -1).trimmed();
             QStringList declared;
             for (const ColumnDef &c : def.columns)
                 declared << c.attrs.get(QStringLiteral("dbname"), c.name).section(QLatin1Char('.'), -1);
