@@ -4,6 +4,8 @@
 #include "platform/dataview/definition.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
+#include "utility/dwedit.h"
+#include "utility/dwlist.h"
 #include "utility/globals.h"
 
 #include <QLabel>
@@ -259,13 +261,9 @@ void w_dataeditsimp::doubleClicked(long row)
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-void w_dataeditsimp::styleList()
-{
-}
+void w_dataeditsimp::styleList() { uf_setdwlist(dw_1, il_dwcolor); }
 
-void w_dataeditsimp::styleEdit()
-{
-}
+void w_dataeditsimp::styleEdit() { uf_setdwedit(dw_1); }
 
 void w_dataeditsimp::showList(bool styled)
 {

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "dataedit/w_dataeditsimp.h"
+#include "platform/ui/scripted_responder.h"
+#include "tests/support/database.h"
+#include "utility/globals.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace dataedit_testing {
+
+// A demo database of one engine with the global sqlca connected to it, as the program runs.
+class DataEditTest : public ::testing::TestWithParam<QString> {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<testing_support::TestDatabase>(GetParam());
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        ASSERT_TRUE(db->createSchema(true)) << db->error().toStdString();
+        resetGlobals();
+        gl_color = 0xE6F5F7;
+        gl_dwtitlecolor = 0xF1F6F7;
+        gl_dweditcolor = 0xFFFFFF;
+        gl_choosecolor = 0xEEFDFF;
+        sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(db->connectString());
+        ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText.toStdString();
+    }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sqlca.rollback();
+        sqlca.disconnect();
+    }
+
+    // Shows a window, which runs its open event; the fixture deletes what is left of it.
+    template <class W>
+    W *show(W *w)
+    {
+        windows << w;
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // Rows of a select through the database's own connection, as stored.
+    QList<QVariantList> stored(const QString &sql, const QVariantList &params = {})
+    {
+        QList<QVariantList> rows;
+        auto cursor = db->tr().select(sql, params);
+        while (cursor.isValid() && cursor.next())
+            rows << cursor.row().toList();
+        db->tr().rollback();
+        return rows;
+    }
+    long count(const QString &table, const QString &where = QStringLiteral("1 = 1"), const QVariantList &params = {})
+    {
+        const auto rows = stored(QStringLiteral("select count(*) from %1 where %2").arg(table, where), params);
+        return rows.isEmpty() ? -1 : rows[0].value(0).toLongLong();
+    }
+    // A change made by another workstation. The window's connection first ends its reading
+    // transaction, which on SQLite would keep a writer waiting.
+    void exec(const QString &sql)
+    {
+        sqlca.rollback();
+        ASSERT_EQ(db->tr().execute(sql), 0) << sql.toStdString() << ": " << db->tr().SQLErrText.toStdString();
+        ASSERT_EQ(db->tr().commit(), 0);
+    }
+    bool sqlite() const { return db->engine().contains(QLatin1String("sqlite"), Qt::CaseInsensitive); }
+
+    // A trigger that makes the database refuse one kind of statement on a table.
+    void refuse(const QString &table, const QString &what)
+    {
+        if (sqlite()) {
+            exec(QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 begin select raise(abort, 'refused by test'); end")
+                     .arg(table, what));
+        } else {
+            exec(QStringLiteral("create or replace function refuse_change() returns trigger as $$ begin raise exception "
+                                "'refused by test'; end $$ language plpgsql"));
+            exec(QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 for each row execute function refuse_change()")
+                     .arg(table, what));
+        }
+    }
+    void allow(const QString &table, const QString &what)
+    {
+        exec(sqlite() ? QStringLiteral("drop trigger refuse_%1_%2").arg(table, what)
+                      : QStringLiteral("drop trigger refuse_%1_%2 on %1").arg(table, what));
+    }
+
+    std::unique_ptr<testing_support::TestDatabase> db;
+    platform::ui::ScriptedResponder responder;
+    QList<QPointer<QWidget>> windows;
+};
+
+// Types text into a column of the view's current row, as a person would, replacing what the
+// field holds.
+inline void type(platform::dataview::DataView *dw, const QString &column, const QString &text)
+{
+    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
+    auto *edit = qobject_cast<QLineEdit *>(dw->editor());
+    ASSERT_NE(edit, nullptr) << column.toStdString();
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else {
+        // One key event carrying the whole text, as an input method delivers Chinese.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+// Chooses the entry shown as `shown` in a drop-down list column.
+inline void choose(platform::dataview::DataView *dw, const QString &column, const QString &shown)
+{
+    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
+    auto *combo = qobject_cast<QComboBox *>(dw->editor());
+    ASSERT_NE(combo, nullptr) << column.toStdString();
+    const int i = combo->findText(shown);
+    ASSERT_GE(i, 0) << shown.toStdString();
+    combo->setCurrentIndex(i);
+}
+
+// The row of a view whose column holds the value, 0 when none.
+inline long rowOf(platform::dataview::DataView *dw, const QString &column, const QVariant &value)
+{
+    for (long r = 1; r <= dw->store().rowCount(); ++r)
+        if (dw->store().getItem(r, column) == value)
+            return r;
+    return 0;
+}
+
+inline void click(uo_pcibuttonmin *button) { button->trigger(QStringLiteral("ue_clicked")); }
+
+} // namespace dataedit_testing
