@@ -1,0 +1,354 @@
+#include "tests/dataedit/dataedit_test_support.h"
+
+#include "core/login.h"
+#include "core/m_main.h"
+#include "core/password.h"
+#include "platform/dataview/format.h"
+#include "platform/dataview/store.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/halt.h"
+#include "platform/ui/units.h"
+#include "reference/register_settings.h"
+#include "reference/settings_windows.h"
+#include "reference/w_dw.h"
+#include "reference/w_sgxmbxbl.h"
+#include "reference/w_yh.h"
+
+#include <QFile>
+
+using namespace dataedit_testing;
+using platform::dataview::DataStore;
+
+namespace {
+
+const QString kSaved = QStringLiteral("您已成功保存数据！");
+const QString kRestart = QStringLiteral("您修改的参数要重启程序才能生效，是否马上重启程序？");
+
+class SettingsTest : public DataEditTest {
+protected:
+    QVariant storedPassword(const QString &id)
+    {
+        return stored(QStringLiteral("select mm from yh where yhid = ?"), {id}).value(0).value(0);
+    }
+    void modify(w_dataeditsimp *w, const QString &column, const QVariant &value)
+    {
+        ASSERT_EQ(w->dw_1->setRow(rowOf(w->dw_1, column, value)), 1);
+        click(w->uo_3);
+        ASSERT_TRUE(w->ib_ifedit);
+    }
+};
+
+} // namespace
+
+TEST_P(SettingsTest, EachWindowListsItsTableWithTitleAndKeys)
+{
+    struct Case { std::function<w_dataeditsimp *()> make; QString title, list, edit; long rows; QStringList keys; };
+    const Case cases[] = {
+        {[] { return new w_dw; }, QStringLiteral("收费参数设置"), QStringLiteral("d_listdw"), QStringLiteral("d_editdw"), 1, {QStringLiteral("dwmc")}},
+        {[] { return new w_yh; }, QStringLiteral("用户设置"), QStringLiteral("d_listyh"), QStringLiteral("d_edityh"), 1, {QStringLiteral("yhid")}},
+        {[] { return new w_ks; }, QStringLiteral("科室设置"), QStringLiteral("d_listks"), QStringLiteral("d_editks"), 5, {QStringLiteral("ks")}},
+        {[] { return new w_ys; }, QStringLiteral("医生设置"), QStringLiteral("d_listys"), QStringLiteral("d_editys"), 4, {QStringLiteral("ys")}},
+        {[] { return new w_sfxm; }, QStringLiteral("收费项目设置"), QStringLiteral("d_listsfxm"), QStringLiteral("d_editsfxm"), 12, {QStringLiteral("sfxm2")}},
+        {[] { return new w_sfxmbxbl; }, QStringLiteral("收费项目报销比例设置"), QStringLiteral("d_listsfxmbxbl"), QStringLiteral("d_editsfxmbxbl"), 5,
+         {QStringLiteral("ylzl"), QStringLiteral("lx"), QStringLiteral("sfxm2")}},
+        {[] { return new w_bxbl; }, QStringLiteral("报销比例设置"), QStringLiteral("d_listbxbl"), QStringLiteral("d_editbxbl"), 6,
+         {QStringLiteral("ylzl"), QStringLiteral("lx")}},
+        {[] { return new w_jsfs; }, QStringLiteral("结算方式"), QStringLiteral("d_list_jsfs"), QStringLiteral("d_edit_jsfs"), 3, {QStringLiteral("jsfs")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        auto *w = show(c.make());
+        EXPECT_EQ(w->windowTitle(), c.title);
+        EXPECT_EQ(w->dw_1->dataObject(), c.list);
+        EXPECT_EQ(w->dw_2->dataObject(), c.edit);
+        EXPECT_EQ(w->dw_1->store().rowCount(), c.rows);
+        QStringList keys;
+        for (const st_colkey &k : w->st_keys)
+            keys << k.s_key;
+        EXPECT_EQ(keys, c.keys);
+        // The edit view starts with the same keys, in the same order.
+        for (int k = 0; k < keys.size(); ++k)
+            EXPECT_EQ(w->dw_2->store().columnName(k + 1), keys[k]);
+        delete w;
+    }
+}
+
+TEST_P(SettingsTest, TheSettingsMenuOpensEachWindowOnce)
+{
+    registerSettingsWindows();
+    const QStringList names{QStringLiteral("w_dw"), QStringLiteral("w_yh"), QStringLiteral("w_ks"), QStringLiteral("w_ys"),
+                            QStringLiteral("w_sfxm"), QStringLiteral("w_sfxmbxbl"), QStringLiteral("w_bxbl"), QStringLiteral("w_jsfs")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(m_main::settingsWindows().contains(name));
+        m_main::settingsWindows().value(name)();
+        m_main::settingsWindows().value(name)();
+        int open = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *core = dynamic_cast<platform::ui::WindowCore *>(w); core && w->isVisible() && core->name() == name) {
+                ++open;
+                windows << w;
+            }
+        EXPECT_EQ(open, 1);
+    }
+}
+
+TEST_P(SettingsTest, UnitSettingsShowFourButtonsInTheirPlaces)
+{
+    auto *w = show(new w_dw);
+    EXPECT_EQ(w->designSize(), QSize(2834, 1792));
+    EXPECT_FALSE(w->uo_1->isVisible());
+    EXPECT_FALSE(w->uo_2->isVisible());
+    EXPECT_FALSE(w->uo_1->isEnabled());
+    EXPECT_FALSE(w->uo_2->isEnabled());
+    const struct { QWidget *control; int x; } places[] = {
+        {w->uo_3, 69}, {w->uo_11, 471}, {w->uo_12, 832}, {w->uo_7, 1253},
+        {w->ln_5, 439}, {w->ln_6, 448}, {w->ln_7, 1207}, {w->ln_8, 1216},
+    };
+    for (const auto &p : places) {
+        EXPECT_TRUE(p.control->isVisible()) << p.control->objectName().toStdString();
+        EXPECT_EQ(p.control->x(), platform::ui::unitsToPixelsX(p.x)) << p.control->objectName().toStdString();
+    }
+    // The other windows keep the data-edit window's row.
+    auto *ks = show(new w_ks);
+    EXPECT_TRUE(ks->uo_1->isVisible());
+    EXPECT_EQ(ks->uo_3->x(), platform::ui::unitsToPixelsX(763));
+    EXPECT_EQ(ks->designSize(), QSize(2825, 1712));
+}
+
+TEST_P(SettingsTest, UnitSettingsOfferARestartOnlyAfterASave)
+{
+    struct Case { const char *what; bool save; bool change; int answer; int restarts; };
+    const Case cases[] = {
+        {"closed without saving", false, false, 0, 0},
+        {"saved without a change", true, false, 2, 0},
+        {"saved, restart refused", true, true, 2, 0},
+        {"saved, restart accepted", true, true, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ui::HaltRecorder halts;
+        QPointer<w_dw> w = show(new w_dw);
+        click(w->uo_3);
+        ASSERT_TRUE(w->ib_ifedit);
+        if (c.change)
+            type(w->dw_1, QStringLiteral("dwmc"), QStringLiteral("新单位"));
+        if (c.save)
+            click(w->uo_11);
+        EXPECT_EQ(w->ib_modified, c.save);
+        const int before = responder.boxes().size();
+        if (c.answer)
+            responder.answer(c.answer);
+        click(w->uo_7);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        const bool asked = responder.boxes().size() > before && responder.boxes().last().text == kRestart;
+        EXPECT_EQ(asked, c.save);
+        EXPECT_EQ(halts.requests().size(), c.restarts);
+        if (c.restarts)
+            EXPECT_EQ(halts.requests()[0].kind, platform::ui::HaltKind::Restart);
+    }
+    EXPECT_EQ(count(QStringLiteral("dw"), QStringLiteral("dwmc = ?"), {QStringLiteral("新单位")}), 1);
+}
+
+TEST_P(SettingsTest, UsersWindowStoresADigestAndKeepsAnUntouchedPassword)
+{
+    exec(QStringLiteral("insert into yh (yhid, yhmc, mm, gly) values ('002', '李明', 'Plain1', '否')"));
+    auto *w = show(new w_yh);
+    // The list never shows a stored password.
+    for (long r = 1; r <= w->dw_1->store().rowCount(); ++r)
+        EXPECT_EQ(w->dw_1->store().getItemString(r, QStringLiteral("mm")), QStringLiteral("*********"));
+
+    // A new user: the typed password is stored as its digest; the form lets go of it.
+    click(w->uo_1);
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("gly")), QStringLiteral("否"));
+    type(w->dw_1, QStringLiteral("yhid"), QStringLiteral("101"));
+    type(w->dw_1, QStringLiteral("yhmc"), QStringLiteral("王收费"));
+    type(w->dw_1, QStringLiteral("mm"), QStringLiteral("s3cret"));
+    click(w->uo_11);
+    ASSERT_EQ(responder.boxes().last().text, kSaved);
+    QVariant mm = storedPassword(QStringLiteral("101"));
+    EXPECT_TRUE(core::isPasswordDigest(mm.toString())) << mm.toString().toStdString();
+    EXPECT_TRUE(core::passwordMatches(mm, QStringLiteral("s3cret")));
+    EXPECT_TRUE(w->dw_1->store().getItem(1, QStringLiteral("mm")).isNull());
+    // A further save in the same stay without touching the field keeps the digest.
+    type(w->dw_1, QStringLiteral("yhmc"), QStringLiteral("王出纳"));
+    click(w->uo_11);
+    EXPECT_EQ(storedPassword(QStringLiteral("101")), mm);
+
+    // A user with a plain password from before, renamed: the password stays and still logs in.
+    click(w->uo_12);
+    modify(w, QStringLiteral("yhid"), QStringLiteral("002"));
+    EXPECT_TRUE(w->dw_1->store().getItem(1, QStringLiteral("mm")).isNull());
+    type(w->dw_1, QStringLiteral("yhmc"), QStringLiteral("李明明"));
+    click(w->uo_11);
+    EXPECT_EQ(storedPassword(QStringLiteral("002")).toString(), QStringLiteral("Plain1"));
+    sqlca.rollback();
+    EXPECT_TRUE(core::login(QStringLiteral("002"), QStringLiteral("Plain1")).loggedIn);
+    b_ifdl = false;
+
+    // A new password for that user replaces it by a digest.
+    type(w->dw_1, QStringLiteral("mm"), QStringLiteral("Neu2"));
+    click(w->uo_11);
+    mm = storedPassword(QStringLiteral("002"));
+    EXPECT_TRUE(core::isPasswordDigest(mm.toString()));
+    EXPECT_TRUE(core::passwordMatches(mm, QStringLiteral("Neu2")));
+}
+
+TEST_P(SettingsTest, UsersWindowRetriesWithThePasswordNotItsDigest)
+{
+    auto *w = show(new w_yh);
+    refuse(QStringLiteral("yh"), QStringLiteral("insert"));
+    click(w->uo_1);
+    type(w->dw_1, QStringLiteral("yhid"), QStringLiteral("102"));
+    type(w->dw_1, QStringLiteral("mm"), QStringLiteral("abc123"));
+    click(w->uo_11);
+    ASSERT_EQ(responder.boxes().last().title, QStringLiteral("错误提示0001"));
+    EXPECT_EQ(count(QStringLiteral("yh"), QStringLiteral("yhid = '102'")), 0);
+    allow(QStringLiteral("yh"), QStringLiteral("insert"));
+    click(w->uo_11);
+    ASSERT_EQ(responder.boxes().last().text, kSaved);
+    EXPECT_TRUE(core::passwordMatches(storedPassword(QStringLiteral("102")), QStringLiteral("abc123")));
+}
+
+TEST_P(SettingsTest, DelivereredAdministratorLogsInWithAnEmptyPassword)
+{
+    EXPECT_TRUE(core::login(QStringLiteral("999"), QString()).loggedIn);
+    b_ifdl = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SettingsTest, ::testing::ValuesIn(testing_support::databaseEngines()));
+
+// --- the views as transcribed ---------------------------------------------------------------
+
+TEST(ReferenceViews, ListViewsAreDisplayOnlyInTheirOwnDefinitions)
+{
+    const QStringList lists{QStringLiteral("d_listdw"), QStringLiteral("d_listyh"), QStringLiteral("d_listks"),
+                            QStringLiteral("d_listys"), QStringLiteral("d_listsfxm"), QStringLiteral("d_listsfxmbxbl"),
+                            QStringLiteral("d_listbxbl"), QStringLiteral("d_list_jsfs"), QStringLiteral("d_editbxblts")};
+    for (const QString &name : lists) {
+        SCOPED_TRACE(name.toStdString());
+        DataStore s(name);
+        ASSERT_TRUE(s.hasDefinition()) << s.lastError().toStdString();
+        for (int c = 1; c <= s.columnTotal(); ++c)
+            EXPECT_EQ(s.describe(QStringLiteral("#%1.Edit.DisplayOnly").arg(c)), QStringLiteral("yes")) << c;
+    }
+}
+
+TEST(ReferenceViews, EditStylesCodeTablesAndFormats)
+{
+    struct Case { QString view, property, value; };
+    const Case cases[] = {
+        {QStringLiteral("d_editdw"), QStringLiteral("xsw.EditMask.Mask"), QStringLiteral("#0")},
+        {QStringLiteral("d_editdw"), QStringLiteral("xsw.EditMask.SpinRange"), QStringLiteral("0~2")},
+        {QStringLiteral("d_editdw"), QStringLiteral("mrlx.Values"), QStringLiteral("医合\t0/自费\t1/")},
+        {QStringLiteral("d_editdw"), QStringLiteral("iflxh.Values"), QStringLiteral("禁止\t0/允许\t1/")},
+        {QStringLiteral("d_editdw"), QStringLiteral("ifrq.Edit.Style"), QStringLiteral("ddlb")},
+        {QStringLiteral("d_editdw"), QStringLiteral("xylx.TabSequence"), QStringLiteral("20")},
+        {QStringLiteral("d_editdw"), QStringLiteral("dz.TabSequence"), QStringLiteral("40")},
+        {QStringLiteral("d_listdw"), QStringLiteral("mrlx.Edit.Style"), QStringLiteral("radiobuttons")},
+        {QStringLiteral("d_edityh"), QStringLiteral("mm.Edit.Password"), QStringLiteral("yes")},
+        {QStringLiteral("d_edityh"), QStringLiteral("mm.Edit.Limit"), QStringLiteral("20")},
+        {QStringLiteral("d_edityh"), QStringLiteral("mm.ColType"), QStringLiteral("char(128)")},
+        {QStringLiteral("d_edityh"), QStringLiteral("gly.Values"), QStringLiteral("是\t是/否\t否/")},
+        {QStringLiteral("d_edityh"), QStringLiteral("gly.Initial"), QStringLiteral("否")},
+        {QStringLiteral("d_editks"), QStringLiteral("iftygs.Values"), QStringLiteral("是\t1/否\t0/")},
+        {QStringLiteral("d_editks"), QStringLiteral("bt.EditMask.Mask"), QStringLiteral("###,###.0")},
+        {QStringLiteral("d_editks"), QStringLiteral("bt.Format"), QStringLiteral("###,###,##0.00")},
+        {QStringLiteral("d_listks"), QStringLiteral("bt.Format"), QStringLiteral("###,###,##0.00")},
+        {QStringLiteral("d_editsfxm"), QStringLiteral("sfxm.Edit.Style"), QStringLiteral("radiobuttons")},
+        {QStringLiteral("d_editsfxm"), QStringLiteral("sfxm.Values"), QStringLiteral("医药费\t医药费/诊查费\t诊查费/治疗费\t治疗费/其他\t其他/")},
+        {QStringLiteral("d_editsfxm"), QStringLiteral("mrje.Format"), QStringLiteral("###,###,##0.00")},
+        {QStringLiteral("d_editsfxm"), QStringLiteral("ifzf.Values"), QStringLiteral("是\t1/否\t0/")},
+        {QStringLiteral("d_listsfxm"), QStringLiteral("DataWindow.Sort"), QStringLiteral("sfxm A")},
+        {QStringLiteral("d_editbxbl"), QStringLiteral("ylzl.Values"), QStringLiteral("普通收费\t普通收费/合作医疗\t合作医疗/")},
+        {QStringLiteral("d_editbxbl"), QStringLiteral("qfx.EditMask.Mask"), QStringLiteral("###,###.0")},
+        {QStringLiteral("d_editbxbl"), QStringLiteral("bxbl.Format"), QStringLiteral("0%")},
+        {QStringLiteral("d_listbxbl"), QStringLiteral("bxbl.Format"), QStringLiteral("0%")},
+        {QStringLiteral("d_editbxbl"), QStringLiteral("ifxg.Values"), QStringLiteral("是\t1/否\t0/")},
+        {QStringLiteral("d_editsfxmbxbl"), QStringLiteral("ylzl.Edit.Style"), QStringLiteral("radiobuttons")},
+        {QStringLiteral("d_editbxblts"), QStringLiteral("bxbl.Format"), QStringLiteral("0.00")},
+        {QStringLiteral("d_editbxblts"), QStringLiteral("sfxm2_t.Text"), QStringLiteral("收费项目")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.view + QLatin1Char(' ') + c.property).toStdString());
+        DataStore s(c.view);
+        ASSERT_TRUE(s.hasDefinition()) << s.lastError().toStdString();
+        EXPECT_EQ(s.describe(c.property), c.value);
+    }
+}
+
+TEST(ReferenceViews, TextFieldsAreLimitedToTheirColumnInGbkBytes)
+{
+    for (const QString &name : {QStringLiteral("d_editdw"), QStringLiteral("d_edityh"), QStringLiteral("d_editks"),
+                                QStringLiteral("d_editys"), QStringLiteral("d_editsfxm"), QStringLiteral("d_editsfxmbxbl"),
+                                QStringLiteral("d_edit_jsfs"), QStringLiteral("d_editbxbl")}) {
+        DataStore s(name);
+        for (int c = 1; c <= s.columnTotal(); ++c) {
+            const QString type = s.describe(QStringLiteral("#%1.ColType").arg(c));
+            const QString style = s.describe(QStringLiteral("#%1.Edit.Style").arg(c));
+            if (!type.startsWith(QLatin1String("char(")) || style != QLatin1String("edit"))
+                continue;
+            const QString limit = s.describe(QStringLiteral("#%1.Edit.Limit").arg(c));
+            const QString expected = s.columnName(c) == QLatin1String("mm") ? QStringLiteral("20") : type.mid(5).chopped(1);
+            EXPECT_EQ(limit, expected) << name.toStdString() << " " << s.columnName(c).toStdString();
+        }
+    }
+}
+
+// --- the per-item ratio file window ---------------------------------------------------------
+
+namespace {
+
+struct RatioFile {
+    explicit RatioFile(const QByteArray &bytes)
+    {
+        QFile f(w_sgxmbxbl::fileName());
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    }
+    ~RatioFile() { QFile::remove(w_sgxmbxbl::fileName()); }
+};
+
+} // namespace
+
+TEST(RatioFileWindow, ReadsTheGbkFileOrRefusesABrokenOne)
+{
+    using platform::text::toGbk;
+    struct Case { const char *what; bool exists; QByteArray bytes; long rows; bool error; };
+    const Case cases[] = {
+        {"three lines", true,
+         toGbk(QStringLiteral("合作医疗\t门诊\t西药费\t0.8\r\n合作医疗\t住院\t手术费\t0.7\r\n普通收费\t急诊\t检查费\t0\r\n")), 3, false},
+        {"no line ending at the end", true, toGbk(QStringLiteral("合作医疗\t门诊\t西药费\t0.5")), 1, false},
+        {"empty file", true, QByteArray(), 0, false},
+        {"missing file", false, QByteArray(), 0, true},
+        {"ratio that is no number", true, toGbk(QStringLiteral("合作医疗\t门诊\t西药费\t八成\n")), 0, true},
+        {"too few fields", true, toGbk(QStringLiteral("合作医疗\t门诊\t0.8\n")), 0, true},
+        {"too many fields", true, toGbk(QStringLiteral("合作医疗\t门诊\t西药费\t0.8\t多余\n")), 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ui::ScriptedResponder responder;
+        std::unique_ptr<RatioFile> file;
+        if (c.exists)
+            file = std::make_unique<RatioFile>(c.bytes);
+        QPointer<w_sgxmbxbl> w = new w_sgxmbxbl;
+        w->show();
+        EXPECT_EQ(w->dw_1->store().rowCount(), c.rows);
+        ASSERT_EQ(responder.boxes().size(), c.error ? 1 : 0);
+        if (c.error) {
+            EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("错误提示"));
+            EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("获取收费项目报销比例数据出错！"));
+        }
+        if (c.rows == 3) {
+            EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("sfxm2")), QStringLiteral("西药费"));
+            EXPECT_EQ(platform::dataview::formatValue(w->dw_1->store().getItem(1, QStringLiteral("bxbl")),
+                                                      w->dw_1->store().describe(QStringLiteral("bxbl.Format"))),
+                      QStringLiteral("0.80"));
+        }
+        // Esc closes it like "关闭".
+        QTest::keyClick(w.data(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+}
