@@ -1,6 +1,6 @@
 // Renders a data view or a window to PNG so that a person can look at it:
 //   quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]
-//   quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT]
+//   quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT] [--connect CONNECTSTRING]
 // With a connection the view is retrieved with the arguments given; without one it shows N empty
 // inserted rows (1 by default). A window is shown as it opens, without a database. Runs on the
 // offscreen platform; no display is needed.
@@ -19,6 +19,10 @@
 #include "queries/w_cxdy.h"
 #include "receipt_admin/w_sjgl.h"
 #include "receipts/w_sj.h"
+#include "reference/settings_windows.h"
+#include "reference/w_dw.h"
+#include "reference/w_yh.h"
+#include "utility/globals.h"
 
 #include <QApplication>
 #include <QImage>
@@ -33,7 +37,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]\n"
-                         "       quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT]\n");
+                         "       quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT] [--connect CONNECTSTRING]\n");
     return 2;
 }
 
@@ -43,6 +47,8 @@ int renderWindow(const QString &name, const QString &out, const QSize &size)
     // the picture is wanted anyway.
     platform::ui::ScriptedResponder nobody;
     platform::ui::HaltRecorder noHalt;
+    // The colours the frame sets as the program starts.
+    core::setSharedColours();
     QWidget *w = nullptr;
     if (name == QLatin1String("w_main"))
         w = new w_main;
@@ -60,6 +66,22 @@ int renderWindow(const QString &name, const QString &out, const QSize &size)
         w = new w_sjgl;
     else if (name == QLatin1String("w_cxdy"))
         w = new w_cxdy;
+    else if (name == QLatin1String("w_dw"))
+        w = new w_dw;
+    else if (name == QLatin1String("w_yh"))
+        w = new w_yh;
+    else if (name == QLatin1String("w_ks"))
+        w = new w_ks;
+    else if (name == QLatin1String("w_ys"))
+        w = new w_ys;
+    else if (name == QLatin1String("w_sfxm"))
+        w = new w_sfxm;
+    else if (name == QLatin1String("w_sfxmbxbl"))
+        w = new w_sfxmbxbl;
+    else if (name == QLatin1String("w_bxbl"))
+        w = new w_bxbl;
+    else if (name == QLatin1String("w_jsfs"))
+        w = new w_jsfs;
     if (!w) {
         std::fprintf(stderr, "quillon-render: no window %s\n", qPrintable(name));
         return 1;
@@ -89,11 +111,22 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 3 && args[0] == QLatin1String("--window")) {
         QSize size;
-        if (args.size() == 5 && args[3] == QLatin1String("--size")) {
-            const QStringList wh = args[4].split(QLatin1Char('x'));
-            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
-        } else if (args.size() != 3) {
-            return usage();
+        for (int i = 3; i < args.size(); i += 2) {
+            if (i + 1 >= args.size())
+                return usage();
+            if (args[i] == QLatin1String("--size")) {
+                const QStringList wh = args[i + 1].split(QLatin1Char('x'));
+                size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+            } else if (args[i] == QLatin1String("--connect")) {
+                // The windows read through the program's one transaction.
+                sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(args[i + 1]);
+                if (sqlca.connect() != 0) {
+                    std::fprintf(stderr, "quillon-render: cannot connect: %s\n", qPrintable(sqlca.SQLErrText));
+                    return 1;
+                }
+            } else {
+                return usage();
+            }
         }
         return renderWindow(args[1], args[2], size);
     }

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform::dataview {
 
 namespace {
@@ -311,6 +314,40 @@ void applyAssignments(ViewDef &def, const QList<std::pair<QString, QString>> &pa
     }
 }
 
+// In a grid the columns stand side by side: a column made wider or narrower moves the columns to
+// its right, with their header texts, keeping the gaps between them.
+void reflowGrid(const ViewDef &before, ViewDef &after)
+{
+    struct Slot { int index; int x; int oldRight; };
+    std::vector<Slot> cols;
+    for (int i = 0; i < after.objects.size(); ++i) {
+        const ObjectDef &o = after.objects[i];
+        const bool shown = o.attrs.flag(QStringLiteral("visible"), true) || o.attrs.get(QStringLiteral("visible")).contains(QLatin1Char('\t'));
+        if ((o.kind != QLatin1String("column") && o.kind != QLatin1String("compute"))
+            || o.attrs.get(QStringLiteral("band"), QStringLiteral("detail")).toLower() != QLatin1String("detail") || !shown)
+            continue;
+        const Attributes &old = before.objects[i].attrs;
+        cols.push_back({i, old.integer(QStringLiteral("x")), old.integer(QStringLiteral("x")) + old.integer(QStringLiteral("width"))});
+    }
+    std::sort(cols.begin(), cols.end(), [](const Slot &a, const Slot &b) { return a.x < b.x; });
+    int right = 0;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        ObjectDef &o = after.objects[cols[k].index];
+        const int gap = k == 0 ? cols[k].x : cols[k].x - cols[k - 1].oldRight;
+        const int x = k == 0 ? cols[k].x : right + gap;
+        const int delta = x - o.attrs.integer(QStringLiteral("x"));
+        right = x + o.attrs.integer(QStringLiteral("width"));
+        if (delta == 0)
+            continue;
+        o.attrs.set(QStringLiteral("x"), QString::number(x));
+        const int header = after.objectIndex(o.name + QStringLiteral("_t"));
+        if (header >= 0) {
+            Attributes &h = after.objects[header].attrs;
+            h.set(QStringLiteral("x"), QString::number(h.integer(QStringLiteral("x")) + delta));
+        }
+    }
+}
+
 } // namespace
 
 QString DataStore::describe(const QString &properties) const
@@ -350,7 +387,14 @@ QString DataStore::modify(const QString &assignments)
             return m_lastError = QStringLiteral("Modify: ") + error;
         targets << t;
     }
-    applyAssignments(*editableDefinition(), pairs, targets);
+    const std::shared_ptr<const ViewDef> before = m_def;
+    auto &after = *editableDefinition();
+    applyAssignments(after, pairs, targets);
+    bool widthChanged = false;
+    for (const Target &t : targets)
+        widthChanged |= t.attribute == QLatin1String("width");
+    if (widthChanged && after.layout() == QLatin1String("grid"))
+        reflowGrid(*before, after);
     // A crosstab is rebuilt from its template at each retrieval: restyle that too.
     if (m_crossTemplate) {
         QList<std::pair<QString, QString>> found;

@@ -370,6 +370,22 @@ TEST(StoreProperties, DescribeAndModifyByPropertyText)
     EXPECT_EQ(other.describe(QStringLiteral("ks_t.Text")), QStringLiteral("Ks"));
 }
 
+TEST(StoreProperties, AWiderGridColumnMovesTheColumnsToItsRight)
+{
+    addViewSearchPath(fixtures);
+    DataStore s(QStringLiteral("t_ks"));
+    // ks 9+400, iftygs 418+200, bt 627+300, bz 936+600: gaps of 9 between them.
+    ASSERT_TRUE(s.modify(QStringLiteral("ks.width=600")).isEmpty());
+    EXPECT_EQ(s.describe(QStringLiteral("ks.x")), QStringLiteral("9"));
+    EXPECT_EQ(s.describe(QStringLiteral("iftygs.x")), QStringLiteral("618"));
+    EXPECT_EQ(s.describe(QStringLiteral("bt.x")), QStringLiteral("827"));
+    EXPECT_EQ(s.describe(QStringLiteral("bz.x")), QStringLiteral("1136"));
+    EXPECT_EQ(s.describe(QStringLiteral("ks_t.x")), QStringLiteral("9")) << "the header stays over its column";
+    ASSERT_TRUE(s.modify(QStringLiteral("bt.width=100 iftygs.width=100")).isEmpty());
+    EXPECT_EQ(s.describe(QStringLiteral("bt.x")), QStringLiteral("727"));
+    EXPECT_EQ(s.describe(QStringLiteral("bz.x")), QStringLiteral("836"));
+}
+
 TEST(StoreDefinitions, UnknownAndFaultyViewsFailCleanly)
 {
     DataStore s;
