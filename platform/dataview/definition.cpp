@@ -80,6 +80,28 @@ bool isNumeric(ColType type)
     return type == ColType::Number || type == ColType::Long || type == ColType::Real || type == ColType::Decimal;
 }
 
+bool matchesAttributeName(const QString &name, const QStringList &exact, const QStringList &prefixes)
+{
+    if (exact.contains(name))
+        return true;
+    for (const QString &p : prefixes)
+        if (name.startsWith(p) && name.size() > p.size())
+            return true;
+    return false;
+}
+
+bool isColumnAttribute(const QString &key)
+{
+    static const QStringList exact{QStringLiteral("type"), QStringLiteral("coltype"), QStringLiteral("dbname"),
+                                   QStringLiteral("key"), QStringLiteral("update"), QStringLiteral("initial"),
+                                   QStringLiteral("values"), QStringLiteral("validation"),
+                                   QStringLiteral("validationmsg"), QStringLiteral("id")};
+    static const QStringList prefixes{QStringLiteral("edit."), QStringLiteral("editmask."), QStringLiteral("dddw."),
+                                      QStringLiteral("ddlb."), QStringLiteral("checkbox."),
+                                      QStringLiteral("radiobuttons.")};
+    return matchesAttributeName(key, exact, prefixes);
+}
+
 int ViewDef::columnIndex(const QString &n) const
 {
     for (int i = 0; i < columns.size(); ++i)
@@ -225,24 +247,6 @@ bool parseStatement(const QString &text, DefinitionLine *line, QString *error)
         }
         line->attributes.append({key, value});
     }
-}
-
-// Attributes of a column that belong to the data rather than to the object showing it.
-bool isColumnAttribute(const QString &key)
-{
-    static const QStringList exact{QStringLiteral("type"), QStringLiteral("dbname"), QStringLiteral("key"),
-                                   QStringLiteral("update"), QStringLiteral("initial"), QStringLiteral("values"),
-                                   QStringLiteral("validation"), QStringLiteral("validationmsg"),
-                                   QStringLiteral("id")};
-    static const QStringList prefixes{QStringLiteral("edit."), QStringLiteral("editmask."), QStringLiteral("dddw."),
-                                      QStringLiteral("ddlb."), QStringLiteral("checkbox."),
-                                      QStringLiteral("radiobuttons.")};
-    if (exact.contains(key))
-        return true;
-    for (const QString &p : prefixes)
-        if (key.startsWith(p))
-            return true;
-    return false;
 }
 
 const QStringList objectKinds{QStringLiteral("text"),      QStringLiteral("compute"), QStringLiteral("picture"),

@@ -36,6 +36,12 @@ bool parseColType(const QString &text, ColType *type, int *length);
 QString colTypeText(ColType type, int length);
 bool isNumeric(ColType type);
 
+// Attributes of a column that belong to the data rather than to the object showing it: its type,
+// database name, key and update flags, initial value, code table, validation and edit style.
+bool isColumnAttribute(const QString &key);
+// Whether a name is one of `exact` or starts with one of `prefixes` (and goes on after it).
+bool matchesAttributeName(const QString &name, const QStringList &exact, const QStringList &prefixes);
+
 struct ColumnDef {
     QString name;      // lower case, the name scripts use
     Attributes attrs;  // type, dbname, key, update, initial, values, edit.*, validation, ...

@@ -30,12 +30,7 @@ bool knownAttribute(const QString &a)
                                       QStringLiteral("ddlb."), QStringLiteral("checkbox."),
                                       QStringLiteral("radiobuttons."), QStringLiteral("font."),
                                       QStringLiteral("pen."), QStringLiteral("brush."), QStringLiteral("background.")};
-    if (exact.contains(a))
-        return true;
-    for (const QString &p : prefixes)
-        if (a.startsWith(p) && a.size() > p.size())
-            return true;
-    return false;
+    return matchesAttributeName(a, exact, prefixes);
 }
 
 bool knownViewAttribute(const QString &a)
@@ -45,12 +40,7 @@ bool knownViewAttribute(const QString &a)
                                    QStringLiteral("filter"), QStringLiteral("pointer"), QStringLiteral("processing")};
     static const QStringList prefixes{QStringLiteral("table."), QStringLiteral("crosstab."), QStringLiteral("print."),
                                       QStringLiteral("grid.")};
-    if (exact.contains(a))
-        return true;
-    for (const QString &p : prefixes)
-        if (a.startsWith(p) && a.size() > p.size())
-            return true;
-    return false;
+    return matchesAttributeName(a, exact, prefixes);
 }
 
 const QStringList readOnlyAttributes{QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("coltype"),
@@ -151,22 +141,9 @@ Target resolve(const ViewDef &def, const QString &path)
     return Target();
 }
 
-// Column-level attributes live on the column; the rest on the object that shows it.
-bool onColumn(const QString &a)
-{
-    static const QStringList exact{QStringLiteral("coltype"), QStringLiteral("dbname"), QStringLiteral("key"),
-                                   QStringLiteral("update"), QStringLiteral("initial"), QStringLiteral("values"),
-                                   QStringLiteral("validation"), QStringLiteral("validationmsg"), QStringLiteral("id")};
-    static const QStringList prefixes{QStringLiteral("edit."), QStringLiteral("editmask."), QStringLiteral("dddw."),
-                                      QStringLiteral("ddlb."), QStringLiteral("checkbox."),
-                                      QStringLiteral("radiobuttons.")};
-    if (exact.contains(a))
-        return true;
-    for (const QString &p : prefixes)
-        if (a.startsWith(p))
-            return true;
-    return false;
-}
+// Column-level attributes live on the column; the rest on the object that shows it. "type" asks
+// the object for its kind; a column's declared type is "coltype".
+bool onColumn(const QString &a) { return a != QLatin1String("type") && isColumnAttribute(a); }
 
 QString describeOne(const ViewDef &def, const QString &path)
 {
