@@ -204,6 +204,9 @@ struct Cursor::Impl {
 
     bool setUpBlock();
     int fetchBlockRow();
+    // The bytes of a column of the current block row and their C type; null for a null value or
+    // when the cursor does not read in blocks.
+    const char *blockCell(int column, SQLSMALLINT *ctype) const;
     bool switchToRows();
     QVariant blockValue(int i) const;
 
@@ -384,6 +387,17 @@ bool Cursor::Impl::switchToRows()
     return true;
 }
 
+const char *Cursor::Impl::blockCell(int column, SQLSMALLINT *ctype) const
+{
+    if (!block || column < 0 || column >= columns.size())
+        return nullptr;
+    const Bound &b = bound[std::size_t(column)];
+    if (b.ind[pos] == SQL_NULL_DATA)
+        return nullptr;
+    *ctype = b.ctype;
+    return b.data.data() + std::size_t(b.width) * pos;
+}
+
 QVariant Cursor::Impl::blockValue(int i) const
 {
     const Bound &b = bound[std::size_t(i)];
@@ -519,20 +533,16 @@ QStringView Cursor::text(int column) const
 
 bool Cursor::dateTime(int column, QDate *date, int *msecsOfDay) const
 {
-    if (!d || !d->block || column < 0 || column >= d->columns.size())
-        return false;
-    const auto &b = d->bound[std::size_t(column)];
-    if (b.ind[d->pos] == SQL_NULL_DATA)
-        return false;
-    const char *p = b.data.data() + std::size_t(b.width) * d->pos;
-    if (b.ctype == SQL_C_TYPE_TIMESTAMP) {
+    SQLSMALLINT ctype = 0;
+    const char *p = d ? d->blockCell(column, &ctype) : nullptr;
+    if (p && ctype == SQL_C_TYPE_TIMESTAMP) {
         SQL_TIMESTAMP_STRUCT v;
         std::memcpy(&v, p, sizeof v);
         *date = QDate(v.year, v.month, v.day);
         *msecsOfDay = ((v.hour * 60 + v.minute) * 60 + v.second) * 1000 + int(v.fraction / 1000000);
         return true;
     }
-    if (b.ctype == SQL_C_TYPE_DATE) {
+    if (p && ctype == SQL_C_TYPE_DATE) {
         SQL_DATE_STRUCT v;
         std::memcpy(&v, p, sizeof v);
         *date = QDate(v.year, v.month, v.day);
@@ -544,17 +554,13 @@ bool Cursor::dateTime(int column, QDate *date, int *msecsOfDay) const
 
 bool Cursor::real(int column, double *v) const
 {
-    if (!d || !d->block || column < 0 || column >= d->columns.size())
-        return false;
-    const auto &b = d->bound[std::size_t(column)];
-    if (b.ind[d->pos] == SQL_NULL_DATA)
-        return false;
-    const char *p = b.data.data() + std::size_t(b.width) * d->pos;
-    if (b.ctype == SQL_C_DOUBLE) {
+    SQLSMALLINT ctype = 0;
+    const char *p = d ? d->blockCell(column, &ctype) : nullptr;
+    if (p && ctype == SQL_C_DOUBLE) {
         std::memcpy(v, p, sizeof *v);
         return true;
     }
-    if (b.ctype == SQL_C_SBIGINT) {
+    if (p && ctype == SQL_C_SBIGINT) {
         SQLBIGINT n;
         std::memcpy(&n, p, sizeof n);
         *v = double(n);
@@ -681,13 +687,13 @@ bool Transaction::isConnected() const { return d->connected; }
 
 QString Transaction::dbmsName() const { return d->dbmsName; }
 
-int Transaction::commit()
+int Transaction::endTransaction(short completion)
 {
     if (!d->connected) {
         fail(QStringLiteral("Transaction not connected"));
         return -1;
     }
-    if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT))) {
+    if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, completion))) {
         fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
         return -1;
     }
@@ -695,19 +701,9 @@ int Transaction::commit()
     return 0;
 }
 
-int Transaction::rollback()
-{
-    if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"));
-        return -1;
-    }
-    if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK))) {
-        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
-        return -1;
-    }
-    succeed();
-    return 0;
-}
+int Transaction::commit() { return endTransaction(SQL_COMMIT); }
+
+int Transaction::rollback() { return endTransaction(SQL_ROLLBACK); }
 
 Cursor Transaction::select(const QString &sql, const QVariantList &params)
 {

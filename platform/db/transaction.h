@@ -114,6 +114,7 @@ private:
     std::unique_ptr<Impl> d;
     void fail(const QString &text);
     void succeed(long rows = 0);
+    int endTransaction(short completion);
 };
 
 // Parses the value of ConnectString='…' out of a DBParm text; empty when there is none.
