@@ -44,28 +44,31 @@ QGroupBox *groupBox(QWidget *parent, const QString &name, int x, int y, int widt
     return box;
 }
 
+namespace {
+// Names a new control, gives it the windows' usual 9-point face and places it.
+template <class Control>
+Control *placed(Control *control, const QString &name, int x, int y, int width, int height)
+{
+    control->setObjectName(name);
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(9);
+    control->setFont(f);
+    place(control, x, y, width, height);
+    return control;
+}
+} // namespace
+
 QPushButton *commandButton(QWidget *parent, const QString &name, const QString &text, int x, int y, int width,
                            int height)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
+    auto *button = placed(new QPushButton(text, parent), name, x, y, width, height);
     button->setAutoDefault(false);
-    QFont f(QStringLiteral("宋体"));
-    f.setPointSize(9);
-    button->setFont(f);
-    place(button, x, y, width, height);
     return button;
 }
 
 QLineEdit *singleLineEdit(QWidget *parent, const QString &name, int x, int y, int width, int height)
 {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    QFont f(QStringLiteral("宋体"));
-    f.setPointSize(9);
-    edit->setFont(f);
-    place(edit, x, y, width, height);
-    return edit;
+    return placed(new QLineEdit(parent), name, x, y, width, height);
 }
 
 QLabel *picture(QWidget *parent, const QString &name, const QString &fileName, int x, int y, int width, int height)
