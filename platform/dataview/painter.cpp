@@ -1,5 +1,5 @@
 #include "platform/dataview/painter.h"
-#include "platform/win/picture.h"
+#include "platform/os/pictures.h"
 
 #include "platform/dataview/format.h"
 #include "platform/dataview/painter_layout.h"
@@ -209,7 +209,7 @@ private:
             return;
         }
         if (k == QLatin1String("picture")) {
-            const QString path = platform::win::findPicture(rowProperty(m_store, o.attrs, QStringLiteral("filename"), row).toString());
+            const QString path = platform::os::findPicture(rowProperty(m_store, o.attrs, QStringLiteral("filename"), row).toString());
             if (path.isEmpty())
                 return;  // a missing file leaves its place empty
             static QHash<QString, QImage> cache;

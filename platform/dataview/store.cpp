@@ -3,7 +3,6 @@
 #include "platform/dataview/expression.h"
 #include "platform/dataview/format.h"
 #include "platform/db/transaction.h"
-#include "platform/ui/dialogs.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -645,14 +644,23 @@ int DataStore::setTransaction(db::Transaction *tr)
     return 1;
 }
 
+std::function<void(const DbError &)> &DataStore::defaultErrorReporter()
+{
+    static std::function<void(const DbError &)> reporter;
+    return reporter;
+}
+
 int DataStore::reportDbError(const DbError &e)
 {
     m_lastDbError = e;
     m_lastError = e.text;
     const int handled = dbErrorHandler ? dbErrorHandler(e) : 0;
-    if (!handled)
-        ui::messageBox(QStringLiteral("DataWindow Error"),
-                       QStringLiteral("Database error %1:\n%2").arg(e.code).arg(e.text), ui::StopSign);
+    if (!handled) {
+        if (errorReporter)
+            errorReporter(e);
+        else if (defaultErrorReporter())
+            defaultErrorReporter()(e);
+    }
     return handled;
 }
 

@@ -74,7 +74,12 @@ public:
     // commit leaves the rows unsaved and the same update can run again.
     int update(bool accept = true, bool resetFlags = false);
     int resetUpdate();
-    std::function<int(const DbError &)> dbErrorHandler;  // non-zero suppresses the default report
+    std::function<int(const DbError &)> dbErrorHandler;  // non-zero suppresses the report below
+    // How an error the handler left alone is shown. The store has no screen of its own: a view
+    // installs its reporter on the store it shows, and the widget layer installs the default for
+    // every other store (hidden stores of a window). Neither set: the error is only kept.
+    std::function<void(const DbError &)> errorReporter;
+    static std::function<void(const DbError &)> &defaultErrorReporter();
     DbError lastDbError() const { return m_lastDbError; }
 
     // --- rows ----------------------------------------------------------------------------------

@@ -74,6 +74,17 @@ QString editStyle(const ColumnDef &c)
     return s.isEmpty() ? QStringLiteral("edit") : s;
 }
 
+// Database errors that no window handles are shown as a stop box: the store itself has no screen.
+const bool defaultReporterInstalled = [] {
+    auto &reporter = DataStore::defaultErrorReporter();
+    if (!reporter)
+        reporter = [](const DbError &e) {
+            ui::messageBox(QStringLiteral("DataWindow Error"),
+                           QStringLiteral("Database error %1:\n%2").arg(e.code).arg(e.text), ui::StopSign);
+        };
+    return true;
+}();
+
 } // namespace
 
 DataView::DataView(QWidget *parent) : QAbstractScrollArea(parent), m_own(std::make_unique<DataStore>())

@@ -8,73 +8,6 @@
 
 namespace platform::win {
 
-namespace {
-
-QStringList &addedFolders()
-{
-    static QStringList folders;
-    return folders;
-}
-
-// One path component inside dir, matched exactly or else ignoring letter case.
-QString entryIn(const QDir &dir, const QString &component)
-{
-    if (dir.exists(component))
-        return component;
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        if (entry.compare(component, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return {};
-}
-
-QString resolveIn(const QString &folder, const QStringList &components)
-{
-    QDir dir(folder);
-    if (!dir.exists())
-        return {};
-    for (qsizetype i = 0; i < components.size(); ++i) {
-        const QString &component = components.at(i);
-        if (component == QLatin1String("."))
-            continue;
-        const QString found = entryIn(dir, component);
-        if (found.isEmpty())
-            return {};
-        if (i + 1 == components.size()) {
-            const QFileInfo file(dir.filePath(found));
-            return file.isFile() ? file.absoluteFilePath() : QString();
-        }
-        if (!dir.cd(found))
-            return {};
-    }
-    return {};
-}
-
-} // namespace
-
-QString findPicture(const QString &name)
-{
-    QString path = name.trimmed();
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.isEmpty())
-        return {};
-    if (QDir::isAbsolutePath(path)) {
-        const QFileInfo info(path);
-        return resolveIn(info.absolutePath(), {info.fileName()});
-    }
-    const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QString current = QDir::currentPath();
-    QStringList folders{current, current + QStringLiteral("/images"), current + QStringLiteral("/resources/images")};
-    folders += addedFolders();
-    for (const QString &folder : folders) {
-        const QString found = resolveIn(folder, components);
-        if (!found.isEmpty())
-            return found;
-    }
-    return {};
-}
-
 QPixmap loadPicture(const QString &name)
 {
     const QString path = findPicture(name);
@@ -89,17 +22,6 @@ QPixmap loadPicture(const QString &name)
     if (picture.load(path))
         QPixmapCache::insert(key, picture);
     return picture;
-}
-
-void addPictureFolder(const QString &folder)
-{
-    if (!addedFolders().contains(folder))
-        addedFolders().append(folder);
-}
-
-void removePictureFolder(const QString &folder)
-{
-    addedFolders().removeAll(folder);
 }
 
 PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {}

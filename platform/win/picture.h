@@ -1,23 +1,21 @@
 #pragma once
 
+#include "platform/os/pictures.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-// Picture files named by file name, as the windows' descriptions give them ("xtdl.bmp",
-// "resource\min.bmp"), and the picture control that shows one.
+// The picture control that shows a picture file named as the windows' descriptions name it.
 namespace platform::win {
 
-// Where a named picture is looked for, in this order: the current directory (the program's
-// data folder), its images/ and resources/images/ folders, then the folders added below. A
-// backslash in a name separates folders, and letter case is ignored as on the system the names
-// were written for. Returns the file's absolute path, or an empty string when none exists.
-QString findPicture(const QString &name);
+using platform::os::addPictureFolder;
+using platform::os::findPicture;
+using platform::os::removePictureFolder;
+
+// The picture of that name, read once and cached until the file changes; null when none is found.
 QPixmap loadPicture(const QString &name);
-// A further folder to look in, after the standard ones (tests, tools run outside the data folder).
-void addPictureFolder(const QString &folder);
-void removePictureFolder(const QString &folder);
 
 // A picture control: shows the picture file named by pictureName. With originalSize (the
 // default) the picture shows at its own size and the control takes that size; otherwise it is
