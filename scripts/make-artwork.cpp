@@ -1,14 +1,19 @@
-// Draws the program's button pictures: a button face in three looks (normal, hover and pressed,
-// switched off) with a small picture at its left, where the caption does not cover it.
+// Draws the program's pictures: the button faces in three looks (normal, hover and pressed,
+// switched off) with a small picture at their left, where the caption does not cover it; the
+// banners of the login window, the About box and the query dialogs; the receipt form's header
+// bands, badge and void stamp; and the empty report's background.
 // Run through scripts/make-artwork, which builds this file and writes into resources/images.
 
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QtMath>
 
 #include <cstdio>
 #include <functional>
@@ -243,6 +248,48 @@ void calculator(QPainter &p, const QRectF &box, Look look)
 
 void nothing(QPainter &, const QRectF &, Look) {}
 
+// Qt writes BMP files at 24 bits and drops the alpha channel; a picture that must let the form
+// show through (the void stamp over the header band) is written here at 32 bits with an alpha
+// mask (a version 4 header), which Qt and the system's own readers both take as transparency.
+bool writeBmpWithAlpha(const QImage &picture, const QString &path)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const quint32 headerSize = 108, offset = 14 + headerSize;
+    const quint32 dataSize = quint32(image.width()) * quint32(image.height()) * 4;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(offset + dataSize) << quint32(0) << offset;
+    out << headerSize << qint32(image.width()) << qint32(image.height()) << quint16(1) << quint16(32)
+        << quint32(3) /* bit fields */ << dataSize << qint32(3780) << qint32(3780) << quint32(0) << quint32(0);
+    out << quint32(0x00ff0000) << quint32(0x0000ff00) << quint32(0x000000ff) << quint32(0xff000000);
+    out << quint32(0x73524742); // "sRGB"
+    for (int i = 0; i < 12; ++i)
+        out << quint32(0); // end points and gamma, unused with sRGB
+    // Rows bottom-up; an ARGB32 pixel written little-endian is the file's B, G, R, A.
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            out << quint32(row[x]);
+    }
+    return out.status() == QDataStream::Ok && file.flush();
+}
+
+bool write(const QImage &image, const QString &folder, const QString &name, const char *format, int quality = -1)
+{
+    const QString path = QDir(folder).filePath(name);
+    const bool alphaBmp = qstrcmp(format, "BMP") == 0 && image.hasAlphaChannel();
+    if (!(alphaBmp ? writeBmpWithAlpha(image, path) : image.save(path, format, quality))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s %dx%d\n", qPrintable(name), image.width(), image.height());
+    return true;
+}
+
 bool save(const QString &folder, const QString &name, QSize size, const QRectF &iconBox, const Icon &icon, Look look)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -251,13 +298,7 @@ bool save(const QString &folder, const QString &name, QSize size, const QRectF &
     face(p, size, look);
     icon(p, iconBox, look);
     p.end();
-    const QString path = QDir(folder).filePath(name);
-    if (!image.save(path, "BMP")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s %dx%d\n", qPrintable(name), size.width(), size.height());
-    return true;
+    return write(image, folder, name, "BMP");
 }
 
 // The tall picture beside the login window and the About box: 690 x 1460 layout units, 151 x 365
@@ -285,13 +326,7 @@ bool saveBanner(const QString &folder, const QString &name, const QString &words
     for (int i = 0; i < words.size(); ++i)
         p.drawText(QRectF(0, 130 + i * 34, size.width(), 34), Qt::AlignCenter, words.mid(i, 1));
     p.end();
-    const QString path = QDir(folder).filePath(name);
-    if (!image.save(path, "JPG", 92)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s %dx%d\n", qPrintable(name), size.width(), size.height());
-    return true;
+    return write(image, folder, name, "JPG", 92);
 }
 
 // The program's icon: the red cross on a light square, 32 x 32.
@@ -309,13 +344,282 @@ bool saveIcon(const QString &folder)
     p.drawRect(QRectF(12, 6, 8, 20));
     p.drawRect(QRectF(6, 12, 20, 8));
     p.end();
-    const QString path = QDir(folder).filePath(QStringLiteral("Quillon.ico"));
-    if (!image.save(path, "ICO")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
+    return write(image, folder, QStringLiteral("Quillon.ico"), "ICO");
+}
+
+// The light wash of a printed form: fine crossing waves in the form's ink, the way a receipt's
+// paper is printed against copying, fading out towards the ends.
+void securityWaves(QPainter &p, const QRectF &area, const QColor &ink, int alpha)
+{
+    p.save();
+    p.setClipRect(area);
+    p.setBrush(Qt::NoBrush);
+    QLinearGradient fade(area.left(), 0, area.right(), 0);
+    QColor edge = ink, full = ink;
+    edge.setAlpha(0);
+    full.setAlpha(alpha);
+    fade.setColorAt(0, edge);
+    fade.setColorAt(0.12, full);
+    fade.setColorAt(0.88, full);
+    fade.setColorAt(1, edge);
+    p.setPen(QPen(QBrush(fade), 0.7));
+    const qreal wave = 46, height = area.height();
+    for (int family = 0; family < 2; ++family) {
+        for (int k = 0; k < 9; ++k) {
+            QPainterPath path;
+            const qreal base = area.top() + height * (k + 0.5) / 9.0;
+            const qreal phase = k * 0.7 + family * M_PI;
+            for (qreal x = area.left(); x <= area.right() + 1; x += 1.0) {
+                const qreal t = (x - area.left()) / wave * 2 * M_PI;
+                const qreal y = base + height / 14.0 * std::sin(t + phase) * std::cos(t / 3.0 + family);
+                if (path.elementCount() == 0)
+                    path.moveTo(x, y);
+                else
+                    path.lineTo(x, y);
+            }
+            p.drawPath(path);
+        }
     }
-    std::printf("Quillon.ico 32x32\n");
-    return true;
+    p.restore();
+}
+
+// A guilloche rosette: the same looped curve turned about its centre.
+void rosette(QPainter &p, const QPointF &centre, qreal radius, const QColor &ink)
+{
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, 0.6));
+    for (int turn = 0; turn < 6; ++turn) {
+        QPainterPath path;
+        for (int i = 0; i <= 360; ++i) {
+            const qreal t = qDegreesToRadians(qreal(i));
+            const qreal r = radius * (0.62 + 0.38 * std::cos(7 * t + turn * M_PI / 21.0));
+            const QPointF at = centre + QPointF(r * std::cos(t + turn * M_PI / 18.0), r * std::sin(t + turn * M_PI / 18.0));
+            if (path.elementCount() == 0)
+                path.moveTo(at);
+            else
+                path.lineTo(at);
+        }
+        p.drawPath(path);
+    }
+    p.setPen(QPen(ink, 0.9));
+    p.drawEllipse(centre, radius, radius);
+    p.restore();
+}
+
+// The header band of the receipt form, under the form's printed title, its serial and the first
+// row of its table: 1879 x 584 layout units (411 x 146 pixels) for an ordinary receipt, 1883 x 584
+// (412 x 146) for a co-operative medical care one. The two kinds are told apart at a glance by
+// the ink of the band and by the title written faintly across it; the texts and fields drawn over
+// it stay readable because everything here is pale.
+bool saveFormBand(const QString &folder, const QString &name, QSize size, const QString &title, const QColor &ink)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The band proper stops at the table's top rule (at 113 pixels); below it the table's first
+    // row keeps the paper white.
+    const QRectF band(0, 0, size.width(), 110);
+    QLinearGradient wash(0, 0, size.width(), 0);
+    auto tint = [&](int percent) {
+        return QColor(255 - (255 - ink.red()) * percent / 100, 255 - (255 - ink.green()) * percent / 100,
+                      255 - (255 - ink.blue()) * percent / 100);
+    };
+    wash.setColorAt(0, Qt::white);
+    wash.setColorAt(0.1, tint(7));
+    wash.setColorAt(0.9, tint(7));
+    wash.setColorAt(1, Qt::white);
+    p.fillRect(band, wash);
+    securityWaves(p, band, ink, 46);
+    // Rosettes at the ends of the title line, clear of the title itself.
+    QColor rosetteInk = ink;
+    rosetteInk.setAlpha(120);
+    rosette(p, QPointF(30, 24), 20, rosetteInk);
+    rosette(p, QPointF(size.width() - 31, 24), 20, rosetteInk);
+    // The receipt's kind, large and faint, where the serial and insurance numbers are written.
+    QFont f(QStringLiteral("Noto Serif CJK SC"));
+    f.setPixelSize(30);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    p.setFont(f);
+    p.setPen(tint(16));
+    p.drawText(QRectF(0, 44, size.width(), 60), Qt::AlignCenter, title);
+    p.end();
+    return write(image, folder, name, "JPG", 92);
+}
+
+// The round badge at the top left of the receipt form: 251 x 212 layout units, 55 x 53 pixels. A
+// red cross in a double ring, on a clear background so that only the round shows.
+bool saveBadge(const QString &folder)
+{
+    const QSize size(55, 53);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
+    const qreal r = size.height() / 2.0 - 1;
+    const QColor ring(20, 105, 150);
+    p.setPen(QPen(ring, 2.4));
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(ring, 0.9));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r - 5, r - 5);
+    // Beads between the two rings.
+    p.setPen(Qt::NoPen);
+    p.setBrush(ring);
+    for (int i = 0; i < 24; ++i) {
+        const qreal t = 2 * M_PI * i / 24;
+        p.drawEllipse(c + QPointF((r - 2.6) * std::cos(t), (r - 2.6) * std::sin(t)), 0.8, 0.8);
+    }
+    const qreal arm = r * 0.36, half = r * 0.95;
+    QPainterPath cross;
+    cross.addRoundedRect(QRectF(c.x() - arm / 2, c.y() - half / 2 - arm / 2, arm, half + arm), 1, 1);
+    cross.addRoundedRect(QRectF(c.x() - half / 2 - arm / 2, c.y() - arm / 2, half + arm, arm), 1, 1);
+    cross.setFillRule(Qt::WindingFill);
+    p.setBrush(QColor(205, 30, 40));
+    p.setPen(QPen(QColor(150, 20, 30), 0.8));
+    p.drawPath(cross.simplified());
+    p.end();
+    return write(image, folder, QStringLiteral("YLBZ.bmp"), "BMP");
+}
+
+// The stamp shown over a voided receipt: 818 x 420 layout units, 179 x 105 pixels. "作废" in red
+// inside a double frame, turned as a hand stamp lands; clear around it, so the form shows through.
+bool saveVoidStamp(const QString &folder)
+{
+    const QSize size(179, 105);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QColor red(214, 24, 32, 225);
+    p.translate(size.width() / 2.0, size.height() / 2.0);
+    p.rotate(-15);
+    const QRectF outer(-70, -28, 140, 56);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(red, 3.6));
+    p.drawRoundedRect(outer, 7, 7);
+    p.setPen(QPen(red, 1.2));
+    p.drawRoundedRect(outer.adjusted(5, 5, -5, -5), 4, 4);
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(36);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 14);
+    p.setFont(f);
+    p.setPen(red);
+    // The letter spacing also follows the last character; shift by half of it to centre the word.
+    p.drawText(outer.translated(7, 0), Qt::AlignCenter, QStringLiteral("作废"));
+    p.end();
+    return write(image, folder, QStringLiteral("作废斜红.bmp"), "BMP");
+}
+
+// The query window's report area before the first query: 2697 x 2384 layout units, 590 x 596
+// pixels. A blank report sheet, ruled lightly, on a soft background.
+bool savePrintBackground(const QString &folder)
+{
+    const QSize size(590, 596);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(250, 249, 242));
+    g.setColorAt(1, QColor(232, 238, 245));
+    p.fillRect(image.rect(), g);
+    const QRectF sheet(95, 40, 400, 516);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 22));
+    p.drawRect(sheet.translated(5, 6));
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(200, 205, 212), 1));
+    p.drawRect(sheet);
+    const QColor rule(196, 210, 228), faint(226, 232, 240);
+    // Title and date lines of the report.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(214, 224, 238));
+    p.drawRect(QRectF(sheet.center().x() - 90, sheet.top() + 34, 180, 14));
+    p.setBrush(faint);
+    p.drawRect(QRectF(sheet.center().x() - 60, sheet.top() + 58, 120, 7));
+    // The table: a header row and ruled lines, five columns.
+    const QRectF table(sheet.left() + 30, sheet.top() + 90, sheet.width() - 60, 352);
+    p.setBrush(QColor(236, 241, 248));
+    p.drawRect(QRectF(table.left(), table.top(), table.width(), 22));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(rule, 1));
+    p.drawRect(table);
+    for (qreal y = table.top() + 22; y < table.bottom(); y += 22)
+        p.drawLine(QPointF(table.left(), y), QPointF(table.right(), y));
+    const qreal widths[] = {0.16, 0.30, 0.18, 0.18};
+    qreal x = table.left();
+    for (qreal w : widths) {
+        x += table.width() * w;
+        p.drawLine(QPointF(x, table.top()), QPointF(x, table.bottom()));
+    }
+    // The totals and signature lines under the table.
+    p.setPen(Qt::NoPen);
+    p.setBrush(faint);
+    p.drawRect(QRectF(table.right() - 130, table.bottom() + 16, 130, 8));
+    p.drawRect(QRectF(table.left(), sheet.bottom() - 30, 90, 7));
+    p.drawRect(QRectF(table.right() - 90, sheet.bottom() - 30, 90, 7));
+    p.end();
+    return write(image, folder, QStringLiteral("打印背景.jpg"), "JPG", 92);
+}
+
+// The tall picture at the left of the two query dialogs: 722 x 1540 layout units, 158 x 385
+// pixels, the larger of the two boxes that show it (the serial search shows it in 695 x 1460).
+// A magnifier over a receipt, in the style of the login banner, with the dialog's purpose below.
+bool saveQueryBanner(const QString &folder)
+{
+    const QSize size(158, 385);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(247, 245, 230));
+    g.setColorAt(1, QColor(214, 226, 240));
+    p.fillRect(image.rect(), g);
+    // A receipt, turned a little, under the glass.
+    p.save();
+    p.translate(66, 78);
+    p.rotate(-8);
+    const QRectF slip(-34, -44, 68, 88);
+    p.setPen(QPen(QColor(150, 140, 120), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(slip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 30, 40));
+    p.drawRect(QRectF(slip.left() + 8, slip.top() + 8, slip.width() - 16, 6));
+    p.setBrush(QColor(200, 200, 195));
+    for (int i = 0; i < 6; ++i)
+        p.drawRect(QRectF(slip.left() + 8, slip.top() + 22 + i * 10, i % 2 ? 36 : 52, 4));
+    p.restore();
+    // The magnifier.
+    const QPointF lens(82, 92);
+    const qreal radius = 30;
+    QRadialGradient glass(lens - QPointF(10, 10), radius * 1.4);
+    glass.setColorAt(0, QColor(255, 255, 255, 150));
+    glass.setColorAt(1, QColor(150, 195, 230, 110));
+    p.setBrush(glass);
+    p.setPen(QPen(QColor(40, 70, 120), 6));
+    p.drawEllipse(lens, radius, radius);
+    p.setPen(QPen(QColor(40, 70, 120), 11, Qt::SolidLine, Qt::RoundCap));
+    const QPointF grip = lens + QPointF(radius * 0.72 + 3, radius * 0.72 + 3);
+    p.drawLine(grip, grip + QPointF(30, 30));
+    p.setPen(QPen(QColor(255, 255, 255, 200), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(lens.x() - radius + 7, lens.y() - radius + 7, 2 * radius - 14, 2 * radius - 14), 100 * 16, 70 * 16);
+    const QString words = QStringLiteral("收费查询");
+    QFont f(QStringLiteral("Noto Serif CJK SC"));
+    f.setPixelSize(26);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(128, 0, 0));
+    for (int i = 0; i < words.size(); ++i)
+        p.drawText(QRectF(0, 175 + i * 40, size.width(), 40), Qt::AlignCenter, words.mid(i, 1));
+    p.end();
+    return write(image, folder, QStringLiteral("查询.jpg"), "JPG", 92);
 }
 
 } // namespace
@@ -363,5 +667,13 @@ int main(int argc, char **argv)
     ok &= saveBanner(folder, QStringLiteral("login.jpg"), QStringLiteral("医疗收费收据"));
     ok &= saveBanner(folder, QStringLiteral("logo.jpg"), QStringLiteral("医疗收费系统"));
     ok &= saveIcon(folder);
+    ok &= saveQueryBanner(folder);
+    ok &= saveFormBand(folder, QStringLiteral("普通版.jpg"), QSize(411, 146), QStringLiteral("医疗收费收据"),
+                       QColor(190, 40, 50));
+    ok &= saveFormBand(folder, QStringLiteral("合作医疗版.jpg"), QSize(412, 146), QStringLiteral("合作医疗收费收据"),
+                       QColor(30, 130, 80));
+    ok &= saveBadge(folder);
+    ok &= saveVoidStamp(folder);
+    ok &= savePrintBackground(folder);
     return ok ? 0 : 1;
 }

@@ -5,7 +5,7 @@ insert into dw (dwmc, dz, lxdh, czdh, xylx, xsw, mrlx, iflxh, ifrq)
   values ('本单位名称', '', '', '', '乡镇卫生院', 2, 1, 0, 0);
 
 -- The first user: staff ID 999, no password, administrator (the login window names it).
-insert into yh (yhid, yhmc, mm, gly, bz) values ('999', '系统管理员', null, '是', null);
+insert into yh (yhid, yhmc, mm, gly, bz) values ('999', '管理员', null, '是', null);
 
 -- Captions of the columns of the list and edit views.
 insert into colname (colid, colnme) values ('dwmc', '单位名称');

@@ -182,7 +182,7 @@ TEST_F(FrameTest, LoginLogoffAndTheWorkSheets)
     });
     frame->uo_login->trigger(QStringLiteral("ue_clicked"));
     EXPECT_TRUE(b_ifdl);
-    EXPECT_EQ(frame->st_user->text(), QStringLiteral("工号：999   姓名：系统管理员"));
+    EXPECT_EQ(frame->st_user->text(), QStringLiteral("工号：999   姓名：管理员"));
     EXPECT_EQ(frame->st_zt->text(), QStringLiteral("已登录"));
     EXPECT_EQ(frame->uo_login->s_text, QStringLiteral("注销用户"));
     EXPECT_FALSE(frame->menu->item(QStringLiteral("m_denglu"))->isEnabled());

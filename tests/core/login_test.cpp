@@ -88,7 +88,7 @@ TEST_P(LoginTest, EntriesAgainstEveryStoredPasswordForm)
         {QStringLiteral(" 001 "), QStringLiteral("s3cret"), QStringLiteral("工号：001   姓名：张收费")},
         {QStringLiteral("002"), QStringLiteral(" Plain1 "), QStringLiteral("工号：002   姓名：李明")},
         {QStringLiteral("003"), QString(), QStringLiteral("工号：003   姓名：")},
-        {QStringLiteral("999"), QString(), QStringLiteral("工号：999   姓名：系统管理员")},
+        {QStringLiteral("999"), QString(), QStringLiteral("工号：999   姓名：管理员")},
     };
     for (const Good &g : good) {
         SCOPED_TRACE(g.id.toStdString());

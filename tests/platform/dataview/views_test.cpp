@@ -442,7 +442,7 @@ TEST_P(ViewsTest, DropDownListsHoldTheirTables)
         {"d_choosejsfs", {}, "jsfs", {QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("医保卡")}},
         {"d_chooseks", {}, "ks", {QStringLiteral("内科"), QStringLiteral("外科"), QStringLiteral("儿科"), QStringLiteral("妇产科"), QStringLiteral("中医科")}},
         {"d_chooseys", {}, "ys", {QStringLiteral("王建国"), QStringLiteral("李淑芬"), QStringLiteral("陈志强"), QStringLiteral("赵丽华")}},
-        {"d_chooseyh", {}, "yhmc", {QStringLiteral("系统管理员")}},
+        {"d_chooseyh", {}, "yhmc", {QStringLiteral("管理员")}},
         {"d_chooseyylx", {}, "xylx", {QStringLiteral("乡镇卫生院")}},
     };
     for (const Case &c : cases) {
