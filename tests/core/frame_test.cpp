@@ -9,6 +9,7 @@
 #include "platform/ui/halt.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/scripted_responder.h"
+#include "platform/ui/units.h"
 #include "platform/ui/window_registry.h"
 #include "program/windows.h"
 #include "queries/w_cxdy.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -226,6 +228,45 @@ TEST_F(FrameTest, LoginLogoffAndTheWorkSheets)
     EXPECT_EQ(frame->st_zt->text(), QStringLiteral("未登录"));
     EXPECT_TRUE(frame->st_user->text().isEmpty());
     EXPECT_TRUE(frame->menu->item(QStringLiteral("m_denglu"))->isEnabled());
+}
+
+TEST_F(FrameTest, StatusLineTitleAndClientAreaFitTheScreen)
+{
+    start();
+    ASSERT_TRUE(frame);
+    logIn();
+    ASSERT_EQ(frame->st_user->text(), QStringLiteral("工号：999   姓名：系统管理员"));
+    const QSize sizes[] = {{1280, 1024}, {1024, 768}, {1600, 1000}};
+    frame->showNormal();
+    QCoreApplication::processEvents();
+    for (const QSize &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        frame->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame->size(), size);
+        const QRect client = frame->client()->rect();
+        // The user's line shows whole, and the bottom pane starts after it.
+        const QRect user = frame->st_user->geometry();
+        EXPECT_GE(user.width(), frame->st_user->fontMetrics().horizontalAdvance(frame->st_user->text()));
+        EXPECT_LT(user.right(), frame->ole_bottom->geometry().left());
+        EXPECT_LE(frame->ole_bottom->geometry().right(), client.right());
+        // The title pane ends inside the frame, so its right-aligned part is seen.
+        EXPECT_LE(frame->ole_title->geometry().right(), client.right());
+        EXPECT_GT(frame->ole_title->width(), 400);
+        // The status strip lies on the bottom edge, with no part of the client area behind it.
+        const QRect strip = frame->st_3->geometry();
+        EXPECT_LE(strip.bottom(), client.bottom());
+        EXPECT_GE(strip.bottom(), client.bottom() - 2);
+        EXPECT_LT(frame->mdiArea()->geometry().bottom(), strip.top());
+        for (QWidget *text : {static_cast<QWidget *>(frame->st_date), static_cast<QWidget *>(frame->st_user),
+                              static_cast<QWidget *>(frame->st_zt)})
+            EXPECT_TRUE(strip.contains(text->geometry())) << text->objectName().toStdString();
+    }
+    // Logged off, the empty line takes its designed width again and the pane its place.
+    responder.answer(1);
+    frame->menu->item(QStringLiteral("m_zhuxiao"))->trigger();
+    EXPECT_EQ(frame->st_user->width(), platform::ui::unitsToPixelsX(718));
+    EXPECT_EQ(frame->ole_bottom->x(), platform::ui::unitsToPixelsX(1728));
 }
 
 TEST_F(FrameTest, MenuItemsAndButtonsOpenTheSubsystemsSheets)
