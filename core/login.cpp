@@ -1,10 +1,13 @@
 #include "core/login.h"
 
-#include "core/password.h"
 #include "platform/ui/dialogs.h"
 #include "utility/globals.h"
+#include "utility/password.h"
 
 using platform::ui::messageBox;
+using utility::digestPassword;
+using utility::isPasswordDigest;
+using utility::passwordMatches;
 
 namespace core {
 

@@ -13,9 +13,7 @@
 #include "platform/ui/halt.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/system_error.h"
-#include "queries/w_cxdy.h"
-#include "receipt_admin/w_sjgl.h"
-#include "receipts/w_sj.h"
+#include "platform/ui/window_registry.h"
 #include "utility/globals.h"
 
 #include <QAction>
@@ -30,16 +28,14 @@ void newReceipt()
 {
     if (!gf_checklogin())
         return;
-    if (w_main *frame = theFrame())
-        frame->openSheet<w_sj>();
+    platform::ui::openRegisteredWindow(QStringLiteral("w_sj"), theFrame());
 }
 
 void queryAndPrint()
 {
     if (!gf_checklogin())
         return;
-    if (w_main *frame = theFrame())
-        frame->openSheet<w_cxdy>();
+    platform::ui::openRegisteredWindow(QStringLiteral("w_cxdy"), theFrame());
 }
 
 void loginOrLogoff()
@@ -62,8 +58,7 @@ void openReceiptManagement()
 {
     if (!gf_checklogin() || !gf_checkadmin())
         return;
-    if (w_main *frame = theFrame())
-        frame->openSheet<w_sjgl>();
+    platform::ui::openRegisteredWindow(QStringLiteral("w_sjgl"), theFrame());
 }
 
 void openHelpAddress(const QString &address)
@@ -74,12 +69,6 @@ void openHelpAddress(const QString &address)
 }
 
 } // namespace core
-
-QHash<QString, std::function<void()>> &m_main::settingsWindows()
-{
-    static QHash<QString, std::function<void()>> windows;
-    return windows;
-}
 
 QAction *m_main::add(QMenu *menu, const QString &name, const QString &caption, std::function<void()> action,
                      bool enabled)
@@ -138,8 +127,7 @@ m_main::m_main(QMainWindow *frame)
         add(settings, name, caption, [window] {
             if (!gf_checkadmin())
                 return;
-            if (auto open = settingsWindows().value(window))
-                open();
+            platform::ui::openRegisteredWindow(window, theFrame());
         });
     };
     settingsItem(QStringLiteral("m_sfdwsz"), QStringLiteral("收费参数设置(&D)"), QStringLiteral("w_dw"));

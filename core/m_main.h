@@ -10,17 +10,15 @@ class QMainWindow;
 class QMenu;
 
 // The frame's menu bar: File, Receipt, Query, Settings, Window and Help. Its items are reached by
-// their names (m_denglu, m_zhuxiao, ...); each frame builds its own instance.
+// their names (m_denglu, m_zhuxiao, ...); each frame builds its own instance. The work sheets and
+// the settings windows open by their window names through platform/ui/window_registry.h, after
+// the menu's own checks (login, administrator).
 class m_main {
 public:
     explicit m_main(QMainWindow *frame);
 
     QAction *item(const QString &name) const { return m_items.value(name); }
     QMenu *windowMenu() const { return m_chuangkou; }
-
-    // The settings windows register how they open (the reference tables' windows do that);
-    // the menu runs the administrator check first.
-    static QHash<QString, std::function<void()>> &settingsWindows();
 
 private:
     QAction *add(QMenu *menu, const QString &name, const QString &caption, std::function<void()> action = {},

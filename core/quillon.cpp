@@ -4,7 +4,6 @@
 #include "core/w_main.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/system_error.h"
-#include "reference/register_settings.h"
 #include "utility/gf_apperror.h"
 #include "utility/globals.h"
 
@@ -24,7 +23,6 @@ w_main *quillonOpen()
     mrwz_update = mrwz_web.trimmed().isEmpty() ? QString() : mrwz_web + QStringLiteral("/cpfw/rjcp/2.html");
     mrwz_rjdz = mrwz_web.trimmed().isEmpty() ? QString() : mrwz_web + QStringLiteral("/cpfw/jsfw/17.html");
     platform::ui::setSystemErrorHandler([] { gf_apperror(); });
-    registerSettingsWindows();
     auto *frame = new w_main;
     frame->setAttribute(Qt::WA_DeleteOnClose);
     platform::ui::showWindow(frame);

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+
 using namespace platform::ui;
 using platform::dataview::toQColor;
 
@@ -125,6 +127,11 @@ w_main::w_main() : Frame(QStringLiteral("w_main"))
     ole_hide = pane(QStringLiteral("ole_hide"), 1989, 56, 992, 136);
     ole_config = pane(QStringLiteral("ole_config"), 1975, 84, 992, 136);
     ole_title = pane(QStringLiteral("ole_title"), 1957, 8, 4343, 240);
+    // The two pages shown here are banners cut to their panes: a scroll bar would only eat a line.
+    for (auto *banner : {ole_title, ole_bottom}) {
+        banner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        banner->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 
     // Stacking: the panel and the strip behind what stands on them; ole_title over the covered panes.
     st_1->lower();
@@ -218,6 +225,7 @@ void w_main::showLoggedIn()
 {
     st_user->setText(core::loggedInStatusText());
     st_zt->setText(QStringLiteral("已登录"));
+    layoutClient();
     uo_login->s_text = QStringLiteral("注销用户");
     uo_login->ue_flash();
     menu->item(QStringLiteral("m_denglu"))->setEnabled(false);
@@ -228,6 +236,7 @@ void w_main::showLoggedOut()
 {
     st_user->setText(QString());
     st_zt->setText(QStringLiteral("未登录"));
+    layoutClient();
     uo_login->s_text = QStringLiteral("系统登录");
     uo_login->ue_flash();
     menu->item(QStringLiteral("m_denglu"))->setEnabled(true);
@@ -245,17 +254,33 @@ void w_main::layoutClient()
 {
     if (isMinimized())
         return;
-    const QSize outer = pixelsToUnits(frameGeometry().size());
+    // The strip's offsets from the outer height suit a frame whose title bar, menu bar and borders
+    // take 236 units together. Measured from the work space with that allowance, the strip lies on
+    // the bottom edge of the client area, below the end of mdi_1, whatever this desktop draws around
+    // the frame (a window manager's title bar or, without one, nothing).
+    constexpr int kDesignedChrome = 236;
     const QSize work = pixelsToUnits(client()->size());
-    const core::FrameLayout l = core::mainFrameLayout(outer.width(), outer.height(), work.width(), work.height());
+    const int outerWidth = pixelsToUnits(frameGeometry().size()).width();
+    const core::FrameLayout l =
+        core::mainFrameLayout(outerWidth, work.height() + kDesignedChrome, work.width(), work.height());
     for (FrameLine *line : {ln_1, ln_2, ln_3, ln_4})
         place(line, l.lineX1, line->y, l.lineX2 - l.lineX1, 4);
     place(st_1, 9, 12, l.panelWidth, 232);
+    // The title page lays itself out across the pane: the pane ends inside the frame, so that the
+    // right-hand part of the page shows on narrower screens too.
+    constexpr int kTitleX = 1957, kTitleWidth = 4343;
+    place(ole_title, kTitleX, 8, std::clamp(work.width() - kTitleX - 9, 0, kTitleWidth), 240);
     mdiArea()->setGeometry(unitsToPixels(l.mdi));
+    // The user's line is as wide as its text in its font ("工号：999   姓名：系统管理员" does not fit
+    // the designed 718); the bottom pane then starts after it and keeps its right edge.
+    constexpr int kUserX = 946, kUserWidth = 718, kPaneX = 1728;
+    const int userText = st_user->fontMetrics().horizontalAdvance(st_user->text() + QLatin1Char(' '));
+    const int userWidth = std::max(kUserWidth, pixelsToUnitsX(userText + st_user->margin() * 2));
+    const int paneX = std::max(kPaneX, kUserX + userWidth + (kPaneX - kUserX - kUserWidth));
     const struct { QLabel *text; int x, width; } row[] = {
-        {st_date, 64, 663}, {st_2, 731, 206}, {st_time, 946, 261}, {st_zt, 750, 210}, {st_user, 946, 718}};
+        {st_date, 64, 663}, {st_2, 731, 206}, {st_time, kUserX, 261}, {st_zt, 750, 210}, {st_user, kUserX, userWidth}};
     for (const auto &t : row)
         place(t.text, t.x, l.statusY, t.width, 56);
     place(st_3, 32, l.stripY, l.stripWidth, 104);
-    place(ole_bottom, 1728, l.bottomPaneY, l.bottomPaneWidth, 100);
+    place(ole_bottom, paneX, l.bottomPaneY, std::max(l.bottomPaneWidth - (paneX - kPaneX), 0), 100);
 }

@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
+
 using namespace platform::ui;
 using platform::dataview::Buffer;
+using platform::dataview::DataStore;
 using platform::dataview::DataView;
 using platform::dataview::DbError;
 using platform::dataview::Status;
@@ -29,6 +32,32 @@ constexpr int kButtonHeight = 132;
 constexpr int kButtonWidth = 357;  // the button's own width
 
 bool blank(const QString &s) { return s.trimmed().isEmpty(); }
+
+// Puts the input focus into the first field of the current row that takes typing, by the form's
+// tab order; a form without such a field gets the focus itself.
+void focusFirstField(DataView *dw)
+{
+    const DataStore &store = dw->store();
+    if (!store.hasDefinition())
+        return;
+    const auto &objects = store.definition().objects;
+    QList<int> order;  // data columns, 1-based, by tab sequence
+    QList<int> tabs;
+    for (const auto &o : objects) {
+        const int tab = o.attrs.integer(QStringLiteral("tabsequence"));
+        if (o.kind != QLatin1String("column") || tab <= 0 || order.contains(o.column + 1))
+            continue;
+        const auto at = std::upper_bound(tabs.begin(), tabs.end(), tab) - tabs.begin();
+        tabs.insert(at, tab);
+        order.insert(at, o.column + 1);
+    }
+    for (int column : order)
+        if (dw->setColumn(column) == 1 && dw->editor()) {
+            dw->editor()->setFocus();
+            return;
+        }
+    dw->setFocus();
+}
 
 } // namespace
 
@@ -310,6 +339,8 @@ void w_dataeditsimp::ue_add()
     dw_1->setTransaction(&sqlca);
     dw_1->store().insertRow(0);
     wf_editloaded();
+    // Every Add starts typing in the new row, the second as much as the first.
+    focusFirstField(dw_1);
 }
 
 void w_dataeditsimp::ue_modify()

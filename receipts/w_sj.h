@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/work_sheet.h"
+#include "utility/work_sheet.h"
 
 // The receipt-entry window, a work sheet of the frame.
-class w_sj : public core::WorkSheet {
+class w_sj : public utility::WorkSheet {
     Q_OBJECT
 public:
     w_sj();

@@ -1,21 +1,19 @@
 #include "reference/register_settings.h"
 
-#include "core/m_main.h"
-#include "platform/ui/popups.h"
+#include "platform/ui/window_registry.h"
 #include "reference/settings_windows.h"
 #include "reference/w_dw.h"
 #include "reference/w_yh.h"
 
 void registerSettingsWindows()
 {
-    using platform::ui::openPopup;
-    auto &windows = m_main::settingsWindows();
-    windows.insert(QStringLiteral("w_dw"), [] { openPopup<w_dw>(); });
-    windows.insert(QStringLiteral("w_yh"), [] { openPopup<w_yh>(); });
-    windows.insert(QStringLiteral("w_ks"), [] { openPopup<w_ks>(); });
-    windows.insert(QStringLiteral("w_ys"), [] { openPopup<w_ys>(); });
-    windows.insert(QStringLiteral("w_sfxm"), [] { openPopup<w_sfxm>(); });
-    windows.insert(QStringLiteral("w_sfxmbxbl"), [] { openPopup<w_sfxmbxbl>(); });
-    windows.insert(QStringLiteral("w_bxbl"), [] { openPopup<w_bxbl>(); });
-    windows.insert(QStringLiteral("w_jsfs"), [] { openPopup<w_jsfs>(); });
+    using platform::ui::registerPopup;
+    registerPopup<w_dw>(QStringLiteral("w_dw"));
+    registerPopup<w_yh>(QStringLiteral("w_yh"));
+    registerPopup<w_ks>(QStringLiteral("w_ks"));
+    registerPopup<w_ys>(QStringLiteral("w_ys"));
+    registerPopup<w_sfxm>(QStringLiteral("w_sfxm"));
+    registerPopup<w_sfxmbxbl>(QStringLiteral("w_sfxmbxbl"));
+    registerPopup<w_bxbl>(QStringLiteral("w_bxbl"));
+    registerPopup<w_jsfs>(QStringLiteral("w_jsfs"));
 }

@@ -1,5 +1,5 @@
 #pragma once
 
-// Puts the eight settings windows into the Settings menu's registry (m_main::settingsWindows),
-// each opening as a single-instance pop-up. Called once at start-up.
+// Puts the eight settings windows into the window registry (platform/ui/window_registry.h), each
+// opening as a single-instance pop-up; the Settings menu opens them by these names.
 void registerSettingsWindows();

@@ -1,7 +1,7 @@
 #include "reference/w_yh.h"
 
-#include "core/password.h"
 #include "platform/ui/dialogs.h"
+#include "utility/password.h"
 
 namespace {
 const QString kPassword = QStringLiteral("mm");
@@ -36,7 +36,7 @@ int w_yh::wf_beforeupdate()
     const QString typed = store.getItemString(row, kPassword);
     // An empty entry is stored empty: the user then has no password.
     if (!typed.isEmpty()) {
-        const QString digest = core::digestPassword(typed);
+        const QString digest = utility::digestPassword(typed);
         if (digest.isEmpty()) {
             platform::ui::messageBox(QStringLiteral("错误提示0001"), QStringLiteral("无法生成密码摘要，数据未保存！"),
                                      platform::ui::StopSign);

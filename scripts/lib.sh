@@ -4,12 +4,12 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${QUILLON_BUILD_DIR:-$ROOT/build}
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${QUILLON_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # What building and testing need, all from Debian's packages.
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3
   libcups2-dev libcrypt-dev
   fonts-noto-cjk

@@ -9,7 +9,11 @@
 #include "platform/ui/halt.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/scripted_responder.h"
+#include "platform/ui/units.h"
+#include "platform/ui/window_registry.h"
+#include "program/windows.h"
 #include "queries/w_cxdy.h"
+#include "receipt_admin/w_sjgl.h"
 #include "receipts/w_sj.h"
 #include "tests/support/database.h"
 #include "utility/globals.h"
@@ -20,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -69,6 +74,7 @@ protected:
         previousDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
         resetGlobals();
+        registerProgramWindows();
     }
     void TearDown() override
     {
@@ -82,6 +88,21 @@ protected:
     {
         frame = quillonOpen();
         runPosted();
+    }
+    // Logs in as the delivered administrator through the login window, answered by the test.
+    void logIn()
+    {
+        responder.respond([](QDialog &dialog) {
+            const auto edits = dialog.findChildren<QLineEdit *>();
+            for (QLineEdit *e : edits)
+                if (e->objectName() == QLatin1String("sle_2"))
+                    e->setText(QStringLiteral("999"));
+            for (QPushButton *b : dialog.findChildren<QPushButton *>())
+                if (b->objectName() == QLatin1String("cb_1"))
+                    b->click();
+            return QVariant();
+        });
+        frame->uo_login->trigger(QStringLiteral("ue_clicked"));
     }
     QTemporaryDir dir;
     QString previousDir;
@@ -169,18 +190,7 @@ TEST_F(FrameTest, LoginLogoffAndTheWorkSheets)
     EXPECT_EQ(responder.boxes().last().text, QStringLiteral("您还未登录系统！"));
     EXPECT_TRUE(frame->sheets().isEmpty());
 
-    // Log in through the login window, answered by the test.
-    responder.respond([](QDialog &dialog) {
-        const auto edits = dialog.findChildren<QLineEdit *>();
-        for (QLineEdit *e : edits)
-            if (e->objectName() == QLatin1String("sle_2"))
-                e->setText(QStringLiteral("999"));
-        for (QPushButton *b : dialog.findChildren<QPushButton *>())
-            if (b->objectName() == QLatin1String("cb_1"))
-                b->click();
-        return QVariant();
-    });
-    frame->uo_login->trigger(QStringLiteral("ue_clicked"));
+    logIn();
     EXPECT_TRUE(b_ifdl);
     EXPECT_EQ(frame->st_user->text(), QStringLiteral("工号：999   姓名：管理员"));
     EXPECT_EQ(frame->st_zt->text(), QStringLiteral("已登录"));
@@ -218,6 +228,78 @@ TEST_F(FrameTest, LoginLogoffAndTheWorkSheets)
     EXPECT_EQ(frame->st_zt->text(), QStringLiteral("未登录"));
     EXPECT_TRUE(frame->st_user->text().isEmpty());
     EXPECT_TRUE(frame->menu->item(QStringLiteral("m_denglu"))->isEnabled());
+}
+
+TEST_F(FrameTest, StatusLineTitleAndClientAreaFitTheScreen)
+{
+    start();
+    ASSERT_TRUE(frame);
+    logIn();
+    ASSERT_EQ(frame->st_user->text(), QStringLiteral("工号：999   姓名：系统管理员"));
+    const QSize sizes[] = {{1280, 1024}, {1024, 768}, {1600, 1000}};
+    frame->showNormal();
+    QCoreApplication::processEvents();
+    for (const QSize &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        frame->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame->size(), size);
+        const QRect client = frame->client()->rect();
+        // The user's line shows whole, and the bottom pane starts after it.
+        const QRect user = frame->st_user->geometry();
+        EXPECT_GE(user.width(), frame->st_user->fontMetrics().horizontalAdvance(frame->st_user->text()));
+        EXPECT_LT(user.right(), frame->ole_bottom->geometry().left());
+        EXPECT_LE(frame->ole_bottom->geometry().right(), client.right());
+        // The title pane ends inside the frame, so its right-aligned part is seen.
+        EXPECT_LE(frame->ole_title->geometry().right(), client.right());
+        EXPECT_GT(frame->ole_title->width(), 400);
+        // The status strip lies on the bottom edge, with no part of the client area behind it.
+        const QRect strip = frame->st_3->geometry();
+        EXPECT_LE(strip.bottom(), client.bottom());
+        EXPECT_GE(strip.bottom(), client.bottom() - 2);
+        EXPECT_LT(frame->mdiArea()->geometry().bottom(), strip.top());
+        for (QWidget *text : {static_cast<QWidget *>(frame->st_date), static_cast<QWidget *>(frame->st_user),
+                              static_cast<QWidget *>(frame->st_zt)})
+            EXPECT_TRUE(strip.contains(text->geometry())) << text->objectName().toStdString();
+    }
+    // Logged off, the empty line takes its designed width again and the pane its place.
+    responder.answer(1);
+    frame->menu->item(QStringLiteral("m_zhuxiao"))->trigger();
+    EXPECT_EQ(frame->st_user->width(), platform::ui::unitsToPixelsX(718));
+    EXPECT_EQ(frame->ole_bottom->x(), platform::ui::unitsToPixelsX(1728));
+}
+
+TEST_F(FrameTest, MenuItemsAndButtonsOpenTheSubsystemsSheets)
+{
+    // Every window the frame opens by name is registered by the program's list.
+    for (const char *name : {"w_sj", "w_sjgl", "w_cxdy", "w_dw", "w_yh", "w_ks", "w_ys", "w_sfxm", "w_sfxmbxbl",
+                             "w_bxbl", "w_jsfs"})
+        EXPECT_TRUE(platform::ui::isWindowRegistered(QString::fromLatin1(name))) << name;
+    start();
+    ASSERT_TRUE(frame);
+    logIn();
+    ASSERT_TRUE(b_ifdl);
+    struct Case { const char *item; const std::type_info &sheet; };
+    const Case cases[] = {
+        {"m_xinjianshouju", typeid(w_sj)},
+        {"m_sjcx", typeid(w_sjgl)},
+        {"m_cxtj", typeid(w_cxdy)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        frame->menu->item(QString::fromLatin1(c.item))->trigger();
+        frame->menu->item(QString::fromLatin1(c.item))->trigger();
+        ASSERT_NE(frame->findSheet(c.sheet), nullptr);
+        EXPECT_EQ(frame->activeSheet(), frame->findSheet(c.sheet)) << "the open sheet comes to the front";
+    }
+    EXPECT_EQ(frame->sheets().size(), 3) << "one of each";
+    // The toolbar button reaches the same receipt sheet.
+    frame->uo_4->trigger(QStringLiteral("ue_clicked"));
+    EXPECT_EQ(frame->sheets().size(), 3);
+    EXPECT_EQ(frame->activeSheet(), frame->findSheet(typeid(w_sj)));
+    responder.answer(1).answer(1).answer(1);
+    EXPECT_TRUE(frame->closeAllSheets());
+    runPosted();
 }
 
 TEST_F(FrameTest, ExitAsksAndAboutBoxIsOne)

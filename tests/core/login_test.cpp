@@ -1,8 +1,8 @@
 #include "core/login.h"
-#include "core/password.h"
 #include "platform/ui/scripted_responder.h"
 #include "tests/support/database.h"
 #include "utility/globals.h"
+#include "utility/password.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(db->createSchema(false)) << db->error().toStdString();
         auto &tr = db->tr();
         const QVariantList users[] = {
-            {QStringLiteral("001"), QStringLiteral("张收费"), core::digestPassword(QStringLiteral("s3cret")), QStringLiteral("否")},
+            {QStringLiteral("001"), QStringLiteral("张收费"), utility::digestPassword(QStringLiteral("s3cret")), QStringLiteral("否")},
             {QStringLiteral("002"), QStringLiteral("李明"), QStringLiteral("Plain1"), QStringLiteral("是")},
             {QStringLiteral("003"), QVariant(), QVariant(), QVariant()},
         };
@@ -101,8 +101,8 @@ TEST_P(LoginTest, EntriesAgainstEveryStoredPasswordForm)
     }
     // The plain password was replaced by its digest, which still logs in.
     const QString upgraded = storedPassword(QStringLiteral("002"));
-    EXPECT_TRUE(core::isPasswordDigest(upgraded)) << upgraded.toStdString();
-    EXPECT_TRUE(core::passwordMatches(upgraded, QStringLiteral("Plain1")));
+    EXPECT_TRUE(utility::isPasswordDigest(upgraded)) << upgraded.toStdString();
+    EXPECT_TRUE(utility::passwordMatches(upgraded, QStringLiteral("Plain1")));
     EXPECT_TRUE(core::login(QStringLiteral("002"), QStringLiteral("Plain1")).loggedIn);
     EXPECT_EQ(storedPassword(QStringLiteral("002")), upgraded) << "a digest is never digested again";
 }
@@ -198,17 +198,17 @@ INSTANTIATE_TEST_SUITE_P(Engines, LoginTest, ::testing::ValuesIn(testing_support
 
 TEST(Passwords, DigestsAreSaltedAndCheckedWhole)
 {
-    const QString a = core::digestPassword(QStringLiteral("密码123"));
-    const QString b = core::digestPassword(QStringLiteral("密码123"));
+    const QString a = utility::digestPassword(QStringLiteral("密码123"));
+    const QString b = utility::digestPassword(QStringLiteral("密码123"));
     EXPECT_TRUE(a.startsWith(QStringLiteral("$y$")));
     EXPECT_NE(a, b) << "each digest draws its own salt";
-    EXPECT_TRUE(core::passwordMatches(a, QStringLiteral("密码123")));
-    EXPECT_FALSE(core::passwordMatches(a, QStringLiteral("密码12")));
-    EXPECT_FALSE(core::passwordMatches(a, a)) << "typing the digest itself does not log in";
-    EXPECT_TRUE(core::passwordMatches(QVariant(), QString()));
-    EXPECT_FALSE(core::passwordMatches(QVariant(), QStringLiteral("x")));
-    EXPECT_TRUE(core::passwordMatches(QStringLiteral("Abc"), QStringLiteral("Abc")));
-    EXPECT_FALSE(core::passwordMatches(QStringLiteral("Abc"), QStringLiteral("abc")));
+    EXPECT_TRUE(utility::passwordMatches(a, QStringLiteral("密码123")));
+    EXPECT_FALSE(utility::passwordMatches(a, QStringLiteral("密码12")));
+    EXPECT_FALSE(utility::passwordMatches(a, a)) << "typing the digest itself does not log in";
+    EXPECT_TRUE(utility::passwordMatches(QVariant(), QString()));
+    EXPECT_FALSE(utility::passwordMatches(QVariant(), QStringLiteral("x")));
+    EXPECT_TRUE(utility::passwordMatches(QStringLiteral("Abc"), QStringLiteral("Abc")));
+    EXPECT_FALSE(utility::passwordMatches(QStringLiteral("Abc"), QStringLiteral("abc")));
 }
 
 } // namespace

@@ -116,6 +116,36 @@ TEST_P(WindowTest, AddAndSaveStoresTheRowAndStaysInEditMode)
     EXPECT_EQ(w->dw_1->store().rowCount(), 4);
 }
 
+TEST_P(WindowTest, EveryAddPutsTheFocusIntoTheFirstFieldOfTheNewRow)
+{
+    auto *w = jsfs();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto expectTypingInFirstField = [w](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(w->ib_ifedit);
+        EXPECT_EQ(w->dw_1->getRow(), w->dw_1->store().rowCount()) << "the new row is current";
+        EXPECT_EQ(w->dw_1->getColumnName(), QStringLiteral("jsfs"));
+        ASSERT_NE(w->dw_1->editor(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), w->dw_1->editor());
+    };
+    click(w->uo_1);
+    expectTypingInFirstField("first Add");
+    // Typing goes where the focus is, into the new row's first field.
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("微信"));
+    QApplication::sendEvent(QApplication::focusWidget(), &typed);
+    w->dw_1->setColumn(QStringLiteral("bz"));
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("jsfs")), QStringLiteral("微信"));
+    click(w->uo_11);
+    click(w->uo_12);
+    ASSERT_FALSE(w->ib_ifedit);
+    click(w->uo_1);
+    expectTypingInFirstField("second Add, after a save and Return from the second field");
+    click(w->uo_12);
+    click(w->uo_1);
+    expectTypingInFirstField("third Add, after Return with nothing typed");
+}
+
 TEST_P(WindowTest, SaveWithNothingTypedDoesNothing)
 {
     auto *w = jsfs();

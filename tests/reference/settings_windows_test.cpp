@@ -1,18 +1,18 @@
 #include "tests/dataedit/dataedit_test_support.h"
 
 #include "core/login.h"
-#include "core/m_main.h"
-#include "core/password.h"
 #include "platform/dataview/format.h"
 #include "platform/dataview/store.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/halt.h"
 #include "platform/ui/units.h"
+#include "platform/ui/window_registry.h"
 #include "reference/register_settings.h"
 #include "reference/settings_windows.h"
 #include "reference/w_dw.h"
 #include "reference/w_sgxmbxbl.h"
 #include "reference/w_yh.h"
+#include "utility/password.h"
 
 #include <QFile>
 
@@ -80,9 +80,9 @@ TEST_P(SettingsTest, TheSettingsMenuOpensEachWindowOnce)
                             QStringLiteral("w_sfxm"), QStringLiteral("w_sfxmbxbl"), QStringLiteral("w_bxbl"), QStringLiteral("w_jsfs")};
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(m_main::settingsWindows().contains(name));
-        m_main::settingsWindows().value(name)();
-        m_main::settingsWindows().value(name)();
+        ASSERT_TRUE(platform::ui::isWindowRegistered(name));
+        platform::ui::openRegisteredWindow(name);
+        platform::ui::openRegisteredWindow(name);
         int open = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *core = dynamic_cast<platform::ui::WindowCore *>(w); core && w->isVisible() && core->name() == name) {
@@ -168,8 +168,8 @@ TEST_P(SettingsTest, UsersWindowStoresADigestAndKeepsAnUntouchedPassword)
     click(w->uo_11);
     ASSERT_EQ(responder.boxes().last().text, kSaved);
     QVariant mm = storedPassword(QStringLiteral("101"));
-    EXPECT_TRUE(core::isPasswordDigest(mm.toString())) << mm.toString().toStdString();
-    EXPECT_TRUE(core::passwordMatches(mm, QStringLiteral("s3cret")));
+    EXPECT_TRUE(utility::isPasswordDigest(mm.toString())) << mm.toString().toStdString();
+    EXPECT_TRUE(utility::passwordMatches(mm, QStringLiteral("s3cret")));
     EXPECT_TRUE(w->dw_1->store().getItem(1, QStringLiteral("mm")).isNull());
     // A further save in the same stay without touching the field keeps the digest.
     type(w->dw_1, QStringLiteral("yhmc"), QStringLiteral("王出纳"));
@@ -191,8 +191,8 @@ TEST_P(SettingsTest, UsersWindowStoresADigestAndKeepsAnUntouchedPassword)
     type(w->dw_1, QStringLiteral("mm"), QStringLiteral("Neu2"));
     click(w->uo_11);
     mm = storedPassword(QStringLiteral("002"));
-    EXPECT_TRUE(core::isPasswordDigest(mm.toString()));
-    EXPECT_TRUE(core::passwordMatches(mm, QStringLiteral("Neu2")));
+    EXPECT_TRUE(utility::isPasswordDigest(mm.toString()));
+    EXPECT_TRUE(utility::passwordMatches(mm, QStringLiteral("Neu2")));
 }
 
 TEST_P(SettingsTest, UsersWindowRetriesWithThePasswordNotItsDigest)
@@ -208,7 +208,7 @@ TEST_P(SettingsTest, UsersWindowRetriesWithThePasswordNotItsDigest)
     allow(QStringLiteral("yh"), QStringLiteral("insert"));
     click(w->uo_11);
     ASSERT_EQ(responder.boxes().last().text, kSaved);
-    EXPECT_TRUE(core::passwordMatches(storedPassword(QStringLiteral("102")), QStringLiteral("abc123")));
+    EXPECT_TRUE(utility::passwordMatches(storedPassword(QStringLiteral("102")), QStringLiteral("abc123")));
 }
 
 TEST_P(SettingsTest, DelivereredAdministratorLogsInWithAnEmptyPassword)

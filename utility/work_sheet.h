@@ -2,7 +2,7 @@
 
 #include "platform/ui/window.h"
 
-namespace core {
+namespace utility {
 
 // A work sheet of the frame (the receipt, receipt-management and query windows): opens
 // maximised, and asks before it closes.
@@ -16,4 +16,4 @@ protected:
     bool closeQuery() override;
 };
 
-} // namespace core
+} // namespace utility

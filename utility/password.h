@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace core {
+namespace utility {
 
 // Stored passwords: a salted digest marked by its method ("$y$…", yescrypt), a password kept in
 // plain form from before digests, or null (no password).
@@ -13,4 +13,4 @@ QString digestPassword(const QString &password);
 // Whether an entered password matches a stored value (null: only an empty entry matches).
 bool passwordMatches(const QVariant &stored, const QString &entered);
 
-} // namespace core
+} // namespace utility

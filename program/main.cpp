@@ -1,11 +1,13 @@
 #include "core/quillon.h"
 #include "platform/ui/application.h"
 #include "platform/ui/fonts.h"
+#include "program/windows.h"
 
 int main(int argc, char **argv)
 {
     platform::ui::Application app(argc, argv);
     platform::ui::installFontSubstitutions();
+    registerProgramWindows();
     quillonOpen();
     return app.exec();
 }

@@ -1,10 +1,10 @@
-#include "core/password.h"
+#include "utility/password.h"
 
 #include <crypt.h>
 
 #include <cstring>
 
-namespace core {
+namespace utility {
 
 bool isPasswordDigest(const QString &stored)
 {
@@ -46,4 +46,4 @@ bool passwordMatches(const QVariant &stored, const QString &entered)
            && std::memcmp(out, setting.constData(), std::size_t(setting.size())) == 0;
 }
 
-} // namespace core
+} // namespace utility

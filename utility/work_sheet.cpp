@@ -1,8 +1,8 @@
-#include "core/work_sheet.h"
+#include "utility/work_sheet.h"
 
 #include "platform/ui/dialogs.h"
 
-namespace core {
+namespace utility {
 
 WorkSheet::WorkSheet(const QString &name, const QString &title, int designWidth, int designHeight)
     : Window(name)
@@ -18,4 +18,4 @@ bool WorkSheet::closeQuery()
                                     platform::ui::Question, platform::ui::YesNo, 1) != 1;
 }
 
-} // namespace core
+} // namespace utility
