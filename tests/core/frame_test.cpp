@@ -235,7 +235,7 @@ TEST_F(FrameTest, StatusLineTitleAndClientAreaFitTheScreen)
     start();
     ASSERT_TRUE(frame);
     logIn();
-    ASSERT_EQ(frame->st_user->text(), QStringLiteral("工号：999   姓名：系统管理员"));
+    ASSERT_EQ(frame->st_user->text(), QStringLiteral("工号：999   姓名：管理员"));
     const QSize sizes[] = {{1280, 1024}, {1024, 768}, {1600, 1000}};
     frame->showNormal();
     QCoreApplication::processEvents();
