@@ -64,7 +64,7 @@ struct AmountInputs {
     QVector<ItemRatio> itemRatios;   // read once when the window opens
     std::optional<GeneralRatio> ratio;   // none when the pair has no row
     QString zyks;                        // department named on the form
-    std::optional<Department> department; // the row of zyks, when there is one
+    std::optional<Department> department; // the row of zyks; read only when namesDepartment(zyks)
     int decimals = 2;                    // i_axsw
 };
 

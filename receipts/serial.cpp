@@ -77,23 +77,6 @@ SerialResult noDate()
     return SerialResult{QString(), QStringLiteral("The receipt has no date.")};
 }
 
-// The day's receipts whose serial begins with `prefix`.
-SerialResult allocateAfterPrefixCount(Transaction &tr, const QString &prefix, const QDate &date)
-{
-    if (!date.isValid())
-        return noDate();
-    // LIKE finds the rows through the pattern; the substr comparison (in characters, as both
-    // engines count) keeps the match exact on SQLite, whose LIKE ignores the case of ASCII
-    // letters: "mz" is another workstation's prefix than "MZ".
-    const QString sql = QStringLiteral(
-        "select count(*) from sfsj where rq = ? and xlh like ? escape '!' and substr(xlh, 1, cast(? as integer)) = ?");
-    SerialResult result;
-    qint64 n = 0;
-    if (!count(tr, sql, {date, beginsWithPattern(prefix), qint64(prefix.toUcs4().size()), prefix}, &n, &result.errorText))
-        return result;
-    return probeFrom(tr, prefix, date, n);
-}
-
 // Every receipt of the day, whatever its serial.
 SerialResult allocateAfterDayCount(Transaction &tr, const QString &prefix, const QDate &date)
 {
@@ -102,6 +85,27 @@ SerialResult allocateAfterDayCount(Transaction &tr, const QString &prefix, const
     SerialResult result;
     qint64 n = 0;
     if (!count(tr, QStringLiteral("select count(*) from sfsj where rq = ?"), {date}, &n, &result.errorText))
+        return result;
+    return probeFrom(tr, prefix, date, n);
+}
+
+// The day's receipts whose serial begins with `prefix`.
+SerialResult allocateAfterPrefixCount(Transaction &tr, const QString &prefix, const QDate &date)
+{
+    if (!date.isValid())
+        return noDate();
+    // Every serial begins with the empty prefix; no empty text is bound, which a driver may send
+    // as null.
+    if (prefix.isEmpty())
+        return allocateAfterDayCount(tr, prefix, date);
+    // LIKE finds the rows through the pattern; the substr comparison (in characters, as both
+    // engines count) keeps the match exact on SQLite, whose LIKE ignores the case of ASCII
+    // letters: "mz" is another workstation's prefix than "MZ".
+    const QString sql = QStringLiteral(
+        "select count(*) from sfsj where rq = ? and xlh like ? escape '!' and substr(xlh, 1, cast(? as integer)) = ?");
+    SerialResult result;
+    qint64 n = 0;
+    if (!count(tr, sql, {date, beginsWithPattern(prefix), qint64(prefix.toUcs4().size()), prefix}, &n, &result.errorText))
         return result;
     return probeFrom(tr, prefix, date, n);
 }
