@@ -1,0 +1,101 @@
+// The cost of one recomputation of a receipt's amounts, as the entry window runs it at every edit.
+//   recompute_ms   twelve named items: the general ratio row and the department row read through
+//                  the transaction (SQLite), then the shares, the rounding and the capital boxes
+//                  (median of many runs)
+#include "platform/db/transaction.h"
+#include "receipts/receipt_amounts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace receipts;
+
+namespace {
+
+void figure(const char *name, double value) { std::printf("%s: %.4g\n", name, value); }
+
+bool run(platform::db::Transaction &tr, const QString &sql, const QVariantList &params = {})
+{
+    if (tr.execute(sql, params) == 0)
+        return true;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(tr.SQLErrText));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    platform::db::Transaction tr;
+    tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(dir.filePath(QStringLiteral("bench.db")));
+    if (tr.connect() != 0) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
+        return 1;
+    }
+
+    const QString hzyl = QStringLiteral("合作医疗");
+    const QStringList visits{QStringLiteral("门诊"), QStringLiteral("急诊"), QStringLiteral("住院")};
+    if (!run(tr, QStringLiteral("create table bxbl (ylzl varchar(20) not null, lx varchar(10) not null, "
+                                "qfx double precision, bxbl double precision, ifxg integer, primary key (ylzl, lx))"))
+        || !run(tr, QStringLiteral("create table ks (ks varchar(20) not null primary key, iftygs double precision, "
+                                   "bt double precision, bz varchar(50))")))
+        return 1;
+    for (const QString &ylzl : {hzyl, QStringLiteral("普通收费")})
+        for (const QString &lx : visits)
+            if (!run(tr, QStringLiteral("insert into bxbl values (?, ?, ?, ?, ?)"), {ylzl, lx, 0.0, 0.3, 0}))
+                return 1;
+    for (int i = 0; i < 40; ++i)
+        if (!run(tr, QStringLiteral("insert into ks values (?, ?, ?, null)"),
+                 {QStringLiteral("科室%1").arg(i), 1.0, 0.0}))
+            return 1;
+    if (tr.commit() != 0)
+        return 1;
+
+    // The lists the window reads once when it opens: a hundred charge items, a ratio for every
+    // third of them under every visit type.
+    AmountInputs in;
+    in.ylzl = hzyl;
+    in.lx = visits.first();
+    in.zyks = QStringLiteral("科室17");
+    in.decimals = 2;
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("收费项目%1").arg(i);
+        in.chargeItems.append({name, i % 10 == 0 ? 1.0 : 0.0});
+        if (i % 3 == 0)
+            for (const QString &lx : visits)
+                in.itemRatios.append({hzyl, lx, name, 0.4});
+    }
+    // Twelve slots filled with items from all over the lists.
+    for (int slot = 0; slot < 12; ++slot)
+        in.items.append({QStringLiteral("收费项目%1").arg(slot * 8 + 1), 10.5 + slot * 3.25});
+
+    auto recompute = [&] {
+        in.ratio = readGeneralRatio(tr, in.ylzl, in.lx);
+        in.department = namesDepartment(in.zyks) ? readDepartment(tr, in.zyks) : std::nullopt;
+        return computeReceiptAmounts(in);
+    };
+    if (!recompute().rounded.grje) {
+        std::fprintf(stderr, "the recomputation gave no personal share\n");
+        return 1;
+    }
+
+    std::vector<double> ms;
+    for (int i = 0; i < 2000; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const ReceiptAmounts r = recompute();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        if (r.rounded.boxes[7].isEmpty())
+            return 1;
+    }
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    figure("recompute_ms", ms[ms.size() / 2]);
+    return 0;
+}

@@ -1,0 +1,217 @@
+#include "receipts/receipt_amounts.h"
+
+#include "platform/dataview/format.h"
+#include "platform/text/gbk.h"
+#include "utility/conversion.h"
+
+#include <cmath>
+
+namespace receipts {
+
+using platform::db::Transaction;
+
+namespace {
+
+// Null-propagating arithmetic and null-false comparisons, so the steps below read as the rules
+// are written.
+Real operator+(Real a, Real b) { return a && b ? Real(*a + *b) : std::nullopt; }
+Real operator-(Real a, Real b) { return a && b ? Real(*a - *b) : std::nullopt; }
+Real operator*(Real a, Real b) { return a && b ? Real(*a * *b) : std::nullopt; }
+bool greater(Real a, Real b) { return a && b && *a > *b; }
+bool less(Real a, Real b) { return a && b && *a < *b; }
+bool lessOrEqual(Real a, Real b) { return a && b && *a <= *b; }
+
+// The yes/no columns (ifzf, iftygs, ifxg) are numbers cut toward zero before they meet 1.
+bool isOne(Real flag) { return flag && std::trunc(*flag) == 1.0; }
+
+// Lookups compare names as read, blanks included; a null name matches nothing.
+bool same(const QString &a, const QString &b) { return !a.isNull() && !b.isNull() && a == b; }
+
+const ChargeItem *findChargeItem(const QVector<ChargeItem> &list, const QString &name)
+{
+    for (const auto &row : list)
+        if (same(row.sfxm2, name))
+            return &row;
+    return nullptr;
+}
+
+const ItemRatio *findItemRatio(const QVector<ItemRatio> &list, const QString &ylzl, const QString &lx,
+                               const QString &name)
+{
+    for (const auto &row : list)
+        if (same(row.ylzl, ylzl) && same(row.lx, lx) && same(row.sfxm2, name))
+            return &row;
+    return nullptr;
+}
+
+// Rounds as the screen shows the number: formatted with the rounding format and read back with
+// the thousands separators ignored. A null stays null.
+Real roundByFormat(Real v, const QString &format)
+{
+    if (!v)
+        return std::nullopt;
+    if (format.isEmpty())
+        return v;
+    QString text = platform::dataview::formatValue(*v, format);
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double rounded = text.toDouble(&ok);
+    return ok ? Real(rounded) : v;
+}
+
+} // namespace
+
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
+bool namesDepartment(const QString &zyks) { return !isBlank(zyks); }
+
+Shares uf_jehz(const AmountInputs &in)
+{
+    Shares out;
+    if (in.items.isEmpty())
+        return out;
+
+    Real q = 0.0, b = 0.0;
+    if (in.ratio) {
+        q = in.ratio->qfx;
+        b = in.ratio->bxbl;
+    }
+    // 0 and 1 are meant (nothing or everything insured); only a ratio outside them is dropped.
+    if (greater(b, 1.0) || less(b, 0.0))
+        b = 0.0;
+
+    double a = 0, s = 0;
+    Real z = 0.0;
+    for (const ItemRow &item : in.items) {
+        if (isBlank(item.sfxm2))
+            continue;
+        const double amount = item.je.value_or(0.0);
+        a += amount;
+        if (const ChargeItem *charge = findChargeItem(in.chargeItems, item.sfxm2); charge && isOne(charge->ifzf)) {
+            s += amount;
+            continue;
+        }
+        // Unlike the general ratio, a per-item ratio of exactly 0 or 1 is taken as unset.
+        if (const ItemRatio *ratio = findItemRatio(in.itemRatios, in.ylzl, in.lx, item.sfxm2);
+            ratio && greater(ratio->bxbl, 0.0) && less(ratio->bxbl, 1.0)) {
+            z = z + Real(amount) * (Real(1.0) - ratio->bxbl);
+            continue;
+        }
+        z = z + Real(amount) * (Real(1.0) - b);
+    }
+    out.total = a;
+    out.selfPaid = s;
+
+    if (namesDepartment(in.zyks) && in.department && in.department->iftygs && !isOne(in.department->iftygs)) {
+        // The department's fixed subsidy replaces the ratios: the patient pays the self-paid items
+        // and whatever the rest exceeds the subsidy by.
+        const Real over = Real(a - s) - in.department->bt;
+        out.personal = over ? Real(std::max(*over, 0.0) + s) : std::nullopt;
+        return out;
+    }
+
+    const double x = a - s;
+    if (lessOrEqual(q, 0.0))
+        out.personal = z + Real(s);
+    else if (lessOrEqual(Real(x), q))
+        out.personal = a;
+    else
+        out.personal = Real(a) - (Real(a - s) - q) * b;
+    return out;
+}
+
+QString roundingFormat(int decimals)
+{
+    switch (decimals) {
+    case 0: return QStringLiteral("##,###,##0");
+    case 1: return QStringLiteral("##,###,##0.0");
+    case 2: return QStringLiteral("##,###,##0.00");
+    default: return QString();
+    }
+}
+
+QString displayFormat(int decimals)
+{
+    switch (decimals) {
+    case 0: return QStringLiteral("###,###,##0");
+    case 1: return QStringLiteral("###,###,##0.0");
+    case 2: return QStringLiteral("###,###,##0.00");
+    default: return QString();
+    }
+}
+
+RoundedAmounts uf_setje(double r_hj, Real r_gr, int decimals)
+{
+    const QString format = roundingFormat(decimals);
+    RoundedAmounts out;
+    out.total = roundByFormat(r_hj, format).value_or(r_hj);
+    out.grje = roundByFormat(r_gr, format);
+    // The difference of two rounded amounts is itself such an amount; rounding it again only
+    // takes off the binary noise (12.3 - 6.2 is 6.1000000000000005), so 6.1 is stored.
+    out.ybje = roundByFormat(Real(out.total) - out.grje, format);
+    out.yjje = out.grje;
+
+    QString numerals = uf_conversion2(out.total, 16);
+    for (QString &box : out.boxes) {
+        box = platform::text::leftBytes(numerals, 2);
+        numerals.remove(0, box.size());
+    }
+    return out;
+}
+
+ReceiptAmounts computeReceiptAmounts(const AmountInputs &in)
+{
+    ReceiptAmounts out;
+    out.sharesEditable = in.ratio && isOne(in.ratio->ifxg);
+    out.shares = uf_jehz(in);
+    out.rounded = uf_setje(out.shares.total, out.shares.personal, in.decimals);
+    return out;
+}
+
+bool totalFitsForm(double total) { return total < 1000000.0; }
+
+namespace {
+
+Real realAt(const platform::db::Cursor &c, int column)
+{
+    const QVariant v = c.value(column);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return v.isValid() && ok ? Real(d) : std::nullopt;
+}
+
+void noteFailure(Transaction &tr, QString *error)
+{
+    if (error && tr.SQLCode == platform::db::Failure)
+        *error = tr.SQLErrText;
+}
+
+} // namespace
+
+std::optional<GeneralRatio> readGeneralRatio(Transaction &tr, const QString &ylzl, const QString &lx, QString *error)
+{
+    auto c = tr.select(QStringLiteral("select qfx, bxbl, ifxg from bxbl where ylzl = ? and lx = ?"), {ylzl, lx});
+    if (!c.isValid() || !c.next()) {
+        noteFailure(tr, error);
+        return std::nullopt;
+    }
+    return GeneralRatio{realAt(c, 0), realAt(c, 1), realAt(c, 2)};
+}
+
+std::optional<Department> readDepartment(Transaction &tr, const QString &ks, QString *error)
+{
+    auto c = tr.select(QStringLiteral("select iftygs, bt from ks where ks = ?"), {ks});
+    if (!c.isValid() || !c.next()) {
+        noteFailure(tr, error);
+        return std::nullopt;
+    }
+    return Department{realAt(c, 0), realAt(c, 1)};
+}
+
+} // namespace receipts

@@ -1,0 +1,156 @@
+#include "receipts/serial.h"
+
+#include "platform/text/gbk.h"
+
+#include <QVariantList>
+
+namespace receipts {
+
+using platform::db::Transaction;
+
+namespace {
+
+// "!" rather than the usual backslash: a backslash in a string literal is read differently by
+// PostgreSQL servers with standard_conforming_strings off.
+constexpr QChar kLikeEscape = QLatin1Char('!');
+
+// The prefix as a LIKE pattern that matches it literally, followed by the any-text wildcard.
+QString beginsWithPattern(const QString &prefix)
+{
+    QString pattern;
+    pattern.reserve(prefix.size() + 2);
+    for (const QChar c : prefix) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == kLikeEscape)
+            pattern += kLikeEscape;
+        pattern += c;
+    }
+    pattern += QLatin1Char('%');
+    return pattern;
+}
+
+// One count(*) statement; false with the driver's text when it fails.
+bool count(Transaction &tr, const QString &sql, const QVariantList &params, qint64 *n, QString *error)
+{
+    QVariantList row;
+    if (tr.selectInto(sql, params, row) != 0 || row.isEmpty()) {
+        // A count always gives one row: anything else is the database failing.
+        *error = tr.SQLErrText.isEmpty() ? QStringLiteral("The count of receipts gave no row.") : tr.SQLErrText;
+        return false;
+    }
+    bool ok = false;
+    *n = row.first().toLongLong(&ok);
+    if (!ok) {
+        *error = QStringLiteral("The count of receipts is no number: %1").arg(row.first().toString());
+        return false;
+    }
+    return true;
+}
+
+// From the sequence after `counted` up to the first serial that no stored receipt carries.
+SerialResult probeFrom(Transaction &tr, const QString &prefix, const QDate &date, qint64 counted)
+{
+    SerialResult result;
+    const QString probe = QStringLiteral("select count(*) from sfsj where xlh = ?");
+    for (qint64 sequence = counted + 1;; ++sequence) {
+        const QString candidate = serialText(prefix, date, sequence);
+        // A longer serial cannot be stored in the key column: refused here rather than by the
+        // save, which would report it as a database error after the cashier filled the form.
+        if (platform::text::gbkLength(candidate) > kSerialMaxBytes) {
+            result.errorText = QStringLiteral("The serial %1 is longer than %2 bytes; the prefix \"%3\" is too long.")
+                                   .arg(candidate)
+                                   .arg(kSerialMaxBytes)
+                                   .arg(prefix);
+            return result;
+        }
+        qint64 taken = 0;
+        if (!count(tr, probe, {candidate}, &taken, &result.errorText))
+            return result;
+        if (taken == 0) {
+            result.xlh = candidate;
+            return result;
+        }
+    }
+}
+
+SerialResult noDate()
+{
+    return SerialResult{QString(), QStringLiteral("The receipt has no date.")};
+}
+
+// Every receipt of the day, whatever its serial.
+SerialResult allocateAfterDayCount(Transaction &tr, const QString &prefix, const QDate &date)
+{
+    if (!date.isValid())
+        return noDate();
+    SerialResult result;
+    qint64 n = 0;
+    if (!count(tr, QStringLiteral("select count(*) from sfsj where rq = ?"), {date}, &n, &result.errorText))
+        return result;
+    return probeFrom(tr, prefix, date, n);
+}
+
+// The day's receipts whose serial begins with `prefix`.
+SerialResult allocateAfterPrefixCount(Transaction &tr, const QString &prefix, const QDate &date)
+{
+    if (!date.isValid())
+        return noDate();
+    // Every serial begins with the empty prefix; no empty text is bound, which a driver may send
+    // as null.
+    if (prefix.isEmpty())
+        return allocateAfterDayCount(tr, prefix, date);
+    // LIKE finds the rows through the pattern; the substr comparison (in characters, as both
+    // engines count) keeps the match exact on SQLite, whose LIKE ignores the case of ASCII
+    // letters: "mz" is another workstation's prefix than "MZ".
+    const QString sql = QStringLiteral(
+        "select count(*) from sfsj where rq = ? and xlh like ? escape '!' and substr(xlh, 1, cast(? as integer)) = ?");
+    SerialResult result;
+    qint64 n = 0;
+    if (!count(tr, sql, {date, beginsWithPattern(prefix), qint64(prefix.toUcs4().size()), prefix}, &n, &result.errorText))
+        return result;
+    return probeFrom(tr, prefix, date, n);
+}
+
+} // namespace
+
+QString serialText(const QString &prefix, const QDate &date, qint64 sequence)
+{
+    if (!date.isValid())
+        return QString();
+    return prefix + date.toString(QStringLiteral("yyMMdd")) + QStringLiteral("%1").arg(sequence, 5, 10, QLatin1Char('0'));
+}
+
+std::optional<QDate> serialDate(const QString &xlh, const QString &prefix)
+{
+    if (!xlh.startsWith(prefix) || xlh.size() < prefix.size() + 6)
+        return std::nullopt;
+    const QStringView digits = QStringView(xlh).mid(prefix.size(), 6);
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    const QDate date(2000 + digits.left(2).toInt(), digits.mid(2, 2).toInt(), digits.mid(4, 2).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+SerialResult uf_getxlh(Transaction &tr, const QString &prefix, const QDate &date)
+{
+    return allocateAfterPrefixCount(tr, prefix, date);
+}
+
+SerialResult serialForRetry(Transaction &tr, const QString &prefix, const QString &taken, const QDate &rq)
+{
+    return allocateAfterPrefixCount(tr, prefix, serialDate(taken, prefix).value_or(rq));
+}
+
+SerialResult serialAfterDateChange(Transaction &tr, const QString &prefix, const QDate &rq)
+{
+    return allocateAfterDayCount(tr, prefix, rq);
+}
+
+SerialResult uf_getxlhday(Transaction &tr, const QDate &d_date)
+{
+    return allocateAfterDayCount(tr, QString(), d_date);
+}
+
+} // namespace receipts
