@@ -223,7 +223,6 @@ struct Transaction::Impl {
     QString dbmsName;
     bool connected = false;
     bool autoCommit = false;            // as the connection was made
-    long nativeError = 0;               // the driver's own code for the last failure
 
     // Since the last commit or rollback: something that can change the database has run (the
     // transaction then waits for the caller), a read has failed (a read-only transaction then
@@ -711,13 +710,12 @@ Transaction::~Transaction()
 
 void Transaction::setPassword(const QString &password) { d->password = password; }
 
-void Transaction::fail(const QString &text, const QString &state, long native)
+void Transaction::fail(const QString &text, const QString &state)
 {
     SQLCode = Failure;
     SQLErrText = text;
     SQLState = state;
     SQLNRows = 0;
-    d->nativeError = native;
 }
 
 void Transaction::failWithDiagnostics(short handleType, void *handle)
@@ -733,7 +731,7 @@ void Transaction::failWithDiagnostics(short handleType, void *handle)
         why.state = QStringLiteral("HY000");
     if (why.text.isEmpty())
         why.text = QStringLiteral("The ODBC driver reported a failure without a message");
-    fail(why.text, why.state, why.native);
+    fail(why.text, why.state);
 }
 
 void Transaction::succeed(long rows)
@@ -742,7 +740,6 @@ void Transaction::succeed(long rows)
     SQLErrText.clear();
     SQLState.clear();
     SQLNRows = rows;
-    d->nativeError = 0;
 }
 
 bool Transaction::isUniqueViolation() const
@@ -753,11 +750,12 @@ bool Transaction::isUniqueViolation() const
     // a not-null column is 23502, a foreign key 23503, a check 23514.
     if (SQLState == QLatin1String("23505"))
         return true;
-    // SQLite: every constraint is SQLITE_CONSTRAINT (native 19, reported here as 23000) and only
-    // the text tells which: "UNIQUE constraint failed: t.k" for a primary key or unique index
-    // (older SQLite: "column k is not unique", "columns a, b are not unique", "PRIMARY KEY must
-    // be unique"), against "NOT NULL constraint failed", "CHECK constraint failed", ...
-    if (SQLState == QLatin1String("23000") && (d->nativeError & 0xff) == 19) {
+    // SQLite: the driver reports HY000 with SQLITE_CONSTRAINT (19) as the native code for every
+    // constraint, turned into 23000 when the failure is recorded, and only the text tells which:
+    // "[SQLite]UNIQUE constraint failed: t.k (19)" for a primary key or unique index (older
+    // SQLite: "column k is not unique", "columns a, b are not unique", "PRIMARY KEY must be
+    // unique"), against "NOT NULL constraint failed: t.k (19)", "CHECK constraint failed", ...
+    if (SQLState == QLatin1String("23000")) {
         static const QRegularExpression unique(
             QStringLiteral("UNIQUE constraint failed|is not unique|are not unique|must be unique"));
         return unique.match(SQLErrText).hasMatch();
@@ -859,8 +857,7 @@ int Transaction::connect()
             fail(QStringLiteral("The data source refused to switch AutoCommit off, so changes could not be "
                                 "committed or rolled back together")
                      + (why.text.isEmpty() ? QString() : QStringLiteral(": ") + why.text),
-                 why.state.isEmpty() || why.state.startsWith(QLatin1String("01")) ? QStringLiteral("HYC00") : why.state,
-                 why.native);
+                 why.state.isEmpty() || why.state.startsWith(QLatin1String("01")) ? QStringLiteral("HYC00") : why.state);
             d->release();
             return -1;
         }

@@ -135,7 +135,7 @@ private:
     friend class Cursor;
     struct Impl;
     std::unique_ptr<Impl> d;
-    void fail(const QString &text, const QString &state = QStringLiteral("HY000"), long native = 0);
+    void fail(const QString &text, const QString &state = QStringLiteral("HY000"));
     void failWithDiagnostics(short handleType, void *handle);
     void succeed(long rows = 0);
     int endTransaction(short completion);
