@@ -94,9 +94,11 @@ public:
 
     long SQLCode = 0;
     QString SQLErrText;
-    // The five-character SQLSTATE of the last failure, empty after a success. Failures the
-    // transaction finds itself carry standard states too: 08003 not connected, 21000 more than
-    // one row for selectInto, HY000 anything else.
+    // The five-character SQLSTATE of the last failure, empty after a success. The SQLite driver
+    // calls nearly every failure HY000; its constraint failures are given their class, 23000.
+    // Failures the transaction finds itself carry standard states too: 08003 not connected,
+    // 21000 more than one row for selectInto, HYC00 AutoCommit cannot be switched off, HY000
+    // anything else.
     QString SQLState;
     long SQLNRows = 0;
 
@@ -108,6 +110,8 @@ public:
     // and brace-quoted into the connection string only when connecting.
     void setPassword(const QString &password);
 
+    // Fails (and stays disconnected) when the driver will not switch AutoCommit off as asked:
+    // a rollback would then undo nothing.
     int connect();
     int disconnect();
     bool isConnected() const;
