@@ -38,9 +38,11 @@ int runScript(Transaction &tr, const QString &script)
     for (const QString &statement : splitScript(script)) {
         if (tr.execute(statement) != 0) {
             const QString text = tr.SQLErrText;
+            const QString state = tr.SQLState;
             tr.rollback();
             tr.SQLCode = Failure;
             tr.SQLErrText = text;
+            tr.SQLState = state;
             return -1;
         }
     }

@@ -6,6 +6,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,9 +20,17 @@ const SQLWCHAR *wide(const QString &s) { return reinterpret_cast<const SQLWCHAR 
 
 bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-// Every diagnostic record of a handle, joined: the driver's own words.
-QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+// What a handle's diagnostic records say: the first record's SQLSTATE and native code, which
+// name the failure, and every record's text joined, the driver's own words.
+struct Diagnosis {
+    QString text;
+    QString state;
+    long native = 0;
+};
+
+Diagnosis diagnose(SQLSMALLINT handleType, SQLHANDLE handle)
 {
+    Diagnosis out;
     QStringList parts;
     for (SQLSMALLINT i = 1; handle; ++i) {
         SQLWCHAR state[6] = {};
@@ -32,11 +41,56 @@ QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
                                             SQLSMALLINT(sizeof text / sizeof *text), &len);
         if (!ok(rc))
             break;
+        if (i == 1) {
+            out.state = QString::fromUtf16(reinterpret_cast<const char16_t *>(state));
+            out.native = long(native);
+        }
         const QString msg = QString::fromUtf16(reinterpret_cast<const char16_t *>(text)).trimmed();
         if (!msg.isEmpty() && !parts.contains(msg))
             parts << msg;
     }
-    return parts.join(QLatin1Char('\n'));
+    out.text = parts.join(QLatin1Char('\n'));
+    return out;
+}
+
+// Whether a statement can change anything, so that the transaction it runs in must wait for
+// the caller's commit or rollback. Only a plain select (or a WITH that only selects) is a read;
+// a select that locks rows or makes a table is not. Literals and comments are left out first so
+// that their words do not count. A doubtful statement counts as a write: that only keeps a
+// transaction open as it was before.
+bool writes(const QString &sql)
+{
+    QString words;
+    words.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j) != c)
+                ++j;
+            i = j;
+            words += QLatin1Char(' ');
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+            words += QLatin1Char(' ');
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+            words += QLatin1Char(' ');
+        } else {
+            words += c;
+        }
+    }
+    static const QRegularExpression first(QStringLiteral("^[\\s(]*(\\w+)"));
+    const QString verb = first.match(words).captured(1).toLower();
+    if (verb != QLatin1String("select") && verb != QLatin1String("with"))
+        return true;
+    static const QRegularExpression changes(
+        QStringLiteral("\\b(insert|update|delete|merge|into|for\\s+(no\\s+key\\s+update|key\\s+share|share))\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return changes.match(words).hasMatch();
 }
 
 ColumnType columnTypeOf(SQLSMALLINT sqlType)
@@ -80,9 +134,17 @@ SQL_TIMESTAMP_STRUCT stampOf(const QDateTime &dt)
     ts.hour = SQLUSMALLINT(t.hour());
     ts.minute = SQLUSMALLINT(t.minute());
     ts.second = SQLUSMALLINT(t.second());
-    ts.fraction = 0;
+    ts.fraction = SQLUINTEGER(t.msec()) * 1000000u;
     return ts;
 }
+
+// A date-time goes to the database with the milliseconds it is read back with: "yyyy-mm-dd
+// hh:mm:ss.fff", 23 characters, 3 decimal digits. The SQLite driver writes the text with as many
+// fraction digits as the parameter declares (0 with a size of 19, dropping the milliseconds);
+// a whole second and a date at midnight are written as "....ss.000" either way, so stored dates
+// compare as before. PostgreSQL keeps what it is sent.
+constexpr SQLULEN stampSize = 23;
+constexpr SQLSMALLINT stampDigits = 3;
 
 bool bindParams(SQLHSTMT stmt, const QVariantList &params, BoundParams &b)
 {
@@ -128,8 +190,8 @@ bool bindParams(SQLHSTMT stmt, const QVariantList &params, BoundParams &b)
                                          : v.toDateTime();
                 b.stamps.push_back(stampOf(dt));
                 *ind = sizeof(SQL_TIMESTAMP_STRUCT);
-                rc = SQLBindParameter(stmt, no, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                                      SQL_TYPE_TIMESTAMP, 19, 0, &b.stamps.back(), 0, ind);
+                rc = SQLBindParameter(stmt, no, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                                      stampSize, stampDigits, &b.stamps.back(), 0, ind);
                 break;
             }
             default: {
@@ -160,9 +222,23 @@ struct Transaction::Impl {
     QString password;
     QString dbmsName;
     bool connected = false;
+    bool autoCommit = false;            // as the connection was made
+
+    // Since the last commit or rollback: something that can change the database has run (the
+    // transaction then waits for the caller), a read has failed (a read-only transaction then
+    // ends with a rollback).
+    bool wrote = false;
+    bool readFailed = false;
+    // The live cursors of this connection, whose statements must go before the connection does,
+    // and how many of them have results still being read.
+    std::vector<Cursor::Impl *> cursors;
+    int reading = 0;
+
+    void detachCursors();
 
     void release()
     {
+        detachCursors();
         if (dbc) {
             if (connected)
                 SQLDisconnect(dbc);
@@ -174,12 +250,14 @@ struct Transaction::Impl {
             env = SQL_NULL_HENV;
         }
         connected = false;
+        wrote = readFailed = false;
     }
 };
 
 struct Cursor::Impl {
-    Transaction *owner = nullptr;
+    Transaction *owner = nullptr;       // null once the transaction's connection is gone
     SQLHSTMT stmt = SQL_NULL_HSTMT;
+    bool reading = false;               // a result is open and not read to its end
     QVector<ColumnInfo> columns;
     QVector<QVariant> current;
     BoundParams params;
@@ -210,8 +288,45 @@ struct Cursor::Impl {
     bool switchToRows();
     QVariant blockValue(int i) const;
 
+    // The result is done with (read to its end, failed, or given up): closes it and lets the
+    // transaction end a transaction that only read.
+    void finish(bool failed)
+    {
+        if (!reading)
+            return;
+        reading = false;
+        current.clear();
+        fetched = 0;
+        if (stmt)
+            SQLFreeStmt(stmt, SQL_CLOSE);
+        if (owner) {
+            --owner->d->reading;
+            owner->readEnded(failed);
+        }
+    }
+
+    // The connection is going: the statement goes first, and nothing read stays readable.
+    void detach()
+    {
+        if (stmt)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        stmt = SQL_NULL_HSTMT;
+        owner = nullptr;
+        reading = false;
+        block = false;
+        bound.clear();
+        fetched = pos = 0;
+        current.clear();
+        params = BoundParams();
+    }
+
     ~Impl()
     {
+        finish(false);
+        if (owner) {
+            auto &list = owner->d->cursors;
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
         if (stmt)
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     }
@@ -286,6 +401,14 @@ struct Cursor::Impl {
     }
 };
 
+void Transaction::Impl::detachCursors()
+{
+    for (Cursor::Impl *c : cursors)
+        c->detach();
+    cursors.clear();
+    reading = 0;
+}
+
 bool Cursor::Impl::setUpBlock()
 {
     bound.resize(std::size_t(columns.size()));
@@ -330,7 +453,7 @@ bool Cursor::Impl::setUpBlock()
 }
 
 // Moves to the next row of the block, fetching the next block when this one is used up:
-// 1 with a row, 0 at the end or on a failure, 2 when a text of the row is longer than its buffer.
+// 1 with a row, 0 at the end, -1 on a failure, 2 when a text of the row is longer than its buffer.
 int Cursor::Impl::fetchBlockRow()
 {
     if (pos + 1 < fetched) {
@@ -341,8 +464,8 @@ int Cursor::Impl::fetchBlockRow()
         if (rc == SQL_NO_DATA || (ok(rc) && fetched == 0))
             return 0;
         if (!ok(rc)) {
-            owner->fail(diagnostics(SQL_HANDLE_STMT, stmt));
-            return 0;
+            owner->failWithDiagnostics(SQL_HANDLE_STMT, stmt);
+            return -1;
         }
         pos = 0;
     }
@@ -373,14 +496,17 @@ bool Cursor::Impl::switchToRows()
     SQLFreeStmt(stmt, SQL_RESET_PARAMS);
     if (!bindParams(stmt, paramValues, params)
         || !ok(SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS))) {
-        owner->fail(diagnostics(SQL_HANDLE_STMT, stmt));
+        owner->failWithDiagnostics(SQL_HANDLE_STMT, stmt);
         return false;
     }
     for (long skipped = 0; skipped < delivered; ++skipped) {
         const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) {
+            owner->fail(QStringLiteral("The rows changed while they were read"));
+            return false;
+        }
         if (!ok(rc)) {
-            owner->fail(rc == SQL_NO_DATA ? QStringLiteral("The rows changed while they were read")
-                                          : diagnostics(SQL_HANDLE_STMT, stmt));
+            owner->failWithDiagnostics(SQL_HANDLE_STMT, stmt);
             return false;
         }
     }
@@ -455,7 +581,7 @@ const QVector<ColumnInfo> &Cursor::columns() const
 
 bool Cursor::next()
 {
-    if (!isValid())
+    if (!isValid() || !d->reading)
         return false;
     if (d->block) {
         const int got = d->fetchBlockRow();
@@ -463,17 +589,19 @@ bool Cursor::next()
             ++d->delivered;
             return true;
         }
-        if (got == 0 || !d->switchToRows())
+        if (got != 2 || !d->switchToRows()) {
+            d->finish(got != 0);
             return false;
+        }
     }
     const SQLRETURN rc = SQLFetch(d->stmt);
     if (rc == SQL_NO_DATA) {
-        d->current.clear();
+        d->finish(false);
         return false;
     }
     if (!ok(rc)) {
-        d->owner->fail(diagnostics(SQL_HANDLE_STMT, d->stmt));
-        d->current.clear();
+        d->owner->failWithDiagnostics(SQL_HANDLE_STMT, d->stmt);
+        d->finish(true);
         return false;
     }
     d->current.resize(d->columns.size());
@@ -481,8 +609,8 @@ bool Cursor::next()
     for (int i = 0; i < d->columns.size() && !failed; ++i)
         d->current[i] = d->read(i, failed);
     if (failed) {
-        d->owner->fail(diagnostics(SQL_HANDLE_STMT, d->stmt));
-        d->current.clear();
+        d->owner->failWithDiagnostics(SQL_HANDLE_STMT, d->stmt);
+        d->finish(true);
         return false;
     }
     ++d->delivered;
@@ -582,18 +710,71 @@ Transaction::~Transaction()
 
 void Transaction::setPassword(const QString &password) { d->password = password; }
 
-void Transaction::fail(const QString &text)
+void Transaction::fail(const QString &text, const QString &state)
 {
     SQLCode = Failure;
     SQLErrText = text;
+    SQLState = state;
     SQLNRows = 0;
+}
+
+void Transaction::failWithDiagnostics(short handleType, void *handle)
+{
+    Diagnosis why = diagnose(handleType, handle);
+    // The SQLite driver names nearly every failure HY000 and gives SQLite's own result code as
+    // the native error. A constraint (SQLITE_CONSTRAINT, 19) gets its ODBC class, 23000, so that
+    // callers find an integrity failure by one SQLSTATE class on every engine.
+    if (d->dbmsName == QLatin1String("SQLite") && (why.native & 0xff) == 19
+        && (why.state == QLatin1String("HY000") || why.state == QLatin1String("S1000")))
+        why.state = QStringLiteral("23000");
+    if (why.state.isEmpty())
+        why.state = QStringLiteral("HY000");
+    if (why.text.isEmpty())
+        why.text = QStringLiteral("The ODBC driver reported a failure without a message");
+    fail(why.text, why.state);
 }
 
 void Transaction::succeed(long rows)
 {
     SQLCode = Success;
     SQLErrText.clear();
+    SQLState.clear();
     SQLNRows = rows;
+}
+
+bool Transaction::isUniqueViolation() const
+{
+    if (SQLCode != Failure)
+        return false;
+    // PostgreSQL: 23505 (unique_violation) for a primary key and a unique index alike; a null in
+    // a not-null column is 23502, a foreign key 23503, a check 23514.
+    if (SQLState == QLatin1String("23505"))
+        return true;
+    // SQLite: the driver reports HY000 with SQLITE_CONSTRAINT (19) as the native code for every
+    // constraint, turned into 23000 when the failure is recorded, and only the text tells which:
+    // "[SQLite]UNIQUE constraint failed: t.k (19)" for a primary key or unique index (older
+    // SQLite: "column k is not unique", "columns a, b are not unique", "PRIMARY KEY must be
+    // unique"), against "NOT NULL constraint failed: t.k (19)", "CHECK constraint failed", ...
+    if (SQLState == QLatin1String("23000")) {
+        static const QRegularExpression unique(
+            QStringLiteral("UNIQUE constraint failed|is not unique|are not unique|must be unique"));
+        return unique.match(SQLErrText).hasMatch();
+    }
+    return false;
+}
+
+void Transaction::readEnded(bool failed)
+{
+    d->readFailed = d->readFailed || failed;
+    if (d->autoCommit || !d->connected || d->wrote || d->reading > 0)
+        return;
+    // A transaction that only read has nothing to keep; after a failed read a rollback, so
+    // that an engine that aborts the transaction on a failure runs the next statement again.
+    if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, d->readFailed ? SQL_ROLLBACK : SQL_COMMIT))) {
+        failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
+        return;
+    }
+    d->readFailed = false;
 }
 
 QString connectStringOf(const QString &dbParm)
@@ -644,7 +825,7 @@ int Transaction::connect()
     }
     SQLSetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) {
-        fail(diagnostics(SQL_HANDLE_ENV, d->env));
+        failWithDiagnostics(SQL_HANDLE_ENV, d->env);
         d->release();
         return -1;
     }
@@ -655,13 +836,32 @@ int Transaction::connect()
                                            out, SQLSMALLINT(sizeof out / sizeof *out), &outLen,
                                            SQL_DRIVER_NOPROMPT);
     if (!ok(rc)) {
-        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
         d->release();
         return -1;
     }
     d->connected = true;
-    SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(AutoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    d->autoCommit = AutoCommit;
+    if (AutoCommit) {
+        SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    } else {
+        // Without transactions every statement would be committed as it runs and a rollback
+        // would undo nothing: a connection that cannot switch AutoCommit off is refused. A
+        // driver may also accept the call but keep its own value (01S02): read it back.
+        const SQLRETURN set = SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
+                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        SQLULEN now = SQL_AUTOCOMMIT_OFF;
+        if (!ok(set) || (ok(SQLGetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, &now, 0, nullptr))
+                         && SQLUINTEGER(now) != SQL_AUTOCOMMIT_OFF)) {
+            const Diagnosis why = diagnose(SQL_HANDLE_DBC, d->dbc);
+            fail(QStringLiteral("The data source refused to switch AutoCommit off, so changes could not be "
+                                "committed or rolled back together")
+                     + (why.text.isEmpty() ? QString() : QStringLiteral(": ") + why.text),
+                 why.state.isEmpty() || why.state.startsWith(QLatin1String("01")) ? QStringLiteral("HYC00") : why.state);
+            d->release();
+            return -1;
+        }
+    }
     SQLWCHAR name[128] = {};
     SQLSMALLINT nameLen = 0;
     if (ok(SQLGetInfoW(d->dbc, SQL_DBMS_NAME, name, sizeof name, &nameLen)))
@@ -673,7 +873,7 @@ int Transaction::connect()
 int Transaction::disconnect()
 {
     if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"));
+        fail(QStringLiteral("Transaction not connected"), QStringLiteral("08003"));
         return -1;
     }
     // Like closing a session: what is not committed is given up.
@@ -690,13 +890,16 @@ QString Transaction::dbmsName() const { return d->dbmsName; }
 int Transaction::endTransaction(short completion)
 {
     if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"));
+        fail(QStringLiteral("Transaction not connected"), QStringLiteral("08003"));
         return -1;
     }
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, completion))) {
-        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        // What was written may still be pending (a commit the database refused): it keeps
+        // waiting for the caller's rollback.
+        failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
         return -1;
     }
+    d->wrote = d->readFailed = false;
     succeed();
     return 0;
 }
@@ -708,36 +911,46 @@ int Transaction::rollback() { return endTransaction(SQL_ROLLBACK); }
 Cursor Transaction::select(const QString &sql, const QVariantList &params)
 {
     auto impl = std::make_unique<Cursor::Impl>();
-    impl->owner = this;
     if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"));
+        fail(QStringLiteral("Transaction not connected"), QStringLiteral("08003"));
         return Cursor(std::move(impl));
     }
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &impl->stmt))) {
-        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
         impl->stmt = SQL_NULL_HSTMT;
         return Cursor(std::move(impl));
     }
-    auto failWith = [&](SQLHSTMT s) {
-        fail(diagnostics(SQL_HANDLE_STMT, s));
-        SQLFreeHandle(SQL_HANDLE_STMT, s);
+    impl->owner = this;
+    d->cursors.push_back(impl.get());
+    if (writes(sql))
+        d->wrote = true;
+    impl->reading = true;
+    ++d->reading;
+    // The driver's words are taken before the statement goes; then the read ends like any other.
+    auto failWith = [&] {
+        failWithDiagnostics(SQL_HANDLE_STMT, impl->stmt);
+        impl->finish(true);
+        SQLFreeHandle(SQL_HANDLE_STMT, impl->stmt);
         impl->stmt = SQL_NULL_HSTMT;
         return Cursor(std::move(impl));
     };
     if (!bindParams(impl->stmt, params, impl->params))
-        return failWith(impl->stmt);
+        return failWith();
     const SQLRETURN rc = SQLExecDirectW(impl->stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS);
     if (!ok(rc) && rc != SQL_NO_DATA)
-        return failWith(impl->stmt);
+        return failWith();
+    // A column the driver cannot describe would be read as garbage: the select fails instead.
     SQLSMALLINT ncols = 0;
-    SQLNumResultCols(impl->stmt, &ncols);
+    if (rc != SQL_NO_DATA && !ok(SQLNumResultCols(impl->stmt, &ncols)))
+        return failWith();
     impl->columns.resize(ncols);
     for (SQLSMALLINT i = 0; i < ncols; ++i) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLen = 0, type = 0, decimals = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLDescribeColW(impl->stmt, SQLUSMALLINT(i + 1), name, SQLSMALLINT(sizeof name / sizeof *name),
-                        &nameLen, &type, &size, &decimals, &nullable);
+        if (!ok(SQLDescribeColW(impl->stmt, SQLUSMALLINT(i + 1), name, SQLSMALLINT(sizeof name / sizeof *name),
+                                &nameLen, &type, &size, &decimals, &nullable)))
+            return failWith();
         ColumnInfo &c = impl->columns[i];
         c.name = QString::fromUtf16(reinterpret_cast<const char16_t *>(name)).toLower();
         c.sqlType = type;
@@ -755,18 +968,23 @@ Cursor Transaction::select(const QString &sql, const QVariantList &params)
 int Transaction::execute(const QString &sql, const QVariantList &params)
 {
     if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"));
+        fail(QStringLiteral("Transaction not connected"), QStringLiteral("08003"));
         return -1;
     }
+    // Counted before it runs: a failed write may still have changed something (or, on
+    // PostgreSQL, spoiled the transaction) and must be ended by the caller.
+    const bool write = writes(sql);
+    if (write)
+        d->wrote = true;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &stmt))) {
-        fail(diagnostics(SQL_HANDLE_DBC, d->dbc));
+        failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
         return -1;
     }
     BoundParams bound;
     int result = 0;
     if (!bindParams(stmt, params, bound)) {
-        fail(diagnostics(SQL_HANDLE_STMT, stmt));
+        failWithDiagnostics(SQL_HANDLE_STMT, stmt);
         result = -1;
     } else {
         const SQLRETURN rc = SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS);
@@ -774,7 +992,7 @@ int Transaction::execute(const QString &sql, const QVariantList &params)
             // An UPDATE or DELETE that found nothing to touch has still done its work.
             succeed(0);
         } else if (!ok(rc)) {
-            fail(diagnostics(SQL_HANDLE_STMT, stmt));
+            failWithDiagnostics(SQL_HANDLE_STMT, stmt);
             result = -1;
         } else {
             SQLLEN rows = 0;
@@ -784,6 +1002,8 @@ int Transaction::execute(const QString &sql, const QVariantList &params)
         }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    if (!write)
+        readEnded(result != 0);
     return result;
 }
 
@@ -802,7 +1022,8 @@ int Transaction::selectInto(const QString &sql, const QVariantList &params, QVar
     }
     const auto row = c.row();
     if (c.next()) {
-        fail(QStringLiteral("Select returned more than one row"));
+        // Given up here: the cursor's end, when it goes, ends a transaction that only read.
+        fail(QStringLiteral("Select returned more than one row"), QStringLiteral("21000"));
         return -1;
     }
     if (SQLCode == Failure)

@@ -29,6 +29,8 @@ class Transaction;
 // One open statement with its result. Rows are read one at a time; values come back as
 // QString, qint64, double, QDate (a date-time at midnight is still a QDateTime), QDateTime
 // or QTime, and a null column as an invalid QVariant.
+// A cursor may outlive its transaction's connection, or the transaction itself: it is then
+// invalid, next() answers false and value() an invalid QVariant.
 class Cursor {
 public:
     ~Cursor();
@@ -63,8 +65,21 @@ private:
 // The one database transaction of the system over an ODBC data source.
 // AutoCommit is off unless set otherwise before connect; every writer ends with commit() or
 // rollback(). After each call SQLCode is 0 (success), 100 (a select found no row) or -1
-// (failure, with the driver's text in SQLErrText); SQLNRows holds the rows a statement touched
-// or fetched. Values reach the database only as bound parameters, never spliced into the text.
+// (failure, with the driver's text in SQLErrText and its SQLSTATE in SQLState); SQLNRows holds
+// the rows a statement touched or fetched. Values reach the database only as bound parameters,
+// never spliced into the text.
+//
+// Reads do not hold a transaction open. With AutoCommit off the driver begins a transaction at
+// the first statement, and a transaction that only read would otherwise live until the next
+// commit: it keeps an old snapshot (another workstation's saves stay unseen) and, on SQLite, a
+// read lock that makes a later write wait and fail. So when a read ends (a cursor read to its
+// end, failed or destroyed; a selectInto done) and nothing has been written since the last
+// commit or rollback, the transaction is ended at once - committed, or rolled back when a read
+// failed - but only when no other cursor is still open. Once anything is written (any statement
+// other than a plain select, even one that failed, or a select that locks rows) the transaction
+// waits for the caller's commit() or rollback(), and reads inside it stay inside it. Ending a
+// read-only transaction leaves SQLCode, SQLErrText and SQLNRows as the read set them unless
+// the ending itself fails.
 class Transaction {
 public:
     Transaction();
@@ -79,12 +94,24 @@ public:
 
     long SQLCode = 0;
     QString SQLErrText;
+    // The five-character SQLSTATE of the last failure, empty after a success. The SQLite driver
+    // calls nearly every failure HY000; its constraint failures are given their class, 23000.
+    // Failures the transaction finds itself carry standard states too: 08003 not connected,
+    // 21000 more than one row for selectInto, HYC00 AutoCommit cannot be switched off, HY000
+    // anything else.
+    QString SQLState;
     long SQLNRows = 0;
+
+    // True when the last statement failed because a row with the same primary or unique key
+    // exists already: a duplicate serial, as opposed to a lost connection or a bad statement.
+    bool isUniqueViolation() const;
 
     // The data-source password: kept apart from DBParm so that DBParm can be shown or logged,
     // and brace-quoted into the connection string only when connecting.
     void setPassword(const QString &password);
 
+    // Fails (and stays disconnected) when the driver will not switch AutoCommit off as asked:
+    // a rollback would then undo nothing.
     int connect();
     int disconnect();
     bool isConnected() const;
@@ -112,9 +139,11 @@ private:
     friend class Cursor;
     struct Impl;
     std::unique_ptr<Impl> d;
-    void fail(const QString &text);
+    void fail(const QString &text, const QString &state = QStringLiteral("HY000"));
+    void failWithDiagnostics(short handleType, void *handle);
     void succeed(long rows = 0);
     int endTransaction(short completion);
+    void readEnded(bool failed);
 };
 
 // Parses the value of ConnectString='…' out of a DBParm text; empty when there is none.

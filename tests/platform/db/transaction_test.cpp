@@ -229,6 +229,141 @@ TEST_P(TransactionTest, TextLongerThanItsDeclaredSizeIsReadWhole)
     tr().rollback();
 }
 
+TEST_P(TransactionTest, FailuresKeepTheirSqlStateAndADuplicateKeyIsToldApart)
+{
+    ASSERT_EQ(tr().execute(QStringLiteral("create unique index t_name on t (name)")), 0) << tr().SQLErrText.toStdString();
+    ASSERT_EQ(insert(QStringLiteral("a"), QStringLiteral("taken")), 0);
+    ASSERT_EQ(tr().commit(), 0);
+    EXPECT_TRUE(tr().SQLState.isEmpty());
+    EXPECT_FALSE(tr().isUniqueViolation());
+
+    struct Case { const char *what; QString sql; QVariantList params; bool integrity; bool unique; };
+    const Case cases[] = {
+        {"duplicate primary key", QStringLiteral("insert into t (k) values (?)"), {QStringLiteral("a")}, true, true},
+        {"duplicate unique index", QStringLiteral("insert into t (k, name) values (?, ?)"), {QStringLiteral("b"), QStringLiteral("taken")}, true, true},
+        {"duplicate by update", QStringLiteral("update t set k = ? where k = ?"), {QStringLiteral("a"), QStringLiteral("c")}, true, true},
+        {"null in a not-null key", QStringLiteral("insert into t (k, name) values (?, ?)"), {QVariant(), QStringLiteral("z")}, true, false},
+        {"syntax error", QStringLiteral("insert int t values (?)"), {1}, false, false},
+        {"missing table", QStringLiteral("insert into nosuch (k) values (?)"), {QStringLiteral("x")}, false, false},
+        {"missing column", QStringLiteral("update t set nosuch = ?"), {1}, false, false},
+    };
+    ASSERT_EQ(insert(QStringLiteral("c")), 0);
+    ASSERT_EQ(tr().commit(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tr().execute(c.sql, c.params), -1);
+        EXPECT_EQ(tr().SQLCode, -1);
+        EXPECT_EQ(tr().SQLState.size(), 5) << tr().SQLState.toStdString();
+        EXPECT_EQ(tr().SQLState.startsWith(QLatin1String("23")), c.integrity)
+            << tr().SQLState.toStdString() << " " << tr().SQLErrText.toStdString();
+        EXPECT_EQ(tr().isUniqueViolation(), c.unique) << tr().SQLErrText.toStdString();
+        ASSERT_EQ(tr().rollback(), 0);
+        EXPECT_TRUE(tr().SQLState.isEmpty()) << "a success clears the state";
+        EXPECT_FALSE(tr().isUniqueViolation());
+    }
+
+    // Failures of reads and the transaction's own refusals carry a state too.
+    QVariantList row;
+    EXPECT_EQ(tr().selectInto(QStringLiteral("select k from nosuch"), {}, row), -1);
+    EXPECT_EQ(tr().SQLState.size(), 5);
+    EXPECT_FALSE(tr().SQLState.startsWith(QLatin1String("23")));
+    EXPECT_FALSE(tr().isUniqueViolation());
+    EXPECT_EQ(tr().selectInto(QStringLiteral("select k from t"), {}, row), -1);
+    EXPECT_EQ(tr().SQLState, QStringLiteral("21000"));
+    EXPECT_FALSE(tr().isUniqueViolation());
+
+    // A script that stops at a duplicate still says so after its rollback.
+    EXPECT_EQ(platform::db::runScript(tr(), QStringLiteral("insert into t (k) values ('d'); insert into t (k) values ('a');")), -1);
+    EXPECT_TRUE(tr().isUniqueViolation()) << tr().SQLErrText.toStdString();
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_P(TransactionTest, DateTimesKeepTheirMillisecondsBothWays)
+{
+    const QDate day(2024, 3, 5);
+    const QDateTime stamps[] = {
+        QDateTime(day, QTime(10, 11, 12, 345)),
+        QDateTime(day, QTime(23, 59, 59, 999)),
+        QDateTime(day, QTime(0, 0, 0, 1)),
+        QDateTime(day, QTime(8, 0, 0, 0)),
+    };
+    int i = 0;
+    for (const QDateTime &dt : stamps)
+        ASSERT_EQ(insert(QStringLiteral("k%1").arg(i++), {}, {}, {}, dt), 0) << tr().SQLErrText.toStdString();
+    ASSERT_EQ(insert(QStringLiteral("day"), {}, {}, {}, day), 0);
+    ASSERT_EQ(tr().commit(), 0);
+
+    i = 0;
+    for (const QDateTime &dt : stamps) {
+        SCOPED_TRACE(dt.toString(Qt::ISODateWithMs).toStdString());
+        QVariantList row;
+        ASSERT_EQ(tr().selectInto(QStringLiteral("select rq from t where k = ?"), {QStringLiteral("k%1").arg(i++)}, row), 0);
+        EXPECT_EQ(row.first().toDateTime(), dt);
+        // The same value bound as a parameter finds the row again: it is bound as it is stored.
+        EXPECT_EQ(count(QStringLiteral("rq = ?"), {dt}), 1);
+    }
+    // A date is still stored at 00:00:00 and found by the date alone.
+    EXPECT_EQ(count(QStringLiteral("rq = ?"), {day}), 1);
+    EXPECT_EQ(count(QStringLiteral("rq >= ? and rq < ?"), {day, day.addDays(1)}), 5);
+
+    // The block reads give the same milliseconds.
+    auto c = tr().select(QStringLiteral("select rq from t where k <> 'day' order by k"));
+    ASSERT_TRUE(c.isValid());
+    for (const QDateTime &dt : stamps) {
+        ASSERT_TRUE(c.next());
+        QDate date;
+        int ms = -1;
+        if (c.isBlock()) {
+            ASSERT_TRUE(c.dateTime(0, &date, &ms));
+            EXPECT_EQ(QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms)), dt);
+        }
+        EXPECT_EQ(c.value(0).toDateTime(), dt);
+    }
+    EXPECT_FALSE(c.next());
+}
+
+TEST_P(TransactionTest, CursorOutlivingItsConnectionIsInvalidAndHarmless)
+{
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(insert(QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("name")), 0);
+    ASSERT_EQ(tr().commit(), 0);
+
+    // Cursors of both reading ways, one part read and one not read at all, at a disconnect.
+    auto started = tr().select(QStringLiteral("select k, name from t order by k"));
+    auto untouched = tr().select(QStringLiteral("select k from t"));
+    ASSERT_TRUE(started.isValid() && untouched.isValid());
+    ASSERT_TRUE(started.next());
+    EXPECT_EQ(started.value(0).toString(), QStringLiteral("k000"));
+    ASSERT_EQ(tr().disconnect(), 0);
+    for (auto *c : {&started, &untouched}) {
+        EXPECT_FALSE(c->isValid());
+        EXPECT_FALSE(c->next());
+        EXPECT_FALSE(c->value(0).isValid());
+        EXPECT_TRUE(c->row().isEmpty() || !c->row().first().isValid());
+        EXPECT_TRUE(c->isNull(0));
+        EXPECT_TRUE(c->text(0).isEmpty());
+        EXPECT_FALSE(c->next()) << "asking again changes nothing";
+    }
+    EXPECT_EQ(tr().SQLCode, 0);
+
+    // A new connection of the same transaction is no business of the old cursors.
+    ASSERT_EQ(tr().connect(), 0) << tr().SQLErrText.toStdString();
+    EXPECT_FALSE(started.next());
+    EXPECT_EQ(count(), 600);
+    { auto gone = std::move(started); }
+    EXPECT_EQ(tr().SQLCode, 0);
+
+    // A cursor that outlives the transaction object itself.
+    auto other = db->connectAgain();
+    ASSERT_TRUE(other);
+    auto orphan = other->select(QStringLiteral("select k from t order by k"));
+    ASSERT_TRUE(orphan.next());
+    other.reset();
+    EXPECT_FALSE(orphan.isValid());
+    EXPECT_FALSE(orphan.next());
+    EXPECT_FALSE(orphan.value(0).isValid());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 
@@ -240,11 +375,13 @@ TEST(TransactionConnect, FailureGivesTheDriverTextAndNoPasswordLeaks)
     EXPECT_EQ(tr.connect(), -1);
     EXPECT_EQ(tr.SQLCode, -1);
     EXPECT_FALSE(tr.SQLErrText.isEmpty());
+    EXPECT_EQ(tr.SQLState.size(), 5);
     EXPECT_FALSE(tr.SQLErrText.contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(tr.maskedConnectString().contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(tr.isConnected());
     // Work on a transaction that is not connected fails cleanly.
     EXPECT_EQ(tr.execute(QStringLiteral("select 1")), -1);
+    EXPECT_EQ(tr.SQLState, QStringLiteral("08003"));
     EXPECT_EQ(tr.commit(), -1);
     QVariantList row;
     EXPECT_EQ(tr.selectInto(QStringLiteral("select 1"), {}, row), -1);
