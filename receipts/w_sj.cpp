@@ -1,3 +1,284 @@
 #include "receipts/w_sj.h"
 
-w_sj::w_sj() : WorkSheet(QStringLiteral("w_sj"), QStringLiteral("新建医疗收据"), 4110, 3116) {}
+#include "platform/dataview/definition.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/units.h"
+#include "receipts/receipt_amounts.h"
+#include "receipts/serial.h"
+#include "receipts/w_sj_layout.h"
+#include "utility/globals.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPalette>
+#include <QPushButton>
+#include <QResizeEvent>
+
+using namespace platform::ui;
+using platform::dataview::DataView;
+using platform::dataview::DbError;
+
+namespace {
+
+const QString kPrompt = QStringLiteral("操作提示");
+
+// The form's drop-down columns whose lists hold whole tables.
+const QStringList kFormLists{QStringLiteral("zyks"), QStringLiteral("jsfs"), QStringLiteral("shy"), QStringLiteral("ys"),
+                             QStringLiteral("yylx")};
+
+DataView *dataView(QWidget *parent, const QString &name, const QString &view, int x, int y, int w, int h, bool border)
+{
+    auto *dw = new DataView(parent);
+    dw->setObjectName(name);
+    dw->setDataObject(view);
+    if (!border)
+        dw->setFrameShape(QFrame::NoFrame);
+    place(dw, x, y, w, h);
+    return dw;
+}
+
+QWidget *pane(QWidget *parent, const QString &name, int x, int y, int w, int h)
+{
+    // The two browser panes are never navigated: a blank area keeps their place.
+    auto *p = new QWidget(parent);
+    p->setObjectName(name);
+    place(p, x, y, w, h);
+    return p;
+}
+
+} // namespace
+
+std::function<QDate()> &w_sj::clock()
+{
+    static std::function<QDate()> today = [] { return QDate::currentDate(); };
+    return today;
+}
+
+w_sj::w_sj() : WorkSheet(QStringLiteral("w_sj"), QStringLiteral("新建医疗收据"), 4110, 3116)
+{
+    setOpenCentered(true);
+    createControls();
+    wireEvents();
+    setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
+    setEvent(QStringLiteral("ue_new"), [this] { ue_new(); });
+    setEvent(QStringLiteral("ue_jsje"), [this] { ue_jsje(); });
+    setEvent(QStringLiteral("ue_rqchanged"), [this] { ue_rqchanged(); });
+    setEvent(QStringLiteral("ue_changezy"), [this](const QVariantList &args) { ue_changezy(args.value(0).toString()); });
+    setEvent(QStringLiteral("ue_afteredit"), [this] { ue_afteredit(); });
+    // A typed serial goes into the form trimmed, as it was checked.
+    setEvent(QStringLiteral("ue_setxlh"), [this](const QVariantList &args) {
+        if (dw_1->store().rowCount() >= 1)
+            dw_1->store().setItem(1, QStringLiteral("xlh"), args.value(0).toString());
+    });
+    setEvent(QStringLiteral("ue_typedtotal"), [this] { showTypedTotal(); });
+    // Declared hooks without behaviour.
+    setEvent(QStringLiteral("ue_getggconfig"), [] {});
+    setEvent(QStringLiteral("ue_listgg"), [](const QVariantList &) {});
+}
+
+void w_sj::createControls()
+{
+    // Created bottom of the stacking order first, so that each control lies over the ones before.
+    cb_1 = commandButton(this, QStringLiteral("cb_1"), QStringLiteral("关闭"), 3118, 2208, 402, 84);
+    cb_2 = commandButton(this, QStringLiteral("cb_2"), QStringLiteral("打印"), 2683, 2208, 402, 84);
+    cb_3 = commandButton(this, QStringLiteral("cb_3"), QStringLiteral("新建"), 2249, 2208, 402, 84);
+    for (QPushButton *b : {cb_1, cb_2, cb_3})
+        b->setFont(QFont(QStringLiteral("宋体"), 9));
+    ole_config = pane(this, QStringLiteral("ole_config"), 55, 68, 297, 120);
+    st_1 = staticText(this, QStringLiteral("st_1"), QString(), 14, 8, 402, 196);
+    st_1->setFrameShape(QFrame::Panel);
+    st_1->setFrameShadow(QFrame::Sunken);
+    QPalette shadow = st_1->palette();
+    shadow.setColor(QPalette::Window, shadow.color(QPalette::Shadow));
+    st_1->setPalette(shadow);
+    st_1->setAutoFillBackground(true);
+    dw_1 = dataView(this, QStringLiteral("dw_1"), QStringLiteral("d_sfsj"), 64, 20, 3657, 2140, false);
+    dw_2 = dataView(this, QStringLiteral("dw_2"), QStringLiteral("d_retrievesfsjsfxm"), 256, 876, 3269, 548, false);
+    dw_3 = dataView(this, QStringLiteral("dw_3"), QStringLiteral("d_listsfxm"), 617, 1820, 686, 400, false);
+    dw_4 = dataView(this, QStringLiteral("dw_4"), QStringLiteral("d_retrieveks"), 1010, 2000, 686, 400, false);
+    dw_5 = dataView(this, QStringLiteral("dw_5"), QStringLiteral("d_retrievebxbl"), 494, 528, 686, 400, false);
+    dw_6 = dataView(this, QStringLiteral("dw_6"), QStringLiteral("d_listsfsjxm"), 338, 1572, 1486, 628, false);
+    dw_7 = dataView(this, QStringLiteral("dw_7"), QStringLiteral("d_printsjmk"), 1664, 1632, 686, 400, true);
+    dw_8 = dataView(this, QStringLiteral("dw_8"), QStringLiteral("d_listsfxmbxbl"), 165, 344, 686, 400, false);
+    ole_bottomson = pane(this, QStringLiteral("ole_bottomson"), 9, 2196, 2139, 140);
+    for (DataView *hidden : {dw_3, dw_4, dw_5, dw_6, dw_7, dw_8})
+        hidden->hide();
+    for (QPushButton *b : {cb_3, cb_2, cb_1})
+        b->raise();
+    dw_1->setFocusPolicy(Qt::StrongFocus);
+    m_formSize = receipts::kFormDesignSize;
+}
+
+void w_sj::wireEvents()
+{
+    connect(cb_3, &QPushButton::clicked, this, guard(QStringLiteral("cb_3"), QStringLiteral("clicked"), [this] { clickNew(); }));
+    connect(cb_2, &QPushButton::clicked, this, guard(QStringLiteral("cb_2"), QStringLiteral("clicked"), [this] { clickPrint(); }));
+    connect(cb_1, &QPushButton::clicked, this, guard(QStringLiteral("cb_1"), QStringLiteral("clicked"), [this] { close(); }));
+
+    dw_1->itemChanged = [this](long row, int column, const QString &data) { return dw_1_itemchanged(row, column, data); };
+    dw_1->itemError = [this](long, int column, const QString &) {
+        const QString name = dw_1->store().columnName(column);
+        if (name == QLatin1String("zyrq") || name == QLatin1String("cyrq"))
+            return 3;
+        messageBox(kPrompt, QStringLiteral("您输入的值无效！"));
+        return 1;
+    };
+    dw_1->store().dbErrorHandler = [](const DbError &e) {
+        // A duplicate serial is the save's to handle: it renumbers, or names the typed serial.
+        if (sqlca.isUniqueViolation())
+            return 1;
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("dw_1更新收费单据出错：") + e.text, StopSign);
+        return 1;
+    };
+    dw_2->itemChanged = [this](long row, int column, const QString &data) { return dw_2_itemchanged(row, column, data); };
+    dw_2->itemError = [](long, int, const QString &) {
+        messageBox(kPrompt, QStringLiteral("您输入的值无效！"));
+        return 1;
+    };
+    dw_2->itemFocusChanged = [this](long row, int column) { dw_2_itemfocuschanged(row, column); };
+    // The item list is read before the slot's editor is built, so that it opens on its category.
+    dw_2->rowFocusChanging = [this](long, long next) {
+        dw_2_itemfocuschanged(next, dw_2->store().column(QStringLiteral("sfxm2")));
+        return 0;
+    };
+    dw_6->store().dbErrorHandler = [](const DbError &e) {
+        messageBox(QStringLiteral("错误提示0001"),
+                   QStringLiteral("dw_6更新收费单据收费项目出错：") + (e.sql.isEmpty() ? e.text : e.sql), StopSign);
+        return 1;
+    };
+}
+
+void w_sj::open()
+{
+    startTimer(10000);
+    post(QStringLiteral("ue_opened"));
+}
+
+void w_sj::timerEvent(QTimerEvent *) {}
+
+void w_sj::resizeEvent(QResizeEvent *event)
+{
+    WorkSheet::resizeEvent(event);
+    if (QMdiSubWindow *sub = subWindow(); sub && sub->isMinimized())
+        return;
+    layoutControls(pixelsToUnits(event->size()));
+}
+
+void w_sj::layoutControls(QSize units)
+{
+    const receipts::SheetLayout l = receipts::layoutSheet(units, m_formSize);
+    m_formSize = l.dw_1.size();
+    auto put = [](QWidget *w, const QRect &r) { place(w, r.x(), r.y(), std::max(r.width(), 0), r.height()); };
+    put(st_1, l.st_1);
+    put(dw_1, l.dw_1);
+    put(dw_2, l.dw_2);
+    put(cb_1, l.cb_1);
+    put(cb_2, l.cb_2);
+    put(cb_3, l.cb_3);
+    put(ole_bottomson, l.ole_bottomson);
+}
+
+void w_sj::ue_opened()
+{
+    dw_3->setTransaction(&sqlca);
+    dw_3->retrieve();
+    dw_4->setTransaction(&sqlca);
+    dw_5->setTransaction(&sqlca);
+    dw_8->setTransaction(&sqlca);
+    dw_8->retrieve();
+    dw_1->store().modify(QStringLiteral("xlh.Edit.DisplayOnly='%1' rq.Edit.DisplayOnly='%2'")
+                             .arg(ai_iflxh == 1 ? QStringLiteral("no") : QStringLiteral("yes"),
+                                  ai_ifrq == 1 ? QStringLiteral("no") : QStringLiteral("yes")));
+    ue_new();
+}
+
+void w_sj::ue_new()
+{
+    auto &form = dw_1->store();
+    dw_1->setTransaction(&sqlca);
+    dw_1->retrieve({QString()});
+    form.reset();
+    const long row = form.insertRow(0);
+    form.setRow(row);
+    for (const QString &column : kFormLists)
+        if (auto *child = form.child(column)) {
+            child->setTransaction(&sqlca);
+            child->retrieve();
+        }
+    for (DataView *dw : {dw_2, dw_6}) {
+        dw->setTransaction(&sqlca);
+        dw->retrieve({QString()});
+        dw->store().reset();
+    }
+    uf_setje(0, 0.0);
+    dw_7->setTransaction(&sqlca);
+    dw_7->retrieve({QString()});
+    dw_7->store().reset();
+    dw_7->store().setRow(dw_7->store().insertRow(0));
+
+    const QString s = uf_getxlh();
+    if (s.isNull() || s.trimmed().isEmpty()) {
+        messageBox(QStringLiteral("错误提示"), QStringLiteral("获取系列号出错！"));
+        return;
+    }
+    m_serialAllocated = true;
+    form.setItem(row, QStringLiteral("xlh"), s);
+    form.setItem(row, QStringLiteral("ylzl"), ai_mrlx == 0 ? QStringLiteral("合作医疗") : QStringLiteral("普通收费"));
+    // Dated by the day it is written, as its serial is, even after midnight.
+    form.setItem(row, QStringLiteral("rq"), QDateTime(clock()(), QTime(0, 0)));
+    form.setItem(row, QStringLiteral("jsfs"), QStringLiteral("现金"));
+    form.setItem(row, QStringLiteral("lx"), QStringLiteral("门诊"));
+    form.setItem(row, QStringLiteral("sfy"), s_ausername);
+    form.setItem(row, QStringLiteral("sfdw"), s_adwmc);
+    form.setItem(row, QStringLiteral("yylx"), s_ayylx);
+    auto &grid = dw_2->store();
+    for (int i = 0; i < 12; ++i) {
+        const long r = grid.insertRow(0);
+        if (r > 0)
+            grid.setItem(r, 1, s);
+    }
+    dw_2->setRow(1);
+    dw_2_itemfocuschanged(1, grid.column(QStringLiteral("sfxm2")));
+    uf_setxsw(i_axsw);
+}
+
+QString w_sj::uf_getxlh() { return receipts::uf_getxlh(sqlca, as_jqqz, clock()()).xlh; }
+
+QString w_sj::uf_getxlhday(const QDate &d_date) { return receipts::uf_getxlhday(sqlca, d_date).xlh; }
+
+void w_sj::clickNew()
+{
+    if (messageBox(kPrompt, QStringLiteral("您确定要新建收据吗？"), Question, YesNo, 1) != 1)
+        return;
+    dw_1->setEnabled(true);
+    dw_2->setEnabled(true);
+    ue_new();
+    dw_1->setFocus();
+}
+
+void w_sj::clickPrint()
+{
+    // The grid gives up its pending edit as it loses the focus to the button.
+    dw_2->acceptText();
+    if (messageBox(kPrompt, QStringLiteral("您确定要打印票据吗？"), Question, YesNo, 1) != 1)
+        return;
+    if (dw_1->isEnabled() && dw_2->isEnabled()) {
+        if (uf_savedata() != 0)
+            return;
+        dw_1->setEnabled(false);
+        dw_2->setEnabled(false);
+    }
+}
+
+QString w_sj::formText(const QString &object) const
+{
+    return dw_1->store().describe(object + QStringLiteral(".Text"));
+}
+
+QString w_sj::printText(const QString &object) const
+{
+    return dw_7->store().describe(object + QStringLiteral(".Text"));
+}

@@ -1,0 +1,209 @@
+#include "receipts/receipt_save.h"
+
+#include "receipts/receipt_amounts.h"
+#include "receipts/serial.h"
+
+namespace receipts {
+
+using platform::dataview::DataStore;
+using platform::db::Transaction;
+
+namespace {
+
+const QString kPrompt = QStringLiteral("操作提示");
+
+std::optional<double> number(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+QDate dateOf(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.toDate();
+}
+
+bool later(const QDate &a, const QDate &b) { return a.isValid() && b.isValid() && a > b; }
+
+} // namespace
+
+bool isMissingDate(const QDate &date) { return !date.isValid() || date == QDate(1900, 1, 1); }
+
+ReceiptForm readReceiptForm(const DataStore &form, long row)
+{
+    ReceiptForm f;
+    auto text = [&](const char *column) {
+        const QVariant v = form.getItem(row, QString::fromLatin1(column));
+        return v.isNull() ? QString() : v.toString();
+    };
+    f.xlh = text("xlh");
+    f.xm = text("xm");
+    f.ylzl = text("ylzl");
+    f.shbzh = text("shbzh");
+    f.xb = text("xb");
+    f.lx = text("lx");
+    f.zyks = text("zyks");
+    f.zyh = text("zyh");
+    f.jsfs = text("jsfs");
+    f.ys = text("ys");
+    f.zyrq = dateOf(form.getItem(row, QStringLiteral("zyrq")));
+    f.cyrq = dateOf(form.getItem(row, QStringLiteral("cyrq")));
+    f.rq = dateOf(form.getItem(row, QStringLiteral("rq")));
+    if (row >= 1 && row <= form.rowCount()) {
+        f.total = number(form.evaluate(QStringLiteral("compute_3"), row));
+        f.arrears = number(form.evaluate(QStringLiteral("compute_2"), row));
+    }
+    return f;
+}
+
+std::optional<CheckFailure> checkReceipt(const ReceiptForm &f, const Ask &ask)
+{
+    auto refuse = [](const QString &text, const QString &focus) {
+        return std::optional<CheckFailure>(CheckFailure{kPrompt, text, focus});
+    };
+    if (isBlank(f.xlh))
+        return refuse(QStringLiteral("收费单据的系列号无效！"), QString());
+    if (isBlank(f.xm))
+        return refuse(QStringLiteral("请输入姓名！"), QStringLiteral("xm"));
+    if (f.ylzl == QLatin1String("合作医疗") && isBlank(f.shbzh)
+        && !ask(QStringLiteral("您选择的是合作医疗模式，票据的社会保障号为空，您确定吗？")))
+        return refuse(QString(), QStringLiteral("shbzh"));
+    if (isBlank(f.xb))
+        return refuse(QStringLiteral("请选择性别！"), QStringLiteral("xb"));
+    if (f.lx == QLatin1String("住院")) {
+        if (isBlank(f.zyks))
+            return refuse(QStringLiteral("请选择住院科室！"), QStringLiteral("zyks"));
+        if (isBlank(f.zyh))
+            return refuse(QStringLiteral("请选输入住院号！"), QStringLiteral("zyh"));
+        if (isMissingDate(f.zyrq))
+            return refuse(QStringLiteral("住院日期无效，请输入住院日期！"), QStringLiteral("zyrq"));
+        if (isMissingDate(f.cyrq))
+            return refuse(QStringLiteral("出院日期无效，请输入出院日期！"), QStringLiteral("cyrq"));
+        if (later(f.zyrq, f.rq))
+            return refuse(QStringLiteral("住院日期大于当前日期，请重新输入住院日期！"), QStringLiteral("zyrq"));
+        if (later(f.cyrq, f.rq))
+            return refuse(QStringLiteral("出院日期大于当前日期，请重新输入出院日期！"), QStringLiteral("cyrq"));
+        if (later(f.zyrq, f.cyrq))
+            return refuse(QStringLiteral("出院日期小于住院日期，请重新输入出院日期！"), QStringLiteral("cyrq"));
+    }
+    if (isBlank(f.jsfs))
+        return refuse(QStringLiteral("请输入结算方式！"), QStringLiteral("jsfs"));
+    if (isBlank(f.ys))
+        return refuse(QStringLiteral("请选择医生！"), QStringLiteral("ys"));
+    if (!f.total || *f.total <= 0)
+        return refuse(QStringLiteral("收费单据金额无效！"), QStringLiteral(""));
+    // The paper form has eight places: a larger total would print without its highest digits.
+    if (!totalFitsForm(*f.total))
+        return refuse(QStringLiteral("收费单据金额超出票据可打印的范围（最大999,999.99元），请分开开具收据！"),
+                      QStringLiteral(""));
+    if (f.arrears && *f.arrears > 0 && !ask(QStringLiteral("收费单据存在欠款，是否继续打印？")))
+        return refuse(QString(), QStringLiteral(""));
+    return std::nullopt;
+}
+
+QVector<ItemSlot> storedSlots(const DataStore &grid, int slotCount)
+{
+    QVector<ItemSlot> out;
+    for (int i = 1; i <= slotCount && i <= grid.rowCount(); ++i) {
+        const QVariant xlh = grid.getItem(i, 1);
+        const QVariant name = grid.getItem(i, 2);
+        const std::optional<double> je = number(grid.getItem(i, 3));
+        if (xlh.isNull() || xlh.toString().isEmpty() || name.isNull() || isBlank(name.toString()) || !je || *je <= 0)
+            continue;
+        out.append(ItemSlot{i, xlh.toString(), name.toString(), *je});
+    }
+    return out;
+}
+
+QString firstDuplicate(const QVector<ItemSlot> &filled)
+{
+    for (int r = 0; r + 1 < filled.size(); ++r)
+        for (int s = r + 1; s < filled.size(); ++s)
+            if (filled[s].sfxm2 == filled[r].sfxm2)
+                return filled[r].sfxm2;
+    return QString();
+}
+
+bool fillItemRows(DataStore &items, const QVector<ItemSlot> &filled)
+{
+    items.reset();
+    for (const ItemSlot &s : filled) {
+        const long row = items.insertRow(0);
+        if (row <= 0)
+            return false;
+        items.setItem(row, QStringLiteral("xlh"), s.xlh);
+        items.setItem(row, QStringLiteral("sfxm2"), s.sfxm2);
+        items.setItem(row, QStringLiteral("je"), s.je);
+    }
+    return true;
+}
+
+void applySerial(DataStore &form, DataStore *grid, DataStore *items, const QString &oldSerial, const QString &newSerial)
+{
+    if (form.rowCount() >= 1) {
+        form.setItem(1, QStringLiteral("xlh"), newSerial);
+        const QVariant zyh = form.getItem(1, QStringLiteral("zyh"));
+        if (!oldSerial.isEmpty() && !zyh.isNull() && zyh.toString() == oldSerial)
+            form.setItem(1, QStringLiteral("zyh"), newSerial);
+    }
+    for (DataStore *s : {grid, items})
+        if (s)
+            for (long r = 1; r <= s->rowCount(); ++r)
+                s->setItem(r, 1, newSerial);
+}
+
+WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, DataStore &items, const QString &prefix,
+                         bool serialAllocated)
+{
+    WriteResult result;
+    for (;;) {
+        ++result.attempts;
+        result.serial = form.getItemString(1, QStringLiteral("xlh"));
+        if (form.update(true, false) != 1) {
+            const bool duplicate = tr.isUniqueViolation();
+            result.error = tr.SQLErrText;
+            tr.rollback();
+            if (!duplicate)
+                return result;
+            if (!serialAllocated) {
+                result.outcome = WriteOutcome::SerialTaken;
+                return result;
+            }
+            if (result.attempts >= kMaxSerialTries)
+                return result;
+            const QVariant rq = form.getItem(1, QStringLiteral("rq"));
+            const QDate day = rq.typeId() == QMetaType::QDateTime ? rq.toDateTime().date() : rq.toDate();
+            const SerialResult next = serialForRetry(tr, prefix, result.serial, day);
+            if (!next) {
+                result.outcome = WriteOutcome::NoFreeSerial;
+                result.error = next.errorText;
+                return result;
+            }
+            applySerial(form, &grid, &items, result.serial, next.xlh);
+            continue;
+        }
+        if (items.update(true, false) != 1) {
+            result.error = tr.SQLErrText;
+            tr.rollback();
+            return result;
+        }
+        if (tr.commit() != 0) {
+            result.error = tr.SQLErrText;
+            tr.rollback();
+            return result;
+        }
+        form.resetUpdate();
+        items.resetUpdate();
+        result.outcome = WriteOutcome::Stored;
+        return result;
+    }
+}
+
+} // namespace receipts

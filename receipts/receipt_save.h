@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/dataview/store.h"
+#include "platform/db/transaction.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+// Storing a receipt: the checks of the form in their fixed order, the item rows built from the
+// twelve grid slots, and the write of the receipt row with its items in one transaction. These
+// are plain functions over stores so that the window, the tests and the benchmark run the same
+// code; the window adds only the message boxes and the focus.
+
+namespace receipts {
+
+// A date the toolkit gives for a text that is no date; counts as no date at all.
+bool isMissingDate(const QDate &date);
+
+// What the checks read of the form's only row.
+struct ReceiptForm {
+    QString xlh, xm, ylzl, shbzh, xb, lx, zyks, zyh, jsfs, ys;
+    QDate zyrq, cyrq, rq;               // invalid for null
+    std::optional<double> total;        // compute_3
+    std::optional<double> arrears;      // compute_2
+};
+
+ReceiptForm readReceiptForm(const platform::dataview::DataStore &form, long row = 1);
+
+// One refusal of the checks: the message, its title, and the form column that gets the focus
+// ("" the form itself, "*grid" the item grid, null: the focus stays where it was).
+struct CheckFailure {
+    QString title;
+    QString text;
+    QString focus;
+};
+
+// A Yes/No question of the checks; true goes on.
+using Ask = std::function<bool(const QString &text)>;
+
+// Steps 2 to 10 of the save, in their order; the first failure ends them. The two questions go
+// to `ask`: a No refuses with an empty text (nothing more to show) and the focus the step names.
+std::optional<CheckFailure> checkReceipt(const ReceiptForm &f, const Ask &ask);
+
+// One grid slot that is stored: its slot number (1 ... 12) and values.
+struct ItemSlot {
+    int slot = 0;
+    QString xlh, sfxm2;
+    double je = 0;
+};
+
+// The slots of the grid that are stored, in grid order: a serial, an item name that is not
+// blank and an amount above 0. A slot the grid does not hold counts as empty.
+QVector<ItemSlot> storedSlots(const platform::dataview::DataStore &grid, int slotCount = 12);
+
+// The first item name that two stored slots share, or a null string.
+QString firstDuplicate(const QVector<ItemSlot> &filled);
+
+// Empties the item rows and appends one per slot; false when a row cannot be appended.
+bool fillItemRows(platform::dataview::DataStore &items, const QVector<ItemSlot> &filled);
+
+// Writes a new serial wherever the receipt carries the old one: the form's xlh, the xlh of
+// every grid row and item row, and the inpatient number when it still holds the old serial.
+void applySerial(platform::dataview::DataStore &form, platform::dataview::DataStore *grid,
+                 platform::dataview::DataStore *items, const QString &oldSerial, const QString &newSerial);
+
+enum class WriteOutcome {
+    Stored,          // committed
+    SerialTaken,     // a serial typed by hand is stored already: nothing written
+    NoFreeSerial,    // renumbering found no serial (the driver's or the program's reason in error)
+    Failed,          // a write or the commit failed: rolled back
+};
+
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::Failed;
+    QString serial;     // the serial the receipt was stored under (or last tried)
+    QString error;
+    int attempts = 0;
+    bool renumbered() const { return attempts > 1; }
+};
+
+// How many serials the save tries before it gives up on a busy day.
+constexpr int kMaxSerialTries = 20;
+
+// Step 16: the form's new row, then the item rows, then COMMIT, on `tr` (the stores are bound
+// to it). When the receipt row is refused as a duplicate key and the serial was allocated by
+// the program, the transaction is rolled back, the next free serial of the same date is taken
+// by the allocation rules (prefix `prefix`) and written into the receipt (applySerial), and the
+// write runs again, up to kMaxSerialTries times. A typed serial is never changed. After any
+// rollback the rows still count as unsaved, so a later call writes them all again; after the
+// commit their status is reset.
+WriteResult writeReceipt(platform::db::Transaction &tr, platform::dataview::DataStore &form,
+                         platform::dataview::DataStore &grid, platform::dataview::DataStore &items,
+                         const QString &prefix, bool serialAllocated);
+
+} // namespace receipts

@@ -1,0 +1,267 @@
+// The receipt window's edit events and the recomputation of the amounts.
+#include "receipts/w_sj.h"
+
+#include "platform/dataview/definition.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/dialogs.h"
+#include "receipts/receipt_amounts.h"
+#include "receipts/receipt_save.h"
+#include "receipts/serial.h"
+#include "utility/globals.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+using namespace platform::ui;
+using platform::dataview::DataStore;
+using platform::dataview::quoteValue;
+using receipts::Real;
+
+namespace {
+
+const QStringList kCategories{QStringLiteral("医药费"), QStringLiteral("诊查费"), QStringLiteral("治疗费"),
+                              QStringLiteral("其他")};
+
+Real realOf(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? Real(d) : std::nullopt;
+}
+
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+QVariant variantOf(Real r) { return r ? QVariant(*r) : QVariant(); }
+
+} // namespace
+
+// --- the form ------------------------------------------------------------------------------------
+
+int w_sj::dw_1_itemchanged(long, int column, const QString &data)
+{
+    const QString name = dw_1->store().columnName(column);
+    if (name == QLatin1String("ylzl") || name == QLatin1String("zyks")) {
+        post(QStringLiteral("ue_jsje"));
+    } else if (name == QLatin1String("lx")) {
+        post(QStringLiteral("ue_jsje"));
+        post(QStringLiteral("ue_changezy"), {data});
+    } else if (name == QLatin1String("xlh")) {
+        if (checkTypedSerial(data) == 2)
+            return 2;
+    } else if (name == QLatin1String("rq")) {
+        post(QStringLiteral("ue_rqchanged"));
+    } else if (name == QLatin1String("ybje") || name == QLatin1String("grje")) {
+        // A share typed by hand changes the total: the numerals follow it.
+        post(QStringLiteral("ue_typedtotal"));
+    }
+    return 0;
+}
+
+int w_sj::checkTypedSerial(const QString &data)
+{
+    const QString title = QStringLiteral("错误提示");
+    const QString t = data.trimmed();
+    if (data.isNull() || t.isEmpty()) {
+        messageBox(title, QStringLiteral("业务流水号不能为空！"));
+        return 2;
+    }
+    if (platform::text::gbkLength(t) > receipts::kSerialMaxBytes) {
+        messageBox(title, QStringLiteral("业务流水号不能超过%1个字节！").arg(receipts::kSerialMaxBytes));
+        return 2;
+    }
+    QVariantList row;
+    if (sqlca.selectInto(QStringLiteral("select count(*) from sfsj where xlh = ?"), {t}, row) != 0 || row.isEmpty()) {
+        // A check that could not run proves nothing: the serial is not taken as free.
+        messageBox(title, sqlca.SQLErrText.isEmpty() ? QStringLiteral("业务流水号检查出错！") : sqlca.SQLErrText, StopSign);
+        return 2;
+    }
+    if (row.first().toLongLong() > 0) {
+        messageBox(title, QStringLiteral("该业务流水号已经存在！"));
+        return 2;
+    }
+    setSerialEverywhere(dw_1->store().getItemString(1, QStringLiteral("xlh")), t);
+    m_serialAllocated = false;
+    post(QStringLiteral("ue_setxlh"), {t});
+    return 0;
+}
+
+void w_sj::setSerialEverywhere(const QString &oldSerial, const QString &newSerial)
+{
+    receipts::applySerial(dw_1->store(), &dw_2->store(), nullptr, oldSerial, newSerial);
+}
+
+void w_sj::ue_changezy(const QString &lx)
+{
+    auto &form = dw_1->store();
+    const long row = form.getRow();
+    if (row < 1)
+        return;
+    const QString s = form.getItemString(row, QStringLiteral("xlh"));
+    if (lx == QLatin1String("住院")) {
+        if (receipts::isBlank(textOf(form.getItem(row, QStringLiteral("zyh")))))
+            form.setItem(row, QStringLiteral("zyh"), s);
+    } else {
+        form.setItem(row, QStringLiteral("zyh"), QString(QLatin1String("")));
+    }
+}
+
+void w_sj::ue_rqchanged()
+{
+    auto &form = dw_1->store();
+    const long row = form.getRow();
+    if (row < 1) {
+        messageBox(QStringLiteral("错误提示0009"), QStringLiteral("获取收据内容出错！"));
+        return;
+    }
+    const QString old = form.getItemString(row, QStringLiteral("xlh"));
+    const QDate rq = form.getItemDate(row, QStringLiteral("rq"));
+    if (!rq.isValid()) {
+        // No date, no serial: the save refuses the receipt until a date is given.
+        setSerialEverywhere(old, QString());
+        return;
+    }
+    const receipts::SerialResult next = receipts::serialAfterDateChange(sqlca, as_jqqz, rq);
+    if (!next)
+        return;
+    setSerialEverywhere(old, next.xlh);
+    m_serialAllocated = true;
+}
+
+// --- the grid ------------------------------------------------------------------------------------
+
+int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
+{
+    if (column == 3) {
+        // Every change of an amount, a cleared one too, changes the total.
+        post(QStringLiteral("ue_afteredit"));
+    } else if (column == 2) {
+        const DataStore &items = dw_3->store();
+        if (!receipts::isBlank(data) && items.rowCount() > 0) {
+            for (long r = 1; r <= items.rowCount(); ++r) {
+                const QVariant name = items.getItem(r, QStringLiteral("sfxm2"));
+                if (name.isNull() || name.toString() != data)
+                    continue;
+                const Real m = realOf(items.getItem(r, QStringLiteral("mrje")));
+                if (m && float(*m) > 0)
+                    dw_2->store().setItem(row, 3, double(float(*m)));
+                break;
+            }
+        }
+        post(QStringLiteral("ue_afteredit"));
+    }
+    return 0;
+}
+
+void w_sj::dw_2_itemfocuschanged(long row, int column)
+{
+    if (row < 1 || dw_2->store().columnName(column) != QLatin1String("sfxm2"))
+        return;
+    DataStore *child = dw_2->store().child(QStringLiteral("sfxm2"));
+    if (!child)
+        return;
+    child->setTransaction(&sqlca);
+    child->retrieve({kCategories.at(int((row - 1) % 4))});
+}
+
+void w_sj::ue_afteredit() { ue_jsje(); }
+
+// --- the amounts ---------------------------------------------------------------------------------
+
+void w_sj::ue_jsje()
+{
+    auto &form = dw_1->store();
+    const long row = form.getRow();
+    if (row < 1) {
+        messageBox(QStringLiteral("错误提示0009"), QStringLiteral("获取收据内容出错！"));
+        return;
+    }
+    is_ylzl = textOf(form.getItem(row, QStringLiteral("ylzl")));
+    is_lx = textOf(form.getItem(row, QStringLiteral("lx")));
+
+    receipts::AmountInputs in;
+    in.ylzl = is_ylzl;
+    in.lx = is_lx;
+    in.decimals = i_axsw;
+    dw_5->retrieve({is_ylzl, is_lx});
+    const DataStore &ratio = dw_5->store();
+    if (ratio.rowCount() > 0)
+        in.ratio = receipts::GeneralRatio{realOf(ratio.getItem(1, QStringLiteral("qfx"))),
+                                          realOf(ratio.getItem(1, QStringLiteral("bxbl"))),
+                                          realOf(ratio.getItem(1, QStringLiteral("ifxg")))};
+
+    dw_2->acceptText();
+    const DataStore &grid = dw_2->store();
+    for (long r = 1; r <= grid.rowCount(); ++r)
+        in.items.append({textOf(grid.getItem(r, 2)), realOf(grid.getItem(r, 3))});
+    const DataStore &charges = dw_3->store();
+    for (long r = 1; r <= charges.rowCount(); ++r)
+        in.chargeItems.append({textOf(charges.getItem(r, QStringLiteral("sfxm2"))),
+                               realOf(charges.getItem(r, QStringLiteral("ifzf")))});
+    const DataStore &ratios = dw_8->store();
+    for (long r = 1; r <= ratios.rowCount(); ++r)
+        in.itemRatios.append({textOf(ratios.getItem(r, QStringLiteral("ylzl"))), textOf(ratios.getItem(r, QStringLiteral("lx"))),
+                              textOf(ratios.getItem(r, QStringLiteral("sfxm2"))),
+                              realOf(ratios.getItem(r, QStringLiteral("bxbl")))});
+
+    in.zyks = textOf(form.getItem(row, QStringLiteral("zyks")));
+    if (receipts::namesDepartment(in.zyks)) {
+        dw_4->retrieve({in.zyks});
+        const DataStore &ks = dw_4->store();
+        if (ks.rowCount() > 0)
+            in.department = receipts::Department{realOf(ks.getItem(1, QStringLiteral("iftygs"))),
+                                                 realOf(ks.getItem(1, QStringLiteral("bt")))};
+    }
+
+    const receipts::ReceiptAmounts amounts = receipts::computeReceiptAmounts(in);
+    const QString displayOnly = amounts.sharesEditable ? QStringLiteral("no") : QStringLiteral("yes");
+    form.modify(QStringLiteral("ybje.Edit.DisplayOnly='%1' grje.Edit.DisplayOnly='%1'").arg(displayOnly));
+    uf_setje(amounts.shares.total, amounts.shares.personal);
+}
+
+int w_sj::uf_setje(double r_hj, std::optional<double> r_gr)
+{
+    auto &form = dw_1->store();
+    const long row = form.getRow();
+    if (row < 1)
+        return -1;
+    const receipts::RoundedAmounts r = receipts::uf_setje(r_hj, r_gr, i_axsw);
+    form.setItem(row, QStringLiteral("ybje"), variantOf(r.ybje));
+    form.setItem(row, QStringLiteral("grje"), variantOf(r.grje));
+    form.setItem(row, QStringLiteral("yjje"), variantOf(r.yjje));
+    setBoxes(r.boxes);
+    return 0;
+}
+
+void w_sj::setBoxes(const std::array<QString, 8> &boxes)
+{
+    QStringList assignments;
+    for (int i = 0; i < 8; ++i)
+        assignments << QStringLiteral("t_je%1.Text=%2").arg(i + 1).arg(quoteValue(boxes[std::size_t(i)]));
+    dw_1->store().modify(assignments.join(QLatin1Char(' ')));
+}
+
+void w_sj::showTypedTotal()
+{
+    auto &form = dw_1->store();
+    const long row = form.getRow();
+    if (row < 1)
+        return;
+    const Real total = realOf(form.evaluate(QStringLiteral("compute_3"), row));
+    // No total, no numerals to write: the boxes keep the last ones until the shares are whole.
+    if (!total)
+        return;
+    setBoxes(receipts::uf_setje(*total, 0.0, i_axsw).boxes);
+}
+
+void w_sj::uf_setxsw(int xsw)
+{
+    const QString format = quoteValue(receipts::displayFormat(xsw));
+    QStringList assignments{QStringLiteral("ybje.Format=%1 ybje.Edit.Format=%1 grje.Format=%1 grje.Edit.Format=%1").arg(format)};
+    for (int k = 1; k <= 4; ++k)
+        assignments << QStringLiteral("je_%1.Format=%2 je_%1.EditMask.Mask=%2").arg(k).arg(format);
+    dw_1->store().modify(assignments.first());
+    dw_2->store().modify(assignments.mid(1).join(QLatin1Char(' ')));
+}
