@@ -1,0 +1,206 @@
+#pragma once
+
+#include "platform/dataview/store.h"
+#include "platform/dataview/view.h"
+#include "platform/ui/scripted_responder.h"
+#include "receipts/w_sj.h"
+#include "tests/support/database.h"
+#include "utility/globals.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace w_sj_testing {
+
+// The day the tests write receipts on, and its serial date.
+inline QDate testDay() { return QDate(2026, 3, 5); }
+inline const QString kDay = QStringLiteral("260305");
+
+// A demo database of one engine, sqlca connected to it as the program runs, a cashier logged in
+// and the clock fixed on testDay().
+class ReceiptWindowTest : public ::testing::TestWithParam<QString> {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<testing_support::TestDatabase>(GetParam());
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        ASSERT_TRUE(db->createSchema(true)) << db->error().toStdString();
+        resetGlobals();
+        b_ifdl = true;
+        s_auserid = QStringLiteral("001");
+        s_ausername = QStringLiteral("收费员甲");
+        s_adwmc = QStringLiteral("示范卫生院");
+        s_ayylx = QStringLiteral("一级医院");
+        i_axsw = 2;
+        ai_mrlx = 0;
+        ad_date = testDay();
+        sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(db->connectString());
+        ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText.toStdString();
+        w_sj::clock() = [] { return testDay(); };
+    }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w_sj::clock() = [] { return QDate::currentDate(); };
+        sqlca.rollback();
+        sqlca.disconnect();
+    }
+
+    // Opens the sheet and lets its posted opening run.
+    w_sj *open()
+    {
+        auto *w = new w_sj;
+        windows << w;
+        w->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    QList<QVariantList> stored(const QString &sql, const QVariantList &params = {})
+    {
+        QList<QVariantList> rows;
+        auto cursor = db->tr().select(sql, params);
+        while (cursor.isValid() && cursor.next())
+            rows << cursor.row().toList();
+        db->tr().rollback();
+        return rows;
+    }
+    long count(const QString &table, const QString &where = QStringLiteral("1 = 1"), const QVariantList &params = {})
+    {
+        const auto rows = stored(QStringLiteral("select count(*) from %1 where %2").arg(table, where), params);
+        return rows.isEmpty() ? -1 : rows[0].value(0).toLongLong();
+    }
+    // A change made by another workstation; the window's connection first ends its reading.
+    void exec(const QString &sql, const QVariantList &params = {})
+    {
+        sqlca.rollback();
+        ASSERT_EQ(db->tr().execute(sql, params), 0) << sql.toStdString() << ": " << db->tr().SQLErrText.toStdString();
+        ASSERT_EQ(db->tr().commit(), 0);
+    }
+    bool sqlite() const { return db->engine().contains(QLatin1String("sqlite"), Qt::CaseInsensitive); }
+
+    // A receipt stored by someone else.
+    void storeReceipt(const QString &xlh, const QDate &rq, const QString &zf = QStringLiteral("否"))
+    {
+        exec(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, ?, ?)"),
+             {xlh, QDateTime(rq, QTime(0, 0)), zf, QStringLiteral("他人")});
+    }
+
+    void refuse(const QString &table, const QString &what)
+    {
+        if (sqlite()) {
+            exec(QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 begin select raise(abort, 'refused by test'); end")
+                     .arg(table, what));
+        } else {
+            exec(QStringLiteral("create or replace function refuse_change() returns trigger as $$ begin raise exception "
+                                "'refused by test'; end $$ language plpgsql"));
+            exec(QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 for each row execute function refuse_change()")
+                     .arg(table, what));
+        }
+    }
+    void allow(const QString &table, const QString &what)
+    {
+        exec(sqlite() ? QStringLiteral("drop trigger refuse_%1_%2").arg(table, what)
+                      : QStringLiteral("drop trigger refuse_%1_%2 on %1").arg(table, what));
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &b : responder.boxes())
+            out << b.text;
+        return out;
+    }
+
+    std::unique_ptr<testing_support::TestDatabase> db;
+    platform::ui::ScriptedResponder responder;
+    QList<QPointer<QWidget>> windows;
+};
+
+// Lets the events that an edit posted run.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Types text into a column of the view's current row as a person would and leaves the field.
+inline void type(platform::dataview::DataView *dw, const QString &column, const QString &text)
+{
+    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
+    auto *edit = qobject_cast<QLineEdit *>(dw->editor());
+    ASSERT_NE(edit, nullptr) << column.toStdString();
+    edit->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Delete);
+    } else {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+    }
+    dw->acceptText();
+    settle();
+}
+
+// The entries a drop-down column offers in the current row.
+inline QStringList offered(platform::dataview::DataView *dw, const QString &column)
+{
+    QStringList out;
+    if (dw->setColumn(column) != 1)
+        return out;
+    if (auto *combo = qobject_cast<QComboBox *>(dw->editor()))
+        for (int i = 0; i < combo->count(); ++i)
+            out << combo->itemText(i);
+    return out;
+}
+
+// Chooses an entry of a drop-down column in the current row and leaves the field.
+inline void choose(platform::dataview::DataView *dw, const QString &column, const QString &shown)
+{
+    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
+    auto *combo = qobject_cast<QComboBox *>(dw->editor());
+    ASSERT_NE(combo, nullptr) << column.toStdString();
+    const int i = combo->findText(shown);
+    ASSERT_GE(i, 0) << shown.toStdString();
+    combo->setCurrentIndex(i);
+    dw->acceptText();
+    settle();
+}
+
+// Puts a charge item and, unless empty, an amount into a slot of the item grid (1 ... 12).
+inline void fillSlot(w_sj *w, int slot, const QString &item, const QString &amount = QString())
+{
+    ASSERT_EQ(w->dw_2->setRow(slot), 1);
+    if (!item.isEmpty())
+        choose(w->dw_2, QStringLiteral("sfxm2"), item);
+    if (!amount.isNull())
+        type(w->dw_2, QStringLiteral("je"), amount);
+}
+
+inline std::optional<double> formNumber(w_sj *w, const char *column)
+{
+    const QVariant v = w->dw_1->store().getItem(1, QString::fromLatin1(column));
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+inline QString boxes(w_sj *w)
+{
+    QString out;
+    for (int i = 1; i <= 8; ++i)
+        out += w->formText(QStringLiteral("t_je%1").arg(i));
+    return out;
+}
+
+} // namespace w_sj_testing
