@@ -72,12 +72,12 @@ std::optional<CheckFailure> checkReceipt(const ReceiptForm &f, const Ask &ask)
         return refuse(QStringLiteral("收费单据的系列号无效！"), QString());
     if (isBlank(f.xm))
         return refuse(QStringLiteral("请输入姓名！"), QStringLiteral("xm"));
-    if (f.ylzl == QLatin1String("合作医疗") && isBlank(f.shbzh)
+    if (f.ylzl == QStringLiteral("合作医疗") && isBlank(f.shbzh)
         && !ask(QStringLiteral("您选择的是合作医疗模式，票据的社会保障号为空，您确定吗？")))
         return refuse(QString(), QStringLiteral("shbzh"));
     if (isBlank(f.xb))
         return refuse(QStringLiteral("请选择性别！"), QStringLiteral("xb"));
-    if (f.lx == QLatin1String("住院")) {
+    if (f.lx == QStringLiteral("住院")) {
         if (isBlank(f.zyks))
             return refuse(QStringLiteral("请选择住院科室！"), QStringLiteral("zyks"));
         if (isBlank(f.zyh))

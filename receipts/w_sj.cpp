@@ -214,6 +214,8 @@ void w_sj::ue_new()
         dw->store().reset();
     }
     uf_setje(0, 0.0);
+    // The print form starts from its definition: no text of the last receipt stays on it.
+    dw_7->setDataObject(QStringLiteral("d_printsjmk"));
     dw_7->setTransaction(&sqlca);
     dw_7->retrieve({QString()});
     dw_7->store().reset();

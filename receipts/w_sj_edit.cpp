@@ -100,7 +100,7 @@ void w_sj::ue_changezy(const QString &lx)
     if (row < 1)
         return;
     const QString s = form.getItemString(row, QStringLiteral("xlh"));
-    if (lx == QLatin1String("住院")) {
+    if (lx == QStringLiteral("住院")) {
         if (receipts::isBlank(textOf(form.getItem(row, QStringLiteral("zyh")))))
             form.setItem(row, QStringLiteral("zyh"), s);
     } else {
