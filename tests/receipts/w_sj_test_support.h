@@ -56,6 +56,7 @@ protected:
         sqlca.disconnect();
     }
 
+public:
     // Opens the sheet and lets its posted opening run.
     w_sj *open()
     {
