@@ -108,7 +108,11 @@ void w_sj::createControls()
         hidden->hide();
     for (QPushButton *b : {cb_3, cb_2, cb_1})
         b->raise();
-    dw_1->setFocusPolicy(Qt::StrongFocus);
+    // The form and the grid are sheets of paper of a fixed size: nothing to scroll.
+    for (DataView *dw : {dw_1, dw_2}) {
+        dw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        dw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     m_formSize = receipts::kFormDesignSize;
 }
 
