@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <utility>
+
 using namespace platform::ui;
 using platform::dataview::DataView;
 using platform::dataview::DbError;
@@ -127,6 +129,8 @@ void w_sj::wireEvents()
         const QString name = dw_1->store().columnName(column);
         if (name == QLatin1String("zyrq") || name == QLatin1String("cyrq"))
             return 3;
+        if (name == QLatin1String("xlh") && std::exchange(m_serialRefused, false))
+            return 3;  // its message was shown by the serial check
         messageBox(kPrompt, QStringLiteral("您输入的值无效！"));
         return 1;
     };

@@ -87,5 +87,6 @@ private:
     void setBoxes(const std::array<QString, 8> &boxes);
 
     bool m_serialAllocated = true;
+    bool m_serialRefused = false;
     QSize m_formSize;  // the form's size in units as the last layout left it
 };

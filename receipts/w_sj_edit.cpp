@@ -49,8 +49,12 @@ int w_sj::dw_1_itemchanged(long, int column, const QString &data)
         post(QStringLiteral("ue_jsje"));
         post(QStringLiteral("ue_changezy"), {data});
     } else if (name == QLatin1String("xlh")) {
-        if (checkTypedSerial(data) == 2)
-            return 2;
+        // A refused serial goes the item-error way, which puts the serial back and lets the
+        // cashier move on (the form's item-error handler knows it from m_serialRefused).
+        if (checkTypedSerial(data) == 2) {
+            m_serialRefused = true;
+            return 1;
+        }
     } else if (name == QLatin1String("rq")) {
         post(QStringLiteral("ue_rqchanged"));
     } else if (name == QLatin1String("ybje") || name == QLatin1String("grje")) {

@@ -1,6 +1,8 @@
 // Serial numbers as the window gives them: a new receipt, a date edit, a serial typed by hand.
 #include "w_sj_test_support.h"
 
+#include <QPushButton>
+
 #include <functional>
 
 using namespace w_sj_testing;
@@ -172,9 +174,11 @@ TEST_P(SerialWindowTest, ATypedSerialIsTrimmedCheckedAndCarriedIntoTheSlots)
             EXPECT_FALSE(w->serialAllocated());
             EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("zyh")), c.serial);
         } else {
-            ASSERT_GT(responder.boxes().size(), before);
+            // One message; the old serial is back in the field and the cashier moves on.
+            ASSERT_EQ(responder.boxes().size(), before + 1);
             EXPECT_EQ(responder.boxes()[before].title, QStringLiteral("错误提示"));
             EXPECT_EQ(responder.boxes()[before].text, c.message);
+            EXPECT_EQ(w->dw_1->getColumnName(), QStringLiteral("xm"));
         }
         EXPECT_EQ(xlh(w), c.serial);
         expectGridSerial(w, c.serial);
@@ -195,6 +199,33 @@ TEST_P(SerialWindowTest, ATypedSerialIsRefusedWhenItsCheckCannotRun)
     EXPECT_TRUE(responder.boxes()[0].text.contains(QStringLiteral("sfsj"))) << responder.boxes()[0].text.toStdString();
     EXPECT_EQ(xlh(w), original);
     expectGridSerial(w, original);
+}
+
+TEST_P(SerialWindowTest, NewAfterAFailedAllocationGivesACompleteReceipt)
+{
+    w_sj *w = open();
+    exec(QStringLiteral("alter table sfsj rename to sfsj_away"));
+    responder.answer(1);
+    w->cb_3->click();
+    // The failed reads of the form and of the print form report themselves on the way.
+    ASSERT_EQ(texts().size(), 4);
+    EXPECT_EQ(texts()[0], QStringLiteral("您确定要新建收据吗？"));
+    EXPECT_TRUE(texts()[1].startsWith(QStringLiteral("dw_1更新收费单据出错："))) << texts()[1].toStdString();
+    EXPECT_EQ(texts()[3], QStringLiteral("获取系列号出错！"));
+    EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示"));
+    EXPECT_TRUE(w->dw_1->store().getItem(1, QStringLiteral("xlh")).isNull());
+    EXPECT_TRUE(w->dw_1->store().getItem(1, QStringLiteral("jsfs")).isNull());
+    EXPECT_EQ(w->dw_2->store().rowCount(), 0);
+    EXPECT_EQ(boxes(w), QStringLiteral("零零零零零零零零"));
+    // Saving it is refused for its serial.
+    EXPECT_EQ(w->uf_savedata(), -1);
+    EXPECT_EQ(texts().last(), QStringLiteral("收费单据的系列号无效！"));
+    exec(QStringLiteral("alter table sfsj_away rename to sfsj"));
+    responder.answer(1);
+    w->cb_3->click();
+    EXPECT_EQ(xlh(w), kDay + QStringLiteral("00001"));
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("jsfs")), QStringLiteral("现金"));
+    expectGridSerial(w, xlh(w));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SerialWindowTest, ::testing::ValuesIn(testing_support::databaseEngines()),
