@@ -80,6 +80,24 @@ TEST_P(OpenTest, UnitSettingsDecideTheCategoryAndWhetherSerialAndDateTakeTyping)
     }
 }
 
+TEST_P(OpenTest, AmountFormatsFollowTheUnitsDecimals)
+{
+    const std::pair<int, const char *> cases[] = {{0, "###,###,##0"}, {1, "###,###,##0.0"}, {2, "###,###,##0.00"}};
+    for (const auto &[xsw, format] : cases) {
+        SCOPED_TRACE(xsw);
+        i_axsw = xsw;
+        w_sj *w = open();
+        const QString f = QString::fromLatin1(format);
+        for (const char *p : {"ybje.Format", "ybje.Edit.Format", "grje.Format", "grje.Edit.Format"})
+            EXPECT_EQ(w->dw_1->store().describe(QString::fromLatin1(p)), f) << p;
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_EQ(w->dw_2->store().describe(QStringLiteral("je_%1.Format").arg(k)), f) << k;
+            EXPECT_EQ(w->dw_2->store().describe(QStringLiteral("je_%1.EditMask.Mask").arg(k)), f) << k;
+        }
+        delete w;
+    }
+}
+
 TEST_P(OpenTest, TypingAnItemAndItsAmountShowsTheShares)
 {
     w_sj *w = open();
