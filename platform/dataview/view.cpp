@@ -102,16 +102,22 @@ DataView::~DataView()
 void DataView::attach(DataStore *store)
 {
     m_store = store;
-    m_store->changed = [this] { storeChanged(); };
-    m_store->acceptTextHook = [this] { return acceptText(); };
+    connect(m_store, &DataStore::changed, this, &DataView::storeChanged);
+    m_store->addAcceptTextHook(this, [this] { return acceptText(); });
+    // A shared store that goes away leaves the view on its own one.
+    if (m_store != m_own.get())
+        connect(m_store, &QObject::destroyed, this, [this] {
+            m_store = nullptr;
+            shareStore(nullptr);
+        });
 }
 
 void DataView::detach()
 {
     if (!m_store)
         return;
-    m_store->changed = nullptr;
-    m_store->acceptTextHook = nullptr;
+    disconnect(m_store, nullptr, this, nullptr);
+    m_store->removeAcceptTextHooks(this);
 }
 
 void DataView::shareStore(DataStore *store)
