@@ -61,9 +61,17 @@ std::shared_ptr<ViewDef> DataStore::editableDefinition()
     return copy;
 }
 
-void DataStore::clearRows()
+void DataStore::clearRows(bool keepRoom)
 {
-    buildColumns();
+    bool same = keepRoom && m_def && m_columns.size() == std::size_t(m_def->columns.size());
+    for (std::size_t i = 0; same && i < m_columns.size(); ++i)
+        same = m_columns[i].type == m_def->columns[int(i)].type;
+    if (same) {
+        for (Column &c : m_columns)
+            c.clear();
+    } else {
+        buildColumns();
+    }
     m_status.clear();
     m_changes.clear();
     m_primary.clear();
@@ -332,8 +340,9 @@ int DataStore::deleteRow(long row)
     // Rows that never reached the database have nothing to delete there.
     if (status == Status::DataModified || status == Status::NotModified)
         m_deleted.push_back(id);
-    if (m_current >= int(m_primary.size()))
-        m_current = int(m_primary.size()) - 1;
+    // The current row stays the same row when one before it goes.
+    if (m_current > row - 1 || m_current >= int(m_primary.size()))
+        --m_current;
     announce(Change::Removed, row, row);
     return 1;
 }

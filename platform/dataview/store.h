@@ -186,6 +186,10 @@ public:
     // Re-binds the column's child to arguments and retrieves it; its rows, or -1.
     long retrieveChild(const QString &column, const QVariantList &arguments);
 
+    // Counts every change announced: a listener that keeps something made from the store (an
+    // editor's list made from a child) knows by it whether that is still current.
+    std::uint64_t revision() const { return m_generation; }
+
     // --- crosstab -------------------------------------------------------------------------------
     // For a crosstab view the primary rows are the built crosstab; its source rows stay here.
     const DataStore *crosstabSource() const { return m_crossSource.get(); }
@@ -211,6 +215,7 @@ signals:
     void statusChanged();                      // row or item status, or the filter and delete buffers
     void currentRowChanged(long row);          // 0 when none
     void definitionChanged();                  // a new view, a modify, a built crosstab
+    void childChanged(const QString &column);  // the drop-down child of a column changed
     void changed();                            // after any of the above
 
 private:
@@ -218,7 +223,8 @@ private:
     struct RowChange;
     using RowId = std::uint32_t;
 
-    void clearRows();
+    // Empties the buffers; keepRoom keeps the columns' memory for rows about to be read again.
+    void clearRows(bool keepRoom = false);
     void buildColumns();
     RowId newRow();
     QVariant cell(RowId id, int col) const;

@@ -9,8 +9,12 @@ namespace platform::dataview {
 DataStore *DataStore::child(const QString &col)
 {
     DataStore *store = makeChild(col);
-    if (store)
+    if (store) {
+        // Whoever asks is about to use the rows; the parent's listeners are not told, so that a
+        // view building the column's editor is not re-entered by its own request.
+        const QSignalBlocker quiet(this);
         fillChild(*store, false);
+    }
     return store;
 }
 
@@ -32,6 +36,11 @@ DataStore *DataStore::makeChild(const QString &col)
     }
     store->m_parent = this;
     store->setTransaction(m_tr);
+    // What a drop-down column shows comes from its child: the parent's listeners hear of it.
+    connect(store.get(), &DataStore::changed, this, [this, key] {
+        emit childChanged(key);
+        emit changed();
+    });
     DataStore *raw = store.get();
     m_children.emplace(key, std::move(store));
     return raw;

@@ -4,7 +4,11 @@
 
 #include "platform/dataview/format.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 namespace platform::dataview {
 
@@ -25,6 +29,55 @@ QDateTime parseDateTimeText(const QString &text)
     }
     const QDateTime iso = QDateTime::fromString(t, Qt::ISODateWithMs);
     return iso;
+}
+
+void PodBuffer::release()
+{
+    if (m_mapped)
+        munmap(m_data, m_bytes);
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_bytes = 0;
+    m_mapped = false;
+}
+
+void PodBuffer::resize(std::size_t bytes, std::size_t keep)
+{
+    // Below this the heap serves; above, whole pages that grow and shrink by remapping.
+    constexpr std::size_t pageSize = 4096, mapped = 256 * 1024;
+    keep = std::min(keep, bytes);
+    if (bytes == 0) {
+        release();
+        return;
+    }
+    const std::size_t rounded = (bytes + pageSize - 1) / pageSize * pageSize;
+    if (bytes >= mapped) {
+        void *p = nullptr;
+        if (m_mapped) {
+            p = mremap(m_data, m_bytes, rounded, MREMAP_MAYMOVE);
+        } else {
+            p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED && keep)
+                std::memcpy(p, m_data, keep);
+            if (p != MAP_FAILED)
+                std::free(m_data);
+        }
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = p;
+        m_bytes = rounded;
+        m_mapped = true;
+        return;
+    }
+    void *p = std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    if (keep)
+        std::memcpy(p, m_data, keep);
+    release();
+    m_data = p;
+    m_bytes = bytes;
 }
 
 } // namespace storedetail

@@ -111,7 +111,7 @@ long DataStore::retrieve(const QVariantList &arguments)
         reportDbError({-1, why, m_def->select(), Buffer::Primary, 0});
         return -1;
     }
-    clearRows();
+    clearRows(true);
     db::Cursor cursor = m_tr->select(sql, params);
     if (!cursor.isValid()) {
         announce(Change::Reset);
@@ -184,8 +184,9 @@ long DataStore::retrieve(const QVariantList &arguments)
         reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0});
         return -1;
     }
+    for (Column &c : m_columns)
+        c.shrink();
     m_filled = true;
-    m_callerRows = m_parent && !m_parentFilling;
     m_current = m_primary.empty() ? -1 : 0;
     // Sort and filter announce nothing here: the retrieval is one reset.
     QSignalBlocker quiet(this);

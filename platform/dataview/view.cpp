@@ -443,7 +443,7 @@ QString DataView::editorConfig(int object, long row) const
             || it.key().startsWith(QLatin1String("checkbox")) || it.key().startsWith(QLatin1String("radiobuttons")))
             parts << it.key() + QLatin1Char('=') + it.value();
     if (const DataStore *child = m_store->loadedChild(c.name))
-        parts << QString::number(child->rowCount());
+        parts << QString::number(child->revision());
     return parts.join(QLatin1Char('\x1f'));
 }
 
