@@ -247,7 +247,7 @@ int main(int argc, char **argv)
     const BareOdbc bare(QStringLiteral("DRIVER=SQLite3;Database=%1").arg(file));
     long bareRows = 0;
     double storeBest = 1e100, bareBest = 1e100;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         storeBest = std::min(storeBest, best(1, [&] { got = store.retrieve(); }));
         bareBest = std::min(bareBest, best(1, [&] { bareRows = bare.read(); }));
     }

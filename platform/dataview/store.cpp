@@ -83,7 +83,10 @@ void DataStore::clearRows(bool keepRoom)
 
 void DataStore::announce(Change change, long first, long last)
 {
-    ++m_generation;
+    // What is cached from the rows (numbers laid out for expressions, group breaks) stays valid
+    // when only the current row moves.
+    if (change != Change::Current)
+        ++m_generation;
     // A child's rows become the caller's as soon as the caller changes them.
     if (m_parent && !m_parentFilling && change != Change::Current && change != Change::Definition)
         m_callerRows = true;

@@ -186,8 +186,9 @@ public:
     // Re-binds the column's child to arguments and retrieves it; its rows, or -1.
     long retrieveChild(const QString &column, const QVariantList &arguments);
 
-    // Counts every change announced: a listener that keeps something made from the store (an
-    // editor's list made from a child) knows by it whether that is still current.
+    // Counts the changes of rows, items, status and definition: a listener that keeps something
+    // made from the store (an editor's list made from a child) knows by it whether that is still
+    // current.
     std::uint64_t revision() const { return m_generation; }
 
     // --- crosstab -------------------------------------------------------------------------------
