@@ -228,6 +228,7 @@ private:
     void clearRows(bool keepRoom = false);
     void buildColumns();
     RowId newRow();
+    void growRows(std::size_t count);  // row ids 0..count-1 exist (fewer: the last ones go)
     QVariant cell(RowId id, int col) const;
     void storeCell(RowId id, int col, const QVariant &value);  // value already converted
     int compareCells(RowId a, RowId b, int col) const;         // as compareValues on the two cells

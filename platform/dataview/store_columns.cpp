@@ -96,14 +96,18 @@ void DataStore::buildColumns()
     }
 }
 
-
 DataStore::RowId DataStore::newRow()
 {
     const RowId id = RowId(m_status.size());
-    m_status.push_back(std::uint8_t(Status::NotModified));
-    for (Column &c : m_columns)
-        c.grow(m_status.size());
+    growRows(std::size_t(id) + 1);
     return id;
+}
+
+void DataStore::growRows(std::size_t count)
+{
+    m_status.resize(count, std::uint8_t(Status::NotModified));
+    for (Column &c : m_columns)
+        c.grow(count);
 }
 
 QVariant DataStore::cell(RowId id, int col) const

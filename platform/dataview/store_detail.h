@@ -116,6 +116,7 @@ struct DataStore::Column {
     storedetail::PodArray<char16_t> arena;
     storedetail::PodArray<std::uint8_t> valid;
 
+    // Room for ids 0..n-1, new ones null; fewer than there are drops the last.
     void grow(std::size_t n)
     {
         valid.resize(n, 0);

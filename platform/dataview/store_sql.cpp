@@ -138,8 +138,12 @@ long DataStore::retrieve(const QVariantList &arguments)
         }
     }
     QVariant converted;
+    // Room for rows is made a block at a time, not row by row, and trimmed at the end.
+    RowId next = RowId(m_status.size()), room = next;
     while (cursor.next()) {
-        const RowId id = newRow();
+        if (next == room)
+            growRows(room += 512);
+        const RowId id = next++;
         // A cursor may fall back from blocks to single rows on the way (an overlong text).
         const bool block = cursor.isBlock();
         for (int c = 0; c < ncols; ++c) {
@@ -178,6 +182,7 @@ long DataStore::retrieve(const QVariantList &arguments)
         }
         m_primary.push_back(id);
     }
+    growRows(next);
     if (m_tr->SQLCode == db::Failure) {
         clearRows();
         announce(Change::Reset);
