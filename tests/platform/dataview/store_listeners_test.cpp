@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 using namespace platform::dataview;
 
@@ -101,9 +102,8 @@ TEST(StoreListeners, TwoViewsOnOneStoreBothFollowItsRows)
         ASSERT_EQ(brief.importText(rowsOfText(1, 200)), 200);
         EXPECT_GT(c->verticalScrollBar()->maximum(), 0);
     }
-    EXPECT_EQ(&c->store(), &c->store());
     EXPECT_EQ(c->store().rowCount(), 0);
-    c->update();
+    EXPECT_EQ(c->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(StoreListeners, AcceptTextTakesTheTypedTextFromTheViewThatHoldsIt)
