@@ -177,9 +177,9 @@ public:
     // itself from the parent's transaction when first needed: when made, when the parent gets a
     // transaction, when the column's editor asks for it; a child whose view takes no arguments
     // follows each retrieval of the parent. Once the caller changes a child's rows itself
-    // (retrieve with its arguments, insert, import, delete ...) the rows are the caller's: the
-    // parent leaves them until the caller retrieves again (a drop-down re-read per category,
-    // a list with "全部" added after the retrieved rows).
+    // (retrieve with its arguments, insert, import, delete ...) the rows are the caller's from
+    // then on: the parent's retrievals leave them, and only the caller's next retrieve replaces
+    // them (a drop-down re-read per category, a list with "全部" added after the rows read).
     DataStore *child(const QString &column);
     // The child store only when child() has made it already (painting must not load views).
     const DataStore *loadedChild(const QString &column) const;
