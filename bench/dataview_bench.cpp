@@ -7,6 +7,9 @@
 //   bytes_per_row_ratio     the two, store / file (goal: at most 2)
 //   expression_ratio        a computed field over all rows / the same arithmetic as a C++ loop
 //                           (goal: at most 10)
+//   odbc_seconds            a bare ODBC loop over the same select through the same driver:
+//                           columns bound to arrays of 512 rows, SQLFetch block by block
+//   odbc_ratio              the store's retrieval / that loop (goal: at most 1.15)
 #include "platform/dataview/expression.h"
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
@@ -18,6 +21,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +48,90 @@ double best(int runs, const std::function<void()> &f)
         seconds = std::min(seconds, t.nsecsElapsed() / 1e9);
     }
     return seconds;
+}
+
+// The least a program can do to read the select through ODBC: what the store's retrieval is
+// measured against. The connection is made before the clock starts. Returns the rows read, or -1.
+struct BareOdbc {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+
+    explicit BareOdbc(const QString &connect)
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        // The wide calls, as the program's transaction makes them: the driver reads the same way.
+        QString text = connect;
+        connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR *>(text.data()), SQL_NTS,
+                                                    nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+        // As the program's transaction runs: AutoCommit off.
+        if (connected)
+            SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    }
+    ~BareOdbc()
+    {
+        if (connected)
+            SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+    long read() const;
+};
+
+long BareOdbc::read() const
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    long rowsRead = -1;
+    if (connected) {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        QString sql = QString::fromLatin1(query);
+        if (SQL_SUCCEEDED(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR *>(sql.data()), SQL_NTS))) {
+            constexpr SQLULEN block = 512;
+            SQLSMALLINT ncols = 0;
+            SQLNumResultCols(stmt, &ncols);
+            struct Column { SQLSMALLINT ctype; SQLLEN width; std::vector<char> data; std::vector<SQLLEN> ind; };
+            std::vector<Column> cols(static_cast<std::size_t>(ncols));
+            SQLULEN fetched = 0;
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block), 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+            for (SQLSMALLINT i = 0; i < ncols; ++i) {
+                SQLCHAR name[128];
+                SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+                SQLULEN size = 0;
+                SQLDescribeCol(stmt, SQLUSMALLINT(i + 1), name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
+                Column &c = cols[std::size_t(i)];
+                switch (type) {
+                case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_DATE:
+                    c.ctype = SQL_C_TYPE_TIMESTAMP; c.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
+                case SQL_DOUBLE: case SQL_FLOAT: case SQL_REAL: case SQL_NUMERIC: case SQL_DECIMAL:
+                case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT:
+                    c.ctype = SQL_C_DOUBLE; c.width = sizeof(double); break;
+                default:
+                    c.ctype = SQL_C_WCHAR; c.width = SQLLEN((size + 1) * 2); break;
+                }
+                c.data.assign(std::size_t(c.width) * block, 0);
+                c.ind.assign(block, 0);
+                SQLBindCol(stmt, SQLUSMALLINT(i + 1), c.ctype, c.data.data(), c.width, c.ind.data());
+            }
+            rowsRead = 0;
+            for (;;) {
+                const SQLRETURN rc = SQLFetch(stmt);
+                if (rc == SQL_NO_DATA)
+                    break;
+                if (!SQL_SUCCEEDED(rc)) {
+                    rowsRead = -1;
+                    break;
+                }
+                rowsRead += long(fetched);
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    }
+    return rowsRead;
 }
 
 } // namespace
@@ -152,5 +242,20 @@ int main(int argc, char **argv)
     figure("expression_seconds", byExpression);
     figure("cpp_seconds", byHand);
     figure("expression_ratio", byExpression / byHand);
+
+    // The store against the bare loop, turn about, so that both see the same machine.
+    const BareOdbc bare(QStringLiteral("DRIVER=SQLite3;Database=%1").arg(file));
+    long bareRows = 0;
+    double storeBest = 1e100, bareBest = 1e100;
+    for (int i = 0; i < 5; ++i) {
+        storeBest = std::min(storeBest, best(1, [&] { got = store.retrieve(); }));
+        bareBest = std::min(bareBest, best(1, [&] { bareRows = bare.read(); }));
+    }
+    if (bareRows != rows || got != rows) {
+        std::fprintf(stderr, "the bare ODBC loop read %ld rows\n", bareRows);
+        return 1;
+    }
+    figure("odbc_seconds", bareBest);
+    figure("odbc_ratio", storeBest / bareBest);
     return 0;
 }

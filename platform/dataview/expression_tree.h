@@ -4,6 +4,7 @@
 // row evaluator and the whole-column evaluator. Not for use outside expression_*.cpp.
 
 #include "platform/dataview/eval_context.h"
+#include "platform/dataview/values.h"
 
 #include <QString>
 #include <QVariant>
@@ -100,10 +101,16 @@ inline bool isTrue(const QVariant &v) { return kindOf(v) == Kind::Bool && v.toBo
 // The number a value holds (numbers only), or false.
 bool numberOf(const QVariant &v, double *out);
 
-// Ordering of two values: -1, 0, 1; Null when either is null; Mismatch when they are of kinds
-// that do not compare.
+// The engine's one ordering (values.h) as the operators see it: CompareNull when either side is
+// null (the comparison is then null), else -1, 0, 1. CompareMismatch is no longer answered: every
+// two values have an order.
 enum : int { CompareNull = 2, CompareMismatch = 3 };
-int compareValues(const QVariant &a, const QVariant &b);
+inline int compareValues(const QVariant &a, const QVariant &b)
+{
+    if (kindOf(a) == Kind::Null || kindOf(b) == Kind::Null)
+        return CompareNull;
+    return platform::dataview::compareValues(a, b);
+}
 
 QVariant arithmetic(Op op, const QVariant &a, const QVariant &b);
 QVariant negate(const QVariant &v);

@@ -1,6 +1,7 @@
 #include "platform/dataview/expression_tree.h"
 
 #include "platform/dataview/format.h"
+#include "platform/dataview/values.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -65,8 +66,6 @@ bool numberOf(const QVariant &v, double *out)
     }
 }
 
-namespace {
-
 template <class T>
 int order(const T &a, const T &b)
 {
@@ -74,12 +73,14 @@ int order(const T &a, const T &b)
 }
 
 // A date is the date-time at 00:00 of its day.
-int compareDateWithDateTime(const QDate &d, const QDateTime &dt)
+static int compareDateWithDateTime(const QDate &d, const QDateTime &dt)
 {
     if (d != dt.date())
         return order(d, dt.date());
     return order(QTime(0, 0), dt.time());
 }
+
+namespace {
 
 QString joinText(const QVariant &v)
 {
@@ -88,47 +89,107 @@ QString joinText(const QVariant &v)
 
 } // namespace
 
+} // namespace platform::dataview::expr
+
+namespace platform::dataview {
+
+namespace {
+
+// The classes of values in the order they sort.
+int rankOf(expr::Kind k)
+{
+    using expr::Kind;
+    switch (k) {
+    case Kind::Null: return 0;
+    case Kind::Bool: return 1;
+    case Kind::Int: case Kind::Real: return 2;
+    case Kind::Date: case Kind::DateTime: return 3;
+    case Kind::Time: return 4;
+    case Kind::Text: return 5;
+    case Kind::Other: return 6;
+    }
+    return 6;
+}
+
+// A whole number against a double, exactly (doubles lose digits past 2^53); NaN after every number.
+int compareIntReal(qint64 x, double y)
+{
+    if (std::isnan(y))
+        return -1;
+    if (y >= 9223372036854775808.0)
+        return -1;
+    if (y < -9223372036854775808.0)
+        return 1;
+    const double fy = std::floor(y);
+    const qint64 iy = qint64(fy);
+    if (x != iy)
+        return x < iy ? -1 : 1;
+    return fy < y ? -1 : 0;
+}
+
+int compareReals(double x, double y)
+{
+    const bool nx = std::isnan(x), ny = std::isnan(y);
+    if (nx || ny)
+        return nx == ny ? 0 : (nx ? 1 : -1);
+    return expr::order(x, y);
+}
+
+} // namespace
+
 int compareValues(const QVariant &a, const QVariant &b)
 {
-    const Kind ka = kindOf(a), kb = kindOf(b);
-    if (ka == Kind::Null || kb == Kind::Null)
-        return CompareNull;
-    if (ka == Kind::Int && kb == Kind::Int)
-        return order(a.toLongLong(), b.toLongLong());
-    if (isNumberKind(ka) && isNumberKind(kb)) {
-        double x = 0, y = 0;
-        numberOf(a, &x);
-        numberOf(b, &y);
-        if (std::isnan(x) || std::isnan(y))
-            return CompareMismatch;
-        return order(x, y);
+    using expr::Kind;
+    const Kind ka = expr::kindOf(a), kb = expr::kindOf(b);
+    const int ra = rankOf(ka), rb = rankOf(kb);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ka) {
+    case Kind::Null:
+        return 0;
+    case Kind::Bool:
+        return expr::order(int(a.toBool()), int(b.toBool()));
+    case Kind::Int:
+    case Kind::Real:
+        if (ka == Kind::Int && kb == Kind::Int)
+            return expr::order(a.toLongLong(), b.toLongLong());
+        if (ka == Kind::Int)
+            return compareIntReal(a.toLongLong(), b.toDouble());
+        if (kb == Kind::Int)
+            return -compareIntReal(b.toLongLong(), a.toDouble());
+        return compareReals(a.toDouble(), b.toDouble());
+    case Kind::Date:
+    case Kind::DateTime:
+        if (ka == Kind::Date && kb == Kind::Date)
+            return expr::order(a.toDate(), b.toDate());
+        if (ka == Kind::DateTime && kb == Kind::DateTime)
+            return expr::order(a.toDateTime(), b.toDateTime());
+        if (ka == Kind::Date)
+            return expr::compareDateWithDateTime(a.toDate(), b.toDateTime());
+        return -expr::compareDateWithDateTime(b.toDate(), a.toDateTime());
+    case Kind::Time:
+        return expr::order(a.toTime(), b.toTime());
+    case Kind::Text: {
+        const int c = QStringView(a.toString()).compare(QStringView(b.toString()), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    if (ka == Kind::Text && kb == Kind::Text) {
+    case Kind::Other: {
         const int c = a.toString().compare(b.toString(), Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    if (ka == Kind::Date && kb == Kind::Date)
-        return order(a.toDate(), b.toDate());
-    if (ka == Kind::DateTime && kb == Kind::DateTime)
-        return order(a.toDateTime(), b.toDateTime());
-    if (ka == Kind::Date && kb == Kind::DateTime)
-        return compareDateWithDateTime(a.toDate(), b.toDateTime());
-    if (ka == Kind::DateTime && kb == Kind::Date)
-        return -compareDateWithDateTime(b.toDate(), a.toDateTime());
-    if (ka == Kind::Time && kb == Kind::Time)
-        return order(a.toTime(), b.toTime());
-    if (ka == Kind::Bool && kb == Kind::Bool)
-        return order(int(a.toBool()), int(b.toBool()));
-    return CompareMismatch;
+    }
+    return 0;
 }
+
+} // namespace platform::dataview
+
+namespace platform::dataview::expr {
 
 QVariant comparison(Op op, const QVariant &a, const QVariant &b)
 {
-    const int c = compareValues(a, b);
-    if (c == CompareNull)
+    if (kindOf(a) == Kind::Null || kindOf(b) == Kind::Null)
         return {};
-    if (c == CompareMismatch)
-        return false;
+    const int c = platform::dataview::compareValues(a, b);
     switch (op) {
     case Op::Eq:
         return c == 0;

@@ -104,7 +104,10 @@ Target resolve(const ViewDef &def, const QString &path)
         if (!knownViewAttribute(rest))
             return t;
         t.kind = Target::View;
-        t.attribute = rest;
+        // The filter and sort in force are one attribute each, by either name.
+        t.attribute = rest == QLatin1String("table.filter") ? QStringLiteral("filter")
+                      : rest == QLatin1String("table.sort") ? QStringLiteral("sort")
+                                                             : rest;
         return t;
     }
     if (const auto m = colRe.match(p); m.hasMatch()) {
@@ -362,6 +365,10 @@ QString DataStore::modify(const QString &assignments)
             return m_lastError = QStringLiteral("Modify: column %1 is not shown").arg(path);
         if (!validValue(t.attribute, value, &error))
             return m_lastError = QStringLiteral("Modify: ") + error;
+        if (t.kind == Target::View && t.attribute == QLatin1String("filter") && !validFilter(value))
+            return m_lastError = QStringLiteral("Modify: the filter \"%1\" is no expression").arg(value);
+        if (t.kind == Target::View && t.attribute == QLatin1String("sort") && !validSort(value))
+            return m_lastError = QStringLiteral("Modify: the sort \"%1\" names no column").arg(value);
         targets << t;
     }
     const std::shared_ptr<const ViewDef> before = m_def;
@@ -385,11 +392,8 @@ QString DataStore::modify(const QString &assignments)
         }
         applyAssignments(*m_crossTemplate, found, where);
     }
-    auto def = m_def;
-    if (def->attrs.has(QStringLiteral("filter")))
-        m_filterText = def->attrs.get(QStringLiteral("filter"));
     m_lastError.clear();
-    touch();
+    announce(Change::Definition);
     return {};
 }
 

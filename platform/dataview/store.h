@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -35,15 +36,35 @@ struct DbError {
     long row = 0;         // 1-based row of that buffer, 0 for retrieve
 };
 
+// One statement of an update, as built from the buffers before anything is sent: deletions
+// first (so a key freed by a deleted row can be taken by a new one), then changed and new rows
+// of the primary and filter buffers in their order.
+struct UpdateStatement {
+    QString sql;
+    QVariantList params;
+    Buffer buffer = Buffer::Primary;
+    long row = 0;            // 1-based row of that buffer
+    bool mustTouch = false;  // no row touched means the row changed since it was read
+};
+
+struct UpdatePlan {
+    QString error;           // why there is no plan (no update table, no key); empty when there is
+    std::vector<UpdateStatement> statements;
+};
+
 // Rows of a data view without a window: the primary, filter and delete buffers with their row
 // and item status, retrieval through the transaction, update to the view's table, find, filter,
 // sort, property queries and assignments, text export and import, drop-down child stores and the
 // crosstab. Row and column numbers are 1-based, as the windows' scripts count; a column is
 // addressed by name or number.
-class DataStore : public EvalContext {
+//
+// Any number of listeners (views showing the store, the window's own code) follow it through the
+// signals below; each change is announced once by its own signal and then by changed().
+class DataStore : public QObject, public EvalContext {
+    Q_OBJECT
 public:
-    DataStore();
-    explicit DataStore(const QString &viewName);
+    explicit DataStore(QObject *parent = nullptr);
+    explicit DataStore(const QString &viewName, QObject *parent = nullptr);
     ~DataStore() override;
     DataStore(const DataStore &) = delete;
     DataStore &operator=(const DataStore &) = delete;
@@ -74,6 +95,8 @@ public:
     // commit leaves the rows unsaved and the same update can run again.
     int update(bool accept = true, bool resetFlags = false);
     int resetUpdate();
+    // The statements update() would send now, in order; nothing is sent.
+    UpdatePlan updatePlan() const;
     std::function<int(const DbError &)> dbErrorHandler;  // non-zero suppresses the report below
     // How an error the handler left alone is shown. The store has no screen of its own: a view
     // installs its reporter on the store it shows, and the widget layer installs the default for
@@ -93,7 +116,10 @@ public:
     int setRow(long row);                 // current row; 1 or -1
     long getRow() const { return m_current + 1; }  // 0 when none
 
-    int rowsCopy(long start, long end, Buffer from, DataStore &target, long before, Buffer to) const;
+    // Copies are new rows of the target (New-Modified). Moved rows keep their status, changes
+    // and original values, so a retrieved row moved to a delete buffer is deleted by the update.
+    // A new row in a delete buffer never reached the database and is skipped by the update.
+    int rowsCopy(long start, long end, Buffer from, DataStore &target, long before, Buffer to);
     int rowsMove(long start, long end, Buffer from, DataStore &target, long before, Buffer to);
     int rowsDiscard(long start, long end, Buffer buffer);
 
@@ -118,10 +144,14 @@ public:
 
     // --- find, filter, sort ------------------------------------------------------------------
     long find(const QString &expression, long start, long end) const;  // row, 0 none, -1 bad expression
+    // The filter and sort in force are one each, whoever set them last: setFilter / setSort or
+    // modify("DataWindow.Filter='...'" / "DataWindow.Sort='...'"); describe answers the same.
     int setFilter(const QString &expression);   // 1, or -1 (unparsable; nothing changes)
     int filter();
     int setSort(const QString &sort);           // "ylzl A, rq D"; 1 or -1
     int sort();
+    QString filterText() const;
+    QString sortText() const;
     // An expression evaluated for a row (computed fields, visibility, colours): null when invalid.
     QVariant evaluate(const QString &expression, long row) const;
 
@@ -134,15 +164,32 @@ public:
     long importText(const QString &text);
     long importXml(const QString &xml);
 
-    // --- edit hooks (the view widget installs these) ------------------------------------------
-    std::function<int()> acceptTextHook;   // flushes the editor's text into the current item
+    // --- accepting typed text ---------------------------------------------------------------
+    // Every view showing the store supplies a hook that flushes its open editor into the item;
+    // acceptText() asks them all and answers -1 when any refuses. A hook goes with its owner:
+    // removed by removeAcceptTextHooks(owner) or when the owner is destroyed.
+    void addAcceptTextHook(QObject *owner, std::function<int()> hook);
+    void removeAcceptTextHooks(const QObject *owner);
     int acceptText();
 
     // --- drop-down children -------------------------------------------------------------------
-    // The child store of a column with a drop-down view; null for other columns.
+    // The child store of a column with a drop-down view; null for other columns. A child fills
+    // itself from the parent's transaction when first needed: when made, when the parent gets a
+    // transaction, when the column's editor asks for it; a child whose view takes no arguments
+    // follows each retrieval of the parent. Once the caller changes a child's rows itself
+    // (retrieve with its arguments, insert, import, delete ...) the rows are the caller's from
+    // then on: the parent's retrievals leave them, and only the caller's next retrieve replaces
+    // them (a drop-down re-read per category, a list with "全部" added after the rows read).
     DataStore *child(const QString &column);
     // The child store only when child() has made it already (painting must not load views).
     const DataStore *loadedChild(const QString &column) const;
+    // Re-binds the column's child to arguments and retrieves it; its rows, or -1.
+    long retrieveChild(const QString &column, const QVariantList &arguments);
+
+    // Counts the changes of rows, items, status and definition: a listener that keeps something
+    // made from the store (an editor's list made from a child) knows by it whether that is still
+    // current.
+    std::uint64_t revision() const { return m_generation; }
 
     // --- crosstab -------------------------------------------------------------------------------
     // For a crosstab view the primary rows are the built crosstab; its source rows stay here.
@@ -161,26 +208,47 @@ public:
     // Bytes held for the rows (data, text and bookkeeping), for the memory benchmark.
     std::size_t memoryBytes() const;
 
-    // Called after any change of rows or items (the widget repaints).
-    std::function<void()> changed;
+signals:
+    void rowsReset();                          // rows replaced: retrieve, reset, filter, sort, import of a crosstab
+    void rowsInserted(long first, long last);  // primary rows first..last are new
+    void rowsRemoved(long first, long last);   // primary rows first..last (as numbered before) are gone
+    void itemChanged(long row, int column);
+    void statusChanged();                      // row or item status, or the filter and delete buffers
+    void currentRowChanged(long row);          // 0 when none
+    void definitionChanged();                  // a new view, a modify, a built crosstab
+    void childChanged(const QString &column);  // the drop-down child of a column changed
+    void changed();                            // after any of the above
 
 private:
     struct Column;
     struct RowChange;
     using RowId = std::uint32_t;
 
-    void clearRows();
+    // Empties the buffers; keepRoom keeps the columns' memory for rows about to be read again.
+    void clearRows(bool keepRoom = false);
     void buildColumns();
     RowId newRow();
+    void growRows(std::size_t count);  // row ids 0..count-1 exist (fewer: the last ones go)
     QVariant cell(RowId id, int col) const;
     void storeCell(RowId id, int col, const QVariant &value);  // value already converted
+    int compareCells(RowId a, RowId b, int col) const;         // as compareValues on the two cells
+    bool validFilter(const QString &expression) const;
+    bool validSort(const QString &sort) const;
     std::vector<RowId> *buffer(Buffer b);
     const std::vector<RowId> *buffer(Buffer b) const;
     bool rowAt(long row, Buffer b, RowId *id) const;
-    void touch();
+    enum class Change { Reset, Inserted, Removed, Item, Status, Definition, Current };
+    // Announces a change to every listener (and marks a child's rows as the caller's).
+    void announce(Change change, long first = 0, long last = 0);
+    DataStore *makeChild(const QString &column);
+    void fillChild(DataStore &child, bool again);
     int reportDbError(const DbError &e);
     long buildCrosstab(const QVariantList &arguments);
     void applyInitialValues(RowId id);
+    // A row of another store (or this one) made a row of this store: as a copy, or keeping its
+    // status, changes and original values when it moves.
+    RowId adoptRow(const DataStore &source, RowId from, bool keepStatus);
+    void insertIds(Buffer to, long before, const std::vector<RowId> &ids);
     long appendImported(const QList<QVector<QVariant>> &rows);
     std::shared_ptr<const Expression> compiled(const QString &text, QString *error = nullptr) const;
     std::shared_ptr<ViewDef> editableDefinition();
@@ -195,7 +263,6 @@ private:
     std::map<RowId, RowChange> m_changes;      // rows with modified items
     std::vector<RowId> m_primary, m_filter, m_deleted;
     int m_current = -1;
-    QString m_filterText, m_sortText;
     std::uint64_t m_generation = 0;
 
     mutable QHash<QString, std::shared_ptr<const Expression>> m_expressions;
@@ -205,7 +272,14 @@ private:
     mutable std::uint64_t m_groupGeneration = ~0ull;
     mutable std::vector<std::vector<int>> m_groupStarts;  // per level: first row of each group
 
+    std::vector<std::pair<QObject *, std::function<int()>>> m_acceptHooks;
+    long m_announcedRow = 0;
+
     std::map<QString, std::unique_ptr<DataStore>> m_children;
+    DataStore *m_parent = nullptr;
+    bool m_parentFilling = false;  // the parent is filling this child: its rows stay the parent's
+    bool m_callerRows = false;     // the caller has set this child's rows itself
+    bool m_filled = false;         // retrieved at least once
     std::unique_ptr<DataStore> m_crossSource;
     std::shared_ptr<ViewDef> m_crossTemplate;  // a crosstab view as defined (and restyled)
 };

@@ -102,16 +102,22 @@ DataView::~DataView()
 void DataView::attach(DataStore *store)
 {
     m_store = store;
-    m_store->changed = [this] { storeChanged(); };
-    m_store->acceptTextHook = [this] { return acceptText(); };
+    connect(m_store, &DataStore::changed, this, &DataView::storeChanged);
+    m_store->addAcceptTextHook(this, [this] { return acceptText(); });
+    // A shared store that goes away leaves the view on its own one.
+    if (m_store != m_own.get())
+        connect(m_store, &QObject::destroyed, this, [this] {
+            m_store = nullptr;
+            shareStore(nullptr);
+        });
 }
 
 void DataView::detach()
 {
     if (!m_store)
         return;
-    m_store->changed = nullptr;
-    m_store->acceptTextHook = nullptr;
+    disconnect(m_store, nullptr, this, nullptr);
+    m_store->removeAcceptTextHooks(this);
 }
 
 void DataView::shareStore(DataStore *store)
@@ -437,7 +443,7 @@ QString DataView::editorConfig(int object, long row) const
             || it.key().startsWith(QLatin1String("checkbox")) || it.key().startsWith(QLatin1String("radiobuttons")))
             parts << it.key() + QLatin1Char('=') + it.value();
     if (const DataStore *child = m_store->loadedChild(c.name))
-        parts << QString::number(child->rowCount());
+        parts << QString::number(child->revision());
     return parts.join(QLatin1Char('\x1f'));
 }
 

@@ -51,8 +51,9 @@ public:
     long retrieve(const QVariantList &arguments = {});
     DataStore &store() { return *m_store; }
     const DataStore &store() const { return *m_store; }
-    // Shows a store owned elsewhere (nullptr: back to the view's own). The view installs its
-    // changed and acceptTextHook callbacks on the store it shows.
+    // Shows a store owned elsewhere (nullptr: back to the view's own). Any number of views may
+    // show one store: each listens to its signals and adds its own accept-text hook, and leaves
+    // the others listening when it detaches or is destroyed.
     void shareStore(DataStore *store);
 
     // --- position ------------------------------------------------------------------------------
@@ -69,7 +70,7 @@ public:
 
     // --- editing -------------------------------------------------------------------------------
     // Puts the editor's text into the current item through itemChanged/itemError: 1, or -1 when
-    // the text was refused (the editor keeps it). Also installed as the store's acceptTextHook.
+    // the text was refused (the editor keeps it). Also the view's accept-text hook on its store.
     int acceptText();
     QWidget *editor() const { return m_editor; }
     bool isReadOnly() const;

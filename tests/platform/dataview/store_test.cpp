@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace platform::dataview;
 using testing_support::TestDatabase;
 
@@ -177,6 +179,48 @@ TEST_P(StoreTest, CopiedRowsAreNewRowsOfTheTarget)
     ASSERT_EQ(to->update(), 1);
     ASSERT_EQ(db->tr().commit(), 0);
     EXPECT_EQ(departments().size(), 5);
+}
+
+TEST_P(StoreTest, RowsInADeleteBufferAreDeletedOnlyWhenTheyWereRead)
+{
+    // Read: 儿科, 内科, 外科 (sorted). New rows never reached the database.
+    auto s = store(QStringLiteral("t_ks"));
+    auto other = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(s->setSort(QStringLiteral("ks A")), 1);
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), 3);
+    DbError seen;
+    s->dbErrorHandler = other->dbErrorHandler = [&](const DbError &e) { seen = e; return 1; };
+
+    const struct { const char *what; std::function<void()> move; } steps[] = {
+        {"a read row moved to the delete buffer of its store",
+         [&] { ASSERT_EQ(s->rowsMove(1, 1, Buffer::Primary, *s, 1, Buffer::Delete), 1); }},
+        {"a changed read row moved to another store's delete buffer, found by its key as read",
+         [&] {
+             ASSERT_EQ(s->setItem(1, QStringLiteral("ks"), QStringLiteral("内一科")), 1);
+             ASSERT_EQ(s->rowsMove(1, 1, Buffer::Primary, *other, 1, Buffer::Delete), 1);
+             EXPECT_EQ(other->getItemStatus(1, 0, Buffer::Delete), Status::DataModified);
+         }},
+        {"a new row moved to the delete buffer",
+         [&] {
+             const long r = s->insertRow(0);
+             s->setItem(r, QStringLiteral("ks"), QStringLiteral("眼科"));
+             ASSERT_EQ(s->rowsMove(r, r, Buffer::Primary, *s, 1, Buffer::Delete), 1);
+         }},
+        {"a read row copied to another store's delete buffer is a new row there",
+         [&] { ASSERT_EQ(s->rowsCopy(1, 1, Buffer::Primary, *other, 1, Buffer::Delete), 1); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.move();
+    }
+    EXPECT_EQ(s->deletedCount(), 2);
+    EXPECT_EQ(other->deletedCount(), 2);
+    ASSERT_EQ(s->update(), 1) << seen.text.toStdString() << " " << seen.sql.toStdString();
+    ASSERT_EQ(other->update(), 1) << seen.text.toStdString() << " " << seen.sql.toStdString();
+    ASSERT_EQ(db->tr().commit(), 0);
+    EXPECT_EQ(departments(), (QStringList{QStringLiteral("外科=12.5")}));
+    EXPECT_EQ(seen.code, 0) << "no statement touched no row";
+    EXPECT_TRUE(responder.boxes().isEmpty());
 }
 
 TEST_P(StoreTest, UpdateOfARowDeletedMeanwhileFails)

@@ -1,0 +1,276 @@
+// Column storage: every row ever created has an id, and its values live in per-column arrays at
+// that id, typed once when the definition is set; conversion of any value to a column's type.
+#include "platform/dataview/store_detail.h"
+
+#include "platform/dataview/format.h"
+
+#include <sys/mman.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace platform::dataview {
+
+using namespace storedetail;
+
+namespace storedetail {
+
+QDateTime parseDateTimeText(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const char *formats[] = {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss",
+                                    "yyyy-MM-dd hh:mm", "yyyy-MM-dd", "yyyy/MM/dd hh:mm:ss", "yyyy/MM/dd",
+                                    "yyyy.MM.dd", "yyyy-M-d", "yyyy/M/d", "yyyyMMdd"};
+    for (const char *f : formats) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    const QDateTime iso = QDateTime::fromString(t, Qt::ISODateWithMs);
+    return iso;
+}
+
+void PodBuffer::release()
+{
+    if (m_mapped)
+        munmap(m_data, m_bytes);
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_bytes = 0;
+    m_mapped = false;
+}
+
+void PodBuffer::resize(std::size_t bytes, std::size_t keep)
+{
+    // Below this the heap serves; above, whole pages that grow and shrink by remapping.
+    constexpr std::size_t pageSize = 4096, mapped = 256 * 1024;
+    keep = std::min(keep, bytes);
+    if (bytes == 0) {
+        release();
+        return;
+    }
+    const std::size_t rounded = (bytes + pageSize - 1) / pageSize * pageSize;
+    if (bytes >= mapped) {
+        void *p = nullptr;
+        if (m_mapped) {
+            p = mremap(m_data, m_bytes, rounded, MREMAP_MAYMOVE);
+        } else {
+            p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED && keep)
+                std::memcpy(p, m_data, keep);
+            if (p != MAP_FAILED)
+                std::free(m_data);
+        }
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = p;
+        m_bytes = rounded;
+        m_mapped = true;
+        return;
+    }
+    void *p = std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    if (keep)
+        std::memcpy(p, m_data, keep);
+    release();
+    m_data = p;
+    m_bytes = bytes;
+}
+
+} // namespace storedetail
+
+void DataStore::buildColumns()
+{
+    m_columns.clear();
+    if (!m_def)
+        return;
+    m_columns.resize(m_def->columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        Column &c = m_columns[i];
+        c.type = m_def->columns[int(i)].type;
+        c.kind = isNumeric(c.type) ? Column::Num
+                 : (c.type == ColType::Char ? Column::Text : Column::Ticks);
+    }
+}
+
+DataStore::RowId DataStore::newRow()
+{
+    const RowId id = RowId(m_status.size());
+    growRows(std::size_t(id) + 1);
+    return id;
+}
+
+void DataStore::growRows(std::size_t count)
+{
+    m_status.resize(count, std::uint8_t(Status::NotModified));
+    for (Column &c : m_columns)
+        c.grow(count);
+}
+
+QVariant DataStore::cell(RowId id, int col) const
+{
+    const Column &c = m_columns[std::size_t(col)];
+    if (!c.valid[id])
+        return {};
+    switch (c.kind) {
+    case Column::Num:
+        if (c.type == ColType::Long)
+            return QVariant(qint64(c.num[id]));
+        return QVariant(c.num[id]);
+    case Column::Ticks:
+        if (c.type == ColType::Date)
+            return QVariant(QDate::fromJulianDay(c.ticks[id]));
+        if (c.type == ColType::Time)
+            return QVariant(QTime::fromMSecsSinceStartOfDay(int(c.ticks[id])));
+        return QVariant(dateTimeOf(c.ticks[id]));
+    case Column::Text:
+        return QVariant(QString(reinterpret_cast<const QChar *>(c.arena.data() + c.off[id]), qsizetype(c.len[id])));
+    }
+    return {};
+}
+
+void DataStore::storeCell(RowId id, int col, const QVariant &v)
+{
+    Column &c = m_columns[std::size_t(col)];
+    if (!v.isValid() || v.isNull()) {
+        c.valid[id] = 0;
+        return;
+    }
+    c.valid[id] = 1;
+    switch (c.kind) {
+    case Column::Num: c.num[id] = v.toDouble(); break;
+    case Column::Ticks:
+        if (c.type == ColType::Date)
+            c.ticks[id] = v.toDate().toJulianDay();
+        else if (c.type == ColType::Time)
+            c.ticks[id] = v.toTime().msecsSinceStartOfDay();
+        else
+            c.ticks[id] = ticksOf(v.toDateTime());
+        break;
+    case Column::Text: c.setText(id, v.toString()); break;
+    }
+}
+
+// The values of one column are of one type, so the typed arrays order them as compareValues
+// orders the values they stand for (nulls first), without making a QVariant per comparison.
+int DataStore::compareCells(RowId a, RowId b, int col) const
+{
+    const Column &c = m_columns[std::size_t(col)];
+    const bool va = c.valid[a], vb = c.valid[b];
+    if (!va || !vb)
+        return va == vb ? 0 : (va ? 1 : -1);
+    switch (c.kind) {
+    case Column::Num:
+        return c.num[a] < c.num[b] ? -1 : (c.num[b] < c.num[a] ? 1 : 0);
+    case Column::Ticks:
+        return c.ticks[a] < c.ticks[b] ? -1 : (c.ticks[b] < c.ticks[a] ? 1 : 0);
+    case Column::Text: {
+        const QStringView x(reinterpret_cast<const QChar *>(c.arena.data() + c.off[a]), qsizetype(c.len[a]));
+        const QStringView y(reinterpret_cast<const QChar *>(c.arena.data() + c.off[b]), qsizetype(c.len[b]));
+        const int r = x.compare(y, Qt::CaseSensitive);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
+bool DataStore::convertForColumn(int column, const QVariant &in, QVariant *out) const
+{
+    if (!m_def || column < 1 || column > int(m_columns.size()))
+        return false;
+    const ColType type = m_columns[std::size_t(column - 1)].type;
+    if (!in.isValid() || in.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    const auto t = in.typeId();
+    switch (type) {
+    case ColType::Char:
+        *out = t == QMetaType::QString ? in : QVariant(generalText(in));
+        return true;
+    case ColType::Number: case ColType::Real: case ColType::Decimal: case ColType::Long: {
+        double d = 0;
+        if (t == QMetaType::QString) {
+            QString s = in.toString().trimmed();
+            if (s.isEmpty()) {
+                *out = QVariant();
+                return true;
+            }
+            s.remove(QLatin1Char(','));
+            bool ok = false;
+            d = s.toDouble(&ok);
+            if (!ok)
+                return false;
+        } else if (t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime) {
+            return false;
+        } else {
+            bool ok = false;
+            d = in.toDouble(&ok);
+            if (!ok)
+                return false;
+        }
+        if (!std::isfinite(d))
+            return false;
+        if (type == ColType::Long) {
+            if (std::fabs(d) > 2147483647.0)
+                return false;
+            *out = QVariant(qint64(std::llround(d)));
+        } else {
+            *out = QVariant(d);
+        }
+        return true;
+    }
+    case ColType::Date: case ColType::DateTime: {
+        QDateTime dt;
+        if (t == QMetaType::QDate)
+            dt = QDateTime(in.toDate(), QTime(0, 0));
+        else if (t == QMetaType::QDateTime)
+            dt = in.toDateTime();
+        else if (t == QMetaType::QString) {
+            if (in.toString().trimmed().isEmpty()) {
+                *out = QVariant();
+                return true;
+            }
+            dt = parseDateTimeText(in.toString());
+        } else
+            return false;
+        if (!dt.isValid())
+            return false;
+        *out = type == ColType::Date ? QVariant(dt.date()) : QVariant(dt);
+        return true;
+    }
+    case ColType::Time: {
+        QTime tm;
+        if (t == QMetaType::QTime)
+            tm = in.toTime();
+        else if (t == QMetaType::QDateTime)
+            tm = in.toDateTime().time();
+        else if (t == QMetaType::QString)
+            tm = QTime::fromString(in.toString().trimmed(), QStringLiteral("hh:mm:ss"));
+        if (!tm.isValid())
+            return false;
+        *out = QVariant(tm);
+        return true;
+    }
+    }
+    return false;
+}
+
+
+std::size_t DataStore::memoryBytes() const
+{
+    std::size_t bytes = m_status.capacity() + (m_primary.capacity() + m_filter.capacity() + m_deleted.capacity()) * sizeof(RowId);
+    for (const Column &c : m_columns)
+        bytes += c.num.capacity() * sizeof(double) + c.ticks.capacity() * sizeof(qint64)
+                 + (c.off.capacity() + c.len.capacity()) * sizeof(std::uint32_t)
+                 + c.arena.capacity() * sizeof(char16_t) + c.valid.capacity();
+    for (const auto &[id, ch] : m_changes)
+        bytes += sizeof(ch) + ch.modified.capacity() + ch.original.capacity() * sizeof(QVariant);
+    return bytes;
+}
+
+
+} // namespace platform::dataview

@@ -1,0 +1,214 @@
+#include "platform/dataview/store_detail.h"
+
+#include "platform/dataview/format.h"
+#include "platform/dataview/values.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <numeric>
+
+namespace platform::dataview {
+
+// Crosstab: the source rows are retrieved into a store of their own; this store's definition
+// becomes the built one, with the row columns, one value column per distinct column value
+// (named like the value column: je, je_1, je_2, ...), and the row total. The view's file places
+// templates that are repeated: the value column's object and its header text (name + "_t"), the
+// row total (a compute named grand_sum_<value>) with its header, and summary computes that use
+// the value column (repeated for each value column with the name changed).
+
+long DataStore::buildCrosstab(const QVariantList &arguments)
+{
+    if (!m_crossSource) {
+        auto sourceDef = std::make_shared<ViewDef>(*m_crossTemplate);
+        sourceDef->attrs.set(QStringLiteral("layout"), QStringLiteral("grid"));
+        sourceDef->attrs.remove(QStringLiteral("sort"));
+        sourceDef->attrs.remove(QStringLiteral("filter"));
+        m_crossSource = std::make_unique<DataStore>();
+        m_crossSource->setDefinition(sourceDef);
+        m_crossSource->dbErrorHandler = [this](const DbError &e) { return reportDbError(e); };
+    }
+    m_crossSource->setTransaction(m_tr);
+    // The source reports its own database errors through this store's handler.
+    auto quiet = m_crossSource->dbErrorHandler;
+    m_crossSource->dbErrorHandler = [this](const DbError &e) { m_lastDbError = e; m_lastError = e.text;
+                                                               return dbErrorHandler ? dbErrorHandler(e) : 0; };
+    const long got = m_crossSource->retrieve(arguments);
+    m_crossSource->dbErrorHandler = quiet;
+    if (got < 0)
+        return -1;
+
+    // The template carries any restyling done to this store since the view was set.
+    const ViewDef &src = *m_crossTemplate;
+    const QStringList rowCols = src.attrs.get(QStringLiteral("crosstab.rows")).toLower().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QString colCol = src.attrs.get(QStringLiteral("crosstab.columns")).trimmed().toLower();
+    const QString valCol = src.attrs.get(QStringLiteral("crosstab.values")).trimmed().toLower();
+    QList<int> rowIdx;
+    for (const QString &r : rowCols)
+        rowIdx << src.columnIndex(r.trimmed());
+    const int colIdx = src.columnIndex(colCol), valIdx = src.columnIndex(valCol);
+    if (rowIdx.contains(-1) || colIdx < 0 || valIdx < 0) {
+        m_lastError = QStringLiteral("The crosstab names columns the view does not have");
+        return -1;
+    }
+
+    // Distinct column values, in ascending order.
+    const int n = m_crossSource->rowCount();
+    std::vector<QVariant> values;
+    for (int r = 0; r < n; ++r) {
+        const QVariant v = m_crossSource->value(r, colIdx);
+        if (std::none_of(values.begin(), values.end(), [&](const QVariant &x) { return compareValues(x, v) == 0; }))
+            values.push_back(v);
+    }
+    std::sort(values.begin(), values.end(), [](const QVariant &a, const QVariant &b) { return compareValues(a, b) < 0; });
+
+    // The built definition.
+    auto def = std::make_shared<ViewDef>();
+    def->name = src.name;
+    def->attrs = src.attrs;
+    def->attrs.set(QStringLiteral("layout"), QStringLiteral("crosstab"));
+    def->arguments = src.arguments;
+    def->bands = src.bands;
+    def->groups.clear();
+    auto objectOf = [&](const QString &name) -> const ObjectDef * {
+        const int i = src.objectIndex(name);
+        return i >= 0 ? &src.objects[i] : nullptr;
+    };
+    auto addColumn = [&](const QString &name, ColType type, int length, const Attributes &attrs,
+                         const ObjectDef *tmpl, int x) {
+        ColumnDef c;
+        c.name = name;
+        c.type = type;
+        c.length = length;
+        c.attrs = attrs;
+        c.attrs.set(QStringLiteral("type"), colTypeText(type, length));
+        c.attrs.remove(QStringLiteral("key"));
+        c.attrs.remove(QStringLiteral("update"));
+        def->columns.append(c);
+        if (tmpl) {
+            ObjectDef o = *tmpl;
+            o.kind = QStringLiteral("column");
+            o.name = name;
+            o.column = int(def->columns.size() - 1);
+            o.attrs.remove(QStringLiteral("expression"));
+            if (x >= 0)
+                o.attrs.set(QStringLiteral("x"), QString::number(x));
+            def->columns.last().field = int(def->objects.size());
+            def->objects.append(o);
+        }
+    };
+    auto addObject = [&](const ObjectDef &tmpl, const QString &name, int x, const QString &text = QString(),
+                         const QString &expression = QString()) {
+        ObjectDef o = tmpl;
+        o.name = name;
+        if (x >= 0)
+            o.attrs.set(QStringLiteral("x"), QString::number(x));
+        if (!text.isNull())
+            o.attrs.set(QStringLiteral("text"), text);
+        if (!expression.isNull())
+            o.attrs.set(QStringLiteral("expression"), expression);
+        o.column = -1;
+        def->objects.append(o);
+    };
+    for (int i : rowIdx) {
+        const ColumnDef &c = src.columns[i];
+        addColumn(c.name, c.type, c.length, c.attrs, c.field >= 0 ? &src.objects[c.field] : nullptr, -1);
+    }
+    const ColumnDef &vc = src.columns[valIdx];
+    const ObjectDef *cellTmpl = vc.field >= 0 ? &src.objects[vc.field] : nullptr;
+    const int x0 = cellTmpl ? cellTmpl->attrs.integer(QStringLiteral("x")) : 0;
+    const int w = cellTmpl ? cellTmpl->attrs.integer(QStringLiteral("width")) : 0;
+    const QString totalName = QStringLiteral("grand_sum_") + valCol;
+    QStringList valueNames;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const QString name = k == 0 ? valCol : valCol + QStringLiteral("_") + QString::number(k);
+        valueNames << name;
+        addColumn(name, ColType::Number, 0, vc.attrs, cellTmpl, x0 + int(k) * w);
+    }
+    const int xTotal = x0 + int(values.size()) * w;
+    addColumn(totalName, ColType::Number, 0, vc.attrs, objectOf(totalName), xTotal);
+    // Every other object of the file: the row columns' headers and texts stay; value templates repeat.
+    for (const ObjectDef &o : src.objects) {
+        if (o.kind == QLatin1String("column") || o.name == totalName)
+            continue;
+        if (o.name == valCol + QStringLiteral("_t")) {
+            for (std::size_t k = 0; k < values.size(); ++k)
+                addObject(o, valueNames[int(k)] + QStringLiteral("_t"), x0 + int(k) * w, generalText(values[k]));
+            continue;
+        }
+        if (o.name == totalName + QStringLiteral("_t")) {
+            addObject(o, o.name, xTotal);
+            continue;
+        }
+        const QString expr = o.attrs.get(QStringLiteral("expression"));
+        const QRegularExpression usesValue(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(valCol)));
+        const QRegularExpression usesTotal(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(totalName)));
+        if (o.kind == QLatin1String("compute") && expr.contains(usesTotal)) {
+            addObject(o, o.name, xTotal);
+        } else if (o.kind == QLatin1String("compute") && expr.contains(usesValue)) {
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                QString e = expr;
+                e.replace(usesValue, valueNames[int(k)]);
+                addObject(o, k == 0 ? o.name : o.name + QStringLiteral("_") + QString::number(k),
+                          x0 + int(k) * w, QString(), e);
+            }
+        } else {
+            addObject(o, o.name, -1);
+        }
+    }
+
+    // Rows: one per distinct combination of the row columns, in ascending order.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    auto cmpRows = [&](int a, int b) {
+        for (int i : rowIdx) {
+            const int r = compareValues(m_crossSource->value(a, i), m_crossSource->value(b, i));
+            if (r != 0)
+                return r;
+        }
+        return 0;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cmpRows(a, b) < 0; });
+
+    m_def = def;
+    m_expressions.clear();
+    clearRows();
+    const int nRowCols = int(rowIdx.size());
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i;
+        while (j < order.size() && cmpRows(order[i], order[j]) == 0)
+            ++j;
+        const RowId id = newRow();
+        for (int c = 0; c < nRowCols; ++c)
+            storeCell(id, c, m_crossSource->value(order[i], rowIdx[c]));
+        std::vector<double> sums(values.size(), 0);
+        std::vector<std::uint8_t> present(values.size(), 0);
+        for (std::size_t r = i; r < j; ++r) {
+            const QVariant cv = m_crossSource->value(order[r], colIdx);
+            const QVariant vv = m_crossSource->value(order[r], valIdx);
+            const auto k = std::size_t(std::find_if(values.begin(), values.end(), [&](const QVariant &x) {
+                                           return compareValues(x, cv) == 0;
+                                       }) - values.begin());
+            if (vv.isValid() && !vv.isNull()) {
+                sums[k] += vv.toDouble();
+                present[k] = 1;
+            }
+        }
+        double total = 0;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (present[k]) {
+                storeCell(id, nRowCols + int(k), sums[k]);
+                total += sums[k];
+            }
+        }
+        storeCell(id, nRowCols + int(values.size()), total);
+        m_primary.push_back(id);
+        i = j;
+    }
+    m_current = m_primary.empty() ? -1 : 0;
+    announce(Change::Definition);
+    announce(Change::Reset);
+    return long(m_primary.size());
+}
+
+} // namespace platform::dataview

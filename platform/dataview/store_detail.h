@@ -1,0 +1,177 @@
+#pragma once
+
+// What the store's files share and nobody else sees: the column arrays, the change record of a
+// row and the conversions between stored ticks and Qt's dates.
+
+#include "platform/dataview/store.h"
+
+#include <QDateTime>
+#include <QStringView>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace platform::dataview {
+
+// ---------------------------------------------------------------------------------------------
+// Storage. Every row ever created has an id; its values live in per-column arrays at that id,
+// so moving rows between buffers, filtering and sorting only shuffle ids and never copy values.
+// Texts sit in one UTF-16 arena per column; a changed text is appended and the old one left
+// behind (reset() starts afresh).
+
+namespace storedetail {
+
+// A growable array of plain values. Large arrays live in their own pages and grow by remapping
+// them, so a retrieval of a million rows never copies what it has read so far and touches each
+// page once; shrink() hands back what a retrieval did not use.
+class PodBuffer {
+public:
+    PodBuffer() = default;
+    ~PodBuffer() { release(); }
+    PodBuffer(PodBuffer &&o) noexcept : m_data(o.m_data), m_bytes(o.m_bytes), m_mapped(o.m_mapped)
+    {
+        o.m_data = nullptr;
+        o.m_bytes = 0;
+        o.m_mapped = false;
+    }
+    PodBuffer &operator=(PodBuffer &&o) noexcept
+    {
+        if (this != &o) {
+            release();
+            std::swap(m_data, o.m_data);
+            std::swap(m_bytes, o.m_bytes);
+            std::swap(m_mapped, o.m_mapped);
+        }
+        return *this;
+    }
+    PodBuffer(const PodBuffer &) = delete;
+    PodBuffer &operator=(const PodBuffer &) = delete;
+
+    void *data() const { return m_data; }
+    std::size_t bytes() const { return m_bytes; }
+    // Exactly `bytes` of room, the first `keep` bytes kept.
+    void resize(std::size_t bytes, std::size_t keep);
+
+private:
+    void release();
+    void *m_data = nullptr;
+    std::size_t m_bytes = 0;
+    bool m_mapped = false;
+};
+
+template <class T>
+class PodArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_buffer.bytes() / sizeof(T); }
+    T *data() { return static_cast<T *>(m_buffer.data()); }
+    const T *data() const { return static_cast<const T *>(m_buffer.data()); }
+    T &operator[](std::size_t i) { return data()[i]; }
+    const T &operator[](std::size_t i) const { return data()[i]; }
+
+    void clear() { m_size = 0; }  // keeps the room
+    void reserve(std::size_t n)
+    {
+        if (n > capacity())
+            m_buffer.resize(n * sizeof(T), m_size * sizeof(T));
+    }
+    void resize(std::size_t n, T fill = T())
+    {
+        if (n > capacity())
+            reserve(std::max({n, capacity() * 2, std::size_t(64)}));
+        for (std::size_t i = m_size; i < n; ++i)
+            data()[i] = fill;
+        m_size = n;
+    }
+    void push_back(T v) { resize(m_size + 1, v); }
+    void append(const T *p, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        if (m_size + n > capacity())
+            reserve(std::max({m_size + n, capacity() * 2, std::size_t(64)}));
+        std::memcpy(data() + m_size, p, n * sizeof(T));
+        m_size += n;
+    }
+    void shrink() { m_buffer.resize(m_size * sizeof(T), m_size * sizeof(T)); }
+
+private:
+    PodBuffer m_buffer;
+    std::size_t m_size = 0;
+};
+
+} // namespace storedetail
+
+struct DataStore::Column {
+    enum Kind { Num, Ticks, Text } kind = Text;
+    ColType type = ColType::Char;
+    storedetail::PodArray<double> num;
+    storedetail::PodArray<qint64> ticks;          // Date: julian day; DateTime: day * 86400000 + ms; Time: ms
+    storedetail::PodArray<std::uint32_t> off, len;
+    storedetail::PodArray<char16_t> arena;
+    storedetail::PodArray<std::uint8_t> valid;
+
+    // Room for ids 0..n-1, new ones null; fewer than there are drops the last.
+    void grow(std::size_t n)
+    {
+        valid.resize(n, 0);
+        switch (kind) {
+        case Num: num.resize(n, 0); break;
+        case Ticks: ticks.resize(n, 0); break;
+        case Text: off.resize(n, 0); len.resize(n, 0); break;
+        }
+    }
+    void setText(std::size_t id, QStringView s)
+    {
+        off[id] = std::uint32_t(arena.size());
+        len[id] = std::uint32_t(s.size());
+        arena.append(reinterpret_cast<const char16_t *>(s.utf16()), std::size_t(s.size()));
+    }
+    // Empty, keeping the room for rows read again.
+    void clear()
+    {
+        num.clear();
+        ticks.clear();
+        off.clear();
+        len.clear();
+        arena.clear();
+        valid.clear();
+    }
+    void shrink()
+    {
+        num.shrink();
+        ticks.shrink();
+        off.shrink();
+        len.shrink();
+        arena.shrink();
+        valid.shrink();
+    }
+};
+
+struct DataStore::RowChange {
+    std::vector<std::uint8_t> modified;  // per column
+    std::vector<QVariant> original;      // the row as retrieved, for the update's key and "original" reads
+};
+
+namespace storedetail {
+
+constexpr qint64 msPerDay = 86400000;
+
+inline qint64 ticksOf(const QDateTime &dt) { return dt.date().toJulianDay() * msPerDay + dt.time().msecsSinceStartOfDay(); }
+inline QDateTime dateTimeOf(qint64 t)
+{
+    const qint64 day = t >= 0 ? t / msPerDay : (t - msPerDay + 1) / msPerDay;
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(t - day * msPerDay)));
+}
+
+// A date or date-time written in any of the forms people and drivers use; invalid when none fits.
+QDateTime parseDateTimeText(const QString &text);
+
+} // namespace storedetail
+
+} // namespace platform::dataview

@@ -1,0 +1,345 @@
+// Retrieval through the transaction and the update, built as a plan of statements from the
+// buffers and then sent.
+#include "platform/dataview/store_detail.h"
+
+#include "platform/dataview/expression.h"
+#include "platform/db/transaction.h"
+
+#include <algorithm>
+
+namespace platform::dataview {
+
+using namespace storedetail;
+
+namespace {
+
+// The database name of a column without its table: "sfsj.xlh" -> "xlh".
+QString dbColumn(const ColumnDef &c)
+{
+    const QString db = c.attrs.get(QStringLiteral("dbname"), c.name);
+    return db.section(QLatin1Char('.'), -1).trimmed();
+}
+
+} // namespace
+
+int DataStore::setTransaction(db::Transaction *tr)
+{
+    m_tr = tr;
+    for (auto &[name, child] : m_children) {
+        child->setTransaction(tr);
+        fillChild(*child, false);
+    }
+    if (m_crossSource)
+        m_crossSource->setTransaction(tr);
+    return 1;
+}
+
+std::function<void(const DbError &)> &DataStore::defaultErrorReporter()
+{
+    static std::function<void(const DbError &)> reporter;
+    return reporter;
+}
+
+int DataStore::reportDbError(const DbError &e)
+{
+    m_lastDbError = e;
+    m_lastError = e.text;
+    const int handled = dbErrorHandler ? dbErrorHandler(e) : 0;
+    if (!handled) {
+        if (errorReporter)
+            errorReporter(e);
+        else if (defaultErrorReporter())
+            defaultErrorReporter()(e);
+    }
+    return handled;
+}
+
+// Replaces each :name of the select by a parameter marker and collects the values in order.
+static bool bindArguments(const ViewDef &def, const QVariantList &args, QString *sql, QVariantList *params,
+                          QString *error)
+{
+    const QString in = def.select();
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in.at(i);
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char(':') && i + 1 < in.size() && (in.at(i + 1).isLetter() || in.at(i + 1) == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < in.size() && (in.at(j).isLetterOrNumber() || in.at(j) == QLatin1Char('_')))
+                ++j;
+            const QString name = in.mid(i + 1, j - i - 1).toLower();
+            int k = -1;
+            for (int a = 0; a < def.arguments.size(); ++a)
+                if (def.arguments[a].name == name)
+                    k = a;
+            if (k < 0) {
+                *error = QStringLiteral("retrieval argument :%1 is not declared").arg(name);
+                return false;
+            }
+            QVariant v = k < args.size() ? args[k] : QVariant();
+            const QString type = def.arguments[k].type;
+            if ((type == QLatin1String("date") || type == QLatin1String("datetime")) && v.typeId() == QMetaType::QString)
+                v = parseDateTimeText(v.toString());
+            if (type == QLatin1String("date") && v.typeId() == QMetaType::QDateTime)
+                v = v.toDateTime().date();
+            params->append(v);
+            out += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    *sql = out;
+    return true;
+}
+
+long DataStore::retrieve(const QVariantList &arguments)
+{
+    if (!m_def)
+        return -1;
+    if (m_def->layout() == QLatin1String("crosstab"))
+        return buildCrosstab(arguments);
+    if (!m_tr || !m_tr->isConnected()) {
+        reportDbError({-1, QStringLiteral("Transaction not connected"), {}, Buffer::Primary, 0});
+        return -1;
+    }
+    QString sql, why;
+    QVariantList params;
+    if (!bindArguments(*m_def, arguments, &sql, &params, &why)) {
+        reportDbError({-1, why, m_def->select(), Buffer::Primary, 0});
+        return -1;
+    }
+    clearRows(true);
+    db::Cursor cursor = m_tr->select(sql, params);
+    if (!cursor.isValid()) {
+        announce(Change::Reset);
+        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0});
+        return -1;
+    }
+    const int ncols = int(std::min<qsizetype>(cursor.columns().size(), qsizetype(m_columns.size())));
+    // How each column is read: texts and numbers straight from the cursor's block into the
+    // column arrays, anything else through the general conversion.
+    enum Way { AsText, AsNumber, AsTicks, Converted };
+    std::vector<Way> ways(std::size_t(ncols), Converted);
+    if (cursor.isBlock()) {
+        for (int c = 0; c < ncols; ++c) {
+            const auto t = cursor.columns()[c].type;
+            const Column &col = m_columns[std::size_t(c)];
+            if (col.kind == Column::Text && t == db::ColumnType::Text)
+                ways[std::size_t(c)] = AsText;
+            else if (col.kind == Column::Num && col.type != ColType::Long
+                     && (t == db::ColumnType::Real || t == db::ColumnType::Integer))
+                ways[std::size_t(c)] = AsNumber;
+            else if ((col.type == ColType::Date || col.type == ColType::DateTime)
+                     && (t == db::ColumnType::DateTime || t == db::ColumnType::Date))
+                ways[std::size_t(c)] = AsTicks;
+        }
+    }
+    QVariant converted;
+    // Room for rows is made a block at a time, not row by row, and trimmed at the end.
+    RowId next = RowId(m_status.size()), room = next;
+    while (cursor.next()) {
+        if (next == room)
+            growRows(room += 512);
+        const RowId id = next++;
+        // A cursor may fall back from blocks to single rows on the way (an overlong text).
+        const bool block = cursor.isBlock();
+        for (int c = 0; c < ncols; ++c) {
+            Column &col = m_columns[std::size_t(c)];
+            switch (block ? ways[std::size_t(c)] : Converted) {
+            case AsText:
+                if (cursor.isNull(c)) {
+                    col.valid[id] = 0;
+                } else {
+                    col.valid[id] = 1;
+                    col.setText(id, cursor.text(c));
+                }
+                break;
+            case AsNumber: {
+                double d = 0;
+                col.valid[id] = cursor.real(c, &d) ? 1 : 0;
+                col.num[id] = d;
+                break;
+            }
+            case AsTicks: {
+                QDate day;
+                int ms = 0;
+                col.valid[id] = cursor.dateTime(c, &day, &ms) && day.isValid() ? 1 : 0;
+                col.ticks[id] = col.type == ColType::Date ? day.toJulianDay() : day.toJulianDay() * msPerDay + ms;
+                break;
+            }
+            case Converted: {
+                const QVariant v = cursor.value(c);
+                if (!v.isValid())
+                    col.valid[id] = 0;
+                else if (convertForColumn(c + 1, v, &converted))
+                    storeCell(id, c, converted);
+                break;
+            }
+            }
+        }
+        m_primary.push_back(id);
+    }
+    growRows(next);
+    if (m_tr->SQLCode == db::Failure) {
+        clearRows();
+        announce(Change::Reset);
+        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0});
+        return -1;
+    }
+    for (Column &c : m_columns)
+        c.shrink();
+    m_filled = true;
+    m_current = m_primary.empty() ? -1 : 0;
+    // Sort and filter announce nothing here: the retrieval is one reset.
+    QSignalBlocker quiet(this);
+    if (!sortText().isEmpty())
+        sort();
+    if (!filterText().trimmed().isEmpty())
+        filter();
+    for (auto &[name, child] : m_children)
+        fillChild(*child, true);
+    quiet.unblock();
+    announce(Change::Reset);
+    return long(m_primary.size());
+}
+
+UpdatePlan DataStore::updatePlan() const
+{
+    UpdatePlan plan;
+    if (!m_def) {
+        plan.error = QStringLiteral("No data view");
+        return plan;
+    }
+    const QString table = m_def->updateTable();
+    if (table.isEmpty()) {
+        plan.error = QStringLiteral("The data view has no update table");
+        return plan;
+    }
+    QList<int> keys, updatable;
+    for (int c = 0; c < m_def->columns.size(); ++c) {
+        if (m_def->columns[c].attrs.flag(QStringLiteral("key")))
+            keys << c;
+        if (m_def->columns[c].attrs.flag(QStringLiteral("update")))
+            updatable << c;
+    }
+    if (keys.isEmpty()) {
+        plan.error = QStringLiteral("The data view has no key columns");
+        return plan;
+    }
+    auto originalOf = [&](RowId id, int c) {
+        const auto it = m_changes.find(id);
+        return it != m_changes.end() && !it->second.original.empty() ? it->second.original[std::size_t(c)] : cell(id, c);
+    };
+    // A row is found again by its key as it was read, whatever the row's key is now.
+    auto whereKeys = [&](RowId id, QVariantList &params) {
+        QStringList terms;
+        for (int k : keys) {
+            const QVariant v = originalOf(id, k);
+            if (!v.isValid() || v.isNull()) {
+                terms << dbColumn(m_def->columns[k]) + QStringLiteral(" is null");
+            } else {
+                terms << dbColumn(m_def->columns[k]) + QStringLiteral(" = ?");
+                params << v;
+            }
+        }
+        return terms.join(QStringLiteral(" and "));
+    };
+    auto isNew = [&](RowId id) {
+        const auto status = Status(m_status[id]);
+        return status == Status::New || status == Status::NewModified;
+    };
+    for (std::size_t i = 0; i < m_deleted.size(); ++i) {
+        // A new row moved or copied here never reached the database: nothing to delete.
+        if (isNew(m_deleted[i]))
+            continue;
+        UpdateStatement st{{}, {}, Buffer::Delete, long(i + 1), true};
+        st.sql = QStringLiteral("delete from %1 where %2").arg(table, whereKeys(m_deleted[i], st.params));
+        plan.statements.push_back(std::move(st));
+    }
+    for (Buffer b : {Buffer::Primary, Buffer::Filter}) {
+        const auto &buf = *buffer(b);
+        for (std::size_t i = 0; i < buf.size(); ++i) {
+            const RowId id = buf[i];
+            const auto status = Status(m_status[id]);
+            UpdateStatement st{{}, {}, b, long(i + 1), false};
+            if (status == Status::NewModified) {
+                QStringList cols, marks;
+                for (int c : updatable) {
+                    const QVariant v = cell(id, c);
+                    if (!v.isValid() || v.isNull())
+                        continue;  // leave it to the column's default
+                    cols << dbColumn(m_def->columns[c]);
+                    marks << QStringLiteral("?");
+                    st.params << v;
+                }
+                if (cols.isEmpty())
+                    continue;
+                st.sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                             .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            } else if (status == Status::DataModified) {
+                const auto it = m_changes.find(id);
+                QStringList sets;
+                for (int c : updatable) {
+                    if (it == m_changes.end() || !it->second.modified[std::size_t(c)])
+                        continue;
+                    sets << dbColumn(m_def->columns[c]) + QStringLiteral(" = ?");
+                    st.params << cell(id, c);
+                }
+                if (sets.isEmpty())
+                    continue;
+                st.sql = QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), whereKeys(id, st.params));
+                st.mustTouch = true;
+            } else {
+                continue;
+            }
+            plan.statements.push_back(std::move(st));
+        }
+    }
+    return plan;
+}
+
+int DataStore::update(bool accept, bool resetFlags)
+{
+    if (!m_def)
+        return -1;
+    if (accept && acceptText() != 1)
+        return -1;
+    const UpdatePlan plan = updatePlan();
+    if (!plan.error.isEmpty()) {
+        m_lastError = plan.error;
+        return -1;
+    }
+    if (!m_tr || !m_tr->isConnected()) {
+        reportDbError({-1, QStringLiteral("Transaction not connected"), {}, Buffer::Primary, 0});
+        return -1;
+    }
+    for (const UpdateStatement &st : plan.statements) {
+        if (m_tr->execute(st.sql, st.params) != 0) {
+            reportDbError({m_tr->SQLCode, m_tr->SQLErrText, st.sql, st.buffer, st.row});
+            return -1;
+        }
+        if (st.mustTouch && m_tr->SQLNRows == 0) {
+            reportDbError({-2, QStringLiteral("Row changed between retrieve and update."), st.sql, st.buffer, st.row});
+            return -1;
+        }
+    }
+    if (resetFlags)
+        resetUpdate();
+    return 1;
+}
+
+int DataStore::resetUpdate()
+{
+    m_deleted.clear();
+    m_changes.clear();
+    for (const auto *buf : {&m_primary, &m_filter})
+        for (RowId id : *buf)
+            m_status[id] = std::uint8_t(Status::NotModified);
+    announce(Change::Status);
+    return 1;
+}
+
+} // namespace platform::dataview
