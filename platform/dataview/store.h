@@ -34,6 +34,7 @@ struct DbError {
     QString sql;          // the statement that failed
     Buffer buffer = Buffer::Primary;
     long row = 0;         // 1-based row of that buffer, 0 for retrieve
+    QString sqlState;     // the driver's SQLSTATE, so a caller can tell a duplicate key apart
 };
 
 // One statement of an update, as built from the buffers before anything is sent: deletions

@@ -115,7 +115,7 @@ long DataStore::retrieve(const QVariantList &arguments)
     db::Cursor cursor = m_tr->select(sql, params);
     if (!cursor.isValid()) {
         announce(Change::Reset);
-        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0});
+        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0, m_tr->SQLState});
         return -1;
     }
     const int ncols = int(std::min<qsizetype>(cursor.columns().size(), qsizetype(m_columns.size())));
@@ -186,7 +186,7 @@ long DataStore::retrieve(const QVariantList &arguments)
     if (m_tr->SQLCode == db::Failure) {
         clearRows();
         announce(Change::Reset);
-        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0});
+        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0, m_tr->SQLState});
         return -1;
     }
     for (Column &c : m_columns)
@@ -318,7 +318,7 @@ int DataStore::update(bool accept, bool resetFlags)
     }
     for (const UpdateStatement &st : plan.statements) {
         if (m_tr->execute(st.sql, st.params) != 0) {
-            reportDbError({m_tr->SQLCode, m_tr->SQLErrText, st.sql, st.buffer, st.row});
+            reportDbError({m_tr->SQLCode, m_tr->SQLErrText, st.sql, st.buffer, st.row, m_tr->SQLState});
             return -1;
         }
         if (st.mustTouch && m_tr->SQLNRows == 0) {

@@ -119,6 +119,9 @@ TEST_P(StoreTest, FailedUpdateRolledBackLeavesRowsUnsavedAndRetrySucceeds)
     EXPECT_EQ(seen.buffer, Buffer::Primary);
     EXPECT_EQ(seen.row, b);
     EXPECT_FALSE(seen.text.isEmpty());
+    // A duplicate key is told apart from other failures by its state, on every engine.
+    EXPECT_TRUE(seen.sqlState.startsWith(QLatin1String("23"))) << seen.sqlState.toStdString();
+    EXPECT_TRUE(db->tr().isUniqueViolation());
     EXPECT_TRUE(responder.boxes().isEmpty()) << "the handler suppressed the default report";
     ASSERT_EQ(db->tr().rollback(), 0);
     EXPECT_EQ(departments().size(), 3) << "the first insert was rolled back";
