@@ -75,6 +75,71 @@ public:
 
     int rows() const { return m_n; }
 
+    // An aggregate over all rows, with the value and kind the row evaluator gives: sums of whole
+    // numbers stay whole, count is whole, avg a real; the first value's kind tells which, so an
+    // argument whose kind may change from row to row (anything but a plain column) that starts
+    // whole is left to the row evaluator.
+    QVariant allRows(const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        const int arg = n.args[0];
+        if (n.distinct || m_n == 0)
+            return m_rowEval.aggregateOver(bp, node, 0, m_n - 1);
+        if (n.fn == Fn::Count) {
+            const std::uint8_t *present = nullptr;
+            if (presence(bp, arg, &present)) {
+                qint64 count = present ? 0 : m_n;  // no mask: every row holds a value
+                for (int i = 0; present && i < m_n; ++i)
+                    count += present[i] != 0;
+                return QVariant(qlonglong(count));
+            }
+        }
+        if (!numericType(typeOf(bp, arg)))
+            return m_rowEval.aggregateOver(bp, node, 0, m_n - 1);
+        std::vector<double> values(std::size_t(m_n), 0.0);
+        std::vector<std::uint8_t> valid(std::size_t(m_n), 0);
+        run(bp, arg, values.data(), valid.data());
+        double sum = 0, best = 0;
+        qint64 count = 0;
+        int first = -1;
+        const bool max = n.fn == Fn::Max;
+        for (int i = 0; i < m_n; ++i) {
+            if (!valid[std::size_t(i)])
+                continue;
+            const double v = values[std::size_t(i)];
+            if (count == 0) {
+                first = i;
+                best = v;
+            } else if (max ? v > best : v < best) {
+                best = v;
+            }
+            sum += v;
+            ++count;
+        }
+        bool whole = n.fn == Fn::Sum && count == 0;
+        if (count > 0 && (n.fn == Fn::Sum || n.fn == Fn::Max || n.fn == Fn::Min)
+            && kindOf(m_rowEval.eval(bp, arg, first)) == Kind::Int) {
+            if (!plainColumn(bp, arg) || (n.fn == Fn::Sum && !(std::fabs(sum) < 9007199254740992.0)))
+                return m_rowEval.aggregateOver(bp, node, 0, m_n - 1);
+            whole = true;
+        }
+        switch (n.fn) {
+        case Fn::Sum:
+            return whole ? QVariant(qlonglong(sum)) : QVariant(sum);
+        case Fn::Count:
+            return QVariant(qlonglong(count));
+        case Fn::Avg:
+            return count ? QVariant(sum / double(count)) : QVariant();
+        case Fn::Max:
+        case Fn::Min:
+            if (count == 0)
+                return {};
+            return whole ? QVariant(qlonglong(best)) : QVariant(best);
+        default:
+            return {};
+        }
+    }
+
     // The node's value for every row into values/valid (m_n entries each).
     void run(const BoundProgram &bp, int node, double *values, std::uint8_t *valid)
     {
@@ -527,6 +592,11 @@ private:
     int aggregate(Plan &plan, const BoundProgram &bp, int node)
     {
         const Node &n = nodeOf(bp, node);
+        if (n.level == 0) {
+            double value = 0;
+            const bool ok = numberOf(aggregateAllRows(m_ctx, m_binding, bp, node), &value);
+            return constant(plan, value, ok);
+        }
         const bool arrays = !n.distinct && numericType(typeOf(bp, n.args[0]));
         std::unique_ptr<double[]> argValues;
         std::unique_ptr<std::uint8_t[]> argValid;
@@ -574,10 +644,6 @@ private:
 
         double value = 0;
         bool ok = false;
-        if (n.level == 0) {
-            reduce(0, m_n - 1, &value, &ok);
-            return constant(plan, value, ok);
-        }
         auto *values = new double[std::size_t(m_n)];
         auto *valid = new std::uint8_t[std::size_t(m_n)];
         m_keptValues.emplace_back(values);
@@ -595,6 +661,25 @@ private:
     }
 
     void execute(const Plan &plan, int root, double *outValues, std::uint8_t *outValid);
+
+    // A column read as it is stored (not a computed field, not an expression).
+    bool plainColumn(const BoundProgram &bp, int node) const
+    {
+        const Node &n = nodeOf(bp, node);
+        return (n.op == Op::Name || n.op == Op::ColumnNumber) && bp.resolved[std::size_t(n.slot)].kind == Slot::Column;
+    }
+
+    // Which rows of a plain column are not null, when the context can tell without making values.
+    bool presence(const BoundProgram &bp, int node, const std::uint8_t **present)
+    {
+        if (!plainColumn(bp, node))
+            return false;
+        const int column = bp.resolved[std::size_t(nodeOf(bp, node).slot)].index;
+        const double *values = nullptr;
+        if (numericSource(column, &values, present))
+            return true;
+        return m_ctx.validColumn(column, present) && *present;
+    }
 
     struct Source {
         bool asked = false;
@@ -838,6 +923,23 @@ void ColumnEvaluator::execute(const Plan &plan, int root, double *outValues, std
 }
 
 } // namespace
+
+QVariant aggregateAllRows(const EvalContext &ctx, const Binding &binding, const BoundProgram &bp, int node)
+{
+    const std::uint64_t generation = ctx.generation();
+    const int rows = ctx.rowCount();
+    const quint64 key = (quint64(&bp - binding.programs.data()) << 32) | quint32(node);
+    if (generation != 0) {
+        const auto it = binding.allRows.constFind(key);
+        if (it != binding.allRows.constEnd() && it->generation == generation && it->rows == rows)
+            return it->value;
+    }
+    ColumnEvaluator evaluator(ctx, binding);
+    const QVariant value = evaluator.allRows(bp, node);
+    if (generation != 0)
+        binding.allRows.insert(key, AllRowsMemo{generation, rows, value});
+    return value;
+}
 
 bool evaluateColumn(const EvalContext &ctx, const Binding &binding, std::vector<double> &out,
                     std::vector<std::uint8_t> &valid)
