@@ -5,7 +5,6 @@
 #include "platform/dataview/format.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
-#include "platform/ui/units.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -162,21 +161,7 @@ private:
         auto it = m_fonts.find(&o);
         if (it != m_fonts.end())
             return *it;
-        QFont f;
-        const QString face = rowProperty(m_store, o.attrs, QStringLiteral("font.face"), row).toString();
-        if (!face.isEmpty())
-            f.setFamily(face);
-        const double h = rowProperty(m_store, o.attrs, QStringLiteral("font.height"), row).toDouble();
-        const qreal dpiY = m_options.dpiY > 0 ? m_options.dpiY : ui::layoutDpiY();
-        // Negative heights are points, positive ones a height in the view's units.
-        int px = h < 0 ? int(std::lround(-h * dpiY / 72.0)) : (h > 0 ? m_g.y(h) : int(std::lround(9 * dpiY / 72.0)));
-        f.setPixelSize(std::max(1, px));
-        const int weight = rowProperty(m_store, o.attrs, QStringLiteral("font.weight"), row).toInt();
-        if (weight > 0)
-            f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
-        f.setItalic(o.attrs.flag(QStringLiteral("font.italic")));
-        f.setUnderline(o.attrs.flag(QStringLiteral("font.underline")));
-        f.setStrikeOut(o.attrs.flag(QStringLiteral("font.strikethrough")));
+        const QFont f = objectFont(o.attrs, m_g, &m_store, row);
         m_fonts.insert(&o, f);
         return f;
     }

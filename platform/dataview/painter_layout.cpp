@@ -58,7 +58,7 @@ void ViewGeometry::widenRadioColumns(const ViewDef &def)
             continue;
         const int width = x(o.attrs.number(QStringLiteral("width")));
         const qreal side = radioMarkSide(*this, c, int(options.size()), y(o.attrs.number(QStringLiteral("height"))));
-        const QList<qreal> needs = radioNeeds(options, QFontMetricsF(objectFont(o.attrs, *this, m_dpiY)), side);
+        const QList<qreal> needs = radioNeeds(options, QFontMetricsF(objectFont(o.attrs, *this)), side);
         const QList<QRectF> cells = radioCells(QRectF(0, 0, width, 1), radioColumns(c), needs);
         qreal right = width;
         for (const QRectF &cell : cells)
@@ -349,17 +349,20 @@ QList<qreal> radioNeeds(const QList<CodeEntry> &options, const QFontMetricsF &me
     return needs;
 }
 
-QFont objectFont(const Attributes &attrs, const ViewGeometry &g, qreal dpiY)
+QFont objectFont(const Attributes &attrs, const ViewGeometry &g, const DataStore *store, long row)
 {
+    auto property = [&](const QString &key) {
+        return store ? rowProperty(*store, attrs, key, row) : QVariant(attrs.get(key).section(QLatin1Char('\t'), 0, 0));
+    };
     QFont f;
-    const QString face = attrs.get(QStringLiteral("font.face")).section(QLatin1Char('\t'), 0, 0);
+    const QString face = property(QStringLiteral("font.face")).toString();
     if (!face.isEmpty())
         f.setFamily(face);
-    const double h = attrs.number(QStringLiteral("font.height"));
+    const double h = property(QStringLiteral("font.height")).toDouble();
     // Negative heights are points, positive ones a height in the view's units.
-    const int px = h < 0 ? int(std::lround(-h * dpiY / 72.0)) : (h > 0 ? g.y(h) : int(std::lround(9 * dpiY / 72.0)));
+    const int px = h < 0 ? int(std::lround(-h * g.dpiY() / 72.0)) : (h > 0 ? g.y(h) : int(std::lround(9 * g.dpiY() / 72.0)));
     f.setPixelSize(std::max(1, px));
-    const int weight = attrs.integer(QStringLiteral("font.weight"));
+    const int weight = property(QStringLiteral("font.weight")).toInt();
     if (weight > 0)
         f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
     f.setItalic(attrs.flag(QStringLiteral("font.italic")));

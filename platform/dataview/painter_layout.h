@@ -27,6 +27,7 @@ class ViewGeometry {
 public:
     ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY);  // a dpi of 0: the layout dpi
 
+    qreal dpiY() const { return m_dpiY; }
     int x(double units) const;
     int y(double units) const;
     QRect rect(const ObjectDef &o) const;       // x, y, width, height of an object in its band
@@ -131,7 +132,8 @@ qreal radioMarkSide(const ViewGeometry &g, const ColumnDef &c, int options, qrea
 QList<qreal> radioNeeds(const QList<CodeEntry> &options, const QFontMetricsF &metrics, qreal markSide);
 
 // The font an object's attributes name (face, height in points when negative or in the view's
-// units, weight, italic ...) at a resolution; row expressions count with their defaults.
-QFont objectFont(const Attributes &attrs, const ViewGeometry &g, qreal dpiY);
+// units, weight, italic ...) at the geometry's resolution, for a row of the store; without a store
+// row expressions count with their defaults.
+QFont objectFont(const Attributes &attrs, const ViewGeometry &g, const DataStore *store = nullptr, long row = 0);
 
 } // namespace platform::dataview

@@ -160,7 +160,7 @@ TEST(RadioButtonLayout, AGridWidensItsRadioColumnAndMovesTheColumnsAfterIt)
     const ObjectDef &o = def.objects[def.objectIndex(QStringLiteral("mrlx"))];
     const ColumnDef &c = def.columns[o.column];
     const QList<CodeEntry> options2 = parseCodeTable(c.attrs.get(QStringLiteral("values")));
-    const QList<qreal> needs = radioNeeds(options2, QFontMetricsF(objectFont(o.attrs, g, 96)),
+    const QList<qreal> needs = radioNeeds(options2, QFontMetricsF(objectFont(o.attrs, g)),
                                           radioMarkSide(g, c, int(options2.size()), mrlx.height()));
     EXPECT_GE(mrlx.width(), needs[0] + needs[1] - 1);
     EXPECT_GT(mrlx.width(), platform::ui::unitsToPixelsX(300));
