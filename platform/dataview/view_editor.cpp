@@ -1,6 +1,7 @@
 #include "platform/dataview/view_editor.h"
 
 #include "platform/dataview/format.h"
+#include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
 
 namespace platform::dataview {
@@ -34,8 +35,25 @@ ItemEditor::~ItemEditor()
 void ItemEditor::setWidget(QWidget *widget, QObject *keyFilter)
 {
     m_widget = widget;
+    // The editor writes in the font the painter uses for the object, so what is edited reads as
+    // what was shown.
+    const ViewDef &def = m_store.definition();
+    widget->setFont(objectFont(objectDef().attrs, ViewGeometry(def, 0, 0), &m_store, m_store.getRow()));
     if (keyFilter)
         widget->installEventFilter(keyFilter);
+}
+
+void ItemEditor::coverPainting()
+{
+    // What the painter drew of the item lies beneath: hide it, or the two sets of captions mix.
+    QColor back = m_widget->parentWidget() ? m_widget->parentWidget()->palette().color(QPalette::Base) : QColor(Qt::white);
+    QColor viewColor;
+    if (rowColor(m_store, m_store.definition().attrs, QStringLiteral("color"), 0, &viewColor) && viewColor.alpha() > 0)
+        back = viewColor;
+    QPalette palette = m_widget->palette();
+    palette.setColor(QPalette::Window, back);
+    m_widget->setPalette(palette);
+    m_widget->setAutoFillBackground(true);
 }
 
 void ItemEditor::load(const QVariant &value)

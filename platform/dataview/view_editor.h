@@ -62,6 +62,7 @@ protected:
     ItemEditor(DataStore &store, int object);
     virtual void setEditorData(const QVariant &value) = 0;
     void setWidget(QWidget *widget, QObject *keyFilter);
+    void coverPainting();  // an opaque background over the painted item
     void notifyEdited() const;
 
     const ObjectDef &objectDef() const;

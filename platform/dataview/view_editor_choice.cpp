@@ -15,6 +15,7 @@ CheckBoxEditor::CheckBoxEditor(DataStore &store, int object, QWidget *parent, QO
     m_box->setText(columnDef().attrs.get(QStringLiteral("checkbox.text")));
     QObject::connect(m_box, &QCheckBox::toggled, m_box, [this] { notifyEdited(); });
     setWidget(m_box, keyFilter);
+    coverPainting();
 }
 
 void CheckBoxEditor::setEditorData(const QVariant &v)
@@ -49,6 +50,7 @@ RadioButtonsEditor::RadioButtonsEditor(DataStore &store, int object, QWidget *pa
     });
     panel->setFocusProxy(m_buttons.value(0));
     setWidget(panel, keyFilter);
+    coverPainting();
 }
 
 // The options sit where the painter draws them; a caption wider than its share of the box
