@@ -100,6 +100,7 @@ TEST(AllRowsAggregates, GiveTheRowEvaluationsValuesAndKinds)
         {whole, "sum(a * 2 for all)", QVariant(qlonglong(30))},
         {real, "sum(a for all)", QVariant(3.0)},
         {real, "sum(if(a > 0, a, 0) for all)", QVariant(3.75)},
+        {real, "sum(if(a > 100, a, 0) for all)", QVariant(qlonglong(0))},  // every term the whole 0
         {real, "min(a for all)", QVariant(-0.75)},
         {real, "count(t for all)", QVariant(qlonglong(1))},
         {real, "sum(a for all) / count(a for all)", QVariant(1.0)},
