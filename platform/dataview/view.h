@@ -3,7 +3,6 @@
 #include "platform/dataview/store.h"
 
 #include <QAbstractScrollArea>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
