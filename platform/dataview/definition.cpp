@@ -6,7 +6,61 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace platform::dataview {
+
+std::uint64_t Attributes::nextStamp()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+EditStyle editStyleOf(const QString &text)
+{
+    const QString s = text.trimmed().toLower();
+    if (s == QLatin1String("editmask"))
+        return EditStyle::EditMask;
+    if (s == QLatin1String("ddlb"))
+        return EditStyle::DropDownList;
+    if (s == QLatin1String("dddw"))
+        return EditStyle::DropDownView;
+    if (s == QLatin1String("checkbox"))
+        return EditStyle::CheckBox;
+    if (s == QLatin1String("radiobuttons"))
+        return EditStyle::RadioButtons;
+    return EditStyle::Edit;
+}
+
+ObjectKind objectKindOf(const QString &text)
+{
+    static const QHash<QString, ObjectKind> kinds{
+        {QStringLiteral("column"), ObjectKind::Column},   {QStringLiteral("text"), ObjectKind::Text},
+        {QStringLiteral("compute"), ObjectKind::Compute}, {QStringLiteral("picture"), ObjectKind::Picture},
+        {QStringLiteral("line"), ObjectKind::Line},       {QStringLiteral("rectangle"), ObjectKind::Rectangle},
+        {QStringLiteral("ellipse"), ObjectKind::Ellipse}, {QStringLiteral("button"), ObjectKind::Button},
+        {QStringLiteral("groupbox"), ObjectKind::GroupBox},
+    };
+    return kinds.value(text.toLower(), ObjectKind::Other);
+}
+
+BandKind bandKindOf(const QString &name)
+{
+    const QString b = name.trimmed().toLower();
+    if (b.isEmpty() || b == QLatin1String("detail"))
+        return BandKind::Detail;
+    if (b == QLatin1String("header"))
+        return BandKind::Header;
+    if (b == QLatin1String("header[2]"))
+        return BandKind::Header2;
+    if (b == QLatin1String("summary"))
+        return BandKind::Summary;
+    if (b == QLatin1String("footer"))
+        return BandKind::Footer;
+    if (b.startsWith(QLatin1String("header.")) || b.startsWith(QLatin1String("trailer.")))
+        return BandKind::Group;
+    return BandKind::Other;
+}
 
 int Attributes::integer(const QString &key, int fallback) const
 {
@@ -114,6 +168,14 @@ int ViewDef::objectIndex(const QString &n) const
 {
     for (int i = 0; i < objects.size(); ++i)
         if (objects[i].name.compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int ViewDef::bandIndex(BandKind kind) const
+{
+    for (int i = 0; i < bands.size(); ++i)
+        if (bands[i].kind() == kind)
             return i;
     return -1;
 }

@@ -71,6 +71,20 @@ public:
         Q_UNUSED(valid);
         return false;
     }
+
+    // Fast path for counting: for any column, valid[i] is 0 where row i is null. Contexts that
+    // cannot offer it return false and are read through value().
+    virtual bool validColumn(int column, const std::uint8_t **valid) const
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(valid);
+        return false;
+    }
+
+    // A number that changes whenever rows or values change, so that what is worked out over all
+    // rows (sum(x for all), count(...)) is kept until then; 0 when the context keeps none, and
+    // then nothing is kept.
+    virtual std::uint64_t generation() const { return 0; }
 };
 
 } // namespace platform::dataview

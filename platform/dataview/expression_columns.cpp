@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 // Whole-column evaluation. The tree is turned into a short list of array operations over
@@ -75,12 +76,98 @@ public:
 
     int rows() const { return m_n; }
 
+    // An aggregate over all rows, with the value the row evaluator gives and, but for a sum of
+    // terms that may be either kind (see NumberKind), its kind: sums of whole numbers stay whole,
+    // count is whole, avg a real. Numeric arguments are worked out chunk by chunk and reduced at
+    // once; count of a column only asks which rows are null.
+    QVariant allRows(const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        const int arg = n.args[0];
+        if (n.distinct || m_n == 0)
+            return m_rowEval.aggregateOver(bp, node, 0, m_n - 1);
+        if (n.fn == Fn::Count) {
+            const std::uint8_t *present = nullptr;
+            if (presence(bp, arg, &present)) {
+                qint64 count = present ? 0 : m_n;  // no mask: every row holds a value
+                for (int i = 0; present && i < m_n; ++i)
+                    count += present[i] != 0;
+                return QVariant(qlonglong(count));
+            }
+            if (plainColumn(bp, arg)) {
+                const int column = bp.resolved[std::size_t(nodeOf(bp, arg).slot)].index;
+                qint64 count = 0;
+                for (int i = 0; i < m_n; ++i)
+                    count += !m_ctx.value(i, column).isNull();
+                return QVariant(qlonglong(count));
+            }
+        }
+        if (!numericType(typeOf(bp, arg)))
+            return m_rowEval.aggregateOver(bp, node, 0, m_n - 1);
+        // The argument chunk by chunk, each reduced while it is in the cache.
+        const NumberKind kind = numberKind(bp, arg);
+        const bool extreme = n.fn == Fn::Max || n.fn == Fn::Min;
+        const bool max = n.fn == Fn::Max;
+        const bool checkWhole = kind == NumberKind::Mixed;
+        bool haveBest = false;
+        double sum = 0, best = 0;
+        qint64 count = 0;
+        bool integral = true;
+        Plan plan;
+        const int root = compile(plan, bp, arg);
+        execute(plan, root, [&](int, int len, const double *v, const std::uint8_t *k) {
+            // In row order, as the row evaluator adds them, so that both give the same double.
+            for (int i = 0; i < len; ++i) {
+                sum += k[i] ? v[i] : 0.0;
+                count += k[i];
+            }
+            if (extreme) {
+                for (int i = 0; i < len; ++i) {
+                    if (k[i] && (!haveBest || (max ? v[i] > best : v[i] < best)))
+                        best = v[i];
+                    haveBest = haveBest || k[i];
+                }
+            }
+            // Once one term has a fraction the sum is a real: no need to look further.
+            for (int i = 0; checkWhole && integral && i < len; ++i)
+                integral = !k[i] || v[i] == std::trunc(v[i]);
+        });
+        // Whole numbers add up to a whole number as long as a double holds it exactly; past that
+        // the row evaluator's 64-bit sum decides.
+        bool whole = count == 0 || kind == NumberKind::Whole || kind == NumberKind::Neutral || (kind == NumberKind::Mixed && integral);
+        if (whole && n.fn == Fn::Sum && !(std::fabs(sum) < 9007199254740992.0)) {
+            if (kind != NumberKind::Mixed)
+                return m_rowEval.aggregateOver(bp, node, 0, m_n - 1);
+            whole = false;
+        }
+        switch (n.fn) {
+        case Fn::Sum:
+            return whole ? QVariant(qlonglong(sum)) : QVariant(sum);
+        case Fn::Count:
+            return QVariant(qlonglong(count));
+        case Fn::Avg:
+            return count ? QVariant(sum / double(count)) : QVariant();
+        case Fn::Max:
+        case Fn::Min:
+            if (count == 0)
+                return {};
+            return whole ? QVariant(qlonglong(best)) : QVariant(best);
+        default:
+            return {};
+        }
+    }
+
     // The node's value for every row into values/valid (m_n entries each).
     void run(const BoundProgram &bp, int node, double *values, std::uint8_t *valid)
     {
         Plan plan;
         const int root = compile(plan, bp, node);
-        execute(plan, root, values, valid);
+        execute(plan, root, [&](int start, int len, const double *v, const std::uint8_t *k) {
+            for (int i = 0; i < len; ++i) {
+                valid[start + i] = k[i];
+                values[start + i] = k[i] ? v[i] : 0.0;
+            }
+        });
     }
 
 private:
@@ -300,6 +387,14 @@ private:
 
     int addOp(Plan &plan, VOp op)
     {
+        // Every operation is a pure function of its inputs: one already planned with the same
+        // inputs is reused, so "if(a - b > 0, a - b, 0)" works out a - b once.
+        for (const VOp &done : plan.ops) {
+            if (done.kind == op.kind && done.a == op.a && done.b == op.b && done.c == op.c && done.value == op.value
+                && done.valid == op.valid && done.values == op.values && done.valids == op.valids && done.bp == op.bp
+                && done.node == op.node)
+                return done.dst;
+        }
         op.dst = plan.registers++;
         plan.ops.push_back(op);
         return op.dst;
@@ -527,6 +622,11 @@ private:
     int aggregate(Plan &plan, const BoundProgram &bp, int node)
     {
         const Node &n = nodeOf(bp, node);
+        if (n.level == 0) {
+            double value = 0;
+            const bool ok = numberOf(aggregateAllRows(m_ctx, m_binding, bp, node), &value);
+            return constant(plan, value, ok);
+        }
         const bool arrays = !n.distinct && numericType(typeOf(bp, n.args[0]));
         std::unique_ptr<double[]> argValues;
         std::unique_ptr<std::uint8_t[]> argValid;
@@ -574,10 +674,6 @@ private:
 
         double value = 0;
         bool ok = false;
-        if (n.level == 0) {
-            reduce(0, m_n - 1, &value, &ok);
-            return constant(plan, value, ok);
-        }
         auto *values = new double[std::size_t(m_n)];
         auto *valid = new std::uint8_t[std::size_t(m_n)];
         m_keptValues.emplace_back(values);
@@ -594,7 +690,101 @@ private:
         return view(plan, values, valid);
     }
 
-    void execute(const Plan &plan, int root, double *outValues, std::uint8_t *outValid);
+    // Runs the plan chunk by chunk, handing each chunk of the root's values to the sink.
+    using ChunkSink = std::function<void(int start, int len, const double *values, const std::uint8_t *valid)>;
+    void execute(const Plan &plan, int root, const ChunkSink &sink);
+
+    // Whether a numeric node's values are whole numbers (the row evaluator's qint64), reals, null
+    // on every row (Neutral), or either kind depending on the row (Mixed). A sum is whole when
+    // every term is: for Mixed terms the values tell, so if(c, x - y, 0) over reals that are all
+    // whole sums to a whole number where the row evaluator might give the same number as a real.
+    enum class NumberKind : std::uint8_t { Neutral, Whole, Real, Mixed };
+
+    static NumberKind arithmeticKind(NumberKind a, NumberKind b)
+    {
+        if (a == NumberKind::Neutral || b == NumberKind::Neutral)
+            return NumberKind::Neutral;  // null with anything is null
+        if (a == NumberKind::Real || b == NumberKind::Real)
+            return NumberKind::Real;
+        return a == NumberKind::Whole && b == NumberKind::Whole ? NumberKind::Whole : NumberKind::Mixed;
+    }
+
+    static NumberKind eitherKind(NumberKind a, NumberKind b)
+    {
+        if (a == NumberKind::Neutral)
+            return b;
+        if (b == NumberKind::Neutral || a == b)
+            return a;
+        return NumberKind::Mixed;
+    }
+
+    NumberKind numberKind(const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        switch (n.op) {
+        case Op::Constant: {
+            const Kind k = kindOf(n.constant);
+            return k == Kind::Int ? NumberKind::Whole : k == Kind::Real ? NumberKind::Real : k == Kind::Null ? NumberKind::Neutral
+                                                                                                                : NumberKind::Mixed;
+        }
+        case Op::Name:
+        case Op::ColumnNumber: {
+            const Slot &slot = bp.resolved[std::size_t(n.slot)];
+            if (slot.kind == Slot::Computed) {
+                const BoundProgram &field = m_binding.programs[std::size_t(slot.index)];
+                return numberKind(field, field.program->root);
+            }
+            if (slot.kind == Slot::Null)
+                return NumberKind::Neutral;
+            const double *values = nullptr;
+            const std::uint8_t *valid = nullptr;
+            if (slot.kind != Slot::Column || !numericSource(slot.index, &values, &valid))
+                return NumberKind::Mixed;
+            // A column holds one kind of number: its first value tells which.
+            for (int i = 0; i < m_n; ++i) {
+                if (!valid || valid[i])
+                    return kindOf(m_ctx.value(i, slot.index)) == Kind::Int ? NumberKind::Whole : NumberKind::Real;
+            }
+            return NumberKind::Neutral;
+        }
+        case Op::Neg:
+            return numberKind(bp, n.args[0]);
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul:
+            return arithmeticKind(numberKind(bp, n.args[0]), numberKind(bp, n.args[1]));
+        case Op::Div:
+        case Op::Pow:
+            return arithmeticKind(arithmeticKind(numberKind(bp, n.args[0]), numberKind(bp, n.args[1])), NumberKind::Real);
+        case Op::Call:
+            if (n.fn == Fn::If)
+                return eitherKind(numberKind(bp, n.args[1]), numberKind(bp, n.args[2]));
+            return NumberKind::Mixed;
+        case Op::Aggregate:
+            return n.fn == Fn::Count ? NumberKind::Whole : n.fn == Fn::Avg ? NumberKind::Real : NumberKind::Mixed;
+        default:
+            return NumberKind::Mixed;
+        }
+    }
+
+    // A column read as it is stored (not a computed field, not an expression).
+    bool plainColumn(const BoundProgram &bp, int node) const
+    {
+        const Node &n = nodeOf(bp, node);
+        return (n.op == Op::Name || n.op == Op::ColumnNumber) && bp.resolved[std::size_t(n.slot)].kind == Slot::Column;
+    }
+
+    // Which rows of a plain column are not null, when the context can tell without making values.
+    bool presence(const BoundProgram &bp, int node, const std::uint8_t **present)
+    {
+        if (!plainColumn(bp, node))
+            return false;
+        const int column = bp.resolved[std::size_t(nodeOf(bp, node).slot)].index;
+        const double *values = nullptr;
+        if (numericSource(column, &values, present))
+            return true;
+        return m_ctx.validColumn(column, present) && *present;
+    }
 
     struct Source {
         bool asked = false;
@@ -639,7 +829,7 @@ void binary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, i
     }
 }
 
-void ColumnEvaluator::execute(const Plan &plan, int root, double *outValues, std::uint8_t *outValid)
+void ColumnEvaluator::execute(const Plan &plan, int root, const ChunkSink &sink)
 {
     const std::size_t registers = std::size_t(plan.registers);
     std::vector<double> ownValues(registers * kChunk);
@@ -826,18 +1016,28 @@ void ColumnEvaluator::execute(const Plan &plan, int root, double *outValues, std
                 break;
             }
         }
-        const double *v = values[std::size_t(root)];
-        const std::uint8_t *k = valid[std::size_t(root)];
-        double *outV = outValues + start;
-        std::uint8_t *outK = outValid + start;
-        for (int i = 0; i < len; ++i) {
-            outK[i] = k[i];
-            outV[i] = k[i] ? v[i] : 0.0;
-        }
+        sink(start, len, values[std::size_t(root)], valid[std::size_t(root)]);
     }
 }
 
 } // namespace
+
+QVariant aggregateAllRows(const EvalContext &ctx, const Binding &binding, const BoundProgram &bp, int node)
+{
+    const std::uint64_t generation = ctx.generation();
+    const int rows = ctx.rowCount();
+    const quint64 key = (quint64(&bp - binding.programs.data()) << 32) | quint32(node);
+    if (generation != 0) {
+        const auto it = binding.allRows.constFind(key);
+        if (it != binding.allRows.constEnd() && it->generation == generation && it->rows == rows)
+            return it->value;
+    }
+    ColumnEvaluator evaluator(ctx, binding);
+    const QVariant value = evaluator.allRows(bp, node);
+    if (generation != 0)
+        binding.allRows.insert(key, AllRowsMemo{generation, rows, value});
+    return value;
+}
 
 bool evaluateColumn(const EvalContext &ctx, const Binding &binding, std::vector<double> &out,
                     std::vector<std::uint8_t> &valid)

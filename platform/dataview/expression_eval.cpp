@@ -200,6 +200,8 @@ QVariant RowEvaluator::eval(const BoundProgram &bp, int node, int row) const
     case Op::Call:
         return evalCall(bp, n, row);
     case Op::Aggregate: {
+        if (n.level == 0)
+            return aggregateAllRows(m_ctx, m_binding, bp, node);
         const auto [first, last] = scopeRange(n, row);
         return aggregateOver(bp, node, first, last);
     }

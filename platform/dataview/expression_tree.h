@@ -6,6 +6,7 @@
 #include "platform/dataview/eval_context.h"
 #include "platform/dataview/values.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -77,11 +78,21 @@ struct BoundProgram {
     std::vector<Slot> resolved;
 };
 
+// An aggregate over all rows as worked out at one generation of the context's rows.
+struct AllRowsMemo {
+    std::uint64_t generation = 0;
+    int rows = -1;
+    QVariant value;
+};
+
 struct Binding {
     const EvalContext *context = nullptr;
     int columnCount = 0;
     QString error;                        // empty when every name resolved
     std::vector<BoundProgram> programs;   // [0] is the expression itself, then computed fields
+    // Aggregates over all rows by program and node (program << 32 | node), kept until the
+    // context's generation moves on.
+    mutable QHash<quint64, AllRowsMemo> allRows;
 };
 
 // Parses text; null with a message when it does not parse.
@@ -155,5 +166,10 @@ private:
 // Whole-column evaluation (expression_columns.cpp).
 bool evaluateColumn(const EvalContext &ctx, const Binding &binding, std::vector<double> &out,
                     std::vector<std::uint8_t> &valid);
+
+// An aggregate node of level 0 (for all rows): its argument worked out for every row at once
+// where it is numeric, else row by row; the same value and kind as RowEvaluator::aggregateOver
+// over all rows. Kept in the binding while the context's generation (non-zero) and row count stay.
+QVariant aggregateAllRows(const EvalContext &ctx, const Binding &binding, const BoundProgram &bp, int node);
 
 } // namespace platform::dataview::expr

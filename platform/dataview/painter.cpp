@@ -1,18 +1,20 @@
 #include "platform/dataview/painter.h"
 #include "platform/os/pictures.h"
 
+#include "platform/dataview/expression.h"
 #include "platform/dataview/format.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
-#include "platform/ui/units.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace platform::dataview {
@@ -35,8 +37,13 @@ public:
         std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
             return m_def.objects[a].attrs.integer(QStringLiteral("layer"), 1) < m_def.objects[b].attrs.integer(QStringLiteral("layer"), 1);
         });
-        for (int i : order)
-            m_byBand[ViewGeometry::bandOf(m_def.objects[i])].append(i);
+        for (int i : order) {
+            const int b = slot(m_def.objects[i].band());
+            if (b >= 0)
+                m_byBand[std::size_t(b)].append(i);
+        }
+        for (std::size_t b = 0; b < m_bandIndex.size(); ++b)
+            m_bandIndex[b] = m_def.bandIndex(BandKind(b));
         m_grid = m_def.layout().compare(QLatin1String("grid"), Qt::CaseInsensitive) == 0;
     }
 
@@ -60,29 +67,35 @@ public:
         m_p.setClipRect(QRectF(plan.x0, plan.detailTop, std::max(width, 1.0) + 1e5, clipBottom - plan.detailTop));
         for (long line = plan.firstLine; line < plan.endLine; ++line)
             paintLine(line, plan, width);
+        if (plan.rows == 0)
+            paintRowless(plan);
         if (plan.summaryTop >= 0)
-            paintBand(QStringLiteral("summary"), QPointF(plan.x0, plan.summaryTop), m_g.summaryHeight(), lastRow, width);
+            paintBand(BandKind::Summary, QPointF(plan.x0, plan.summaryTop), m_g.summaryHeight(), lastRow, width);
         m_p.restore();
 
         const long headerRow = plan.firstLine < plan.endLine ? plan.firstLine * m_g.across() + 1 : lastRow;
-        paintBand(QStringLiteral("header"), QPointF(plan.x0, plan.y0), m_g.header1Height(), headerRow, width);
-        paintBand(QStringLiteral("header[2]"), QPointF(plan.x0, plan.y0 + m_g.header1Height()), m_g.headerHeight() - m_g.header1Height(),
+        paintBand(BandKind::Header, QPointF(plan.x0, plan.y0), m_g.header1Height(), headerRow, width);
+        paintBand(BandKind::Header2, QPointF(plan.x0, plan.y0 + m_g.header1Height()), m_g.headerHeight() - m_g.header1Height(),
                   headerRow, width);
         if (m_g.footerHeight() > 0)
-            paintBand(QStringLiteral("footer"), QPointF(plan.x0, plan.footerTop), m_g.footerHeight(), headerRow, width);
+            paintBand(BandKind::Footer, QPointF(plan.x0, plan.footerTop), m_g.footerHeight(), headerRow, width);
         m_p.restore();
     }
 
 private:
+    // The bands painted, by BandKind; -1 for group and other bands.
+    static int slot(BandKind band) { return int(band) <= int(BandKind::Footer) ? int(band) : -1; }
+    const QList<int> &objectsOf(BandKind band) const { return m_byBand[std::size_t(slot(band))]; }
+
     void paintLine(long line, const PaintPlan &plan, qreal width)
     {
         const QPointF at(plan.x0, plan.lineTop(line));
         const long first = line * m_g.across() + 1;
-        const int bi = m_def.bandIndex(QStringLiteral("detail"));
+        const int bi = m_bandIndex[std::size_t(BandKind::Detail)];
         QColor c;
         if (bi >= 0 && rowColor(m_store, m_def.bands[bi].attrs, QStringLiteral("color"), first, &c) && c.alpha() > 0)
             m_p.fillRect(QRectF(at.x(), at.y(), width, m_g.lineHeight()), c);
-        for (int i : m_byBand.value(QStringLiteral("detail"))) {
+        for (int i : objectsOf(BandKind::Detail)) {
             const ObjectDef &o = m_def.objects[i];
             const int copy = m_g.objectCopy(o);
             const long row = copy == 0 ? first : first + copy - 1;
@@ -91,37 +104,50 @@ private:
             paintObject(o, at, row);
         }
         if (m_grid)
-            paintGridLines(QStringLiteral("detail"), at, m_g.lineHeight());
+            paintGridLines(at, m_g.lineHeight());
     }
 
-    void paintBand(const QString &band, const QPointF &at, int height, long row, qreal width)
+    // A view without rows has no detail lines, but what lies in the detail band's background
+    // and foreground layers (a placeholder picture) belongs to the view, not to a row: it is
+    // drawn once where the first line would be. Columns have no value to show.
+    void paintRowless(const PaintPlan &plan)
+    {
+        const QPointF at(plan.x0, plan.lineTop(0));
+        for (int i : objectsOf(BandKind::Detail)) {
+            const ObjectDef &o = m_def.objects[i];
+            if (drawnWithoutRows(o))
+                paintObject(o, at, 0);
+        }
+    }
+
+    void paintBand(BandKind band, const QPointF &at, int height, long row, qreal width)
     {
         if (height <= 0)
             return;
-        const int bi = m_def.bandIndex(band);
+        const int bi = m_bandIndex[std::size_t(band)];
         QColor c;
         if (bi >= 0 && rowColor(m_store, m_def.bands[bi].attrs, QStringLiteral("color"), row, &c) && c.alpha() > 0)
             m_p.fillRect(QRectF(at.x(), at.y(), width, height), c);
         m_p.save();
         m_p.setClipRect(QRectF(at.x(), at.y(), width + 1e5, height), Qt::IntersectClip);
-        for (int i : m_byBand.value(band))
+        for (int i : objectsOf(band))
             paintObject(m_def.objects[i], at, row);
-        if (m_grid && band == QLatin1String("header"))
-            paintGridLines(QStringLiteral("detail"), at, height);
+        if (m_grid && band == BandKind::Header)
+            paintGridLines(at, height);
         m_p.restore();
     }
 
     // A grid draws a rule after each detail column and under each line, over header and detail.
-    void paintGridLines(const QString &band, const QPointF &at, int height)
+    void paintGridLines(const QPointF &at, int height)
     {
         m_p.save();
         m_p.setPen(QPen(QColor(192, 192, 192), 0));
         qreal right = 0;
-        for (int i : m_byBand.value(band)) {
+        for (int i : objectsOf(BandKind::Detail)) {
             const ObjectDef &o = m_def.objects[i];
-            if ((o.kind != QLatin1String("column") && o.kind != QLatin1String("compute")) || !o.attrs.flag(QStringLiteral("visible"), true))
+            if ((o.type() != ObjectKind::Column && o.type() != ObjectKind::Compute) || !o.attrs.flag(QStringLiteral("visible"), true))
                 continue;
-            const QRect r = m_g.rect(o.attrs);
+            const QRect r = m_g.rect(o);
             const qreal x = at.x() + r.right() + 1;
             right = std::max(right, x);
             m_p.drawLine(QPointF(x, at.y()), QPointF(x, at.y() + height - 1));
@@ -135,21 +161,7 @@ private:
         auto it = m_fonts.find(&o);
         if (it != m_fonts.end())
             return *it;
-        QFont f;
-        const QString face = rowProperty(m_store, o.attrs, QStringLiteral("font.face"), row).toString();
-        if (!face.isEmpty())
-            f.setFamily(face);
-        const double h = rowProperty(m_store, o.attrs, QStringLiteral("font.height"), row).toDouble();
-        const qreal dpiY = m_options.dpiY > 0 ? m_options.dpiY : ui::layoutDpiY();
-        // Negative heights are points, positive ones a height in the view's units.
-        int px = h < 0 ? int(std::lround(-h * dpiY / 72.0)) : (h > 0 ? m_g.y(h) : int(std::lround(9 * dpiY / 72.0)));
-        f.setPixelSize(std::max(1, px));
-        const int weight = rowProperty(m_store, o.attrs, QStringLiteral("font.weight"), row).toInt();
-        if (weight > 0)
-            f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
-        f.setItalic(o.attrs.flag(QStringLiteral("font.italic")));
-        f.setUnderline(o.attrs.flag(QStringLiteral("font.underline")));
-        f.setStrikeOut(o.attrs.flag(QStringLiteral("font.strikethrough")));
+        const QFont f = objectFont(o.attrs, m_g, &m_store, row);
         m_fonts.insert(&o, f);
         return f;
     }
@@ -161,8 +173,8 @@ private:
             return o.attrs.get(key).contains(QLatin1Char('\t')) ? rowProperty(m_store, o.attrs, key, row).toDouble()
                                                                 : o.attrs.number(key);
         };
-        return QRectF(at.x() + m_g.x(unit(kX)), at.y() + m_g.y(unit(QStringLiteral("y"))), m_g.x(unit(QStringLiteral("width"))),
-                      m_g.y(unit(QStringLiteral("height"))));
+        return QRectF(at.x() + m_g.left(o, unit(kX)), at.y() + m_g.y(unit(QStringLiteral("y"))),
+                      m_g.x(unit(QStringLiteral("width"))) + m_g.widening(o), m_g.y(unit(QStringLiteral("height"))));
     }
 
     QPen penOf(const ObjectDef &o, long row) const
@@ -187,28 +199,28 @@ private:
     {
         if (!rowVisible(m_store, o, row))
             return;
-        const QString &k = o.kind;
-        if (k == QLatin1String("line")) {
+        const ObjectKind k = o.type();
+        if (k == ObjectKind::Line) {
             auto unit = [&](const QString &key) { return rowProperty(m_store, o.attrs, key, row).toDouble(); };
             m_p.setPen(penOf(o, row));
-            m_p.drawLine(QPointF(at.x() + m_g.x(unit(QStringLiteral("x1"))), at.y() + m_g.y(unit(QStringLiteral("y1")))),
-                         QPointF(at.x() + m_g.x(unit(QStringLiteral("x2"))), at.y() + m_g.y(unit(QStringLiteral("y2")))));
+            m_p.drawLine(QPointF(at.x() + m_g.left(o, unit(QStringLiteral("x1"))), at.y() + m_g.y(unit(QStringLiteral("y1")))),
+                         QPointF(at.x() + m_g.left(o, unit(QStringLiteral("x2"))), at.y() + m_g.y(unit(QStringLiteral("y2")))));
             return;
         }
         const QRectF r = placeOf(o, at, row);
-        if (k == QLatin1String("rectangle") || k == QLatin1String("ellipse")) {
+        if (k == ObjectKind::Rectangle || k == ObjectKind::Ellipse) {
             QColor fill(Qt::transparent);
             rowColor(m_store, o.attrs, QStringLiteral("brush.color"), row, &fill);
             m_p.setPen(penOf(o, row));
             m_p.setBrush(fill.alpha() > 0 ? QBrush(fill) : Qt::NoBrush);
-            if (k == QLatin1String("ellipse"))
+            if (k == ObjectKind::Ellipse)
                 m_p.drawEllipse(r);
             else
                 m_p.drawRect(r);
             m_p.setBrush(Qt::NoBrush);
             return;
         }
-        if (k == QLatin1String("picture")) {
+        if (k == ObjectKind::Picture) {
             const QString path = platform::os::findPicture(rowProperty(m_store, o.attrs, QStringLiteral("filename"), row).toString());
             if (path.isEmpty())
                 return;  // a missing file leaves its place empty
@@ -221,14 +233,14 @@ private:
             return;
         }
         paintBackground(o, r, row);
-        if (k == QLatin1String("button")) {
+        if (k == ObjectKind::Button) {
             m_p.fillRect(r, toQColor(ButtonFace));
             m_p.setPen(QColor(160, 160, 160));
             m_p.drawRect(r.adjusted(0, 0, -1, -1));
             paintText(o, r, row, rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString(), Qt::AlignCenter);
             return;
         }
-        if (k == QLatin1String("groupbox")) {
+        if (k == ObjectKind::GroupBox) {
             const QFont f = fontOf(o, row);
             const qreal half = f.pixelSize() / 2.0;
             m_p.setPen(QColor(160, 160, 160));
@@ -237,13 +249,12 @@ private:
                       rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString(), Qt::AlignLeft | Qt::AlignVCenter, true);
             return;
         }
-        if (k == QLatin1String("text")) {
+        if (k == ObjectKind::Text) {
             paintText(o, r, row, rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString());
-        } else if (k == QLatin1String("compute")) {
-            const QString expr = o.attrs.get(QStringLiteral("expression"));
-            const QVariant v = row >= 1 && row <= m_store.rowCount() ? m_store.evaluate(expr, row) : QVariant();
+        } else if (k == ObjectKind::Compute) {
+            const QVariant v = computedValue(m_store, o, row);
             paintText(o, r, row, formatValue(v, rowProperty(m_store, o.attrs, QStringLiteral("format"), row).toString()));
-        } else if (k == QLatin1String("column")) {
+        } else if (k == ObjectKind::Column) {
             paintColumn(o, r, row);
         }
         paintBorder(o, r, row);
@@ -316,16 +327,23 @@ private:
             m_p.fillRect(used, back);
         }
         m_p.setPen(c);
+        const int flags = align >= 0 ? align : alignmentOf(o, row) | Qt::AlignVCenter;
+        // A text that fits the box's width is one line centred on the box; boxes were sized for
+        // the original fonts, so the line's descenders ("g", "y") may reach below the box and
+        // are drawn rather than cut.
+        if (!text.contains(QLatin1Char('\n')) && QFontMetricsF(m_p.font()).horizontalAdvance(text) <= r.width() + 0.5) {
+            m_p.drawText(r, flags | Qt::TextDontClip | Qt::TextSingleLine, text);
+            return;
+        }
         // Narrow boxes hold one character per line (a vertical label), so texts wrap anywhere.
-        const int flags = (align >= 0 ? align : alignmentOf(o, row) | Qt::AlignVCenter) | Qt::TextWrapAnywhere;
-        m_p.drawText(r, flags, text);
+        m_p.drawText(r, flags | Qt::TextWrapAnywhere, text);
     }
 
     void paintColumn(const ObjectDef &o, const QRectF &r, long row)
     {
         const ColumnDef &c = m_def.columns[o.column];
-        const QString style = c.attrs.get(QStringLiteral("edit.style")).toLower();
-        if (style == QLatin1String("checkbox")) {
+        const EditStyle style = c.editStyle();
+        if (style == EditStyle::CheckBox) {
             const QVariant v = m_store.getItem(row, o.column + 1);
             const bool on = sameValue(v, c.attrs.get(QStringLiteral("checkbox.on")));
             const qreal side = std::min<qreal>(r.height() - 2, m_g.y(52));
@@ -335,19 +353,17 @@ private:
                       c.attrs.get(QStringLiteral("checkbox.text")), Qt::AlignLeft | Qt::AlignVCenter);
             return;
         }
-        if (style == QLatin1String("radiobuttons")) {
+        if (style == EditStyle::RadioButtons) {
             const QVariant v = m_store.getItem(row, o.column + 1);
             const QList<CodeEntry> options = parseCodeTable(c.attrs.get(QStringLiteral("values")));
-            const int perLine = std::max(1, c.attrs.integer(QStringLiteral("radiobuttons.columns"), 1));
-            const int lines = std::max<int>(1, (int(options.size()) + perLine - 1) / perLine);
-            const qreal w = r.width() / perLine, h = r.height() / lines;
+            const qreal side = radioMarkSide(m_g, c, int(options.size()), r.height());
+            const QList<QRectF> cells = radioCells(r, radioColumns(c), radioNeeds(options, QFontMetricsF(fontOf(o, row)), side));
             for (int i = 0; i < options.size(); ++i) {
-                const QRectF cell(r.x() + (i % perLine) * w, r.y() + (i / perLine) * h, w, h);
-                const qreal side = std::min<qreal>(h - 2, m_g.y(40));
-                const QRectF mark(cell.x() + 1, cell.y() + (h - side) / 2, side, side);
+                const QRectF &cell = cells[i];
+                const QRectF mark(cell.x() + 1, cell.y() + (cell.height() - side) / 2, side, side);
                 drawMark(mark, sameValue(v, options[i].stored), true, o, row);
-                paintText(o, QRectF(mark.right() + 3, cell.y(), cell.right() - mark.right() - 3, h), row, options[i].shown,
-                          Qt::AlignLeft | Qt::AlignVCenter);
+                paintText(o, QRectF(mark.right() + 3, cell.y(), cell.right() - mark.right() - 3, cell.height()), row,
+                          options[i].shown, Qt::AlignLeft | Qt::AlignVCenter);
             }
             return;
         }
@@ -388,7 +404,8 @@ private:
     const ViewDef &m_def;
     ViewGeometry m_g;
     const PaintOptions &m_options;
-    QHash<QString, QList<int>> m_byBand;
+    std::array<QList<int>, 5> m_byBand;      // header, header[2], detail, summary, footer
+    std::array<int, 5> m_bandIndex{};         // the band definitions of the same, -1 none
     QHash<const ObjectDef *, QFont> m_fonts;
     bool m_grid = false;
 };
@@ -413,19 +430,27 @@ QRectF objectRect(const DataStore &store, const PaintOptions &options, const QSt
     const ObjectDef &o = def.objects[i];
     const ViewGeometry g(def, options.dpiX, options.dpiY);
     const PaintPlan plan = planPaint(store, g, options);
-    const QString band = ViewGeometry::bandOf(o);
     qreal top = 0;
-    if (band == QLatin1String("header")) {
+    switch (o.band()) {
+    case BandKind::Header:
         top = plan.y0;
-    } else if (band == QLatin1String("header[2]")) {
+        break;
+    case BandKind::Header2:
         top = plan.y0 + g.header1Height();
-    } else if (band == QLatin1String("summary")) {
+        break;
+    case BandKind::Summary:
         if (plan.summaryTop < 0)
             return {};
         top = plan.summaryTop;
-    } else if (band == QLatin1String("footer")) {
+        break;
+    case BandKind::Footer:
         top = plan.footerTop;
-    } else {
+        break;
+    default:
+        if (plan.rows == 0 && drawnWithoutRows(o)) {
+            top = plan.lineTop(0);
+            break;
+        }
         if (row < 1 || row > plan.rows)
             return {};
         const long line = g.lineOf(row);
@@ -433,16 +458,17 @@ QRectF objectRect(const DataStore &store, const PaintOptions &options, const QSt
         if (line < plan.firstLine || line >= plan.endLine || (copy != 0 && copy != g.copyOf(row)))
             return {};
         top = plan.lineTop(line);
+        break;
     }
     const auto unit = [&](const QString &key) {
         return o.attrs.get(key).contains(QLatin1Char('\t')) ? rowProperty(store, o.attrs, key, row).toDouble() : o.attrs.number(key);
     };
-    if (o.kind == QLatin1String("line")) {
-        const QPointF a(plan.x0 + g.x(unit(QStringLiteral("x1"))), top + g.y(unit(QStringLiteral("y1"))));
-        const QPointF b(plan.x0 + g.x(unit(QStringLiteral("x2"))), top + g.y(unit(QStringLiteral("y2"))));
+    if (o.type() == ObjectKind::Line) {
+        const QPointF a(plan.x0 + g.left(o, unit(QStringLiteral("x1"))), top + g.y(unit(QStringLiteral("y1"))));
+        const QPointF b(plan.x0 + g.left(o, unit(QStringLiteral("x2"))), top + g.y(unit(QStringLiteral("y2"))));
         return QRectF(a, b).normalized();
     }
-    return QRectF(plan.x0 + g.x(unit(kX)), top + g.y(unit(QStringLiteral("y"))), g.x(unit(QStringLiteral("width"))),
+    return QRectF(plan.x0 + g.left(o, unit(kX)), top + g.y(unit(QStringLiteral("y"))), g.x(unit(QStringLiteral("width"))) + g.widening(o),
                   g.y(unit(QStringLiteral("height"))));
 }
 

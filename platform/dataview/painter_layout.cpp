@@ -1,5 +1,6 @@
 #include "platform/dataview/painter_layout.h"
 
+#include "platform/dataview/expression.h"
 #include "platform/dataview/format.h"
 #include "platform/dataview/painter.h"
 #include "platform/dataview/store.h"
@@ -34,14 +35,50 @@ ViewGeometry::ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY)
     m_footer = bandPx(def, QStringLiteral("footer"));
     if (def.layout().compare(QLatin1String("nup"), Qt::CaseInsensitive) == 0)
         m_across = std::max(1, def.attrs.integer(QStringLiteral("nup.across"), 1));
+    widenRadioColumns(def);
     for (const ObjectDef &o : def.objects) {
         if (!o.attrs.flag(QStringLiteral("visible"), true) && !o.attrs.get(QStringLiteral("visible")).contains(QLatin1Char('\t')))
             continue;
-        const int right = o.kind == QLatin1String("line")
-                              ? std::max(x(o.attrs.number(QStringLiteral("x1"))), x(o.attrs.number(QStringLiteral("x2"))))
-                              : x(o.attrs.number(QStringLiteral("x"))) + x(o.attrs.number(QStringLiteral("width")));
+        const int right = o.type() == ObjectKind::Line
+                              ? std::max(left(o, o.attrs.number(QStringLiteral("x1"))), left(o, o.attrs.number(QStringLiteral("x2"))))
+                              : left(o, o.attrs.number(QStringLiteral("x"))) + x(o.attrs.number(QStringLiteral("width"))) + widening(o);
         m_width = std::max(m_width, right);
     }
+}
+
+void ViewGeometry::widenRadioColumns(const ViewDef &def)
+{
+    const bool grid = def.layout().compare(QLatin1String("grid"), Qt::CaseInsensitive) == 0;
+    for (const ObjectDef &o : def.objects) {
+        if (o.type() != ObjectKind::Column || o.column < 0 || def.columns[o.column].editStyle() != EditStyle::RadioButtons)
+            continue;
+        const ColumnDef &c = def.columns[o.column];
+        const QList<CodeEntry> options = parseCodeTable(c.attrs.get(QStringLiteral("values")));
+        if (options.isEmpty())
+            continue;
+        const int width = x(o.attrs.number(QStringLiteral("width")));
+        const qreal side = radioMarkSide(*this, c, int(options.size()), y(o.attrs.number(QStringLiteral("height"))));
+        const QList<qreal> needs = radioNeeds(options, QFontMetricsF(objectFont(o.attrs, *this)), side);
+        const QList<QRectF> cells = radioCells(QRectF(0, 0, width, 1), radioColumns(c), needs);
+        qreal right = width;
+        for (const QRectF &cell : cells)
+            right = std::max(right, cell.right());
+        const int extra = int(std::ceil(right)) - width;
+        if (extra <= 0)
+            continue;
+        m_widen.insert(&o, extra);
+        if (grid)
+            m_shifts.append({x(o.attrs.number(QStringLiteral("x"))) + width, extra});
+    }
+}
+
+int ViewGeometry::shift(int px) const
+{
+    int by = 0;
+    for (const auto &[edge, extra] : m_shifts)
+        if (px >= edge)
+            by += extra;
+    return by;
 }
 
 int ViewGeometry::x(double units) const
@@ -54,10 +91,11 @@ int ViewGeometry::y(double units) const
     return m_cm ? roundPx(units / 1000.0 / 2.54 * m_dpiY) : roundPx(units / 4.0 * m_dpiY / 96.0);
 }
 
-QRect ViewGeometry::rect(const Attributes &a) const
+QRect ViewGeometry::rect(const ObjectDef &o) const
 {
-    return QRect(x(a.number(QStringLiteral("x"))), y(a.number(QStringLiteral("y"))), x(a.number(QStringLiteral("width"))),
-                 y(a.number(QStringLiteral("height"))));
+    const Attributes &a = o.attrs;
+    return QRect(left(o, a.number(QStringLiteral("x"))), y(a.number(QStringLiteral("y"))),
+                 x(a.number(QStringLiteral("width"))) + widening(o), y(a.number(QStringLiteral("height"))));
 }
 
 int ViewGeometry::bandPx(const ViewDef &def, const QString &band) const
@@ -72,7 +110,7 @@ int ViewGeometry::objectCopy(const ObjectDef &o) const
         return 1;
     if (o.attrs.has(QStringLiteral("copy")))
         return std::clamp(o.attrs.integer(QStringLiteral("copy"), 1), 1, m_across);
-    return o.kind == QLatin1String("column") ? 1 : 0;
+    return o.type() == ObjectKind::Column ? 1 : 0;
 }
 
 QString ViewGeometry::bandOf(const ObjectDef &o)
@@ -247,13 +285,13 @@ QString columnDisplayText(const DataStore &store, const ObjectDef &o, long row)
         return {};
     const ColumnDef &c = store.definition().columns[o.column];
     const QVariant value = store.getItem(row, o.column + 1);
-    const QString style = c.attrs.get(QStringLiteral("edit.style")).toLower();
-    if (c.attrs.has(QStringLiteral("values")) && style != QLatin1String("checkbox")) {
+    const EditStyle style = c.editStyle();
+    if (c.attrs.has(QStringLiteral("values")) && style != EditStyle::CheckBox) {
         for (const CodeEntry &e : parseCodeTable(c.attrs.get(QStringLiteral("values"))))
             if (sameValue(value, e.stored))
                 return e.shown;
     }
-    if (style == QLatin1String("dddw")) {
+    if (style == EditStyle::DropDownView) {
         // The display column of the child row whose data column holds the value; the value itself
         // when the child has no such row (yet).
         if (const DataStore *child = store.loadedChild(c.name)) {
@@ -273,6 +311,96 @@ QString columnDisplayText(const DataStore &store, const ObjectDef &o, long row)
     if (c.attrs.flag(QStringLiteral("edit.password")))
         return QString(text.size(), QLatin1Char('*'));
     return text;
+}
+
+QVariant computedValue(const DataStore &store, const ObjectDef &o, long row)
+{
+    const QString text = o.attrs.get(QStringLiteral("expression"));
+    if (row >= 1 && row <= store.rowCount())
+        return store.evaluate(text, row);
+    return Expression::parse(text).evaluate(store, -1);
+}
+
+bool drawnWithoutRows(const ObjectDef &o)
+{
+    if (o.band() != BandKind::Detail || o.type() == ObjectKind::Column || o.type() == ObjectKind::Compute)
+        return false;
+    const int layer = o.attrs.integer(QStringLiteral("layer"), 1);
+    return layer == 0 || layer == 2;
+}
+
+int radioColumns(const ColumnDef &c)
+{
+    return std::max(1, c.attrs.integer(QStringLiteral("radiobuttons.columns"), 1));
+}
+
+qreal radioMarkSide(const ViewGeometry &g, const ColumnDef &c, int options, qreal boxHeight)
+{
+    const int perLine = radioColumns(c);
+    const int lines = std::max(1, (options + perLine - 1) / perLine);
+    return std::max<qreal>(1, std::min<qreal>(boxHeight / lines - 2, g.y(40)));
+}
+
+QList<qreal> radioNeeds(const QList<CodeEntry> &options, const QFontMetricsF &metrics, qreal markSide)
+{
+    QList<qreal> needs;
+    for (const CodeEntry &e : options)
+        needs << 1 + markSide + 3 + std::ceil(metrics.horizontalAdvance(e.shown)) + markSide;
+    return needs;
+}
+
+QFont objectFont(const Attributes &attrs, const ViewGeometry &g, const DataStore *store, long row)
+{
+    auto property = [&](const QString &key) {
+        return store ? rowProperty(*store, attrs, key, row) : QVariant(attrs.get(key).section(QLatin1Char('\t'), 0, 0));
+    };
+    QFont f;
+    const QString face = property(QStringLiteral("font.face")).toString();
+    if (!face.isEmpty())
+        f.setFamily(face);
+    const double h = property(QStringLiteral("font.height")).toDouble();
+    // Negative heights are points, positive ones a height in the view's units.
+    const int px = h < 0 ? int(std::lround(-h * g.dpiY() / 72.0)) : (h > 0 ? g.y(h) : int(std::lround(9 * g.dpiY() / 72.0)));
+    f.setPixelSize(std::max(1, px));
+    const int weight = property(QStringLiteral("font.weight")).toInt();
+    if (weight > 0)
+        f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+    f.setItalic(attrs.flag(QStringLiteral("font.italic")));
+    f.setUnderline(attrs.flag(QStringLiteral("font.underline")));
+    f.setStrikeOut(attrs.flag(QStringLiteral("font.strikethrough")));
+    return f;
+}
+
+QList<QRectF> radioCells(const QRectF &box, int perLine, const QList<qreal> &needs)
+{
+    perLine = std::max(1, perLine);
+    const int count = int(needs.size());
+    const int lines = std::max(1, (count + perLine - 1) / perLine);
+    const qreal h = box.height() / lines;
+    QList<qreal> widths(perLine, 0);
+    for (int i = 0; i < count; ++i)
+        widths[i % perLine] = std::max(widths[i % perLine], needs[i]);
+    const qreal share = box.width() / perLine;
+    qreal total = 0;
+    for (qreal w : widths)
+        total += w;
+    if (*std::max_element(widths.begin(), widths.end()) <= share) {
+        std::fill(widths.begin(), widths.end(), share);
+    } else if (total < box.width()) {
+        const qreal spare = (box.width() - total) / perLine;
+        for (qreal &w : widths)
+            w += spare;
+    }
+    QList<QRectF> cells;
+    cells.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int column = i % perLine;
+        qreal x = box.x();
+        for (int k = 0; k < column; ++k)
+            x += widths[k];
+        cells.append(QRectF(x, box.y() + (i / perLine) * h, widths[column], h));
+    }
+    return cells;
 }
 
 } // namespace platform::dataview

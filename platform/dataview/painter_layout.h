@@ -2,8 +2,12 @@
 
 #include "platform/dataview/definition.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,9 +27,10 @@ class ViewGeometry {
 public:
     ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY);  // a dpi of 0: the layout dpi
 
+    qreal dpiY() const { return m_dpiY; }
     int x(double units) const;
     int y(double units) const;
-    QRect rect(const Attributes &attrs) const;  // x, y, width, height of an object in its band
+    QRect rect(const ObjectDef &o) const;       // x, y, width, height of an object in its band
 
     int headerHeight() const { return m_header + m_header2; }  // header and header[2]
     int header1Height() const { return m_header; }
@@ -45,13 +50,24 @@ public:
     int objectCopy(const ObjectDef &o) const;
     static QString bandOf(const ObjectDef &o);  // lower case; detail when the object names none
 
+    // Radio-button columns whose options need more room than their box are widened so that every
+    // caption shows whole; in a grid what lies to the right of such a column moves along, in
+    // other layouts the options reach past the box. widening() is an object's extra width and
+    // shift() how far an object starting at pixel x moves (grids only), both in pixels.
+    int widening(const ObjectDef &o) const { return m_widen.value(&o); }
+    int shift(int x) const;
+    int left(const ObjectDef &o, double xUnits) const { const int px = x(xUnits); return px + shift(px); }
+
 private:
     int bandPx(const ViewDef &def, const QString &band) const;
+    void widenRadioColumns(const ViewDef &def);
 
     bool m_cm = false;
     qreal m_dpiX = 96, m_dpiY = 96;
     int m_header = 0, m_header2 = 0, m_detail = 1, m_summary = 0, m_footer = 0, m_width = 0;
     int m_across = 1;
+    QHash<const ObjectDef *, int> m_widen;
+    QList<std::pair<int, int>> m_shifts;  // grids: right edge of a widened column, pixels added
 };
 
 // Where the painted rows and bands lie for a set of paint options: the one reckoning of
@@ -94,6 +110,30 @@ bool sameValue(const QVariant &value, const QString &stored);
 // view's display column, the formatted value; stars for a password.
 QString columnDisplayText(const DataStore &store, const ObjectDef &o, long row);
 
-// Folders searched for picture files after the working directory; the compiled-in images last.
+// A computed field's value for a row. Outside the rows (the header, summary or footer of a view
+// with no rows) what does not depend on a row still counts: sum(x for all) and count(x for all)
+// of no rows are 0.
+QVariant computedValue(const DataStore &store, const ObjectDef &o, long row);
+
+// Whether a detail-band object is drawn once even when the view has no rows: what lies in the
+// background or foreground layer (0 or 2) and needs no row's value, such as a placeholder picture.
+bool drawnWithoutRows(const ObjectDef &o);
+
+// Where the options of a radio-button column go inside its box: `radiobuttons.columns` options
+// per line, the lines sharing the box's height. Each option is given the width it needs (its
+// mark, its whole caption and a gap): while every option fits an equal share of the box the
+// columns are equal, as the definitions were drawn; otherwise each column is as wide as its
+// widest option needs and the options run on past the box rather than cut their captions.
+QList<QRectF> radioCells(const QRectF &box, int perLine, const QList<qreal> &needs);
+int radioColumns(const ColumnDef &c);
+// The side of an option's mark in a box of that height, and what each option needs as the painter
+// draws it: the mark, a gap, the caption and a gap as wide as the mark before the next one.
+qreal radioMarkSide(const ViewGeometry &g, const ColumnDef &c, int options, qreal boxHeight);
+QList<qreal> radioNeeds(const QList<CodeEntry> &options, const QFontMetricsF &metrics, qreal markSide);
+
+// The font an object's attributes name (face, height in points when negative or in the view's
+// units, weight, italic ...) at the geometry's resolution, for a row of the store; without a store
+// row expressions count with their defaults.
+QFont objectFont(const Attributes &attrs, const ViewGeometry &g, const DataStore *store = nullptr, long row = 0);
 
 } // namespace platform::dataview

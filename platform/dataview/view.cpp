@@ -1,23 +1,14 @@
 #include "platform/dataview/view.h"
 
-#include "platform/dataview/format.h"
-#include "platform/dataview/mask.h"
 #include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
-#include "platform/text/gbk.h"
+#include "platform/dataview/view_editor.h"
 #include "platform/ui/dialogs.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRadioButton>
 #include <QScrollBar>
-#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -27,52 +18,6 @@ namespace platform::dataview {
 namespace {
 
 const QString kTab = QStringLiteral("tabsequence");
-
-bool isFixedMaskChar(QChar c)
-{
-    static const QString letters = QStringLiteral("#0ax!ymdhsYMDHS,.");
-    return !letters.contains(c);
-}
-
-// What a person may type under an edit mask. Fixed characters of a date or positional mask are
-// filled in as the typing reaches them, so "20240102" becomes "2024-01-02".
-class MaskValidator : public QValidator {
-public:
-    MaskValidator(const MaskSpec &spec, QObject *parent) : QValidator(parent), m_spec(spec) {}
-
-    State validate(QString &input, int &pos) const override
-    {
-        if (maskAccepts(m_spec, input))
-            return Acceptable;
-        if (m_spec.kind != MaskSpec::Kind::Numeric) {
-            QString filled = input;
-            int at = pos;
-            for (int i = 0; i < filled.size() && i < m_spec.mask.size(); ++i) {
-                const QChar m = m_spec.mask.at(i);
-                if (isFixedMaskChar(m) && filled.at(i) != m) {
-                    filled.insert(i, m);
-                    if (i < at)
-                        ++at;
-                }
-            }
-            if (filled.size() <= m_spec.mask.size() && maskAccepts(m_spec, filled)) {
-                input = filled;
-                pos = at;
-                return Acceptable;
-            }
-        }
-        return Invalid;
-    }
-
-private:
-    MaskSpec m_spec;
-};
-
-QString editStyle(const ColumnDef &c)
-{
-    const QString s = c.attrs.get(QStringLiteral("edit.style")).toLower();
-    return s.isEmpty() ? QStringLiteral("edit") : s;
-}
 
 // Database errors that no window handles are shown as a stop box: the store itself has no screen.
 const bool defaultReporterInstalled = [] {
@@ -284,7 +229,7 @@ void DataView::ensureCurrent()
         for (int i = 0; i < def.objects.size(); ++i) {
             const ObjectDef &o = def.objects[i];
             const int t = o.attrs.integer(kTab);
-            if (o.kind == QLatin1String("column") && t > 0 && (best < 0 || t < def.objects[best].attrs.integer(kTab)))
+            if (o.type() == ObjectKind::Column && t > 0 && (best < 0 || t < def.objects[best].attrs.integer(kTab)))
                 best = i;
         }
         if (best >= 0)
@@ -302,7 +247,7 @@ int DataView::focusObject(long row, int column) const
     int fallback = -1;
     for (int i = 0; i < def.objects.size(); ++i) {
         const ObjectDef &o = def.objects[i];
-        if (o.kind != QLatin1String("column") || o.column != column - 1)
+        if (o.type() != ObjectKind::Column || o.column != column - 1)
             continue;
         if (g.objectCopy(o) == copy)
             return i;
@@ -318,7 +263,7 @@ bool DataView::editable(int object, long row) const
         return false;
     const ViewDef &def = m_store->definition();
     const ObjectDef &o = def.objects[object];
-    if (o.kind != QLatin1String("column") || o.attrs.integer(kTab) <= 0)
+    if (o.type() != ObjectKind::Column || o.attrs.integer(kTab) <= 0)
         return false;
     if (def.columns[o.column].attrs.flag(QStringLiteral("edit.displayonly")))
         return false;
@@ -378,7 +323,7 @@ bool DataView::moveFocus(int direction)
     const ViewGeometry g(def, 0, 0);
     QList<int> order;
     for (int i = 0; i < def.objects.size(); ++i)
-        if (def.objects[i].kind == QLatin1String("column") && def.objects[i].attrs.integer(kTab) > 0)
+        if (def.objects[i].type() == ObjectKind::Column && def.objects[i].attrs.integer(kTab) > 0)
             order << i;
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return def.objects[a].attrs.integer(kTab) < def.objects[b].attrs.integer(kTab); });
@@ -416,16 +361,17 @@ bool DataView::moveRow(int delta)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The editor
+// The editor: made by ItemEditor for the column's edit style, kept while the item and its
+// edit attributes stay, and reloaded from the store unless a person is typing in it.
+
+QWidget *DataView::editor() const
+{
+    return m_editor ? m_editor->widget() : nullptr;
+}
 
 void DataView::destroyEditor()
 {
-    if (m_editor) {
-        m_editor->removeEventFilter(this);
-        delete m_editor.data();
-    }
-    m_editor = nullptr;
-    m_kind = EditorKind::None;
+    m_editor.reset();
     m_editObject = -1;
     m_editRow = 0;
     m_editConfig.clear();
@@ -462,12 +408,12 @@ void DataView::syncEditor(bool forceRebuild)
         if (m_dirty && m_editor && m_editRow == row && m_editObject == object && !forceRebuild) {
             // A person is typing: keep the text, only follow the place.
         } else {
-            const bool hadFocus = m_editor && m_editor->hasFocus();
+            const bool hadFocus = m_editor && m_editor->widget()->hasFocus();
             destroyEditor();
             buildEditor(object, row);
             m_editConfig = config;
             if (hadFocus || hasFocus())
-                m_editor->setFocus();
+                m_editor->widget()->setFocus();
         }
     } else if (!m_dirty) {
         loadEditor();
@@ -476,86 +422,19 @@ void DataView::syncEditor(bool forceRebuild)
     const ViewGeometry g(m_store->definition(), 0, 0);
     const QRect detail(0, g.headerHeight(), viewport()->width(), viewport()->height() - g.headerHeight() - g.footerHeight());
     if (r.isEmpty() || !detail.intersects(r)) {
-        m_editor->hide();
+        m_editor->widget()->hide();
     } else {
-        m_editor->setGeometry(r);
-        m_editor->show();
+        m_editor->place(r);
+        m_editor->widget()->show();
     }
 }
 
 void DataView::buildEditor(int object, long row)
 {
-    const ViewDef &def = m_store->definition();
-    const ObjectDef &o = def.objects[object];
-    const ColumnDef &c = def.columns[o.column];
-    const QString s = editStyle(c);
     m_editObject = object;
     m_editRow = row;
-    QWidget *w = nullptr;
-    if (s == QLatin1String("ddlb") || s == QLatin1String("dddw")) {
-        auto *combo = new QComboBox(viewport());
-        if (s == QLatin1String("ddlb")) {
-            for (const CodeEntry &e : parseCodeTable(c.attrs.get(QStringLiteral("values")))) {
-                QVariant stored;
-                if (!m_store->convertForColumn(o.column + 1, e.stored, &stored))
-                    stored = e.stored;
-                combo->addItem(e.shown, stored);
-            }
-        } else if (DataStore *child = m_store->child(c.name)) {
-            const int dc = child->column(c.attrs.get(QStringLiteral("dddw.datacolumn")));
-            const int sc = child->column(c.attrs.get(QStringLiteral("dddw.displaycolumn")));
-            for (long r = 1; dc > 0 && sc > 0 && r <= child->rowCount(); ++r)
-                combo->addItem(generalText(child->getItem(r, sc)), child->getItem(r, dc));
-        }
-        connect(combo, &QComboBox::currentIndexChanged, this, [this] { editorEdited(); });
-        m_kind = EditorKind::Combo;
-        w = combo;
-    } else if (s == QLatin1String("checkbox")) {
-        auto *box = new QCheckBox(c.attrs.get(QStringLiteral("checkbox.text")), viewport());
-        connect(box, &QCheckBox::toggled, this, [this] { editorEdited(); });
-        m_kind = EditorKind::Check;
-        w = box;
-    } else if (s == QLatin1String("radiobuttons")) {
-        auto *panel = new QWidget(viewport());
-        auto *layout = new QHBoxLayout(panel);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *group = new QButtonGroup(panel);
-        int id = 0;
-        for (const CodeEntry &e : parseCodeTable(c.attrs.get(QStringLiteral("values")))) {
-            auto *b = new QRadioButton(e.shown, panel);
-            b->setProperty("stored", e.stored);
-            b->installEventFilter(this);
-            group->addButton(b, id++);
-            layout->addWidget(b);
-        }
-        connect(group, &QButtonGroup::idToggled, this, [this](int, bool on) {
-            if (on)
-                editorEdited();
-        });
-        panel->setFocusProxy(group->buttons().value(0));
-        m_kind = EditorKind::Radio;
-        w = panel;
-    } else {
-        auto *edit = new QLineEdit(viewport());
-        edit->setFrame(false);
-        if (c.attrs.flag(QStringLiteral("edit.password")))
-            edit->setEchoMode(QLineEdit::Password);
-        if (s == QLatin1String("editmask"))
-            edit->setValidator(new MaskValidator(parseMask(c.attrs.get(QStringLiteral("editmask.mask"))), edit));
-        switch (o.attrs.integer(QStringLiteral("alignment"))) {
-        case 1: edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
-        case 2: edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); break;
-        default: break;
-        }
-        connect(edit, &QLineEdit::textEdited, this, [this] {
-            limitText();
-            editorEdited();
-        });
-        m_kind = EditorKind::Line;
-        w = edit;
-    }
-    m_editor = w;
-    w->installEventFilter(this);
+    m_editor = ItemEditor::create(*m_store, object, viewport(), this);
+    m_editor->edited = [this] { editorEdited(); };
     loadEditor();
 }
 
@@ -563,152 +442,18 @@ void DataView::loadEditor()
 {
     if (!m_editor || m_editObject < 0)
         return;
-    const ViewDef &def = m_store->definition();
-    const ObjectDef &o = def.objects[m_editObject];
-    const ColumnDef &c = def.columns[o.column];
-    const QVariant v = m_store->getItem(m_editRow, o.column + 1);
-    m_loading = true;
-    switch (m_kind) {
-    case EditorKind::Line: {
-        auto *edit = static_cast<QLineEdit *>(m_editor.data());
-        QString text;
-        if (editStyle(c) == QLatin1String("editmask"))
-            text = maskText(parseMask(c.attrs.get(QStringLiteral("editmask.mask"))), v);
-        else if (c.attrs.has(QStringLiteral("edit.format")))
-            text = formatValue(v, c.attrs.get(QStringLiteral("edit.format")));
-        else
-            text = generalText(v);
-        if (edit->text() != text)
-            edit->setText(text);
-        break;
-    }
-    case EditorKind::Combo: {
-        auto *combo = static_cast<QComboBox *>(m_editor.data());
-        int index = -1;
-        for (int i = 0; i < combo->count(); ++i)
-            if (combo->itemData(i) == v || sameValue(v, generalText(combo->itemData(i))))
-                index = i;
-        combo->setCurrentIndex(index);
-        break;
-    }
-    case EditorKind::Check:
-        static_cast<QCheckBox *>(m_editor.data())->setChecked(sameValue(v, c.attrs.get(QStringLiteral("checkbox.on"))));
-        break;
-    case EditorKind::Radio:
-        for (QRadioButton *b : m_editor->findChildren<QRadioButton *>())
-            b->setChecked(sameValue(v, b->property("stored").toString()));
-        break;
-    case EditorKind::None:
-        break;
-    }
-    m_loading = false;
+    const ObjectDef &o = m_store->definition().objects[m_editObject];
+    m_editor->load(m_store->getItem(m_editRow, o.column + 1));
     m_dirty = false;
 }
 
 void DataView::editorEdited()
 {
-    if (m_loading || !m_editor)
+    if (!m_editor)
         return;
     m_dirty = true;
-    if (editChanged) {
-        QVariant value;
-        QString text;
-        editorValue(&value, &text);
-        if (m_kind == EditorKind::Line)
-            text = static_cast<QLineEdit *>(m_editor.data())->text();
-        editChanged(m_editRow, m_column, text);
-    }
-}
-
-// The byte limit counts GBK bytes; what was just typed or pasted is cut back to whole
-// characters, so a Chinese character never half fits.
-void DataView::limitText()
-{
-    if (m_kind != EditorKind::Line || m_editObject < 0)
-        return;
-    const ColumnDef &c = m_store->definition().columns[m_store->definition().objects[m_editObject].column];
-    const int limit = c.attrs.integer(QStringLiteral("edit.limit"));
-    auto *edit = static_cast<QLineEdit *>(m_editor.data());
-    QString t = edit->text();
-    if (limit <= 0 || text::gbkLength(t) <= limit)
-        return;
-    int cursor = edit->cursorPosition();
-    while (cursor > 0 && text::gbkLength(t) > limit) {
-        const int n = cursor >= 2 && t.at(cursor - 1).isLowSurrogate() && t.at(cursor - 2).isHighSurrogate() ? 2 : 1;
-        t.remove(cursor - n, n);
-        cursor -= n;
-    }
-    if (text::gbkLength(t) > limit)
-        t = text::leftBytes(t, limit);
-    edit->setText(t);
-    edit->setCursorPosition(std::min<int>(cursor, int(t.size())));
-}
-
-void DataView::spin(int direction)
-{
-    const ColumnDef &c = m_store->definition().columns[m_store->definition().objects[m_editObject].column];
-    SpinRange range;
-    if (!c.attrs.flag(QStringLiteral("editmask.spin")) || !parseSpinRange(c.attrs.get(QStringLiteral("editmask.spinrange")), &range))
-        return;
-    auto *edit = static_cast<QLineEdit *>(m_editor.data());
-    const MaskSpec spec = parseMask(c.attrs.get(QStringLiteral("editmask.mask")));
-    bool ok = false;
-    const QVariant v = maskValue(spec, edit->text(), &ok);
-    const double next = clampStep(v.isNull() ? range.min - (direction > 0 ? range.step : 0) : v.toDouble(), direction, range);
-    edit->setText(maskText(spec, next));
-    editorEdited();
-}
-
-bool DataView::editorValue(QVariant *value, QString *text) const
-{
-    const ViewDef &def = m_store->definition();
-    const ObjectDef &o = def.objects[m_editObject];
-    const ColumnDef &c = def.columns[o.column];
-    const int column = o.column + 1;
-    switch (m_kind) {
-    case EditorKind::Line: {
-        *text = static_cast<QLineEdit *>(m_editor.data())->text();
-        if (editStyle(c) == QLatin1String("editmask")) {
-            bool ok = false;
-            *value = maskValue(parseMask(c.attrs.get(QStringLiteral("editmask.mask"))), *text, &ok);
-            return ok && m_store->convertForColumn(column, *value, value);
-        }
-        if (text->isEmpty() && c.type != ColType::Char) {
-            *value = QVariant();
-            return true;
-        }
-        if (c.attrs.has(QStringLiteral("edit.format")) && c.type != ColType::Char) {
-            bool ok = false;
-            *value = maskValue(parseMask(c.attrs.get(QStringLiteral("edit.format"))), *text, &ok);
-            if (ok && m_store->convertForColumn(column, *value, value))
-                return true;
-        }
-        return m_store->convertForColumn(column, isNumeric(c.type) ? QString(*text).remove(QLatin1Char(',')).trimmed() : *text, value);
-    }
-    case EditorKind::Combo: {
-        const auto *combo = static_cast<const QComboBox *>(m_editor.data());
-        *value = combo->currentIndex() >= 0 ? combo->currentData() : QVariant();
-        *text = generalText(*value);
-        return m_store->convertForColumn(column, *value, value);
-    }
-    case EditorKind::Check:
-        *text = c.attrs.get(static_cast<const QCheckBox *>(m_editor.data())->isChecked() ? QStringLiteral("checkbox.on")
-                                                                                          : QStringLiteral("checkbox.off"));
-        return m_store->convertForColumn(column, *text, value);
-    case EditorKind::Radio:
-        text->clear();
-        for (const QRadioButton *b : m_editor->findChildren<QRadioButton *>())
-            if (b->isChecked())
-                *text = b->property("stored").toString();
-        if (text->isEmpty()) {
-            *value = QVariant();
-            return true;
-        }
-        return m_store->convertForColumn(column, *text, value);
-    case EditorKind::None:
-        break;
-    }
-    return false;
+    if (editChanged)
+        editChanged(m_editRow, m_column, m_editor->editText());
 }
 
 int DataView::acceptText()
@@ -720,7 +465,7 @@ int DataView::acceptText()
     const int column = m_store->definition().objects[m_editObject].column + 1;
     QVariant value;
     QString text;
-    const bool convertible = editorValue(&value, &text);
+    const bool convertible = m_editor->value(&value, &text);
     const bool required = m_store->definition().columns[column - 1].attrs.flag(QStringLiteral("edit.required"));
     int rc = 1;
     if (!convertible || (required && value.isNull())) {
@@ -740,7 +485,7 @@ int DataView::acceptText()
     if (rc == 1)
         loadEditor();
     else if (m_editor)
-        m_editor->setFocus();
+        m_editor->widget()->setFocus();
     return rc;
 }
 
@@ -784,7 +529,7 @@ DataView::Hit DataView::hitTest(const QPoint &pos) const
             hit.row = std::min<long>(p.rows, line * g.across() + 1);
             for (qsizetype i = def.objects.size() - 1; i >= 0; --i) {
                 const ObjectDef &o = def.objects[i];
-                if (ViewGeometry::bandOf(o) != QLatin1String("detail") || o.kind == QLatin1String("line"))
+                if (o.band() != BandKind::Detail || o.type() == ObjectKind::Line)
                     continue;
                 const int copy = g.objectCopy(o);
                 const long row = copy == 0 ? line * g.across() + 1 : line * g.across() + copy;
@@ -801,7 +546,7 @@ DataView::Hit DataView::hitTest(const QPoint &pos) const
     }
     for (qsizetype i = def.objects.size() - 1; i >= 0; --i) {
         const ObjectDef &o = def.objects[i];
-        if (ViewGeometry::bandOf(o) != QLatin1String("detail")
+        if (o.band() != BandKind::Detail
             && platform::dataview::objectRect(*m_store, options, o.name, 0).contains(pos)) {
             hit.object = int(i);
             break;
@@ -824,7 +569,7 @@ void DataView::mousePressEvent(QMouseEvent *event)
         column = m_store->definition().objects[hit.object].column + 1;
     goTo(hit.row, column);
     if (m_editor)
-        m_editor->setFocus();
+        m_editor->widget()->setFocus();
 }
 
 void DataView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -878,7 +623,7 @@ void DataView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (m_editor)
-        m_editor->setFocus();
+        m_editor->widget()->setFocus();
 }
 
 bool DataView::eventFilter(QObject *watched, QEvent *event)
@@ -895,15 +640,11 @@ bool DataView::eventFilter(QObject *watched, QEvent *event)
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (m_kind == EditorKind::Line) {
-            const ColumnDef &c = m_store->definition().columns[m_store->definition().objects[m_editObject].column];
-            if (c.attrs.flag(QStringLiteral("editmask.spin")))
-                spin(k->key() == Qt::Key_Up ? 1 : -1);
-            else
-                keyPressEvent(k);
-            return true;
-        }
-        break;
+        if (m_editor->ownsArrowKeys())
+            break;
+        if (!m_editor->step(k->key() == Qt::Key_Up ? 1 : -1))
+            keyPressEvent(k);
+        return true;
     default:
         break;
     }

@@ -3,7 +3,6 @@
 #include "platform/dataview/store.h"
 
 #include <QAbstractScrollArea>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
@@ -15,6 +14,7 @@ namespace platform::db { class Transaction; }
 
 namespace platform::dataview {
 
+class ItemEditor;
 struct PaintOptions;
 
 // The widget that shows a data view: it paints the store's definition through paintView, scrolls,
@@ -72,7 +72,7 @@ public:
     // Puts the editor's text into the current item through itemChanged/itemError: 1, or -1 when
     // the text was refused (the editor keeps it). Also the view's accept-text hook on its store.
     int acceptText();
-    QWidget *editor() const { return m_editor; }
+    QWidget *editor() const;
     bool isReadOnly() const;
 
     // --- geometry ------------------------------------------------------------------------------
@@ -103,7 +103,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class EditorKind { None, Line, Combo, Check, Radio };
     struct Hit {
         long row = 0;
         int object = -1;
@@ -124,23 +123,18 @@ private:
     QString editorConfig(int object, long row) const;
     void buildEditor(int object, long row);
     void loadEditor();
-    bool editorValue(QVariant *value, QString *text) const;
     int raiseItemError(long row, int column, const QString &text, bool convertible, const QVariant &value);
     void editorEdited();
-    void limitText();
-    void spin(int direction);
     Hit hitTest(const QPoint &pos) const;
 
     std::unique_ptr<DataStore> m_own;
     DataStore *m_store = nullptr;
     int m_column = 0;
     bool m_inChange = false;
-    bool m_loading = false;
     bool m_dirty = false;
     bool m_accepting = false;
 
-    QPointer<QWidget> m_editor;
-    EditorKind m_kind = EditorKind::None;
+    std::unique_ptr<ItemEditor> m_editor;
     int m_editObject = -1;
     long m_editRow = 0;
     QString m_editConfig;

@@ -16,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -380,6 +381,27 @@ TEST(ViewEditing, ACheckBoxStoresItsOnAndOffValues)
     QTest::keyClick(box, Qt::Key_Space);
     ASSERT_EQ(f.view.acceptText(), 1);
     EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("yx")), QStringLiteral("N"));
+}
+
+TEST(ViewEditing, RadioButtonsShowWholeCaptionsWhereThePainterPutsThemAndStoreTheirValue)
+{
+    EditFixture f(QStringLiteral("t_paint"));
+    QWidget *panel = f.focusOn(QStringLiteral("kind"));
+    ASSERT_NE(panel, nullptr);
+    const QList<QRadioButton *> buttons = panel->findChildren<QRadioButton *>();
+    ASSERT_EQ(buttons.size(), 3);
+    const QRect box = f.view.objectRect(QStringLiteral("kind"), 1);
+    EXPECT_EQ(panel->geometry().topLeft(), box.topLeft());
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        EXPECT_GE(buttons[i]->width(), buttons[i]->sizeHint().width()) << buttons[i]->text().toStdString();
+        EXPECT_TRUE(panel->rect().contains(buttons[i]->geometry())) << buttons[i]->text().toStdString();
+        if (i > 0)
+            EXPECT_GE(buttons[i]->x(), buttons[i - 1]->geometry().right()) << buttons[i]->text().toStdString();
+    }
+    QTest::mouseClick(buttons[2], Qt::LeftButton, {}, QPoint(6, buttons[2]->height() / 2));
+    QTest::keyClick(buttons[2], Qt::Key_Tab);
+    EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("kind")), QStringLiteral("W"));
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("note"));
 }
 
 TEST(ViewEditing, ASpinStepsInsideItsRange)

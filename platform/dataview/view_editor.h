@@ -1,0 +1,155 @@
+#pragma once
+
+#include "platform/dataview/definition.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace platform::dataview {
+
+class DataStore;
+
+// The in-place editor of one column object, one class per edit style, in the manner of a Qt
+// item delegate: create() makes the widget, load() fills it from the item's value (what
+// setEditorData does), value() reads back what the person entered, converted for the column
+// (what setModelData would store). The view decides when to load, when to accept and what the
+// item events answer; the editor only knows its widget and its column.
+class ItemEditor {
+public:
+    // The editor for the column shown by `object` (an index into the store's objects), by the
+    // column's edit style; its widget is a child of `parent` and sends its key presses through
+    // `keyFilter` first, so that the view sees Tab, Enter and the arrows.
+    static std::unique_ptr<ItemEditor> create(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
+    virtual ~ItemEditor();
+    ItemEditor(const ItemEditor &) = delete;
+    ItemEditor &operator=(const ItemEditor &) = delete;
+
+    QWidget *widget() const { return m_widget; }
+    int object() const { return m_object; }
+
+    // Shows an item's value; showing is not editing, so `edited` stays quiet.
+    void load(const QVariant &value);
+    // The entered value converted to the column's type, and the text that stands for it (what
+    // itemChanged and itemError receive); false when the column cannot hold it.
+    virtual bool value(QVariant *value, QString *text) const = 0;
+    // The text editChanged reports while a person edits.
+    virtual QString editText() const;
+
+    // Up and Down: the widget's own (a list, a group of options), or the view's, which moves to
+    // the next row unless step() used the key (a spin).
+    virtual bool ownsArrowKeys() const { return true; }
+    virtual bool step(int direction);
+
+    // Puts the widget over the object's box (viewport pixels).
+    virtual void place(const QRect &box);
+
+    // Called when a person changes the value.
+    std::function<void()> edited;
+
+protected:
+    ItemEditor(DataStore &store, int object);
+    virtual void setEditorData(const QVariant &value) = 0;
+    void setWidget(QWidget *widget, QObject *keyFilter);
+    void coverPainting();  // an opaque background over the painted item
+    void notifyEdited() const;
+
+    const ObjectDef &objectDef() const;
+    const ColumnDef &columnDef() const;
+    int columnNumber() const;  // 1-based, as the store counts
+    // A text or value converted for the column, as setItem would store it.
+    bool convert(const QVariant &in, QVariant *out) const;
+
+    DataStore &m_store;
+
+private:
+    int m_object;
+    QPointer<QWidget> m_widget;
+    bool m_loading = false;
+};
+
+// Edit and edit mask: a line edit with the mask's validator, a password echo, a GBK byte limit
+// and, for a mask with a spin range, Up and Down stepping through the range.
+class LineEditor : public ItemEditor {
+public:
+    LineEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
+    bool value(QVariant *value, QString *text) const override;
+    QString editText() const override;
+    bool ownsArrowKeys() const override { return false; }
+    bool step(int direction) override;
+
+protected:
+    void setEditorData(const QVariant &value) override;
+
+private:
+    void limitText();
+    bool masked() const { return columnDef().editStyle() == EditStyle::EditMask; }
+
+    QLineEdit *m_edit;
+};
+
+// Drop-down list and drop-down view: a combo box of shown texts over stored values.
+class ComboEditor : public ItemEditor {
+public:
+    bool value(QVariant *value, QString *text) const override;
+
+protected:
+    ComboEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
+    void setEditorData(const QVariant &value) override;
+
+    QComboBox *m_combo;
+};
+
+// ddlb: the code table of the column ("shown<TAB>stored/..."), stored values in the column's type.
+class DropDownListEditor : public ComboEditor {
+public:
+    DropDownListEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
+};
+
+// dddw: the rows of the column's child view, its display column shown over its data column.
+class DropDownViewEditor : public ComboEditor {
+public:
+    DropDownViewEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
+};
+
+// checkbox: the column's checkbox.on and checkbox.off values.
+class CheckBoxEditor : public ItemEditor {
+public:
+    CheckBoxEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
+    bool value(QVariant *value, QString *text) const override;
+
+protected:
+    void setEditorData(const QVariant &value) override;
+
+private:
+    QCheckBox *m_box;
+};
+
+// radiobuttons: one option per code-table entry, laid out as the painter lays them out
+// (radioCells), each as wide as its caption needs.
+class RadioButtonsEditor : public ItemEditor {
+public:
+    RadioButtonsEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
+    bool value(QVariant *value, QString *text) const override;
+    void place(const QRect &box) override;
+
+protected:
+    void setEditorData(const QVariant &value) override;
+
+private:
+    QButtonGroup *m_group;
+    QList<QRadioButton *> m_buttons;
+};
+
+} // namespace platform::dataview

@@ -1,0 +1,163 @@
+#include "platform/dataview/view_editor.h"
+
+#include "platform/dataview/format.h"
+#include "platform/dataview/mask.h"
+#include "platform/dataview/store.h"
+#include "platform/text/gbk.h"
+
+#include <QLineEdit>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace platform::dataview {
+
+namespace {
+
+bool isFixedMaskChar(QChar c)
+{
+    static const QString letters = QStringLiteral("#0ax!ymdhsYMDHS,.");
+    return !letters.contains(c);
+}
+
+// What a person may type under an edit mask. Fixed characters of a date or positional mask are
+// filled in as the typing reaches them, so "20240102" becomes "2024-01-02".
+class MaskValidator : public QValidator {
+public:
+    MaskValidator(const MaskSpec &spec, QObject *parent) : QValidator(parent), m_spec(spec) {}
+
+    State validate(QString &input, int &pos) const override
+    {
+        if (maskAccepts(m_spec, input))
+            return Acceptable;
+        if (m_spec.kind != MaskSpec::Kind::Numeric) {
+            QString filled = input;
+            int at = pos;
+            for (int i = 0; i < filled.size() && i < m_spec.mask.size(); ++i) {
+                const QChar m = m_spec.mask.at(i);
+                if (isFixedMaskChar(m) && filled.at(i) != m) {
+                    filled.insert(i, m);
+                    if (i < at)
+                        ++at;
+                }
+            }
+            if (filled.size() <= m_spec.mask.size() && maskAccepts(m_spec, filled)) {
+                input = filled;
+                pos = at;
+                return Acceptable;
+            }
+        }
+        return Invalid;
+    }
+
+private:
+    MaskSpec m_spec;
+};
+
+MaskSpec maskOf(const ColumnDef &c)
+{
+    return parseMask(c.attrs.get(QStringLiteral("editmask.mask")));
+}
+
+} // namespace
+
+LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter)
+    : ItemEditor(store, object), m_edit(new QLineEdit(parent))
+{
+    const ColumnDef &c = columnDef();
+    m_edit->setFrame(false);
+    if (c.attrs.flag(QStringLiteral("edit.password")))
+        m_edit->setEchoMode(QLineEdit::Password);
+    if (masked())
+        m_edit->setValidator(new MaskValidator(maskOf(c), m_edit));
+    switch (objectDef().attrs.integer(QStringLiteral("alignment"))) {
+    case 1: m_edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
+    case 2: m_edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); break;
+    default: break;
+    }
+    QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this] {
+        limitText();
+        notifyEdited();
+    });
+    setWidget(m_edit, keyFilter);
+}
+
+void LineEditor::setEditorData(const QVariant &v)
+{
+    const ColumnDef &c = columnDef();
+    QString text;
+    if (masked())
+        text = maskText(maskOf(c), v);
+    else if (c.attrs.has(QStringLiteral("edit.format")))
+        text = formatValue(v, c.attrs.get(QStringLiteral("edit.format")));
+    else
+        text = generalText(v);
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+}
+
+bool LineEditor::value(QVariant *value, QString *text) const
+{
+    const ColumnDef &c = columnDef();
+    *text = m_edit->text();
+    if (masked()) {
+        bool ok = false;
+        *value = maskValue(maskOf(c), *text, &ok);
+        return ok && convert(*value, value);
+    }
+    if (text->isEmpty() && c.type != ColType::Char) {
+        *value = QVariant();
+        return true;
+    }
+    if (c.attrs.has(QStringLiteral("edit.format")) && c.type != ColType::Char) {
+        bool ok = false;
+        *value = maskValue(parseMask(c.attrs.get(QStringLiteral("edit.format"))), *text, &ok);
+        if (ok && convert(*value, value))
+            return true;
+    }
+    return convert(isNumeric(c.type) ? QString(*text).remove(QLatin1Char(',')).trimmed() : *text, value);
+}
+
+QString LineEditor::editText() const
+{
+    return m_edit->text();
+}
+
+// The byte limit counts GBK bytes; what was just typed or pasted is cut back to whole
+// characters, so a Chinese character never half fits.
+void LineEditor::limitText()
+{
+    const int limit = columnDef().attrs.integer(QStringLiteral("edit.limit"));
+    QString t = m_edit->text();
+    if (limit <= 0 || text::gbkLength(t) <= limit)
+        return;
+    int cursor = m_edit->cursorPosition();
+    while (cursor > 0 && text::gbkLength(t) > limit) {
+        const int n = cursor >= 2 && t.at(cursor - 1).isLowSurrogate() && t.at(cursor - 2).isHighSurrogate() ? 2 : 1;
+        t.remove(cursor - n, n);
+        cursor -= n;
+    }
+    if (text::gbkLength(t) > limit)
+        t = text::leftBytes(t, limit);
+    m_edit->setText(t);
+    m_edit->setCursorPosition(std::min<int>(cursor, int(t.size())));
+}
+
+bool LineEditor::step(int direction)
+{
+    const ColumnDef &c = columnDef();
+    if (!c.attrs.flag(QStringLiteral("editmask.spin")))
+        return false;
+    SpinRange range;
+    if (!parseSpinRange(c.attrs.get(QStringLiteral("editmask.spinrange")), &range))
+        return true;  // a spin without a range takes the key and does nothing
+    const MaskSpec spec = maskOf(c);
+    bool ok = false;
+    const QVariant v = maskValue(spec, m_edit->text(), &ok);
+    const double next = clampStep(v.isNull() ? range.min - (direction > 0 ? range.step : 0) : v.toDouble(), direction, range);
+    m_edit->setText(maskText(spec, next));
+    notifyEdited();
+    return true;
+}
+
+} // namespace platform::dataview

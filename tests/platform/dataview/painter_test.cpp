@@ -1,0 +1,254 @@
+// What the painter draws beyond placing objects: bands of a view with no rows, captions that show
+// whole (radio buttons, descenders), and the typed words of a definition following modify.
+#include "platform/dataview/format.h"
+#include "platform/dataview/painter.h"
+#include "platform/dataview/painter_layout.h"
+#include "platform/dataview/store.h"
+#include "platform/os/pictures.h"
+#include "platform/ui/units.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace platform::dataview;
+using platform::ui::FixedLayoutDpi;
+
+namespace {
+
+const QString fixtures = QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/dataview/fixtures");
+
+QImage render(const DataStore &store, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintOptions options;
+    options.width = size.width();
+    options.height = size.height();
+    paintView(p, store, options);
+    return image;
+}
+
+// Pixels of the rectangle that are not the background white.
+int ink(const QImage &image, const QRect &r)
+{
+    int n = 0;
+    const QRect area = r.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixel(x, y) != qRgb(255, 255, 255);
+    return n;
+}
+
+QString shown(const DataStore &store, const char *object, long row)
+{
+    const ViewDef &def = store.definition();
+    const ObjectDef &o = def.objects[def.objectIndex(QString::fromLatin1(object))];
+    return formatValue(computedValue(store, o, row), o.attrs.get(QStringLiteral("format")));
+}
+
+} // namespace
+
+// --- bands with no rows ------------------------------------------------------------------------
+
+TEST(BandsWithoutRows, TheSummaryReportShowsItsCountAndTotalsAsZero)
+{
+    FixedLayoutDpi dpi(96, 96);
+    DataStore store(QStringLiteral("d_reportsfsj2"));
+    ASSERT_EQ(store.rowCount(), 0);
+    PaintOptions options;
+    for (const char *object : {"xm_t", "t_3", "compute_7", "compute_3", "compute_6"})
+        EXPECT_FALSE(objectRect(store, options, QString::fromLatin1(object), 0).isEmpty()) << object;
+    struct Case {
+        const char *object;
+        const char *empty;    // no rows
+        const char *filled;   // the two rows below
+    } cases[] = {
+        {"compute_7", "0", "2"},            // count(ylzl for all): one ylzl is null
+        {"compute_3", "0.00", "1,010.50"},  // sum(ybje for all)
+        {"compute_5", "0.00", "1,030.75"},  // sum(ybje + grje for all)
+        {"compute_6", "0.00", "20.25"},     // sum(if(grje - yjje - bsje > 0, ...) for all)
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shown(store, c.object, 0), QString::fromLatin1(c.empty)) << c.object;
+
+    // The painted summary line carries its texts: every computed field's box has ink.
+    const QImage empty = render(store, QSize(1400, 200));
+    for (const char *object : {"t_3", "compute_7", "compute_3", "compute_4", "compute_5", "compute_6"})
+        EXPECT_GT(ink(empty, objectRect(store, options, QString::fromLatin1(object), 0).toRect()), 0) << object;
+
+    ASSERT_EQ(store.importText(QStringLiteral("A1\t普通收费\t\t\t2024-03-05\t\t\t\t\t1000\t20.25\t\t0\t0\r\n"
+                                              "A2\t\t\t\t2024-03-05\t\t\t\t\t10.5\t0\t\t0\t0\r\n")),
+              2);
+    store.setItem(1, QStringLiteral("ylzl"), QStringLiteral("普通收费"));
+    store.setItem(2, QStringLiteral("ylzl"), QVariant());
+    store.insertRow(0);  // a third row, all null: counted by nothing, adding nothing
+    store.setItem(3, QStringLiteral("ylzl"), QStringLiteral("合作医疗"));
+    for (const Case &c : cases)
+        EXPECT_EQ(shown(store, c.object, store.rowCount()), QString::fromLatin1(c.filled)) << c.object;
+}
+
+TEST(BandsWithoutRows, AForegroundPictureShowsInAViewNeverRetrieved)
+{
+    FixedLayoutDpi dpi(96, 96);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder.filePath(QStringLiteral("打印背景.jpg")), "JPG"));
+    platform::os::addPictureFolder(folder.path());
+
+    DataStore store(QStringLiteral("d_reportbmp"));
+    PaintOptions options;
+    const QRect place = objectRect(store, options, QStringLiteral("p_1"), 0).toRect();
+    EXPECT_EQ(place, platform::ui::unitsToPixels(QRect(937, 132, 2697, 2384)));
+    const QImage image = render(store, QSize(800, 700));
+    const QRgb middle = image.pixel(place.center());
+    EXPECT_GT(qRed(middle), 200);
+    EXPECT_LT(qGreen(middle), 60);
+    // Its hidden column and label stay hidden; nothing else is drawn above the picture.
+    EXPECT_EQ(ink(image, QRect(0, 0, place.left() - 1, place.top() - 1)), 0);
+    platform::os::removePictureFolder(folder.path());
+}
+
+// --- captions shown whole ------------------------------------------------------------------------
+
+TEST(RadioButtonLayout, OptionsShareTheBoxWhileTheyFitAndTakeTheirOwnWidthOtherwise)
+{
+    struct Case {
+        const char *what;
+        qreal boxWidth;
+        int perLine;
+        QList<qreal> needs;
+        QList<QRectF> cells;
+    } cases[] = {
+        {"all fit: equal shares", 300, 3, {50, 80, 60}, {{0, 0, 100, 20}, {100, 0, 100, 20}, {200, 0, 100, 20}}},
+        {"one too wide, room left: spare shared", 300, 3, {50, 150, 60},
+         {{0, 0, 63.333, 20}, {63.333, 0, 163.333, 20}, {226.667, 0, 73.333, 20}}},
+        {"too wide together: past the box", 100, 2, {60, 70}, {{0, 0, 60, 20}, {60, 0, 70, 20}}},
+        {"two lines: columns as wide as their widest", 100, 2, {40, 70, 60, 30},
+         {{0, 0, 60, 10}, {60, 0, 70, 10}, {0, 10, 60, 10}, {60, 10, 70, 10}}},
+    };
+    for (const Case &c : cases) {
+        const QList<QRectF> cells = radioCells(QRectF(0, 0, c.boxWidth, 20), c.perLine, c.needs);
+        ASSERT_EQ(cells.size(), c.cells.size()) << c.what;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            EXPECT_NEAR(cells[i].x(), c.cells[i].x(), 0.01) << c.what << " option " << i;
+            EXPECT_NEAR(cells[i].width(), c.cells[i].width(), 0.01) << c.what << " option " << i;
+            EXPECT_NEAR(cells[i].y(), c.cells[i].y(), 0.01) << c.what << " option " << i;
+            EXPECT_GE(cells[i].width(), c.needs[i]) << c.what << " option " << i;
+        }
+    }
+}
+
+TEST(RadioButtonLayout, AGridWidensItsRadioColumnAndMovesTheColumnsAfterIt)
+{
+    FixedLayoutDpi dpi(96, 96);
+    DataStore store(QStringLiteral("d_listdw"));
+    store.insertRow(0);
+    const ViewDef &def = store.definition();
+    const ViewGeometry g(def, 96, 96);
+    PaintOptions options;
+    const QRect mrlx = objectRect(store, options, QStringLiteral("mrlx"), 1).toRect();
+    const QRect iflxh = objectRect(store, options, QStringLiteral("iflxh"), 1).toRect();
+    const QRect ifrq = objectRect(store, options, QStringLiteral("ifrq"), 1).toRect();
+    const QRect czdh = objectRect(store, options, QStringLiteral("czdh"), 1).toRect();
+    // Each radio column is as wide as its options and captions need, measured with its font.
+    const ObjectDef &o = def.objects[def.objectIndex(QStringLiteral("mrlx"))];
+    const ColumnDef &c = def.columns[o.column];
+    const QList<CodeEntry> options2 = parseCodeTable(c.attrs.get(QStringLiteral("values")));
+    const QList<qreal> needs = radioNeeds(options2, QFontMetricsF(objectFont(o.attrs, g)),
+                                          radioMarkSide(g, c, int(options2.size()), mrlx.height()));
+    EXPECT_GE(mrlx.width(), needs[0] + needs[1] - 1);
+    EXPECT_GT(mrlx.width(), platform::ui::unitsToPixelsX(300));
+    // What follows keeps its distance; what comes before stays where it was.
+    EXPECT_EQ(iflxh.left() - mrlx.right(),
+              platform::ui::unitsToPixelsX(3073) - platform::ui::unitsToPixelsX(2764) - platform::ui::unitsToPixelsX(300) + 1);
+    EXPECT_GE(ifrq.left(), iflxh.right());
+    EXPECT_EQ(czdh.left(), platform::ui::unitsToPixelsX(2355));
+    // The header moves with its column.
+    EXPECT_EQ(objectRect(store, options, QStringLiteral("iflxh_t"), 0).left(), iflxh.left());
+    EXPECT_GE(g.contentWidth(), ifrq.right());
+}
+
+TEST(RadioButtonLayout, AFreeFormRadioColumnDrawsEveryCaptionPastItsBox)
+{
+    FixedLayoutDpi dpi(96, 96);
+    addViewSearchPath(fixtures);
+    DataStore store(QStringLiteral("t_paint"));
+    store.insertRow(0);
+    PaintOptions options;
+    const QRect box = objectRect(store, options, QStringLiteral("kind"), 1).toRect();
+    const QRect given = platform::ui::unitsToPixels(QRect(10, 120 + 20, 120, 60));
+    EXPECT_EQ(box.topLeft(), given.topLeft());
+    ASSERT_GT(box.width(), given.width());
+    // The last caption ("Ward") is drawn, to the right of the box as given.
+    const QImage image = render(store, QSize(600, 200));
+    EXPECT_GT(ink(image, QRect(box.right() - 30, box.top(), 30, box.height())), 0);
+    // The column after it in a free form is not moved.
+    EXPECT_EQ(objectRect(store, options, QStringLiteral("note"), 1).left(), platform::ui::unitsToPixelsX(1500));
+}
+
+TEST(TextCaptions, ASingleLineKeepsTheDescendersItsBoxIsTooShortFor)
+{
+    FixedLayoutDpi dpi(96, 96);
+    addViewSearchPath(fixtures);
+    DataStore store(QStringLiteral("t_paint"));
+    PaintOptions options;
+    const QRect box = objectRect(store, options, QStringLiteral("cap"), 0).toRect();
+    const QImage image = render(store, QSize(600, 200));
+    EXPECT_GT(ink(image, box), 0);
+    // "G", "y" and "g" reach below the 10-pixel box of the 19-pixel font.
+    EXPECT_GT(ink(image, QRect(box.left(), box.bottom() + 1, box.width(), 6)), 0);
+}
+
+// --- typed words of a definition -----------------------------------------------------------------
+
+TEST(TypedDefinition, EditStylesKindsAndBandsFollowTheirTexts)
+{
+    addViewSearchPath(fixtures);
+    DataStore store(QStringLiteral("view_edit"));
+    auto column = [&](const char *name) -> const ColumnDef & {
+        return store.definition().columns[store.definition().columnIndex(QString::fromLatin1(name))];
+    };
+    struct Case {
+        const char *column;
+        EditStyle style;
+    } cases[] = {{"xm", EditStyle::Edit},          {"lx", EditStyle::DropDownList}, {"je", EditStyle::EditMask},
+                 {"yx", EditStyle::CheckBox},      {"cs", EditStyle::EditMask}};
+    for (const Case &c : cases)
+        EXPECT_EQ(column(c.column).editStyle(), c.style) << c.column;
+    // An assignment changes the typed value with the text.
+    ASSERT_EQ(store.modify(QStringLiteral("lx.Edit.Style='radiobuttons' xm.Edit.Style=checkbox")), QString());
+    EXPECT_EQ(column("lx").editStyle(), EditStyle::RadioButtons);
+    EXPECT_EQ(column("xm").editStyle(), EditStyle::CheckBox);
+    EXPECT_EQ(store.describe(QStringLiteral("lx.Edit.Style")), QStringLiteral("radiobuttons"));
+
+    const ViewDef &sfsj = *loadView(QStringLiteral("d_reportsfsj2"));
+    const ObjectDef &total = sfsj.objects[sfsj.objectIndex(QStringLiteral("compute_3"))];
+    EXPECT_EQ(total.type(), ObjectKind::Compute);
+    EXPECT_EQ(total.band(), BandKind::Summary);
+    EXPECT_EQ(sfsj.objects[sfsj.objectIndex(QStringLiteral("xm"))].band(), BandKind::Detail);
+    EXPECT_EQ(sfsj.bands[sfsj.bandIndex(BandKind::Header)].name, QStringLiteral("header"));
+    // A copy whose words are rewritten (the crosstab makes its cells so) reads the new words.
+    ObjectDef cell = total;
+    cell.kind = QStringLiteral("column");
+    cell.attrs.set(QStringLiteral("band"), QStringLiteral("Header[2]"));
+    EXPECT_EQ(cell.type(), ObjectKind::Column);
+    EXPECT_EQ(cell.band(), BandKind::Header2);
+    EXPECT_EQ(total.type(), ObjectKind::Compute);
+
+    struct Word {
+        const char *text;
+        BandKind band;
+    } words[] = {{"", BandKind::Detail},           {"HEADER", BandKind::Header}, {"trailer.1", BandKind::Group},
+                 {"header.2", BandKind::Group},    {"footer", BandKind::Footer}, {"nowhere", BandKind::Other}};
+    for (const Word &w : words)
+        EXPECT_EQ(bandKindOf(QString::fromLatin1(w.text)), w.band) << w.text;
+    EXPECT_EQ(objectKindOf(QStringLiteral("GroupBox")), ObjectKind::GroupBox);
+    EXPECT_EQ(objectKindOf(QStringLiteral("gauge")), ObjectKind::Other);
+    EXPECT_EQ(editStyleOf(QStringLiteral("DDDW")), EditStyle::DropDownView);
+}
