@@ -655,11 +655,7 @@ bool DataStore::numericColumn(int col, const double **values, const std::uint8_t
 {
     if (col < 0 || col >= int(m_columns.size()) || m_columns[std::size_t(col)].kind != Column::Num)
         return false;
-    if (m_numericGeneration != m_generation) {
-        m_numericCache.assign(m_columns.size(), {});
-        m_validCache.assign(m_columns.size(), {});
-        m_numericGeneration = m_generation;
-    }
+    refreshColumnCaches();
     auto &vals = m_numericCache[std::size_t(col)];
     auto &ok = m_validCache[std::size_t(col)];
     if (vals.size() != m_primary.size() || (m_primary.empty() && vals.empty() && ok.empty())) {
@@ -670,8 +666,36 @@ bool DataStore::numericColumn(int col, const double **values, const std::uint8_t
             vals[i] = c.num[m_primary[i]];
             ok[i] = c.valid[m_primary[i]];
         }
+        m_validFilled[std::size_t(col)] = 1;
     }
     *values = vals.data();
+    *valid = ok.data();
+    return true;
+}
+
+void DataStore::refreshColumnCaches() const
+{
+    if (m_numericGeneration == m_generation)
+        return;
+    m_numericCache.assign(m_columns.size(), {});
+    m_validCache.assign(m_columns.size(), {});
+    m_validFilled.assign(m_columns.size(), 0);
+    m_numericGeneration = m_generation;
+}
+
+bool DataStore::validColumn(int col, const std::uint8_t **valid) const
+{
+    if (col < 0 || col >= int(m_columns.size()))
+        return false;
+    refreshColumnCaches();
+    auto &ok = m_validCache[std::size_t(col)];
+    if (!m_validFilled[std::size_t(col)]) {
+        const Column &c = m_columns[std::size_t(col)];
+        ok.resize(m_primary.size());
+        for (std::size_t i = 0; i < m_primary.size(); ++i)
+            ok[i] = c.valid[m_primary[i]];
+        m_validFilled[std::size_t(col)] = 1;
+    }
     *valid = ok.data();
     return true;
 }

@@ -204,6 +204,9 @@ public:
     QString computedExpression(const QString &name) const override;
     std::pair<int, int> groupRange(int level, int row) const override;
     bool numericColumn(int column, const double **values, const std::uint8_t **valid) const override;
+    bool validColumn(int column, const std::uint8_t **valid) const override;
+    // Never 0, which would tell the expressions to keep nothing.
+    std::uint64_t generation() const override { return m_generation + 1; }
     bool callFunction(const QString &name, const QVariantList &args, int row, QVariant &result) const override;
 
     // Bytes held for the rows (data, text and bookkeeping), for the memory benchmark.
@@ -227,6 +230,7 @@ private:
 
     // Empties the buffers; keepRoom keeps the columns' memory for rows about to be read again.
     void clearRows(bool keepRoom = false);
+    void refreshColumnCaches() const;  // drops the column caches of an older generation
     void buildColumns();
     RowId newRow();
     void growRows(std::size_t count);  // row ids 0..count-1 exist (fewer: the last ones go)
@@ -270,6 +274,7 @@ private:
     mutable std::uint64_t m_numericGeneration = ~0ull;
     mutable std::vector<std::vector<double>> m_numericCache;
     mutable std::vector<std::vector<std::uint8_t>> m_validCache;
+    mutable std::vector<std::uint8_t> m_validFilled;  // per column: m_validCache holds this generation's mask
     mutable std::uint64_t m_groupGeneration = ~0ull;
     mutable std::vector<std::vector<int>> m_groupStarts;  // per level: first row of each group
 
