@@ -656,6 +656,13 @@ bool DataStore::numericColumn(int col, const double **values, const std::uint8_t
     if (col < 0 || col >= int(m_columns.size()) || m_columns[std::size_t(col)].kind != Column::Num)
         return false;
     refreshColumnCaches();
+    if (m_primaryInOrder) {
+        // The shown rows are the row ids in order (a retrieval not sorted or filtered since):
+        // the column arrays are the values as the rows stand, nothing to gather.
+        *values = m_columns[std::size_t(col)].num.data();
+        *valid = m_columns[std::size_t(col)].valid.data();
+        return true;
+    }
     auto &vals = m_numericCache[std::size_t(col)];
     auto &ok = m_validCache[std::size_t(col)];
     if (vals.size() != m_primary.size() || (m_primary.empty() && vals.empty() && ok.empty())) {
@@ -680,6 +687,9 @@ void DataStore::refreshColumnCaches() const
     m_numericCache.assign(m_columns.size(), {});
     m_validCache.assign(m_columns.size(), {});
     m_validFilled.assign(m_columns.size(), 0);
+    m_primaryInOrder = true;
+    for (std::size_t i = 0; i < m_primary.size() && m_primaryInOrder; ++i)
+        m_primaryInOrder = m_primary[i] == RowId(i);
     m_numericGeneration = m_generation;
 }
 
@@ -688,6 +698,10 @@ bool DataStore::validColumn(int col, const std::uint8_t **valid) const
     if (col < 0 || col >= int(m_columns.size()))
         return false;
     refreshColumnCaches();
+    if (m_primaryInOrder) {
+        *valid = m_columns[std::size_t(col)].valid.data();
+        return true;
+    }
     auto &ok = m_validCache[std::size_t(col)];
     if (!m_validFilled[std::size_t(col)]) {
         const Column &c = m_columns[std::size_t(col)];

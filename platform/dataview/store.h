@@ -275,6 +275,7 @@ private:
     mutable std::vector<std::vector<double>> m_numericCache;
     mutable std::vector<std::vector<std::uint8_t>> m_validCache;
     mutable std::vector<std::uint8_t> m_validFilled;  // per column: m_validCache holds this generation's mask
+    mutable bool m_primaryInOrder = false;            // this generation's primary rows are ids 0, 1, 2, ...
     mutable std::uint64_t m_groupGeneration = ~0ull;
     mutable std::vector<std::vector<int>> m_groupStarts;  // per level: first row of each group
 
