@@ -211,7 +211,7 @@ TEST_P(SaveTest, PrintStoresTheReceiptFillsThePrintFormAndLocks)
     set(w, "blh", QStringLiteral("B7"));
     responder.answer(1);
     w->cb_2->click();
-    EXPECT_EQ(texts(), QStringList{kPrintQuestion});
+    EXPECT_EQ(texts(), (QStringList{kPrintQuestion, QStringLiteral("已完成打印操作！")}));
     EXPECT_FALSE(w->dw_1->isEnabled());
     EXPECT_FALSE(w->dw_2->isEnabled());
     const QString s = serial(1);
