@@ -29,9 +29,12 @@ inline std::optional<QString> schedulerMissing()
         const QString why = qEnvironmentVariable("QUILLON_CUPS_FAILURE");
         return why.isEmpty() ? QStringLiteral("QUILLON_TEST_CUPS is not set: no print scheduler for this run") : why;
     }
+    // The program under test finds its scheduler the usual way, through CUPS_SERVER.
+    if (qEnvironmentVariable("CUPS_SERVER") != qEnvironmentVariable("QUILLON_TEST_CUPS"))
+        return QStringLiteral("CUPS_SERVER does not name the test print scheduler QUILLON_TEST_CUPS");
     QList<platform::print::QueuedJob> jobs;
     QString error;
-    if (!platform::print::listCupsJobs(QString(), QString(), &jobs, &error))
+    if (!platform::print::listCupsJobs(QString(), qEnvironmentVariable("QUILLON_TEST_CUPS"), &jobs, &error))
         return QStringLiteral("the test print scheduler does not answer: ") + error;
     return std::nullopt;
 }
@@ -43,7 +46,7 @@ inline int lastJob(const QString &queue)
 {
     QList<platform::print::QueuedJob> jobs;
     QString error;
-    platform::print::listCupsJobs(queue, QString(), &jobs, &error);
+    platform::print::listCupsJobs(queue, qEnvironmentVariable("QUILLON_TEST_CUPS"), &jobs, &error);
     return jobs.isEmpty() ? 0 : jobs.last().id;
 }
 
@@ -56,7 +59,7 @@ inline QList<platform::print::QueuedJob> jobsAfter(const QString &queue, int aft
     for (;;) {
         QList<platform::print::QueuedJob> jobs;
         QString error;
-        platform::print::listCupsJobs(queue, QString(), &jobs, &error);
+        platform::print::listCupsJobs(queue, qEnvironmentVariable("QUILLON_TEST_CUPS"), &jobs, &error);
         out.clear();
         bool finished = true;
         for (const auto &j : jobs)
