@@ -20,11 +20,20 @@ namespace {
 const QString kPrintQuestion = QStringLiteral("您确定要打印票据吗？");
 const QString kPrinted = QStringLiteral("已完成打印操作！");
 
+// The twelve slots of the item grid, filled in grid order: four fee categories across, three
+// lines down. Slot i holds item i of this list.
+const QStringList kItems{QStringLiteral("西药费"),   QStringLiteral("挂号费"), QStringLiteral("治疗费"), QStringLiteral("床位费"),
+                         QStringLiteral("中成药费"), QStringLiteral("诊查费"), QStringLiteral("化验费"), QStringLiteral("护理费"),
+                         QStringLiteral("中草药费"), QStringLiteral("出诊费"), QStringLiteral("检查费"), QStringLiteral("材料费")};
+double amount(int slot) { return slot == 7 ? 1234.5 : slot * 10 + 0.5; }
+
 class PrintTest : public ReceiptWindowTest {
 protected:
-    // An emergency receipt of a woman with items in four slots of different columns and lines.
-    w_sj *ready()
+    // An emergency receipt of a woman, four items to each fee category.
+    w_sj *ready(bool allSlots = false)
     {
+        if (allSlots)
+            exec(QStringLiteral("insert into sfxm (sfxm2, sfxm, mrje, ifzf, bz, choose) values ('出诊费', '诊查费', 0, 0, null, 1)"));
         w_sj *w = open();
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
@@ -35,10 +44,12 @@ protected:
         form.setItem(1, QStringLiteral("xb"), QStringLiteral("女"));
         form.setItem(1, QStringLiteral("lx"), QStringLiteral("急诊"));
         w->ue_jsje();
-        fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
-        fillSlot(w, 2, QStringLiteral("诊查费"), QStringLiteral("5"));
-        fillSlot(w, 7, QStringLiteral("化验费"), QStringLiteral("1234.5"));
-        fillSlot(w, 12, QStringLiteral("材料费"), QStringLiteral("8"));
+        if (allSlots) {
+            for (int slot = 1; slot <= 12; ++slot)
+                fillSlot(w, slot, kItems[slot - 1], QString::number(amount(slot)));
+        } else {
+            fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
+        }
         return w;
     }
     void print(w_sj *w, int answer = 1)
@@ -78,7 +89,7 @@ TEST_P(PrintTest, NewReceiptIsStoredLockedAndPrintedOnTheDefaultQueue)
 {
     REQUIRE_PRINT_SCHEDULER();
     usePrinter("");  // no printer named: the scheduler's default queue
-    w_sj *w = ready();
+    w_sj *w = ready(true);
     const QString serial = w->dw_1->store().getItemString(1, QStringLiteral("xlh"));
     const int before = cups_testing::lastJob(cups_testing::kDefaultQueue);
     print(w);
@@ -109,22 +120,29 @@ TEST_P(PrintTest, NewReceiptIsStoredLockedAndPrintedOnTheDefaultQueue)
     for (const auto &[x, text] : shares)
         EXPECT_TRUE(money.match(text).hasMatch()) << text.toStdString();
     EXPECT_EQ(shares[1].first, rightAligned(1591, 375, shares[1].second));
-    // Grid row i in slot i: slot 1 and 2 on the first line, 7 on the second, 12 on the third.
-    EXPECT_EQ(line(r, 608), (QList<std::pair<int, QString>>{{across(9), QStringLiteral("西药费")},
-                                                            {rightAligned(242, 288, QStringLiteral("100.00")), QStringLiteral("100.00")},
-                                                            {across(603), QStringLiteral("诊查费")},
-                                                            {rightAligned(914, 366, QStringLiteral("5.00")), QStringLiteral("5.00")}}));
-    EXPECT_EQ(line(r, 708), (QList<std::pair<int, QString>>{{across(1317), QStringLiteral("化验费")},
-                                                            {rightAligned(1623, 370, QStringLiteral("1,234.50")), QStringLiteral("1,234.50")}}));
-    EXPECT_EQ(line(r, 804), (QList<std::pair<int, QString>>{{across(2053), QStringLiteral("材料费")},
-                                                            {rightAligned(2341, 352, QStringLiteral("8.00")), QStringLiteral("8.00")}}));
+    // Grid row i in slot i: the categories across, the lines down; names left, amounts right.
+    const double lineY[] = {608, 708, 804};
+    const double nameX[] = {9, 603, 1312, 2053};
+    const double amountX[] = {242, 914, 1623, 2341};
+    const double amountWidth[] = {288, 366, 370, 352};
+    for (int l = 0; l < 3; ++l) {
+        QList<std::pair<int, QString>> expected;
+        for (int c = 0; c < 4; ++c) {
+            const int slot = l * 4 + c + 1;
+            const QString money = QString::number(amount(slot), 'f', 2).replace(QStringLiteral("1234"), QStringLiteral("1,234"));
+            const double nx = slot == 7 || slot == 11 ? 1317 : nameX[c];
+            const double ax = slot == 10 ? 910 : amountX[c];
+            expected << std::pair{across(nx), kItems[slot - 1]} << std::pair{rightAligned(ax, amountWidth[c], money), money};
+        }
+        EXPECT_EQ(line(r, lineY[l]), expected) << "line " << l + 1;
+    }
     // The total in capital numerals, one per box, and in figures.
     QList<std::pair<int, QString>> total;
     const int numeralX[] = {631, 805, 978, 1152, 1321, 1495, 1669, 1842};
-    const QString numerals = QStringLiteral("零零壹叁肆柒伍零");
+    const QString numerals = QStringLiteral("零零壹玖伍零零零");
     for (int i = 0; i < 8; ++i)
         total << std::pair{across(numeralX[i]), QString(numerals[i])};
-    total << std::pair{across(2121), QStringLiteral("1,347.50")};
+    total << std::pair{across(2121), QStringLiteral("1,950.00")};
     EXPECT_EQ(line(r, 1012), total);
 
     // Print again: the same receipt, no second save, no other serial; No prints nothing.
