@@ -44,10 +44,10 @@ http_t *connectScheduler(const QString &server, int timeoutMs, QString *where)
         }
     }
     *where = QString::fromUtf8(host);
-    http_t *http = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr);
-    if (http)
-        httpSetTimeout(http, timeoutMs / 1000.0, giveUp, nullptr);
-    return http;
+    http_t *connection = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr);
+    if (connection)
+        httpSetTimeout(connection, timeoutMs / 1000.0, giveUp, nullptr);
+    return connection;
 }
 
 } // namespace
