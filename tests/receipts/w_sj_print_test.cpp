@@ -34,13 +34,8 @@ protected:
     {
         if (allSlots)
             exec(QStringLiteral("insert into sfxm (sfxm2, sfxm, mrje, ifzf, bz, choose) values ('出诊费', '诊查费', 0, 0, null, 1)"));
-        w_sj *w = open();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        w_sj *w = openForPatient();
         auto &form = w->dw_1->store();
-        form.setItem(1, QStringLiteral("xm"), QStringLiteral("张三"));
-        form.setItem(1, QStringLiteral("shbzh"), QStringLiteral("S123"));
-        form.setItem(1, QStringLiteral("ys"), QStringLiteral("王建国"));
         form.setItem(1, QStringLiteral("xb"), QStringLiteral("女"));
         form.setItem(1, QStringLiteral("lx"), QStringLiteral("急诊"));
         w->ue_jsje();

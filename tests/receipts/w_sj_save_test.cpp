@@ -20,13 +20,7 @@ protected:
     // A receipt every check passes: 西药费 100 in slot 1 (60 paid by the patient, 60 prepaid).
     w_sj *ready()
     {
-        w_sj *w = open();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        auto &form = w->dw_1->store();
-        form.setItem(1, QStringLiteral("xm"), QStringLiteral("张三"));
-        form.setItem(1, QStringLiteral("shbzh"), QStringLiteral("S123"));
-        form.setItem(1, QStringLiteral("ys"), QStringLiteral("王建国"));
+        w_sj *w = openForPatient();
         fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
         return w;
     }

@@ -79,6 +79,20 @@ public:
         return w;
     }
 
+    // Opens the sheet, active, with a patient every check accepts: 张三, a social-security
+    // number and a doctor.
+    w_sj *openForPatient()
+    {
+        w_sj *w = open();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        auto &form = w->dw_1->store();
+        form.setItem(1, QStringLiteral("xm"), QStringLiteral("张三"));
+        form.setItem(1, QStringLiteral("shbzh"), QStringLiteral("S123"));
+        form.setItem(1, QStringLiteral("ys"), QStringLiteral("王建国"));
+        return w;
+    }
+
     QList<QVariantList> stored(const QString &sql, const QVariantList &params = {})
     {
         QList<QVariantList> rows;
