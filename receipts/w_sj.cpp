@@ -269,20 +269,6 @@ void w_sj::clickNew()
     dw_1->setFocus();
 }
 
-void w_sj::clickPrint()
-{
-    // The grid gives up its pending edit as it loses the focus to the button.
-    dw_2->acceptText();
-    if (messageBox(kPrompt, QStringLiteral("您确定要打印票据吗？"), Question, YesNo, 1) != 1)
-        return;
-    if (dw_1->isEnabled() && dw_2->isEnabled()) {
-        if (uf_savedata() != 0)
-            return;
-        dw_1->setEnabled(false);
-        dw_2->setEnabled(false);
-    }
-}
-
 QString w_sj::formText(const QString &object) const
 {
     return dw_1->store().describe(object + QStringLiteral(".Text"));

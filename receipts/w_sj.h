@@ -18,7 +18,7 @@ class QPushButton;
 // two lookup lists, the two lookups, the item rows to insert and the print form).
 //
 // w_sj.cpp builds the controls, lays them out and starts receipts; w_sj_edit.cpp holds the edit
-// events and the recomputation; w_sj_save.cpp the save.
+// events and the recomputation; w_sj_save.cpp the save; w_sj_print.cpp the Print button.
 class w_sj : public utility::WorkSheet {
     Q_OBJECT
 public:
@@ -75,7 +75,7 @@ private:
     void createControls();
     void wireEvents();
     void clickNew();
-    void clickPrint();
+    void clickPrint();   // w_sj_print.cpp
 
     // Edit events (w_sj_edit.cpp).
     int dw_1_itemchanged(long row, int column, const QString &data);

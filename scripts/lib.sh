@@ -16,6 +16,9 @@ BUILD_PACKAGES=(
   libgtest-dev libgmock-dev
 )
 
+# What the test run needs beyond the build: a PostgreSQL server and a print scheduler of its own.
+TEST_PACKAGES=(postgresql cups-daemon cups-client)
+
 say() { printf '%s\n' "$*" >&2; }
 
 # Installs the packages that are missing; apt-get runs only when something is.
@@ -57,4 +60,120 @@ free_port() {
     fi
   done
   return 1
+}
+
+# A throw-away print scheduler for the test run: cupsd with its own configuration, spool and log
+# folders under a temporary folder, listening only on a socket there (no TCP port, no system file
+# or service involved). Its queues are raw (no driver), and their device is a small backend that
+# writes each job's bytes to $QUILLON_TEST_CUPS_OUT/<queue>-<job>.prn, so that tests compare what
+# a printer would have received:
+#   quillon-receipts  the default destination, accepting jobs;
+#   quillon-print     accepting jobs;
+#   quillon-closed    not accepting jobs (the scheduler refuses them).
+# Exports CUPS_SERVER (every CUPS client of the run talks to it), QUILLON_TEST_CUPS (the same)
+# and QUILLON_TEST_CUPS_OUT. stop_cups ends it and removes the folder.
+start_cups() {
+  local cupsd lpadmin
+  cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
+  lpadmin=$(command -v lpadmin || echo /usr/sbin/lpadmin)
+  if [ ! -x "$cupsd" ] || [ ! -x "$lpadmin" ]; then
+    say "cupsd or lpadmin not found"
+    return 1
+  fi
+  cupsdir=$(mktemp -d /tmp/quillon-cups.XXXXXX)
+  [ -n "$cupsdir" ] && [ -d "$cupsdir" ] || return 1
+  chmod 755 "$cupsdir"
+  mkdir -p "$cupsdir"/{etc,spool,cache,state,tmp,log,out,bin/backend}
+  # Filters and backends run as an unprivileged user; for a run as root that is lp.
+  local user group
+  user=$(id -un)
+  group=$(id -gn)
+  if [ "$(id -u)" -eq 0 ]; then
+    user=lp
+    group=lp
+    chown lp:lp "$cupsdir/spool" "$cupsdir/cache" "$cupsdir/tmp" "$cupsdir/out"
+  fi
+  # The scheduler finds its helpers under ServerBin: the system's, and the capture backend.
+  local d
+  for d in /usr/lib/cups/*; do
+    [ "$(basename "$d")" = backend ] || ln -s "$d" "$cupsdir/bin/"
+  done
+  cat >"$cupsdir/bin/backend/capture" <<'BACKEND'
+#!/bin/sh
+# Device of the test queues: the job's bytes, untouched, into <folder>/<queue>-<job>.prn.
+[ $# -eq 0 ] && { echo 'direct capture "Unknown" "Quillon test capture"'; exit 0; }
+umask 022
+out="${DEVICE_URI#capture:}/${PRINTER}-$1.prn"
+if [ -n "$6" ]; then cat -- "$6"; else cat; fi >"$out.part" || exit 1
+mv -f -- "$out.part" "$out"
+BACKEND
+  chmod 755 "$cupsdir/bin/backend/capture"
+  cat >"$cupsdir/etc/cups-files.conf" <<CONF
+ServerRoot $cupsdir/etc
+ServerBin $cupsdir/bin
+RequestRoot $cupsdir/spool
+CacheDir $cupsdir/cache
+StateDir $cupsdir/state
+TempDir $cupsdir/tmp
+ErrorLog $cupsdir/log/error_log
+AccessLog $cupsdir/log/access_log
+PageLog $cupsdir/log/page_log
+User $user
+Group $group
+SystemGroup $(id -gn)
+CONF
+  cat >"$cupsdir/etc/cupsd.conf" <<CONF
+LogLevel info
+Listen $cupsdir/cups.sock
+Browsing No
+WebInterface No
+DefaultAuthType None
+PreserveJobHistory Yes
+MaxJobs 0
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+  "$cupsd" -f -c "$cupsdir/etc/cupsd.conf" -s "$cupsdir/etc/cups-files.conf" >"$cupsdir/log/cupsd.out" 2>&1 &
+  cupspid=$!
+  export CUPS_SERVER=$cupsdir/cups.sock
+  local i
+  for i in $(seq 50); do
+    [ -S "$CUPS_SERVER" ] && break
+    kill -0 "$cupspid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -S "$CUPS_SERVER" ]; then
+    say "The print scheduler did not start:"
+    cat "$cupsdir/log/cupsd.out" "$cupsdir/log/error_log" >&2 2>/dev/null || true
+    return 1
+  fi
+  if ! { "$lpadmin" -p quillon-receipts -E -v "capture:$cupsdir/out" &&
+    "$lpadmin" -p quillon-print -E -v "capture:$cupsdir/out" &&
+    "$lpadmin" -p quillon-closed -v "capture:$cupsdir/out" &&
+    "$lpadmin" -d quillon-receipts; }; then
+    say "The print scheduler refused the test queues:"
+    cat "$cupsdir/log/error_log" >&2 2>/dev/null || true
+    return 1
+  fi
+  export QUILLON_TEST_CUPS=$CUPS_SERVER
+  export QUILLON_TEST_CUPS_OUT=$cupsdir/out
+}
+
+stop_cups() {
+  if [ -n "${cupspid:-}" ]; then
+    kill "$cupspid" 2>/dev/null || true
+    wait "$cupspid" 2>/dev/null || true
+  fi
+  if [ -n "${cupsdir:-}" ] && [ -d "$cupsdir" ]; then
+    rm -rf "$cupsdir"
+  fi
+  cupspid=
+  cupsdir=
 }

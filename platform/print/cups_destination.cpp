@@ -4,6 +4,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace platform::print {
 
 namespace {
@@ -25,10 +27,34 @@ QString lastCupsError()
     return QString::fromUtf8(cupsLastErrorString());
 }
 
+// A scheduler named in the settings ("host", "host:port", "/path/to/socket"), or CUPS's own
+// choice; connected with a timeout, so that a machine without a scheduler (or with a dead remote
+// one) does not hang the caller.
+http_t *connectScheduler(const QString &server, int timeoutMs, QString *where)
+{
+    QByteArray host = server.isEmpty() ? QByteArray(cupsServer()) : server.toUtf8();
+    int port = ippPort();
+    if (!host.startsWith('/')) {
+        const qsizetype colon = host.lastIndexOf(':');
+        bool ok = false;
+        const int p = colon > 0 ? host.mid(colon + 1).toInt(&ok) : 0;
+        if (ok && p > 0) {
+            port = p;
+            host.truncate(colon);
+        }
+    }
+    *where = QString::fromUtf8(host);
+    http_t *connection = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr);
+    if (connection)
+        httpSetTimeout(connection, timeoutMs / 1000.0, giveUp, nullptr);
+    return connection;
+}
+
 } // namespace
 
-CupsQueueDestination::CupsQueueDestination(const QString &queue, int timeoutMs)
+CupsQueueDestination::CupsQueueDestination(const QString &queue, int timeoutMs, const QString &server)
     : m_queue(queue)
+    , m_server(server)
     , m_timeoutMs(timeoutMs)
 {
 }
@@ -52,15 +78,15 @@ bool CupsQueueDestination::open(const QString &jobName, QString *error)
     m_jobName = jobName;
     m_resolved.clear();
 
-    // Connecting first, with a timeout, keeps a machine without a scheduler (or with a dead
-    // remote one) from hanging in the lookups below.
-    const char *server = cupsServer();
-    m_http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, m_timeoutMs, nullptr);
+    m_jobId = 0;
+
+    // Connecting first keeps the lookups below from waiting on a scheduler that is not there.
+    QString where;
+    m_http = connectScheduler(m_server, m_timeoutMs, &where);
     if (!m_http) {
-        *error = QStringLiteral("no print scheduler answers at %1: %2").arg(QString::fromUtf8(server), lastCupsError());
+        *error = QStringLiteral("no print scheduler answers at %1: %2").arg(where, lastCupsError());
         return false;
     }
-    httpSetTimeout(http(m_http), m_timeoutMs / 1000.0, giveUp, nullptr);
 
     const QByteArray name = m_queue.toUtf8();
     cups_dest_t *dest = cupsGetNamedDest(http(m_http), m_queue.isEmpty() ? nullptr : name.constData(), nullptr);
@@ -109,6 +135,8 @@ bool CupsQueueDestination::close(QString *error)
     if (!ok || !finished) {
         *error = QStringLiteral("%1 did not take the job: %2").arg(describe(), lastCupsError());
         cupsCancelJob2(http(m_http), name.constData(), job, 1);
+    } else {
+        m_jobId = job;
     }
     disconnect();
     m_buffer.clear();
@@ -119,6 +147,29 @@ QString CupsQueueDestination::describe() const
 {
     const QString name = m_resolved.isEmpty() ? m_queue : m_resolved;
     return name.isEmpty() ? QStringLiteral("the default print queue") : QStringLiteral("print queue \"%1\"").arg(name);
+}
+
+bool listCupsJobs(const QString &queue, const QString &server, QList<QueuedJob> *jobs, QString *error)
+{
+    jobs->clear();
+    QString where;
+    http_t *h = connectScheduler(server, 5000, &where);
+    if (!h) {
+        *error = QStringLiteral("no print scheduler answers at %1: %2").arg(where, lastCupsError());
+        return false;
+    }
+    cups_job_t *list = nullptr;
+    const QByteArray name = queue.toUtf8();
+    const int n = cupsGetJobs2(h, &list, queue.isEmpty() ? nullptr : name.constData(), 0, CUPS_WHICHJOBS_ALL);
+    const bool ok = n >= 0 && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (!ok)
+        *error = QStringLiteral("the print scheduler at %1 did not list its jobs: %2").arg(where, lastCupsError());
+    for (int i = 0; i < n; ++i)
+        jobs->append({list[i].id, QString::fromUtf8(list[i].dest), QString::fromUtf8(list[i].title), int(list[i].state)});
+    cupsFreeJobs(n, list);
+    httpClose(h);
+    std::sort(jobs->begin(), jobs->end(), [](const QueuedJob &a, const QueuedJob &b) { return a.id < b.id; });
+    return ok;
 }
 
 } // namespace platform::print

@@ -62,7 +62,7 @@ std::unique_ptr<Destination> createDestination(const PrintTarget &target)
     case PrintTarget::Kind::Pdf: return std::make_unique<PdfDestination>(target.name);
     case PrintTarget::Kind::Queue: break;
     }
-    return std::make_unique<CupsQueueDestination>(target.name);
+    return std::make_unique<CupsQueueDestination>(target.name, 5000, target.server);
 }
 
 } // namespace platform::print

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,8 @@ public:
     virtual bool close(QString *error) = 0;
     // A short description for messages: "print queue \"lq\"", "file /dev/usb/lp0".
     virtual QString describe() const = 0;
+    // The number the print system gave the last job it took; 0 where jobs have none.
+    virtual int jobId() const { return 0; }
 };
 
 // A file or a printer device: after close it holds exactly the bytes written, in one write, so
@@ -51,24 +54,40 @@ private:
 // or queue fails at once; the bytes are held until close, which creates the job and sends them.
 class CupsQueueDestination : public Destination {
 public:
-    // An empty queue name is the user's default queue.
-    explicit CupsQueueDestination(const QString &queue = {}, int timeoutMs = 5000);
+    // An empty queue name is the user's default queue; an empty server is CUPS's own choice.
+    explicit CupsQueueDestination(const QString &queue = {}, int timeoutMs = 5000, const QString &server = {});
     ~CupsQueueDestination() override;
     bool open(const QString &jobName, QString *error) override;
     bool write(const QByteArray &bytes, QString *error) override;
     bool close(QString *error) override;
     QString describe() const override;
+    int jobId() const override { return m_jobId; }
 
 private:
     void disconnect();
 
     QString m_queue;
+    QString m_server;
     QString m_resolved;   // the queue's own name once open
     QString m_jobName;
     int m_timeoutMs;
+    int m_jobId = 0;
     void *m_http = nullptr;   // http_t, kept out of this header
     QByteArray m_buffer;
 };
+
+// A job as a CUPS scheduler lists it.
+struct QueuedJob {
+    int id = 0;
+    QString queue;
+    QString title;
+    int state = 0;   // ipp_jstate_t: 9 completed, 7 cancelled, 8 aborted
+    bool completed() const { return state == 9; }
+};
+
+// The jobs of a queue (every queue when empty), pending and finished, newest last, as the
+// scheduler keeps them; false with a reason when it cannot be asked.
+bool listCupsJobs(const QString &queue, const QString &server, QList<QueuedJob> *jobs, QString *error);
 
 // A PDF file showing each page of the views as the screen draws them, for a preview. Printer
 // set-up bytes mean nothing there and are accepted and dropped.

@@ -40,6 +40,8 @@ public:
 
     bool isOpen() const { return m_open; }
     QString jobName() const { return m_jobName; }
+    // The print system's number of the job once it was handed over; 0 before or where none.
+    int jobId() const { return m_destination->jobId(); }
     QString lastError() const { return m_lastError; }
     const Destination &destination() const { return *m_destination; }
     const PrintOffsets &offsets() const { return m_offsets; }

@@ -14,7 +14,7 @@ PrintSettings printSettingsFromFile(const QString &settingsPath)
     else if (!value("Pdf").isEmpty())
         out.target = PrintTarget::pdf(value("Pdf"));
     else
-        out.target = PrintTarget::queue(value("Queue"));
+        out.target = PrintTarget::queue(value("Queue"), value("Server"));
     out.offsets.acrossMm = value("OffsetAcross").toDouble();
     out.offsets.downMm = value("OffsetDown").toDouble();
     return out;

@@ -14,14 +14,18 @@ struct PrintOffsets {
 
 // Where a job goes: a CUPS queue (empty name: the default queue), a file or printer device that
 // receives the exact bytes, or a PDF file that shows the page as the screen draws it.
+//
+// A queue lives on a print scheduler: `server` names it ("host", "host:port" or the path of its
+// local socket); empty leaves the choice to CUPS (CUPS_SERVER, client.conf, the local scheduler).
 struct PrintTarget {
     enum class Kind { Queue, File, Pdf };
     Kind kind = Kind::Queue;
     QString name;
+    QString server;
 
-    static PrintTarget queue(const QString &name = {}) { return {Kind::Queue, name}; }
-    static PrintTarget file(const QString &path) { return {Kind::File, path}; }
-    static PrintTarget pdf(const QString &path) { return {Kind::Pdf, path}; }
+    static PrintTarget queue(const QString &name = {}, const QString &server = {}) { return {Kind::Queue, name, server}; }
+    static PrintTarget file(const QString &path) { return {Kind::File, path, {}}; }
+    static PrintTarget pdf(const QString &path) { return {Kind::Pdf, path, {}}; }
 };
 
 // A workstation's printing settings; the program fills them from its installation settings.
@@ -31,9 +35,9 @@ struct PrintSettings {
 };
 
 // Reads section [Printer] of an installation settings file: Queue (a CUPS queue; empty for the
-// default), or File (a file or device such as /dev/usb/lp0), or Pdf (a preview file) — the first
-// of File, Pdf, Queue that is set decides —, and OffsetAcross, OffsetDown in millimetres
-// (anything that is no number counts as 0).
+// default) with Server (its scheduler; empty for CUPS's own choice), or File (a file or device
+// such as /dev/usb/lp0), or Pdf (a preview file) — the first of File, Pdf, Queue that is set
+// decides —, and OffsetAcross, OffsetDown in millimetres (anything that is no number counts as 0).
 PrintSettings printSettingsFromFile(const QString &settingsPath);
 
 } // namespace platform::print

@@ -20,13 +20,7 @@ protected:
     // A receipt every check passes: 西药费 100 in slot 1 (60 paid by the patient, 60 prepaid).
     w_sj *ready()
     {
-        w_sj *w = open();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        auto &form = w->dw_1->store();
-        form.setItem(1, QStringLiteral("xm"), QStringLiteral("张三"));
-        form.setItem(1, QStringLiteral("shbzh"), QStringLiteral("S123"));
-        form.setItem(1, QStringLiteral("ys"), QStringLiteral("王建国"));
+        w_sj *w = openForPatient();
         fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
         return w;
     }
@@ -211,7 +205,7 @@ TEST_P(SaveTest, PrintStoresTheReceiptFillsThePrintFormAndLocks)
     set(w, "blh", QStringLiteral("B7"));
     responder.answer(1);
     w->cb_2->click();
-    EXPECT_EQ(texts(), QStringList{kPrintQuestion});
+    EXPECT_EQ(texts(), (QStringList{kPrintQuestion, QStringLiteral("已完成打印操作！")}));
     EXPECT_FALSE(w->dw_1->isEnabled());
     EXPECT_FALSE(w->dw_2->isEnabled());
     const QString s = serial(1);

@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,9 +47,18 @@ protected:
         sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(db->connectString());
         ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText.toStdString();
         w_sj::clock() = [] { return testDay(); };
+        // Print goes to a file unless a test names a printer: the window prints on every Print.
+        m_oldSettings = qgetenv("QUILLON_SETTINGS");
+        m_hadSettings = qEnvironmentVariableIsSet("QUILLON_SETTINGS");
+        qputenv("QUILLON_SETTINGS", printDir.filePath(QStringLiteral("quillon.ini")).toLocal8Bit());
+        usePrinter("[Printer]\nFile=" + printDir.filePath(QStringLiteral("receipt.prn")).toUtf8() + "\n");
     }
     void TearDown() override
     {
+        if (m_hadSettings)
+            qputenv("QUILLON_SETTINGS", m_oldSettings);
+        else
+            qunsetenv("QUILLON_SETTINGS");
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -65,6 +76,20 @@ public:
         w->show();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        return w;
+    }
+
+    // Opens the sheet, active, with a patient every check accepts: 张三, a social-security
+    // number and a doctor.
+    w_sj *openForPatient()
+    {
+        w_sj *w = open();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        auto &form = w->dw_1->store();
+        form.setItem(1, QStringLiteral("xm"), QStringLiteral("张三"));
+        form.setItem(1, QStringLiteral("shbzh"), QStringLiteral("S123"));
+        form.setItem(1, QStringLiteral("ys"), QStringLiteral("王建国"));
         return w;
     }
 
@@ -89,6 +114,14 @@ public:
         ASSERT_EQ(db->tr().execute(sql, params), 0) << sql.toStdString() << ": " << db->tr().SQLErrText.toStdString();
         ASSERT_EQ(db->tr().commit(), 0);
     }
+    // The installation settings the window prints by (section [Printer]).
+    void usePrinter(const QByteArray &settings)
+    {
+        QFile f(printDir.filePath(QStringLiteral("quillon.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(settings);
+    }
+
     bool sqlite() const { return db->engine().contains(QLatin1String("sqlite"), Qt::CaseInsensitive); }
 
     // A receipt stored by someone else.
@@ -126,6 +159,9 @@ public:
 
     std::unique_ptr<testing_support::TestDatabase> db;
     platform::ui::ScriptedResponder responder;
+    QTemporaryDir printDir;
+    QByteArray m_oldSettings;
+    bool m_hadSettings = false;
     QList<QPointer<QWidget>> windows;
 };
 

@@ -328,12 +328,13 @@ TEST_F(PrintTest, ReceiptPreviewIsPdf)
 TEST(PrintSettingsFile, TargetAndOffsetsFromTheInstallation)
 {
     QTemporaryDir dir;
-    struct Case { QByteArray text; platform::print::PrintTarget::Kind kind; QString name; double across, down; };
+    struct Case { QByteArray text; platform::print::PrintTarget::Kind kind; QString name; double across, down; QString server = {}; };
     const Case cases[] = {
         {"[Printer]\nQueue=epson\nOffsetAcross=1.5\nOffsetDown=-2\n", platform::print::PrintTarget::Kind::Queue, QStringLiteral("epson"), 1.5, -2},
         {"[Printer]\nFile=/dev/usb/lp0\nQueue=epson\n", platform::print::PrintTarget::Kind::File, QStringLiteral("/dev/usb/lp0"), 0, 0},
         {"[Printer]\nPdf=/tmp/x.pdf\nOffsetAcross=abc\n", platform::print::PrintTarget::Kind::Pdf, QStringLiteral("/tmp/x.pdf"), 0, 0},
         {"", platform::print::PrintTarget::Kind::Queue, QString(), 0, 0},
+        {"[Printer]\nServer=printhost:8631\n", platform::print::PrintTarget::Kind::Queue, QString(), 0, 0, QStringLiteral("printhost:8631")},
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(QStringLiteral("settings.ini"));
@@ -346,5 +347,6 @@ TEST(PrintSettingsFile, TargetAndOffsetsFromTheInstallation)
         EXPECT_EQ(s.target.name, c.name);
         EXPECT_EQ(s.offsets.acrossMm, c.across);
         EXPECT_EQ(s.offsets.downMm, c.down);
+        EXPECT_EQ(s.target.server, c.server);
     }
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/dataview/store.h"
+#include "platform/print/print_job.h"
+#include "platform/print/print_settings.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Printing a stored receipt on the pre-printed form: the job, its set-up bytes and the print
+// view, each step checked. Plain functions over the print view so that the window, the tests and
+// the benchmark print the same way; the window adds the message boxes.
+
+namespace receipts {
+
+// What every receipt job is called and sends first: ESC C 24, a page of 24 lines, so that the
+// form feed at the end of the page lands on the next form.
+QString receiptJobName();
+QByteArray receiptSetUpBytes();
+
+// The marks of the print form print only for what the paper has a box for: the visit types
+// 门诊, 急诊, 住院 and the sexes 男, 女. Anything else (none included) prints no mark, rather
+// than one at the paper's edge or in the wrong box.
+void keepMarksInTheirBoxes(platform::dataview::DataStore &print);
+
+// Where this workstation prints: section [Printer] of the installation settings, read at each
+// print so that a changed printer needs no restart.
+platform::print::PrintSettings receiptPrintSettings();
+
+struct PrintOutcome {
+    bool printed = false;   // the print system took the whole job
+    QString error;          // why not: the first step that failed
+    int jobId = 0;          // the print system's number for the job, where it has one
+};
+
+// Opens the job, sends the set-up bytes, prints the view's row as one page and closes the job.
+// Stops at the first step that fails; a job not closed is dropped, so nothing half-printed is
+// handed over.
+PrintOutcome printReceipt(platform::dataview::DataStore &print, platform::print::PrintJob &job);
+PrintOutcome printReceipt(platform::dataview::DataStore &print, const platform::print::PrintSettings &settings);
+
+} // namespace receipts

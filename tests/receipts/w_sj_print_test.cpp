@@ -1,0 +1,203 @@
+// The Print button through the real print scheduler of the test run: a new receipt is stored
+// once, locked and printed on the default queue as the pre-printed form expects it; a locked
+// receipt prints again unchanged; a print that fails says why and loses nothing.
+#include "w_sj_test_support.h"
+
+#include "platform/text/gbk.h"
+#include "tests/platform/print/cups_test_support.h"
+#include "tests/platform/print/escp_reader.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <cmath>
+
+using namespace w_sj_testing;
+using namespace escp_reading;
+
+namespace {
+
+const QString kPrintQuestion = QStringLiteral("您确定要打印票据吗？");
+const QString kPrinted = QStringLiteral("已完成打印操作！");
+
+// The twelve slots of the item grid, filled in grid order: four fee categories across, three
+// lines down. Slot i holds item i of this list.
+const QStringList kItems{QStringLiteral("西药费"),   QStringLiteral("挂号费"), QStringLiteral("治疗费"), QStringLiteral("床位费"),
+                         QStringLiteral("中成药费"), QStringLiteral("诊查费"), QStringLiteral("化验费"), QStringLiteral("护理费"),
+                         QStringLiteral("中草药费"), QStringLiteral("出诊费"), QStringLiteral("检查费"), QStringLiteral("材料费")};
+double amount(int slot) { return slot == 7 ? 1234.5 : slot * 10 + 0.5; }
+
+class PrintTest : public ReceiptWindowTest {
+protected:
+    // An emergency receipt of a woman, four items to each fee category.
+    w_sj *ready(bool allSlots = false)
+    {
+        if (allSlots)
+            exec(QStringLiteral("insert into sfxm (sfxm2, sfxm, mrje, ifzf, bz, choose) values ('出诊费', '诊查费', 0, 0, null, 1)"));
+        w_sj *w = openForPatient();
+        auto &form = w->dw_1->store();
+        form.setItem(1, QStringLiteral("xb"), QStringLiteral("女"));
+        form.setItem(1, QStringLiteral("lx"), QStringLiteral("急诊"));
+        w->ue_jsje();
+        if (allSlots) {
+            for (int slot = 1; slot <= 12; ++slot)
+                fillSlot(w, slot, kItems[slot - 1], QString::number(amount(slot)));
+        } else {
+            fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
+        }
+        return w;
+    }
+    void print(w_sj *w, int answer = 1)
+    {
+        responder.answer(answer);
+        w->cb_2->click();
+    }
+    // The one job printed on the queue since `before`, as its device received it.
+    QByteArray printedSince(const QString &queue, int before)
+    {
+        const auto jobs = cups_testing::jobsAfter(queue, before);
+        EXPECT_EQ(jobs.size(), 1);
+        if (jobs.size() != 1)
+            return {};
+        EXPECT_EQ(jobs[0].title, QStringLiteral("Pellamy2013"));
+        EXPECT_TRUE(jobs[0].completed()) << jobs[0].state;
+        return cups_testing::deviceBytes(queue, jobs[0].id);
+    }
+};
+
+// Where the renderer puts a right-aligned text: its last character at the box's right edge.
+int rightAligned(double x, double width, const QString &text)
+{
+    return int(std::lround((x + width) * 7.0 / 32.0 / 96.0 * 60.0 - platform::text::gbkLength(text) * 6));
+}
+
+// Every text printed on one line of the form, left to right, with its head position.
+QList<std::pair<int, QString>> line(const Reading &r, double y)
+{
+    QList<std::pair<int, QString>> out;
+    for (const Printed &p : at(r, down(y)))
+        out << std::pair{p.x60, p.text};
+    return out;
+}
+
+TEST_P(PrintTest, NewReceiptIsStoredLockedAndPrintedOnTheDefaultQueue)
+{
+    REQUIRE_PRINT_SCHEDULER();
+    usePrinter("");  // no printer named: the scheduler's default queue
+    w_sj *w = ready(true);
+    const QString serial = w->dw_1->store().getItemString(1, QStringLiteral("xlh"));
+    const int before = cups_testing::lastJob(cups_testing::kDefaultQueue);
+    print(w);
+    ASSERT_EQ(texts(), (QStringList{kPrintQuestion, kPrinted}));
+    EXPECT_FALSE(w->dw_1->isEnabled());
+    EXPECT_FALSE(w->dw_2->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("sfsj"), QStringLiteral("xlh = ?"), {serial}), 1);
+
+    const QByteArray bytes = printedSince(cups_testing::kDefaultQueue, before);
+    ASSERT_TRUE(bytes.startsWith(QByteArray("\x1b\x43\x18", 3))) << bytes.left(16).toHex(' ').toStdString();
+    const Reading r = read(bytes.mid(3));
+    EXPECT_EQ(r.unknown, QString());
+    EXPECT_EQ(r.pages, 1);
+
+    // Serial on the first line; the date as year, month and day in the paper's boxes.
+    EXPECT_EQ(line(r, 128), (QList<std::pair<int, QString>>{{across(206), serial}, {across(736), QStringLiteral("S123")}}));
+    EXPECT_EQ(find(r, QStringLiteral("2026      03     05")).size(), 1);
+    EXPECT_EQ(find(r, QStringLiteral("2026      03     05")).value(0).x60, across(2085));
+    // The marks: 急诊 and 女.
+    EXPECT_EQ(line(r, 304), (QList<std::pair<int, QString>>{{across(1161), QStringLiteral("√")}}));
+    const auto sexLine = line(r, 420);
+    ASSERT_FALSE(sexLine.isEmpty());
+    EXPECT_EQ(sexLine[0], (std::pair{across(387), QStringLiteral("√")}));
+    // Shares of the total, with thousands grouped and two decimals.
+    const QRegularExpression money(QStringLiteral("^\\d{1,3}(,\\d{3})*\\.\\d\\d$"));
+    const auto shares = line(r, 424);
+    ASSERT_EQ(shares.size(), 2);
+    for (const auto &[x, text] : shares)
+        EXPECT_TRUE(money.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(shares[1].first, rightAligned(1591, 375, shares[1].second));
+    // Grid row i in slot i: the categories across, the lines down; names left, amounts right.
+    const double lineY[] = {608, 708, 804};
+    const double nameX[] = {9, 603, 1312, 2053};
+    const double amountX[] = {242, 914, 1623, 2341};
+    const double amountWidth[] = {288, 366, 370, 352};
+    for (int l = 0; l < 3; ++l) {
+        QList<std::pair<int, QString>> expected;
+        for (int c = 0; c < 4; ++c) {
+            const int slot = l * 4 + c + 1;
+            const QString money = QString::number(amount(slot), 'f', 2).replace(QStringLiteral("1234"), QStringLiteral("1,234"));
+            const double nx = slot == 7 || slot == 11 ? 1317 : nameX[c];
+            const double ax = slot == 10 ? 910 : amountX[c];
+            expected << std::pair{across(nx), kItems[slot - 1]} << std::pair{rightAligned(ax, amountWidth[c], money), money};
+        }
+        EXPECT_EQ(line(r, lineY[l]), expected) << "line " << l + 1;
+    }
+    // The total in capital numerals, one per box, and in figures.
+    QList<std::pair<int, QString>> total;
+    const int numeralX[] = {631, 805, 978, 1152, 1321, 1495, 1669, 1842};
+    const QString numerals = QStringLiteral("零零壹玖伍零零零");
+    for (int i = 0; i < 8; ++i)
+        total << std::pair{across(numeralX[i]), QString(numerals[i])};
+    total << std::pair{across(2121), QStringLiteral("1,950.00")};
+    EXPECT_EQ(line(r, 1012), total);
+
+    // Print again: the same receipt, no second save, no other serial; No prints nothing.
+    const int second = cups_testing::lastJob(cups_testing::kDefaultQueue);
+    print(w);
+    EXPECT_EQ(texts().mid(2), (QStringList{kPrintQuestion, kPrinted}));
+    EXPECT_EQ(printedSince(cups_testing::kDefaultQueue, second).toHex(' '), bytes.toHex(' '));
+    EXPECT_EQ(count(QStringLiteral("sfsj")), 1);
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("xlh")), serial);
+    const int third = cups_testing::lastJob(cups_testing::kDefaultQueue);
+    print(w, 2);
+    EXPECT_EQ(cups_testing::lastJob(cups_testing::kDefaultQueue), third);
+    EXPECT_FALSE(w->dw_1->isEnabled());
+}
+
+// A print that fails says so and why; the receipt stays stored and locked, and the next Print
+// prints it without storing it again.
+TEST_P(PrintTest, FailedPrintIsReportedAndTheReceiptCanBePrintedAgain)
+{
+    REQUIRE_PRINT_SCHEDULER();
+    const QString deadServer = printDir.filePath(QStringLiteral("stopped-scheduler.sock"));
+    const struct {
+        const char *name;
+        QByteArray settings;
+        QString reason;
+    } cases[] = {
+        {"scheduler not running", "[Printer]\nServer=" + deadServer.toUtf8() + "\n", QStringLiteral("no print scheduler answers at ") + deadServer},
+        {"queue refusing jobs", "[Printer]\nQueue=quillon-closed\n", QStringLiteral("quillon-closed")},
+    };
+    long stored = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        usePrinter(c.settings);
+        w_sj *w = ready();
+        const QString serial = w->dw_1->store().getItemString(1, QStringLiteral("xlh"));
+        const qsizetype first = responder.boxes().size();
+        print(w);
+        ASSERT_EQ(responder.boxes().size(), first + 2);
+        const auto &failure = responder.boxes().last();
+        EXPECT_EQ(failure.title, QStringLiteral("错误提示"));
+        EXPECT_TRUE(failure.text.startsWith(QStringLiteral("打印票据出错："))) << failure.text.toStdString();
+        EXPECT_TRUE(failure.text.contains(c.reason)) << failure.text.toStdString();
+        EXPECT_TRUE(failure.text.endsWith(QStringLiteral("\n收据已保存，检查打印机后可再次打印。"))) << failure.text.toStdString();
+        EXPECT_EQ(count(QStringLiteral("sfsj"), QStringLiteral("xlh = ?"), {serial}), 1);
+        EXPECT_EQ(count(QStringLiteral("sfsj")), ++stored);
+        EXPECT_FALSE(w->dw_1->isEnabled());
+        EXPECT_FALSE(w->dw_2->isEnabled());
+
+        // The printer is back: the same receipt prints, stored once.
+        usePrinter("");
+        const int before = cups_testing::lastJob(cups_testing::kDefaultQueue);
+        print(w);
+        EXPECT_EQ(texts().last(), kPrinted);
+        EXPECT_EQ(count(QStringLiteral("sfsj")), stored);
+        const Reading r = read(printedSince(cups_testing::kDefaultQueue, before).mid(3));
+        EXPECT_EQ(find(r, serial).size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PrintTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
