@@ -10,6 +10,7 @@
 //   odbc_seconds            a bare ODBC loop over the same select through the same driver:
 //                           columns bound to arrays of 512 rows, SQLFetch block by block
 //   odbc_ratio              the store's retrieval / that loop (goal: at most 1.15)
+#include "bench/bench_support.h"
 #include "platform/dataview/expression.h"
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
@@ -33,22 +34,11 @@ using namespace platform::dataview;
 
 namespace {
 
+using bench::best;
+using bench::figure;
+
 const int rows = 1000000;
 const char *query = "select xlh, ylzl, zyks, rq, xm, lx, ybje, grje, yjje, bsje from sfsj";
-
-void figure(const char *name, double value) { std::printf("%s: %.4g\n", name, value); }
-
-double best(int runs, const std::function<void()> &f)
-{
-    double seconds = 1e100;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        seconds = std::min(seconds, t.nsecsElapsed() / 1e9);
-    }
-    return seconds;
-}
 
 // The least a program can do to read the select through ODBC: what the store's retrieval is
 // measured against. The connection is made before the clock starts. Returns the rows read, or -1.

@@ -4,6 +4,7 @@
 //   paint_ratio             the two, million / thousand (goal: below 1.2)
 // Both screens are scrolled to the middle of their grid and painted many times; the best of
 // several runs counts, so that a busy moment of the machine does not decide the figure.
+#include "bench/bench_support.h"
 #include "platform/dataview/painter.h"
 #include "platform/dataview/store.h"
 
@@ -20,7 +21,8 @@ using namespace platform::dataview;
 
 namespace {
 
-void figure(const char *name, double value) { std::printf("%s: %.4g\n", name, value); }
+using bench::best;
+using bench::figure;
 
 void fill(DataStore &store, int rows)
 {

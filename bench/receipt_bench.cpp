@@ -2,6 +2,7 @@
 //   recompute_ms   twelve named items: the general ratio row and the department row read through
 //                  the transaction (SQLite), then the shares, the rounding and the capital boxes
 //                  (median of many runs)
+#include "bench/bench_support.h"
 #include "platform/db/transaction.h"
 #include "receipts/receipt_amounts.h"
 
@@ -17,7 +18,8 @@ using namespace receipts;
 
 namespace {
 
-void figure(const char *name, double value) { std::printf("%s: %.4g\n", name, value); }
+using bench::best;
+using bench::figure;
 
 bool run(platform::db::Transaction &tr, const QString &sql, const QVariantList &params = {})
 {

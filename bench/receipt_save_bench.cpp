@@ -4,6 +4,7 @@
 //   sqlite3_save_seconds  the sqlite3 shell running the same 1,000 transactions of 13 INSERTs
 //                         from a script, on a database file of its own
 //   save_ratio            the first over the second
+#include "bench/bench_support.h"
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
 #include "receipts/receipt_save.h"
@@ -21,10 +22,11 @@ using platform::dataview::DataStore;
 
 namespace {
 
+using bench::best;
+using bench::figure;
+
 constexpr int kReceipts = 1000;
 constexpr int kItems = 12;
-
-void figure(const char *name, double value) { std::printf("%s: %.4g\n", name, value); }
 
 const char *const kSchema =
     "create table sfsj (xlh varchar(15) not null primary key, ylzl varchar(20), zyks varchar(20), zyh varchar(15), "

@@ -6,6 +6,7 @@
 //   summary_ratio           the two, summary / loop (goal: at most 3)
 //   summary_sums_ratio      the four sums alone against their share of the loop
 //   summary_repaint_seconds the same fields again with nothing changed (a repaint)
+#include "bench/bench_support.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
 
@@ -22,21 +23,10 @@ using namespace platform::dataview;
 
 namespace {
 
+using bench::best;
+using bench::figure;
+
 const int rows = 1000000;
-
-void figure(const char *name, double value) { std::printf("%s: %.4g\n", name, value); }
-
-double best(int runs, const std::function<void()> &f)
-{
-    double seconds = 1e100;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        seconds = std::min(seconds, t.nsecsElapsed() / 1e9);
-    }
-    return seconds;
-}
 
 void fill(DataStore &store)
 {

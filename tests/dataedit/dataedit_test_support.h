@@ -56,17 +56,11 @@ protected:
     // Rows of a select through the database's own connection, as stored.
     QList<QVariantList> stored(const QString &sql, const QVariantList &params = {})
     {
-        QList<QVariantList> rows;
-        auto cursor = db->tr().select(sql, params);
-        while (cursor.isValid() && cursor.next())
-            rows << cursor.row().toList();
-        db->tr().rollback();
-        return rows;
+        return db->rows(sql, params);
     }
     long count(const QString &table, const QString &where = QStringLiteral("1 = 1"), const QVariantList &params = {})
     {
-        const auto rows = stored(QStringLiteral("select count(*) from %1 where %2").arg(table, where), params);
-        return rows.isEmpty() ? -1 : rows[0].value(0).toLongLong();
+        return db->count(table, where, params);
     }
     // A change made by another workstation. The window's connection first ends its reading
     // transaction, which on SQLite would keep a writer waiting.

@@ -95,17 +95,11 @@ public:
 
     QList<QVariantList> stored(const QString &sql, const QVariantList &params = {})
     {
-        QList<QVariantList> rows;
-        auto cursor = db->tr().select(sql, params);
-        while (cursor.isValid() && cursor.next())
-            rows << cursor.row().toList();
-        db->tr().rollback();
-        return rows;
+        return db->rows(sql, params);
     }
     long count(const QString &table, const QString &where = QStringLiteral("1 = 1"), const QVariantList &params = {})
     {
-        const auto rows = stored(QStringLiteral("select count(*) from %1 where %2").arg(table, where), params);
-        return rows.isEmpty() ? -1 : rows[0].value(0).toLongLong();
+        return db->count(table, where, params);
     }
     // A change made by another workstation; the window's connection first ends its reading.
     void exec(const QString &sql, const QVariantList &params = {})

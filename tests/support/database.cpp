@@ -79,4 +79,20 @@ std::unique_ptr<Transaction> TestDatabase::connectAgain() const
     return connectTo(m_connect, false, nullptr);
 }
 
+QList<QVariantList> TestDatabase::rows(const QString &sql, const QVariantList &params)
+{
+    QList<QVariantList> out;
+    auto cursor = m_tr->select(sql, params);
+    while (cursor.isValid() && cursor.next())
+        out << cursor.row().toList();
+    m_tr->rollback();
+    return out;
+}
+
+long TestDatabase::count(const QString &table, const QString &where, const QVariantList &params)
+{
+    const auto found = rows(QStringLiteral("select count(*) from %1 where %2").arg(table, where), params);
+    return found.isEmpty() ? -1 : found[0].value(0).toLongLong();
+}
+
 } // namespace testing_support

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -34,6 +35,11 @@ public:
 
     // Creates the system's tables, views and delivered rows (and the demo rows).
     bool createSchema(bool demo = false);
+
+    // Rows of a select as stored, read through this connection (its reading ended afterwards).
+    QList<QVariantList> rows(const QString &sql, const QVariantList &params = {});
+    // Rows of a table that satisfy a condition; -1 when the count fails.
+    long count(const QString &table, const QString &where = QStringLiteral("1 = 1"), const QVariantList &params = {});
 
     // A second, independent connection to the same database.
     std::unique_ptr<platform::db::Transaction> connectAgain() const;
