@@ -183,9 +183,9 @@ void w_sj::layoutControls(QSize units)
     put(st_1, l.st_1);
     put(dw_1, l.dw_1);
     put(dw_2, l.dw_2);
-    put(cb_1, l.cb_1);
-    put(cb_2, l.cb_2);
-    put(cb_3, l.cb_3);
+    put(cb_1, l.button(1));
+    put(cb_2, l.button(2));
+    put(cb_3, l.button(3));
     put(ole_bottomson, l.ole_bottomson);
 }
 

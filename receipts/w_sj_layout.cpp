@@ -2,7 +2,7 @@
 
 namespace receipts {
 
-SheetLayout layoutSheet(QSize window, QSize form)
+SheetLayout layoutSheet(QSize window, QSize form, const ButtonRow &row)
 {
     const int W = window.width();
     const int H = window.height();
@@ -15,15 +15,14 @@ SheetLayout layoutSheet(QSize window, QSize form)
     l.dw_1 = QRect(formX, formY, formWidth, formHeight);
     l.dw_2 = QRect(QPoint(formX + 192, formY + 850), kGridSize);
     const int buttonY = l.st_1.y() + l.st_1.height() + 20;
-    const int x1 = W - kButtonSize.width() - 60;
-    const int x2 = x1 - kButtonSize.width() - 30;
-    const int x3 = x2 - kButtonSize.width() - 30;
-    l.cb_1 = QRect(QPoint(x1, buttonY), kButtonSize);
-    l.cb_2 = QRect(QPoint(x2, buttonY), kButtonSize);
-    l.cb_3 = QRect(QPoint(x3, buttonY), kButtonSize);
+    int x = W - kButtonSize.width() - 60;
+    for (int i = 0; i < row.count; ++i) {
+        l.buttons.emplace_back(QPoint(x, buttonY), kButtonSize);
+        x -= kButtonSize.width() + row.spacing;
+    }
     // QRect cannot hold a width below zero faithfully: setWidth keeps the number as given.
     l.ole_bottomson = QRect(l.st_1.x(), l.st_1.y() + l.st_1.height(), 0, kPaneHeight);
-    l.ole_bottomson.setWidth(W - 3 * kButtonSize.width() - 150 - 914);
+    l.ole_bottomson.setWidth(W - row.count * kButtonSize.width() - row.paneAllowance - 914);
     return l;
 }
 
