@@ -286,7 +286,7 @@ void w_sjgl::uf_ifzf()
     const auto &form = dw_1->store();
     if (form.getRow() < 1)
         return;
-    cb_2->setText(form.getItemString(form.getRow(), QStringLiteral("zf")) == QLatin1String("是") ? QStringLiteral("取消作废")
+    cb_2->setText(form.getItemString(form.getRow(), QStringLiteral("zf")) == QStringLiteral("是") ? QStringLiteral("取消作废")
                                                                                                 : QStringLiteral("作废"));
 }
 
