@@ -26,11 +26,33 @@ long firstRow(const DataStore &list, const QString &column, const std::function<
 
 long firstOfDay(const DataStore &list, const QDate &day)
 {
-    if (!day.isValid())
+    const int col = list.column(QStringLiteral("rq"));
+    if (!day.isValid() || col == 0)
         return 0;
-    return firstRow(list, QStringLiteral("rq"), [&](const QVariant &v) {
-        return !v.isNull() && v.toDateTime().date() == day;
-    });
+    auto dateAt = [&](long row) {
+        const QVariant v = list.getItem(row, col);
+        return v.isNull() ? QDate() : v.toDateTime().date();
+    };
+    // The list is in date order; receipts without a date stand before (SQLite) or after
+    // (PostgreSQL) the dated ones. A binary search over the dated block keeps the opening of a
+    // list of a million receipts from reading half of them.
+    long lo = 1;
+    long hi = list.rowCount();
+    while (lo <= hi && !dateAt(lo).isValid())
+        ++lo;
+    while (hi >= lo && !dateAt(hi).isValid())
+        --hi;
+    long first = hi + 1;
+    for (long a = lo, b = hi; a <= b;) {
+        const long mid = a + (b - a) / 2;
+        if (dateAt(mid) < day) {
+            a = mid + 1;
+        } else {
+            first = mid;
+            b = mid - 1;
+        }
+    }
+    return first <= hi && dateAt(first) == day ? first : 0;
 }
 
 long firstWithSerialPart(const DataStore &list, const QString &part)

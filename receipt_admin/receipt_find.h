@@ -16,7 +16,8 @@ struct st_cxtj {
     QString s_xlh;  // trimmed; may be empty
 };
 
-// The first row, counting from 1, dated `day` (rq carries no time of day); 0 when none.
+// The first row, counting from 1, dated `day` (rq carries no time of day); 0 when none. The list
+// is in date order, as d_listsj reads it.
 long firstOfDay(const platform::dataview::DataStore &list, const QDate &day);
 // The first row whose serial contains `part` literally, upper and lower case alike; 0 when none.
 long firstWithSerialPart(const platform::dataview::DataStore &list, const QString &part);

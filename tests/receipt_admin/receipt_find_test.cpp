@@ -25,9 +25,9 @@ std::unique_ptr<DataStore> listOf(const QList<std::pair<QString, QDate>> &rows)
 TEST(ReceiptFind, SerialTextWinsOverTheDateAndIsMatchedLiterally)
 {
     const QDate d1(2026, 3, 1), d2(2026, 3, 2);
-    const auto list = listOf({{QStringLiteral("A2603010001"), d1},
+    const auto list = listOf({{QStringLiteral("x\"y%z_w"), QDate()},
+                              {QStringLiteral("A2603010001"), d1},
                               {QStringLiteral("A2603010002"), d1},
-                              {QStringLiteral("x\"y%z_w"), QDate()},
                               {QStringLiteral("A2603020001"), d2},
                               {QStringLiteral("b2603020002"), d2}});
     struct Case {
@@ -38,10 +38,10 @@ TEST(ReceiptFind, SerialTextWinsOverTheDateAndIsMatchedLiterally)
     const Case cases[] = {
         {"date only", {d2, {}}, 4},
         {"date without receipts", {QDate(1900, 1, 1), {}}, 0},
-        {"fragment beats the date", {d2, QStringLiteral("10002")}, 2},
+        {"fragment beats the date", {d2, QStringLiteral("10002")}, 3},
         {"case does not matter", {d1, QStringLiteral("B26")}, 5},
-        {"quote", {d1, QStringLiteral("\"")}, 3},
-        {"percent", {d1, QStringLiteral("%")}, 3},
+        {"quote", {d1, QStringLiteral("\"")}, 1},
+        {"percent", {d1, QStringLiteral("%")}, 1},
         {"underscore is no wildcard", {d1, QStringLiteral("A_6")}, 0},
         {"percent is no wildcard", {d1, QStringLiteral("A%1")}, 0},
         {"no match", {d1, QStringLiteral("999")}, 0},
@@ -52,6 +52,28 @@ TEST(ReceiptFind, SerialTextWinsOverTheDateAndIsMatchedLiterally)
     EXPECT_EQ(rowOfSerial(*list, QStringLiteral("A260302000")), 0);
     EXPECT_EQ(rowOfSerial(*list, QString()), 0);
     EXPECT_EQ(firstOfDay(*listOf({}), d1), 0);
+}
+
+TEST(ReceiptFind, FirstOfADayInAListInDateOrder)
+{
+    // Undated receipts at either end, as the two engines place them.
+    QList<std::pair<QString, QDate>> rows{{QStringLiteral("n1"), QDate()}};
+    const QDate first(2026, 1, 1);
+    for (int day = 0; day < 40; day += 3)
+        for (int k = 0; k < 1 + day % 4; ++k)
+            rows.append({QStringLiteral("r%1-%2").arg(day).arg(k), first.addDays(day)});
+    rows.append({QStringLiteral("n2"), QDate()});
+    const auto list = listOf(rows);
+    for (int day = -1; day < 42; ++day) {
+        long expected = 0;
+        for (long r = 1; r <= long(rows.size()); ++r)
+            if (rows[int(r - 1)].second == first.addDays(day)) {
+                expected = r;
+                break;
+            }
+        EXPECT_EQ(firstOfDay(*list, first.addDays(day)), expected) << day;
+    }
+    EXPECT_EQ(firstOfDay(*listOf({{QStringLiteral("n"), QDate()}}), first), 0);
 }
 
 ItemLine line(const char *category, const char *name, double je)
