@@ -44,10 +44,12 @@ void w_sjgl::wireOlderEvents()
             post(QStringLiteral("ue_jsje"));
         return 0;
     };
-    dw_1->itemError = [](long, int, const QString &) {
+    const auto refuse = [](long, int, const QString &) {
         messageBox(kPrompt, QStringLiteral("您输入的值无效！"));
         return 1;
     };
+    dw_1->itemError = refuse;
+    dw_2->itemError = refuse;
     dw_2->itemChanged = [this](long, int column, const QString &data) {
         if (column == 3 && !data.trimmed().isEmpty())
             post(QStringLiteral("ue_afteredit"));

@@ -191,3 +191,53 @@ INSTANTIATE_TEST_SUITE_P(Engines, SearchTest, ::testing::ValuesIn(testing_suppor
                          [](const auto &info) { return info.param.toStdString(); });
 
 } // namespace
+
+namespace {
+
+class FailureTest : public BrowserTest {};
+
+TEST_P(FailureTest, AVoidWhoseCommitFailsIsRolledBackAndShowsTheStoredFlag)
+{
+    if (sqlite())
+        GTEST_SKIP() << "SQLite has no check deferred to the commit";
+    storeReceipt(QStringLiteral("K1"), testDay());
+    exec(QStringLiteral("create or replace function refuse_change() returns trigger as $$ begin raise exception "
+                        "'refused at commit'; end $$ language plpgsql"));
+    exec(QStringLiteral("create constraint trigger refuse_at_commit after update on sfsj deferrable initially deferred "
+                        "for each row execute function refuse_change()"));
+    w_sjgl *w = openBrowser();
+    responder.answer(1);
+    w->cb_2->click();
+    ASSERT_EQ(responder.boxes().size(), 2) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(responder.boxes()[1].title, QStringLiteral("错误提示0001"));
+    EXPECT_TRUE(responder.boxes()[1].text.contains(QStringLiteral("refused at commit"))) << responder.boxes()[1].text.toStdString();
+    const auto rows = stored(QStringLiteral("select zf from sfsj where xlh = 'K1'"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0).toString(), QStringLiteral("否"));
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("zf")), QStringLiteral("否"));
+    EXPECT_EQ(w->cb_2->text(), QStringLiteral("作废"));
+}
+
+TEST_P(FailureTest, AFailedReadOfTheItemLinesIsReportedAndTheItemsAreStillNamed)
+{
+    storeWithItems(QStringLiteral("R1"), testDay(), {{QStringLiteral("西药费"), 3}, {QStringLiteral("挂号费"), 1}});
+    exec(QStringLiteral("drop view sjsfxmb"));
+    w_sjgl *w = openBrowser();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("R1"));
+    // Opening reads the item lines once for the empty grid and once for the receipt shown.
+    ASSERT_EQ(responder.boxes().size(), 2) << texts().join(QLatin1Char('|')).toStdString();
+    for (const auto &box : responder.boxes()) {
+        EXPECT_EQ(box.title, QStringLiteral("错误提示0001"));
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("更新收费单据收费项目出错：select"))) << box.text.toStdString();
+    }
+    // The grid is blank, and the line under it names what the receipt holds.
+    EXPECT_EQ(slotTexts(w).join(QString()), QString());
+    EXPECT_TRUE(w->st_more->text().contains(QStringLiteral("西药费 3.00")));
+    EXPECT_TRUE(w->st_more->text().contains(QStringLiteral("挂号费 1.00")));
+    EXPECT_EQ(boxesOf(w), QStringLiteral("零零零零零肆零零"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FailureTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
