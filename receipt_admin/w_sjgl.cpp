@@ -161,20 +161,13 @@ void w_sjgl::resizeEvent(QResizeEvent *event)
 
 void w_sjgl::layoutControls(QSize units)
 {
-    const receipts::SheetLayout l = receipts::layoutSheet(units, m_formSize, receipts::kBrowserButtons);
-    m_formSize = l.dw_1.size();
-    auto put = [](QWidget *w, const QRect &r) { place(w, r.x(), r.y(), std::max(r.width(), 0), r.height()); };
-    put(st_1, l.st_1);
-    put(dw_1, l.dw_1);
-    put(dw_2, l.dw_2);
-    QPushButton *const buttons[] = {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7};
-    for (int i = 0; i < 7; ++i)
-        put(buttons[i], l.button(i + 1));
-    put(ole_bottomson, l.ole_bottomson);
+    const receipts::SheetLayout l = receipts::placeSheet(
+        {st_1, dw_1, dw_2, {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7}, ole_bottomson}, units, m_formSize,
+        receipts::kBrowserButtons);
     // The note of items the grid cannot show fills the free place left of the buttons, down to the
     // window's bottom edge.
     const int noteTop = l.st_1.bottom() + 1 + 4;
-    put(st_more, QRect(l.st_1.x(), noteTop, l.button(7).x() - 20 - l.st_1.x(), units.height() - noteTop - 8));
+    place(st_more, l.st_1.x(), noteTop, std::max(l.button(7).x() - 20 - l.st_1.x(), 0), units.height() - noteTop - 8);
 }
 
 void w_sjgl::ue_opened()

@@ -1,5 +1,9 @@
 #include "receipts/w_sj_layout.h"
 
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+
 namespace receipts {
 
 SheetLayout layoutSheet(QSize window, QSize form, const ButtonRow &row)
@@ -23,6 +27,21 @@ SheetLayout layoutSheet(QSize window, QSize form, const ButtonRow &row)
     // QRect cannot hold a width below zero faithfully: setWidth keeps the number as given.
     l.ole_bottomson = QRect(l.st_1.x(), l.st_1.y() + l.st_1.height(), 0, kPaneHeight);
     l.ole_bottomson.setWidth(W - row.count * kButtonSize.width() - row.paneAllowance - 914);
+    return l;
+}
+
+SheetLayout placeSheet(const SheetControls &controls, QSize window, QSize &form, const ButtonRow &row)
+{
+    const SheetLayout l = layoutSheet(window, form, row);
+    form = l.dw_1.size();
+    // A pane of no width or less is simply not shown.
+    auto put = [](QWidget *w, const QRect &r) { platform::ui::place(w, r.x(), r.y(), std::max(r.width(), 0), r.height()); };
+    put(controls.st_1, l.st_1);
+    put(controls.dw_1, l.dw_1);
+    put(controls.dw_2, l.dw_2);
+    for (std::size_t i = 0; i < controls.buttons.size() && i < l.buttons.size(); ++i)
+        put(controls.buttons[i], l.buttons[i]);
+    put(controls.ole_bottomson, l.ole_bottomson);
     return l;
 }
 

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QWidget;
+
 // Where a receipt sheet's visible controls go for a window size, in layout units. The form
 // keeps its full size unless the backdrop is narrower (lower) than the form as it stands, so a
 // form reduced once is compared in its reduced size the next time; the buttons and the grid keep
@@ -41,5 +43,16 @@ struct SheetLayout {
 
 // `window` is the sheet's size; `form` the form's size before this layout.
 SheetLayout layoutSheet(QSize window, QSize form, const ButtonRow &row = kEntryButtons);
+
+// The controls the layout moves; buttons from cb_1 (rightmost) on, as many as the row has.
+struct SheetControls {
+    QWidget *st_1, *dw_1, *dw_2;
+    std::vector<QWidget *> buttons;
+    QWidget *ole_bottomson;
+};
+
+// Lays the sheet out for its size and moves the controls there. `form` is the form's size as the
+// previous layout left it, and becomes the one this layout gives.
+SheetLayout placeSheet(const SheetControls &controls, QSize window, QSize &form, const ButtonRow &row = kEntryButtons);
 
 } // namespace receipts
