@@ -181,6 +181,23 @@ TEST_P(SearchTest, TheDialogOpensOnTodayAndHandsBackTrimmedCriteria)
     EXPECT_EQ(shownDate, testDay().toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_TRUE(focusInDate);
 
+    // Enter confirms through the default button, Esc cancels.
+    responder.respond([](QDialog &d) {
+        auto &dialog = static_cast<w_cxtj2 &>(d);
+        dialog.sle_1->setText(QStringLiteral(" 77 "));
+        QTest::keyClick(dialog.sle_1, Qt::Key_Return);
+        return QVariant();
+    });
+    const QVariant confirmed = platform::ui::openResponse<w_cxtj2>();
+    ASSERT_EQ(confirmed.metaType(), QMetaType::fromType<receipt_admin::st_cxtj>());
+    EXPECT_EQ(confirmed.value<receipt_admin::st_cxtj>().s_xlh, QStringLiteral("77"));
+    EXPECT_EQ(confirmed.value<receipt_admin::st_cxtj>().d_bdate, testDay());
+    responder.respond([](QDialog &d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return QVariant();
+    });
+    EXPECT_FALSE(platform::ui::openResponse<w_cxtj2>().isValid());
+
     const auto c = w_cxtj2::criteria(QStringLiteral("2026-02-30"), QStringLiteral("  12 3 "));
     EXPECT_EQ(c.d_bdate, QDate(1900, 1, 1));
     EXPECT_EQ(c.s_xlh, QStringLiteral("12 3"));
