@@ -177,16 +177,7 @@ void w_sj::resizeEvent(QResizeEvent *event)
 
 void w_sj::layoutControls(QSize units)
 {
-    const receipts::SheetLayout l = receipts::layoutSheet(units, m_formSize);
-    m_formSize = l.dw_1.size();
-    auto put = [](QWidget *w, const QRect &r) { place(w, r.x(), r.y(), std::max(r.width(), 0), r.height()); };
-    put(st_1, l.st_1);
-    put(dw_1, l.dw_1);
-    put(dw_2, l.dw_2);
-    put(cb_1, l.cb_1);
-    put(cb_2, l.cb_2);
-    put(cb_3, l.cb_3);
-    put(ole_bottomson, l.ole_bottomson);
+    receipts::placeSheet({st_1, dw_1, dw_2, {cb_1, cb_2, cb_3}, ole_bottomson}, units, m_formSize);
 }
 
 void w_sj::ue_opened()

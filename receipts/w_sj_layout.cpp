@@ -1,8 +1,12 @@
 #include "receipts/w_sj_layout.h"
 
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+
 namespace receipts {
 
-SheetLayout layoutSheet(QSize window, QSize form)
+SheetLayout layoutSheet(QSize window, QSize form, const ButtonRow &row)
 {
     const int W = window.width();
     const int H = window.height();
@@ -15,15 +19,29 @@ SheetLayout layoutSheet(QSize window, QSize form)
     l.dw_1 = QRect(formX, formY, formWidth, formHeight);
     l.dw_2 = QRect(QPoint(formX + 192, formY + 850), kGridSize);
     const int buttonY = l.st_1.y() + l.st_1.height() + 20;
-    const int x1 = W - kButtonSize.width() - 60;
-    const int x2 = x1 - kButtonSize.width() - 30;
-    const int x3 = x2 - kButtonSize.width() - 30;
-    l.cb_1 = QRect(QPoint(x1, buttonY), kButtonSize);
-    l.cb_2 = QRect(QPoint(x2, buttonY), kButtonSize);
-    l.cb_3 = QRect(QPoint(x3, buttonY), kButtonSize);
+    int x = W - kButtonSize.width() - 60;
+    for (int i = 0; i < row.count; ++i) {
+        l.buttons.emplace_back(QPoint(x, buttonY), kButtonSize);
+        x -= kButtonSize.width() + row.spacing;
+    }
     // QRect cannot hold a width below zero faithfully: setWidth keeps the number as given.
     l.ole_bottomson = QRect(l.st_1.x(), l.st_1.y() + l.st_1.height(), 0, kPaneHeight);
-    l.ole_bottomson.setWidth(W - 3 * kButtonSize.width() - 150 - 914);
+    l.ole_bottomson.setWidth(W - row.count * kButtonSize.width() - row.paneAllowance - 914);
+    return l;
+}
+
+SheetLayout placeSheet(const SheetControls &controls, QSize window, QSize &form, const ButtonRow &row)
+{
+    const SheetLayout l = layoutSheet(window, form, row);
+    form = l.dw_1.size();
+    // A pane of no width or less is simply not shown.
+    auto put = [](QWidget *w, const QRect &r) { platform::ui::place(w, r.x(), r.y(), std::max(r.width(), 0), r.height()); };
+    put(controls.st_1, l.st_1);
+    put(controls.dw_1, l.dw_1);
+    put(controls.dw_2, l.dw_2);
+    for (std::size_t i = 0; i < controls.buttons.size() && i < l.buttons.size(); ++i)
+        put(controls.buttons[i], l.buttons[i]);
+    put(controls.ole_bottomson, l.ole_bottomson);
     return l;
 }
 

@@ -247,9 +247,9 @@ TEST_P(EditTest, LayoutFollowsTheWindowSize)
         EXPECT_EQ(l.dw_1, c.dw_1);
         EXPECT_EQ(l.dw_2.topLeft(), c.dw_2);
         EXPECT_EQ(l.dw_2.size(), QSize(3269, 548));
-        EXPECT_EQ(l.cb_1, QRect(c.cb_1x, c.buttonY, 402, 84));
-        EXPECT_EQ(l.cb_2, QRect(c.cb_2x, c.buttonY, 402, 84));
-        EXPECT_EQ(l.cb_3, QRect(c.cb_3x, c.buttonY, 402, 84));
+        EXPECT_EQ(l.button(1), QRect(c.cb_1x, c.buttonY, 402, 84));
+        EXPECT_EQ(l.button(2), QRect(c.cb_2x, c.buttonY, 402, 84));
+        EXPECT_EQ(l.button(3), QRect(c.cb_3x, c.buttonY, 402, 84));
         EXPECT_EQ(l.ole_bottomson.topLeft(), c.pane.topLeft());
         EXPECT_EQ(l.ole_bottomson.width(), c.pane.width());
         EXPECT_EQ(l.ole_bottomson.height(), 140);
@@ -270,7 +270,7 @@ TEST_P(EditTest, LayoutFollowsTheWindowSize)
     QCoreApplication::processEvents();
     const QSize units = platform::ui::pixelsToUnits(w->size());
     const auto expected = layoutSheet(units, {3657, 2160});
-    EXPECT_EQ(w->cb_1->geometry(), platform::ui::unitsToPixels(expected.cb_1));
+    EXPECT_EQ(w->cb_1->geometry(), platform::ui::unitsToPixels(expected.button(1)));
     EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(expected.dw_1));
 }
 

@@ -1,0 +1,57 @@
+#include "receipt_admin/item_slots.h"
+
+#include <QLocale>
+#include <QStringList>
+
+namespace receipt_admin {
+
+int categoryColumn(const QString &sfxm)
+{
+    static const QStringList categories{QStringLiteral("医药费"), QStringLiteral("诊查费"), QStringLiteral("治疗费"),
+                                        QStringLiteral("其他")};
+    return int(categories.indexOf(sfxm)) + 1;
+}
+
+SlotPlacement placeItems(const std::vector<ItemLine> &lines)
+{
+    SlotPlacement out;
+    std::array<int, 4> counters{};
+    for (const ItemLine &line : lines) {
+        const int c = categoryColumn(line.sfxm);
+        if (c == 0 || counters[c - 1] == 3) {
+            out.unplaced.push_back(line);
+            continue;
+        }
+        const int k = ++counters[c - 1];
+        out.places[std::size_t((k - 1) * 4 + c - 1)] = line;
+    }
+    return out;
+}
+
+std::vector<ItemLine> missingFrom(const std::vector<ItemLine> &stored, const std::vector<ItemLine> &shown)
+{
+    std::vector<ItemLine> left = stored;
+    for (const ItemLine &s : shown) {
+        for (auto it = left.begin(); it != left.end(); ++it) {
+            if (it->sfxm2 == s.sfxm2) {
+                left.erase(it);
+                break;
+            }
+        }
+    }
+    return left;
+}
+
+QString unplacedText(const std::vector<ItemLine> &unplaced)
+{
+    if (unplaced.empty())
+        return {};
+    QStringList parts;
+    for (const ItemLine &line : unplaced) {
+        const QString amount = line.je ? QString::number(*line.je, 'f', 2) : QStringLiteral("（无金额）");
+        parts << line.sfxm2 + QLatin1Char(' ') + amount;
+    }
+    return QStringLiteral("另有未能显示在上表中的收费项目：") + parts.join(QStringLiteral("；"));
+}
+
+} // namespace receipt_admin

@@ -1,0 +1,136 @@
+// The browser's buttons: navigation, the void button and the search.
+#include "receipt_admin/w_sjgl.h"
+
+#include "platform/ui/dialogs.h"
+#include "receipt_admin/w_cxtj2.h"
+#include "receipts/receipt_amounts.h"
+#include "utility/globals.h"
+
+#include <QPushButton>
+
+using namespace platform::ui;
+
+namespace {
+
+const QString kPrompt = QStringLiteral("操作提示");
+const QString kVoided = QStringLiteral("是");
+const QString kValid = QStringLiteral("否");
+
+} // namespace
+
+void w_sjgl::clickFirst()
+{
+    auto &list = dw_8->store();
+    if (list.getRow() < 1)
+        return;
+    list.setRow(1);
+    uf_setdisplay();
+    uf_ifzf();
+}
+
+void w_sjgl::clickPrevious()
+{
+    auto &list = dw_8->store();
+    if (list.rowCount() < 1 || list.getRow() < 1)
+        return;
+    if (list.getRow() == 1) {
+        messageBox(kPrompt, QStringLiteral("这已是首页！"));
+        return;
+    }
+    list.setRow(list.getRow() - 1);
+    uf_setdisplay();
+    uf_ifzf();
+}
+
+void w_sjgl::clickNext()
+{
+    auto &list = dw_8->store();
+    if (list.rowCount() < 1 || list.getRow() < 1)
+        return;
+    if (list.getRow() >= list.rowCount()) {
+        messageBox(kPrompt, QStringLiteral("这已是最后一页！"));
+        return;
+    }
+    list.setRow(list.getRow() + 1);
+    uf_setdisplay();
+    uf_ifzf();
+}
+
+void w_sjgl::clickLast()
+{
+    auto &list = dw_8->store();
+    if (list.rowCount() < 1)
+        return;
+    list.setRow(list.rowCount());
+    uf_setdisplay();
+    uf_ifzf();
+}
+
+void w_sjgl::clickVoid()
+{
+    auto &form = dw_1->store();
+    const long row = form.getRow();
+    const QString xlh = row >= 1 ? form.getItemString(row, QStringLiteral("xlh")) : QString();
+    if (row < 1 || receipts::isBlank(xlh)) {
+        messageBox(QStringLiteral("错误提示"), QStringLiteral("获取凭证内容错误！"));
+        return;
+    }
+    const bool wasVoided = form.getItemString(row, QStringLiteral("zf")) == kVoided;
+    const QString question = wasVoided ? QStringLiteral("您确定要对当前收据进行作取消废处理吗？")
+                                       : QStringLiteral("您确定要对当前收据进行作废处理吗？");
+    if (messageBox(kPrompt, question, Question, YesNo, 1) != 1)
+        return;
+    form.setItem(row, QStringLiteral("zf"), wasVoided ? kValid : kVoided);
+
+    bool stored = form.update(true, false) == 1;
+    if (stored && sqlca.commit() != 0) {
+        // The write went out but did not last: the same report as a refused write.
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + sqlca.SQLErrText, StopSign);
+        stored = false;
+    }
+    if (!stored) {
+        // The screen goes back to what is stored, so the stamp, the caption and the next question
+        // all follow the flag the receipt really has.
+        sqlca.rollback();
+        showReceipt(xlh);
+        uf_ifzf();
+        return;
+    }
+    form.resetUpdate();
+    messageBox(kPrompt, wasVoided ? QStringLiteral("您已成功完成收据的取消作废操作！")
+                                  : QStringLiteral("您已成功完成收据的作废操作！"));
+    uf_ifzf();
+}
+
+void w_sjgl::clickSearch()
+{
+    const QVariant result = openResponse<w_cxtj2>();
+    if (result.metaType() != QMetaType::fromType<receipt_admin::st_cxtj>())
+        return;
+    search(result.value<receipt_admin::st_cxtj>());
+}
+
+void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
+{
+    auto &list = dw_8->store();
+    dw_8->retrieve();
+    if (list.rowCount() < 1)
+        return;
+    // Until something is found and shown, the cursor stays on the receipt the user sees, so the
+    // next page button moves from there.
+    const long shownRow = rowOfShown();
+    if (shownRow > 0)
+        list.setRow(shownRow);
+    const long found = receipt_admin::findReceipt(list, criteria);
+    if (found < 1)
+        return;
+    const QString before = m_shown;
+    list.setRow(found);
+    if (uf_setdisplay() == -1) {
+        if (shownRow > 0) {
+            list.setRow(shownRow);
+            showReceipt(before);
+        }
+    }
+    uf_ifzf();
+}

@@ -1,0 +1,228 @@
+// The older entry functions the browser still carries. The form and the grid stay disabled, so
+// nothing in the running program reaches them; they are kept working, and where they do what
+// the entry window does they call its code. What is theirs alone: the dispatch on the charge
+// category and the visit type, the ordinary-charge functions that set both shares to 0, an
+// amount writer without rounding, a serial without prefix and the save with its own print form.
+#include "receipt_admin/w_sjgl.h"
+
+#include "platform/dataview/definition.h"
+#include "platform/dataview/format.h"
+#include "platform/ui/dialogs.h"
+#include "receipts/receipt_amounts.h"
+#include "receipts/receipt_save.h"
+#include "receipts/serial.h"
+#include "receipts/w_sj.h"
+#include "utility/conversion.h"
+#include "utility/globals.h"
+
+using namespace platform::ui;
+using platform::dataview::DataStore;
+using platform::dataview::quoteValue;
+
+namespace {
+
+const QString kPrompt = QStringLiteral("操作提示");
+const QString kMoney = QStringLiteral("###,###,##0.00");
+// The unit the older print form names; the entry window prints the configured one instead.
+const QString kFixedUnit = QStringLiteral("医疗收费单位");
+
+QString money(const QVariant &v) { return platform::dataview::formatValue(v, kMoney); }
+
+} // namespace
+
+void w_sjgl::wireOlderEvents()
+{
+    setEvent(QStringLiteral("ue_jsje"), [this] { ue_jsje(); });
+    setEvent(QStringLiteral("ue_afteredit"), [this] { trigger(QStringLiteral("ue_jsje")); });
+    m_itemRows->dbErrorHandler = [](const platform::dataview::DbError &e) {
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据收费项目出错：") + e.sql, StopSign);
+        return 1;
+    };
+    dw_1->itemChanged = [this](long, int column, const QString &) {
+        const QString name = dw_1->store().columnName(column);
+        if (name == QLatin1String("ylzl") || name == QLatin1String("lx"))
+            post(QStringLiteral("ue_jsje"));
+        return 0;
+    };
+    const auto refuse = [](long, int, const QString &) {
+        messageBox(kPrompt, QStringLiteral("您输入的值无效！"));
+        return 1;
+    };
+    dw_1->itemError = refuse;
+    dw_2->itemError = refuse;
+    dw_2->itemChanged = [this](long, int column, const QString &data) {
+        if (column == 3 && !data.trimmed().isEmpty())
+            post(QStringLiteral("ue_afteredit"));
+        return 0;
+    };
+}
+
+void w_sjgl::ue_jsje()
+{
+    const auto &form = dw_1->store();
+    const long row = form.getRow();
+    if (row < 1) {
+        messageBox(QStringLiteral("错误提示0009"), QStringLiteral("获取收据内容出错！"));
+        return;
+    }
+    const QString ylzl = form.getItemString(row, QStringLiteral("ylzl"));
+    const QString lx = form.getItemString(row, QStringLiteral("lx"));
+    const bool outpatient = lx == as_mz || lx == as_jz;
+    const bool inpatient = lx == as_zy;
+    if (ylzl == as_ptsf) {
+        if (outpatient)
+            uf_jsjeptmz();
+        else if (inpatient)
+            uf_jsjeptzy();
+    } else if (ylzl == as_hzyl) {
+        if (outpatient)
+            uf_jsjehzmz();
+        else if (inpatient)
+            uf_jsjehzzy();
+    }
+}
+
+int w_sjgl::uf_jsjeptmz()
+{
+    double total = 0;
+    double personal = 0;
+    uf_jehz(total, personal);
+    total += personal;
+    uf_setje(total, 0, total);
+    return 0;
+}
+
+int w_sjgl::uf_jsjeptzy() { return uf_jsjeptmz(); }
+
+int w_sjgl::uf_jsjehzmz() { return 0; }
+
+int w_sjgl::uf_jsjehzzy() { return 0; }
+
+int w_sjgl::uf_jehz(double &, double &) { return 0; }
+
+int w_sjgl::uf_setje(double r_hj, double r_yb, double r_gr)
+{
+    auto &form = dw_1->store();
+    const long row = form.getRow();
+    if (row < 1)
+        return -1;
+    form.setItem(row, QStringLiteral("ybje"), r_yb);
+    form.setItem(row, QStringLiteral("grje"), r_gr);
+    setBoxes(uf_conversion2(r_hj, 16));
+    return 0;
+}
+
+QString w_sjgl::uf_getxlh() { return receipts::uf_getxlhday(sqlca, w_sj::clock()()).xlh; }
+
+QString w_sjgl::printText(const QString &object) const
+{
+    return dw_7->store().describe(object + QStringLiteral(".Text"));
+}
+
+int w_sjgl::uf_savedata()
+{
+    if (dw_1->acceptText() != 1)
+        return -1;
+    DataStore &form = dw_1->store();
+    const long row = form.getRow();
+    if (row < 1) {
+        messageBox(QStringLiteral("错误提示0009"), QStringLiteral("获取当前收据内容出错！"));
+        return -1;
+    }
+    // The entry window's checks without the two this save never had: the question about a blank
+    // social-security number under "合作医疗" and the check of the sex.
+    receipts::ReceiptForm f = receipts::readReceiptForm(form, row);
+    f.ylzl.clear();
+    f.xb = QStringLiteral("-");
+    const auto ask = [](const QString &text) { return messageBox(kPrompt, text, Question, YesNo, 1) == 1; };
+    if (const auto failure = receipts::checkReceipt(f, ask)) {
+        if (!failure->text.isEmpty())
+            messageBox(failure->title, failure->text);
+        if (!failure->focus.isNull()) {
+            if (!failure->focus.isEmpty())
+                dw_1->setColumn(failure->focus);
+            dw_1->setFocus();
+        }
+        return -1;
+    }
+
+    DataStore &print = dw_7->store();
+    const long p = print.getRow();
+    if (p < 1) {
+        messageBox(QStringLiteral("错误提示0144"), QStringLiteral("设置收据打印内容出错！"));
+        dw_1->setFocus();
+        return -1;
+    }
+    for (const char *column : {"xlh", "ylzl", "zyks", "zyh", "xm", "lx", "jsfs", "sfy", "ybje", "grje", "yjje", "bsje"}) {
+        const QString c = QString::fromLatin1(column);
+        print.setItem(p, c, form.getItem(row, c));
+    }
+    print.setItem(p, QStringLiteral("sfdw"), kFixedUnit);
+    for (const char *column : {"zyrq", "cyrq", "rq"}) {
+        const QString c = QString::fromLatin1(column);
+        const QDate d = form.getItemDate(row, c);
+        print.setItem(p, c, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
+    }
+    QStringList texts;
+    auto setText = [&texts](const QString &object, const QString &text) {
+        texts << QStringLiteral("%1.Text=%2").arg(object, quoteValue(text));
+    };
+    setText(QStringLiteral("t_tkje"), money(form.evaluate(QStringLiteral("compute_1"), row)));
+    setText(QStringLiteral("t_qkje"), money(form.evaluate(QStringLiteral("compute_2"), row)));
+    setText(QStringLiteral("t_hzje"), money(form.evaluate(QStringLiteral("compute_3"), row)));
+    for (int i = 1; i <= 8; ++i)
+        setText(QStringLiteral("t_je%1").arg(i), formText(QStringLiteral("t_je%1").arg(i)));
+    print.modify(texts.join(QLatin1Char(' ')));
+
+    // The receipt row goes first; each failure from here on rolls the whole receipt back, and the
+    // rows stay unsaved so that a later call writes them all again.
+    if (form.update(true, false) != 1) {
+        sqlca.rollback();
+        return -1;
+    }
+    const DataStore &grid = dw_2->store();
+    if (grid.rowCount() != 12) {
+        sqlca.rollback();
+        messageBox(QStringLiteral("错误提示0130"), QStringLiteral("获取单据明细收费项目数据出错！"));
+        return -1;
+    }
+    texts.clear();
+    for (int i = 1; i <= 12; ++i) {
+        const QVariant name = grid.getItem(i, 2);
+        const QVariant je = grid.getItem(i, 3);
+        if (!name.isNull())
+            setText(QStringLiteral("t_sfxm2%1").arg(i), name.toString());
+        if (!je.isNull())
+            setText(QStringLiteral("t_xmje%1").arg(i), money(je));
+    }
+    print.modify(texts.join(QLatin1Char(' ')));
+    const QVector<receipts::ItemSlot> filled = receipts::storedSlots(grid);
+    // Two lines of one item would be refused by the table's key only after the receipt row.
+    if (const QString twice = receipts::firstDuplicate(filled); !twice.isNull()) {
+        sqlca.rollback();
+        messageBox(kPrompt, QStringLiteral("你输入的收费项目“") + twice + QStringLiteral("”存在重复！"));
+        dw_2->setFocus();
+        return -1;
+    }
+    DataStore &items = *m_itemRows;
+    if (!receipts::fillItemRows(items, filled)) {
+        sqlca.rollback();
+        items.reset();
+        return -1;
+    }
+    if (items.update(true, false) != 1) {
+        sqlca.rollback();
+        items.reset();
+        return -1;
+    }
+    if (sqlca.commit() != 0) {
+        const QString error = sqlca.SQLErrText;
+        sqlca.rollback();
+        items.reset();
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + error, StopSign);
+        return -1;
+    }
+    form.resetUpdate();
+    items.reset();
+    return 0;
+}

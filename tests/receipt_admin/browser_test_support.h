@@ -1,0 +1,77 @@
+#pragma once
+
+#include "receipt_admin/w_cxtj2.h"
+#include "receipt_admin/w_sjgl.h"
+#include "tests/receipts/w_sj_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace browser_testing {
+
+using namespace w_sj_testing;
+
+// The receipt database of ReceiptWindowTest, with receipts and item lines stored directly and
+// the browser opened on them.
+class BrowserTest : public ReceiptWindowTest {
+public:
+    w_sjgl *openBrowser()
+    {
+        auto *w = new w_sjgl;
+        windows << w;
+        w->show();
+        settle();
+        return w;
+    }
+
+    // A receipt with its item lines (name, amount); its shares make up the total of the lines.
+    void storeWithItems(const QString &xlh, const QDate &rq, const QList<std::pair<QString, double>> &items,
+                        const QString &zf = QStringLiteral("否"))
+    {
+        storeReceipt(xlh, rq, zf);
+        double total = 0;
+        for (const auto &[name, je] : items) {
+            exec(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values (?, ?, ?)"), {xlh, name, je});
+            total += je;
+        }
+        exec(QStringLiteral("update sfsj set ybje = ?, grje = ? where xlh = ?"), {0.0, total, xlh});
+    }
+
+    // Answers the next search dialog with these two texts, confirmed by "确定".
+    void searchWith(const QString &date, const QString &serial)
+    {
+        responder.respond([date, serial](QDialog &d) {
+            auto &dialog = static_cast<w_cxtj2 &>(d);
+            dialog.em_1->setText(date);
+            dialog.sle_1->setText(serial);
+            dialog.cb_1->click();
+            return QVariant();
+        });
+    }
+};
+
+inline QString shownSerial(w_sjgl *w) { return w->dw_1->store().getItemString(1, QStringLiteral("xlh")); }
+
+// The grid's twelve slots as "name amount" (empty for a blank slot).
+inline QStringList slotTexts(w_sjgl *w)
+{
+    QStringList out;
+    const auto &grid = w->dw_2->store();
+    for (long r = 1; r <= grid.rowCount(); ++r) {
+        const QVariant je = grid.getItem(r, QStringLiteral("je"));
+        const QString name = grid.getItemString(r, QStringLiteral("sfxm2"));
+        out << (name.isEmpty() ? QString() : name + QLatin1Char(' ') + QString::number(je.toDouble(), 'f', 2));
+    }
+    return out;
+}
+
+inline QString boxesOf(w_sjgl *w)
+{
+    QString out;
+    for (int i = 1; i <= 8; ++i)
+        out += w->formText(QStringLiteral("t_je%1").arg(i));
+    return out;
+}
+
+} // namespace browser_testing

@@ -1,0 +1,260 @@
+#include "browser_test_support.h"
+
+using namespace browser_testing;
+
+namespace {
+
+class VoidTest : public BrowserTest {
+public:
+    QString storedFlag(const QString &xlh)
+    {
+        const auto rows = stored(QStringLiteral("select zf from sfsj where xlh = ?"), {xlh});
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows[0].value(0).toString();
+    }
+};
+
+TEST_P(VoidTest, VoidAndRestoreAskStoreAndTurnTheCaption)
+{
+    storeReceipt(QStringLiteral("V1"), testDay());
+    w_sjgl *w = openBrowser();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("V1"));
+
+    responder.answer(2);  // No: nothing changes
+    w->cb_2->click();
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("您确定要对当前收据进行作废处理吗？"));
+    EXPECT_EQ(storedFlag(QStringLiteral("V1")), QStringLiteral("否"));
+    EXPECT_EQ(w->cb_2->text(), QStringLiteral("作废"));
+
+    responder.answer(1);
+    w->cb_2->click();
+    ASSERT_EQ(responder.boxes().size(), 3);
+    EXPECT_EQ(responder.boxes()[2].title, QStringLiteral("操作提示"));
+    EXPECT_EQ(responder.boxes()[2].text, QStringLiteral("您已成功完成收据的作废操作！"));
+    EXPECT_EQ(storedFlag(QStringLiteral("V1")), QStringLiteral("是"));
+    EXPECT_EQ(w->cb_2->text(), QStringLiteral("取消作废"));
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("zf")), QStringLiteral("是"));
+
+    responder.answer(1);
+    w->cb_2->click();
+    ASSERT_EQ(responder.boxes().size(), 5);
+    EXPECT_EQ(responder.boxes()[3].text, QStringLiteral("您确定要对当前收据进行作取消废处理吗？"));
+    EXPECT_EQ(responder.boxes()[4].text, QStringLiteral("您已成功完成收据的取消作废操作！"));
+    EXPECT_EQ(storedFlag(QStringLiteral("V1")), QStringLiteral("否"));
+    EXPECT_EQ(w->cb_2->text(), QStringLiteral("作废"));
+
+    // A null flag counts as valid.
+    exec(QStringLiteral("update sfsj set zf = null where xlh = 'V1'"));
+    w->cb_7->click();
+    responder.answer(1);
+    w->cb_2->click();
+    EXPECT_EQ(responder.boxes()[5].text, QStringLiteral("您确定要对当前收据进行作废处理吗？"));
+    EXPECT_EQ(storedFlag(QStringLiteral("V1")), QStringLiteral("是"));
+}
+
+TEST_P(VoidTest, AVoidTheDatabaseRefusesLeavesTheStoredFlagOnScreen)
+{
+    storeReceipt(QStringLiteral("V2"), testDay());
+    refuse(QStringLiteral("sfsj"), QStringLiteral("update"));
+    w_sjgl *w = openBrowser();
+    responder.answer(1);
+    w->cb_2->click();
+    ASSERT_EQ(responder.boxes().size(), 2) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(responder.boxes()[1].title, QStringLiteral("错误提示0001"));
+    EXPECT_TRUE(responder.boxes()[1].text.startsWith(QStringLiteral("更新收费单据出错："))) << responder.boxes()[1].text.toStdString();
+    EXPECT_EQ(storedFlag(QStringLiteral("V2")), QStringLiteral("否"));
+    // The form shows the stored receipt again: its flag, no changed row, the caption and the next
+    // question agree with what is stored.
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("zf")), QStringLiteral("否"));
+    EXPECT_EQ(w->dw_1->store().modifiedCount(), 0);
+    EXPECT_EQ(w->cb_2->text(), QStringLiteral("作废"));
+    responder.answer(2);
+    w->cb_2->click();
+    EXPECT_EQ(responder.boxes().last().text, QStringLiteral("您确定要对当前收据进行作废处理吗？"));
+
+    // Once the database takes it, the same click works.
+    allow(QStringLiteral("sfsj"), QStringLiteral("update"));
+    responder.answer(1);
+    w->cb_2->click();
+    EXPECT_EQ(responder.boxes().last().text, QStringLiteral("您已成功完成收据的作废操作！"));
+    EXPECT_EQ(storedFlag(QStringLiteral("V2")), QStringLiteral("是"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VoidTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+class SearchTest : public BrowserTest {};
+
+TEST_P(SearchTest, FindsByTheSerialWhenOneIsTypedElseByTheDate)
+{
+    const QDate d1 = testDay().addDays(-10);
+    const QDate d2 = testDay().addDays(-5);
+    storeReceipt(QStringLiteral("S2601001"), d1);
+    storeReceipt(QStringLiteral("S2601002"), d1);
+    storeReceipt(QStringLiteral("S2602001"), d2);
+    storeReceipt(QStringLiteral("S26%_\"01"), d2);
+    storeReceipt(QStringLiteral("S2603001"), testDay());
+    storeReceipt(QStringLiteral("S2603002"), testDay());
+    struct Case {
+        const char *name;
+        QString date, serial;
+        QString expected;  // the receipt shown afterwards
+    };
+    const QString day1 = d1.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = testDay().toString(QStringLiteral("yyyy-MM-dd"));
+    const Case cases[] = {
+        {"date only", day1, QString(), QStringLiteral("S2601001")},
+        {"date only, today", today, QStringLiteral("   "), QStringLiteral("S2603001")},
+        {"serial fragment of an earlier day, today's date", today, QStringLiteral("1002"), QStringLiteral("S2601002")},
+        {"serial fragment, lower case", today, QStringLiteral("s2602"), QStringLiteral("S2602001")},
+        {"serial with a quote", today, QStringLiteral("\""), QStringLiteral("S26%_\"01")},
+        {"percent is a plain character", today, QStringLiteral("%"), QStringLiteral("S26%_\"01")},
+        {"underscore is a plain character", day1, QStringLiteral("S26_"), QStringLiteral("S26%_\"01")},
+        {"a date without receipts", QStringLiteral("2001-01-01"), QString(), QStringLiteral("S26%_\"01")},
+        {"no date at all, no serial", QStringLiteral("    -  -  "), QString(), QStringLiteral("S26%_\"01")},
+        {"no serial matches", day1, QStringLiteral("999"), QStringLiteral("S26%_\"01")},
+    };
+    w_sjgl *w = openBrowser();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("S2603001"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        searchWith(c.date, c.serial);
+        w->cb_3->click();
+        EXPECT_EQ(shownSerial(w), c.expected);
+        EXPECT_EQ(w->dw_8->store().getItemString(w->dw_8->store().getRow(), QStringLiteral("xlh")), shownSerial(w));
+    }
+    EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(SearchTest, AFailedSearchKeepsTheCursorOnTheReceiptShown)
+{
+    for (const char *xlh : {"F1", "F2", "F3"})
+        storeReceipt(QString::fromLatin1(xlh), testDay().addDays(-1));
+    w_sjgl *w = openBrowser();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("F3"));
+    w->cb_6->click();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("F2"));
+    searchWith(QStringLiteral("2001-01-01"), QStringLiteral("nothing"));
+    w->cb_3->click();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("F2"));
+    w->cb_5->click();  // moves on from what the user sees
+    EXPECT_EQ(shownSerial(w), QStringLiteral("F3"));
+    // A cancelled dialog does nothing at all.
+    storeReceipt(QStringLiteral("F0"), testDay().addDays(-1));
+    responder.respond([](QDialog &d) {
+        static_cast<w_cxtj2 &>(d).cb_2->click();
+        return QVariant();
+    });
+    w->cb_3->click();
+    EXPECT_EQ(w->dw_8->store().rowCount(), 3);
+    EXPECT_EQ(shownSerial(w), QStringLiteral("F3"));
+}
+
+TEST_P(SearchTest, FindsReceiptsSavedAfterTheBrowserOpened)
+{
+    storeReceipt(QStringLiteral("N1"), testDay().addDays(-1));
+    w_sjgl *w = openBrowser();
+    storeReceipt(QStringLiteral("N2"), testDay().addDays(-1));
+    searchWith(testDay().toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("N2"));
+    w->cb_3->click();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("N2"));
+    EXPECT_EQ(w->dw_8->store().rowCount(), 2);
+}
+
+TEST_P(SearchTest, TheDialogOpensOnTodayAndHandsBackTrimmedCriteria)
+{
+    w_sjgl *w = openBrowser();
+    QString shownDate;
+    bool focusInDate = false;
+    responder.respond([&](QDialog &d) {
+        auto &dialog = static_cast<w_cxtj2 &>(d);
+        shownDate = dialog.em_1->text();
+        focusInDate = dialog.focusWidget() == dialog.em_1;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("查询条件"));
+        EXPECT_EQ(dialog.st_1->text(), QStringLiteral("日      期："));
+        EXPECT_EQ(dialog.st_2->text(), QStringLiteral("收据序列号："));
+        EXPECT_TRUE(dialog.cb_1->isDefault());
+        dialog.cb_2->click();
+        return QVariant();
+    });
+    w->cb_3->click();
+    EXPECT_EQ(shownDate, testDay().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_TRUE(focusInDate);
+
+    // Enter confirms through the default button, Esc cancels.
+    responder.respond([](QDialog &d) {
+        auto &dialog = static_cast<w_cxtj2 &>(d);
+        dialog.sle_1->setText(QStringLiteral(" 77 "));
+        QTest::keyClick(dialog.sle_1, Qt::Key_Return);
+        return QVariant();
+    });
+    const QVariant confirmed = platform::ui::openResponse<w_cxtj2>();
+    ASSERT_EQ(confirmed.metaType(), QMetaType::fromType<receipt_admin::st_cxtj>());
+    EXPECT_EQ(confirmed.value<receipt_admin::st_cxtj>().s_xlh, QStringLiteral("77"));
+    EXPECT_EQ(confirmed.value<receipt_admin::st_cxtj>().d_bdate, testDay());
+    responder.respond([](QDialog &d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return QVariant();
+    });
+    EXPECT_FALSE(platform::ui::openResponse<w_cxtj2>().isValid());
+
+    const auto c = w_cxtj2::criteria(QStringLiteral("2026-02-30"), QStringLiteral("  12 3 "));
+    EXPECT_EQ(c.d_bdate, QDate(1900, 1, 1));
+    EXPECT_EQ(c.s_xlh, QStringLiteral("12 3"));
+    EXPECT_EQ(w_cxtj2::criteria(QStringLiteral("2026-03-04"), QString()).d_bdate, QDate(2026, 3, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SearchTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
+
+namespace {
+
+class FailureTest : public BrowserTest {};
+
+TEST_P(FailureTest, AVoidWhoseCommitFailsIsRolledBackAndShowsTheStoredFlag)
+{
+    if (sqlite())
+        GTEST_SKIP() << "SQLite has no check deferred to the commit";
+    storeReceipt(QStringLiteral("K1"), testDay());
+    exec(QStringLiteral("create or replace function refuse_change() returns trigger as $$ begin raise exception "
+                        "'refused at commit'; end $$ language plpgsql"));
+    exec(QStringLiteral("create constraint trigger refuse_at_commit after update on sfsj deferrable initially deferred "
+                        "for each row execute function refuse_change()"));
+    w_sjgl *w = openBrowser();
+    responder.answer(1);
+    w->cb_2->click();
+    ASSERT_EQ(responder.boxes().size(), 2) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(responder.boxes()[1].title, QStringLiteral("错误提示0001"));
+    EXPECT_TRUE(responder.boxes()[1].text.contains(QStringLiteral("refused at commit"))) << responder.boxes()[1].text.toStdString();
+    const auto rows = stored(QStringLiteral("select zf from sfsj where xlh = 'K1'"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0).toString(), QStringLiteral("否"));
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("zf")), QStringLiteral("否"));
+    EXPECT_EQ(w->cb_2->text(), QStringLiteral("作废"));
+}
+
+TEST_P(FailureTest, AFailedReadOfTheItemLinesIsReportedAndTheItemsAreStillNamed)
+{
+    storeWithItems(QStringLiteral("R1"), testDay(), {{QStringLiteral("西药费"), 3}, {QStringLiteral("挂号费"), 1}});
+    exec(QStringLiteral("drop view sjsfxmb"));
+    w_sjgl *w = openBrowser();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("R1"));
+    // Opening reads the item lines once for the empty grid and once for the receipt shown.
+    ASSERT_EQ(responder.boxes().size(), 2) << texts().join(QLatin1Char('|')).toStdString();
+    for (const auto &box : responder.boxes()) {
+        EXPECT_EQ(box.title, QStringLiteral("错误提示0001"));
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("更新收费单据收费项目出错：select"))) << box.text.toStdString();
+    }
+    // The grid is blank, and the line under it names what the receipt holds.
+    EXPECT_EQ(slotTexts(w).join(QString()), QString());
+    EXPECT_TRUE(w->st_more->text().contains(QStringLiteral("西药费 3.00")));
+    EXPECT_TRUE(w->st_more->text().contains(QStringLiteral("挂号费 1.00")));
+    EXPECT_EQ(boxesOf(w), QStringLiteral("零零零零零肆零零"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FailureTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
