@@ -38,10 +38,16 @@ void w_sjgl::wireOlderEvents()
         messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据收费项目出错：") + e.sql, StopSign);
         return 1;
     };
-    dw_1->itemChanged = [this](long, int column, const QString &) {
+    // The inpatient-number rule is the entry window's, run after the new visit type is in.
+    setEvent(QStringLiteral("ue_changezy"), [this](const QVariantList &args) {
+        receipts::applyVisitType(dw_1->store(), args.value(0).toString());
+    });
+    dw_1->itemChanged = [this](long, int column, const QString &data) {
         const QString name = dw_1->store().columnName(column);
         if (name == QLatin1String("ylzl") || name == QLatin1String("lx"))
             post(QStringLiteral("ue_jsje"));
+        if (name == QLatin1String("lx"))
+            post(QStringLiteral("ue_changezy"), {data});
         return 0;
     };
     const auto refuse = [](long, int, const QString &) {

@@ -159,6 +159,20 @@ void applySerial(DataStore &form, DataStore *grid, DataStore *items, const QStri
                 s->setItem(r, 1, newSerial);
 }
 
+void applyVisitType(DataStore &form, const QString &lx)
+{
+    const long row = form.getRow();
+    if (row < 1)
+        return;
+    const QVariant zyh = form.getItem(row, QStringLiteral("zyh"));
+    if (lx == QStringLiteral("住院")) {
+        if (zyh.isNull() || isBlank(zyh.toString()))
+            form.setItem(row, QStringLiteral("zyh"), form.getItemString(row, QStringLiteral("xlh")));
+    } else {
+        form.setItem(row, QStringLiteral("zyh"), QString(QLatin1String("")));
+    }
+}
+
 WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, DataStore &items, const QString &prefix,
                          bool serialAllocated)
 {

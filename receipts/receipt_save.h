@@ -68,6 +68,10 @@ bool fillItemRows(platform::dataview::DataStore &items, const QVector<ItemSlot> 
 void applySerial(platform::dataview::DataStore &form, platform::dataview::DataStore *grid,
                  platform::dataview::DataStore *items, const QString &oldSerial, const QString &newSerial);
 
+// The inpatient-number rule of a visit type: an inpatient receipt with a blank number takes its
+// serial; any other visit type empties it. Acts on the form's current row, if any.
+void applyVisitType(platform::dataview::DataStore &form, const QString &lx);
+
 enum class WriteOutcome {
     Stored,          // committed
     SerialTaken,     // a serial typed by hand is stored already: nothing written

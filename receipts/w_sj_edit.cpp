@@ -97,20 +97,7 @@ void w_sj::setSerialEverywhere(const QString &oldSerial, const QString &newSeria
     receipts::applySerial(dw_1->store(), &dw_2->store(), nullptr, oldSerial, newSerial);
 }
 
-void w_sj::ue_changezy(const QString &lx)
-{
-    auto &form = dw_1->store();
-    const long row = form.getRow();
-    if (row < 1)
-        return;
-    const QString s = form.getItemString(row, QStringLiteral("xlh"));
-    if (lx == QStringLiteral("住院")) {
-        if (receipts::isBlank(textOf(form.getItem(row, QStringLiteral("zyh")))))
-            form.setItem(row, QStringLiteral("zyh"), s);
-    } else {
-        form.setItem(row, QStringLiteral("zyh"), QString(QLatin1String("")));
-    }
-}
+void w_sj::ue_changezy(const QString &lx) { receipts::applyVisitType(dw_1->store(), lx); }
 
 void w_sj::ue_rqchanged()
 {

@@ -161,6 +161,28 @@ TEST_P(OlderTest, OlderSaveRollsBackWhenTheGridIsShortAndWritesAgainLater)
     EXPECT_EQ(count(QStringLiteral("sfsj")), 1);
 }
 
+TEST_P(OlderTest, VisitTypeChangeAppliesTheInpatientNumberRuleOfTheEntryWindow)
+{
+    w_sjgl *w = emptyBrowser();
+    fillForm(w);
+    auto &form = w->dw_1->store();
+    const int lx = form.column(QStringLiteral("lx"));
+    // As the engine does: the handler runs, then the value goes in, then the posted events run.
+    const struct { const char *lx, *zyhBefore, *zyhAfter; } cases[] = {
+        {"住院", nullptr, "OLD0001"},  // a blank inpatient number takes the serial
+        {"住院", "Z77", "Z77"},        // a number already typed stays
+        {"急诊", "Z77", ""},           // any other visit type empties it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lx);
+        form.setItem(1, QStringLiteral("zyh"), c.zyhBefore ? QVariant(QString::fromUtf8(c.zyhBefore)) : QVariant());
+        EXPECT_EQ(w->dw_1->itemChanged(1, lx, QString::fromUtf8(c.lx)), 0);
+        form.setItem(1, lx, QString::fromUtf8(c.lx));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.getItemString(1, QStringLiteral("zyh")), QString::fromUtf8(c.zyhAfter));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OlderTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 
