@@ -56,6 +56,9 @@ void w_sjgl::wireOlderEvents()
     };
     dw_1->itemError = refuse;
     dw_2->itemError = refuse;
+    dw_2->itemFocusChanged = [this](long row, int column) {
+        receipts::loadCategoryItems(dw_2->store(), sqlca, row, column);
+    };
     dw_2->itemChanged = [this](long, int column, const QString &data) {
         if (column == 3 && !data.trimmed().isEmpty())
             post(QStringLiteral("ue_afteredit"));

@@ -68,6 +68,10 @@ bool fillItemRows(platform::dataview::DataStore &items, const QVector<ItemSlot> 
 void applySerial(platform::dataview::DataStore &form, platform::dataview::DataStore *grid,
                  platform::dataview::DataStore *items, const QString &oldSerial, const QString &newSerial);
 
+// The item grid's drop-down of charge items, read again with the fee category of the copy that
+// takes the focus (the grid is four across: 医药费, 诊查费, 治疗费, 其他).
+void loadCategoryItems(platform::dataview::DataStore &grid, platform::db::Transaction &tr, long row, int column);
+
 // The inpatient-number rule of a visit type: an inpatient receipt with a blank number takes its
 // serial; any other visit type empties it. Acts on the form's current row, if any.
 void applyVisitType(platform::dataview::DataStore &form, const QString &lx);

@@ -20,9 +20,6 @@ using receipts::Real;
 
 namespace {
 
-const QStringList kCategories{QStringLiteral("医药费"), QStringLiteral("诊查费"), QStringLiteral("治疗费"),
-                              QStringLiteral("其他")};
-
 Real realOf(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
@@ -148,13 +145,7 @@ int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
 
 void w_sj::dw_2_itemfocuschanged(long row, int column)
 {
-    if (row < 1 || dw_2->store().columnName(column) != QLatin1String("sfxm2"))
-        return;
-    DataStore *child = dw_2->store().child(QStringLiteral("sfxm2"));
-    if (!child)
-        return;
-    child->setTransaction(&sqlca);
-    child->retrieve({kCategories.at(int((row - 1) % 4))});
+    receipts::loadCategoryItems(dw_2->store(), sqlca, row, column);
 }
 
 void w_sj::ue_afteredit() { ue_jsje(); }

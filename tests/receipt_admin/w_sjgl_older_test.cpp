@@ -183,6 +183,29 @@ TEST_P(OlderTest, VisitTypeChangeAppliesTheInpatientNumberRuleOfTheEntryWindow)
     }
 }
 
+TEST_P(OlderTest, GridItemListFollowsTheFeeCategoryOfTheCopyInFocus)
+{
+    w_sjgl *w = emptyBrowser();
+    auto &grid = w->dw_2->store();
+    const int item = grid.column(QStringLiteral("sfxm2"));
+    // Row 2 is the second copy across: 诊查费; row 7 the third: 治疗费.
+    const struct { long row; QStringList items; } cases[] = {
+        {2, {QStringLiteral("挂号费"), QStringLiteral("诊查费")}},
+        {7, {QStringLiteral("化验费"), QStringLiteral("手术费"), QStringLiteral("检查费"), QStringLiteral("治疗费")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        w->dw_2->itemFocusChanged(c.row, item);
+        const auto *list = grid.loadedChild(QStringLiteral("sfxm2"));
+        ASSERT_NE(list, nullptr);
+        QStringList names;
+        for (long r = 1; r <= list->rowCount(); ++r)
+            names << list->getItemString(r, QStringLiteral("sfxm2"));
+        names.sort();
+        EXPECT_EQ(names, c.items);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OlderTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 
