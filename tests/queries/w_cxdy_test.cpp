@@ -130,6 +130,78 @@ TEST_P(QuerySheetTest, TheSummaryReportCountsAndSumsTheReceiptsTheCriteriaSelect
     EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
 }
 
+TEST_P(QuerySheetTest, TheItemReportShowsTheTickedItemsWithRowAndColumnTotals)
+{
+    storeFixture();
+    const std::pair<const char *, std::pair<const char *, double>> lines[] = {
+        {"R1", {"西药费", 10}}, {"R1", {"挂号费", 1}}, {"R2", {"西药费", 30}}, {"R2", {"床位费", 20}},
+        {"R3", {"挂号费", 1}},  {"R3", {"诊查费", 5.5}}, {"R4", {"床位费", 40}}, {"R5", {"西药费", 99}},
+    };
+    for (const auto &[xlh, line] : lines)
+        exec(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values (?, ?, ?)"),
+             {QString::fromUtf8(xlh), QString::fromUtf8(line.first), line.second});
+    w_cxdy *w = openSheet();
+    responder.respond([](QDialog &d) {
+        auto &dialog = static_cast<w_cxtj &>(d);
+        dialog.em_1->setText(day(-1));
+        dialog.em_2->setText(day(1));
+        dialog.rb_9->click();
+        auto &items = dialog.dw_4->store();
+        items.setItem(items.find(QStringLiteral("sfxm2 = '床位费'"), 1, items.rowCount()), QStringLiteral("choose"), 0);
+        confirm(dialog);
+        return QVariant();
+    });
+    w->cb_4->click();
+    ASSERT_EQ(w->dw_1->dataObject(), QStringLiteral("d_retrievesfsjsfxm2"));
+    const auto &report = w->dw_1->store();
+
+    // Item columns by their header (the item's name), between the receipt columns and 小计.
+    QMap<QString, QString> columnOf;
+    const int first = report.column(QStringLiteral("ys")) + 1;
+    const int last = report.column(QStringLiteral("grand_sum_je")) - 1;
+    for (int c = first; c <= last; ++c)
+        columnOf[report.describe(report.columnName(c) + QStringLiteral("_t.text"))] = report.columnName(c);
+    EXPECT_EQ(columnOf.keys(), (QStringList{QStringLiteral("挂号费"), QStringLiteral("西药费"), QStringLiteral("诊查费")}));
+
+    struct Row {
+        const char *xlh;
+        double xiyao, guahao, zhencha;  // -1: empty cell
+        double subtotal;
+    };
+    // R4 holds only the unticked item and R5 is voided: neither is a row.
+    const Row expected[] = {{"R1", 10, 1, -1, 11}, {"R2", 30, -1, -1, 30}, {"R3", -1, 1, 5.5, 6.5}};
+    ASSERT_EQ(report.rowCount(), 3);
+    auto cell = [&](long row, const QString &item) {
+        const QVariant v = report.getItem(row, columnOf.value(item));
+        return v.isNull() || !v.isValid() ? -1.0 : v.toDouble();
+    };
+    for (long r = 1; r <= 3; ++r) {
+        const Row &e = expected[r - 1];
+        SCOPED_TRACE(e.xlh);
+        EXPECT_EQ(report.getItemString(r, QStringLiteral("xlh")), QString::fromUtf8(e.xlh));
+        EXPECT_DOUBLE_EQ(cell(r, QStringLiteral("西药费")), e.xiyao);
+        EXPECT_DOUBLE_EQ(cell(r, QStringLiteral("挂号费")), e.guahao);
+        EXPECT_DOUBLE_EQ(cell(r, QStringLiteral("诊查费")), e.zhencha);
+        EXPECT_DOUBLE_EQ(report.getItemNumber(r, QStringLiteral("grand_sum_je")), e.subtotal);
+    }
+    // Column totals in the summary line: one per item column, and the total of 小计.
+    QMap<QString, double> totals;
+    const auto &def = report.definition();
+    for (const auto &o : def.objects) {
+        if (o.kind != QLatin1String("compute") || !o.name.startsWith(QLatin1String("compute_32")))
+            continue;
+        const double v = platform::dataview::computedValue(report, o, 1).toDouble();
+        for (auto it = columnOf.cbegin(); it != columnOf.cend(); ++it)
+            if (report.describe(o.name + QStringLiteral(".x")) == report.describe(it.value() + QStringLiteral(".x")))
+                totals[it.key()] = v;
+    }
+    EXPECT_EQ(totals, (QMap<QString, double>{{QStringLiteral("西药费"), 40}, {QStringLiteral("挂号费"), 2},
+                                             {QStringLiteral("诊查费"), 5.5}}));
+    EXPECT_DOUBLE_EQ(summary(report, "compute_33"), 47.5);
+    EXPECT_EQ(storedTicks().value(QStringLiteral("床位费")), QStringLiteral("0"));
+    EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_P(QuerySheetTest, ACancelledQueryKeepsTheReportAndExportBeforeAnyQueryDoesNothing)
 {
     storeFixture();
@@ -156,6 +228,38 @@ TEST_P(QuerySheetTest, ACancelledQueryKeepsTheReportAndExportBeforeAnyQueryDoesN
     w->cb_4->click();
     EXPECT_EQ(w->dw_1->dataObject(), QStringLiteral("d_reportsfsj2"));
     EXPECT_EQ(w->dw_1->store().rowCount(), 4);
+
+    // The report still on screen is what 导出 writes: a caption line, then its rows.
+    const QString file = printDir.filePath(QStringLiteral("报表.xls"));
+    responder.answerSave(file);
+    w->cb_3->click();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 5);
+    EXPECT_TRUE(bytes.contains(QByteArray("\r\nR1\t")));
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("已经成功导出数据!"));
+}
+
+TEST_P(QuerySheetTest, EscapeAsksBeforeClosingAndNoKeepsTheSheet)
+{
+    w_cxdy *w = openSheet();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    responder.answer(2);
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("操作提示"));
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("您确定要关闭当前窗口吗？"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->ids_ggdata);
+    responder.answer(1);
+    w->cb_1->click();
+    settle();
+    EXPECT_EQ(responder.boxes().size(), 2);
+    EXPECT_FALSE(windows.last());
 }
 
 TEST(QuerySheetLayout, SizesNeverGoBelowZeroAndTheButtonsKeepTheirOrder)
