@@ -11,6 +11,7 @@ class QuerySheetTest : public QueryTest {
 public:
     w_cxdy *openSheet()
     {
+        gl_color = 247 + 245 * 256 + 230 * 65536;  // as the frame sets it when it opens
         auto *w = new w_cxdy;
         windows << w;
         w->show();
@@ -199,6 +200,25 @@ TEST_P(QuerySheetTest, TheItemReportShowsTheTickedItemsWithRowAndColumnTotals)
                                              {QStringLiteral("诊查费"), 5.5}}));
     EXPECT_DOUBLE_EQ(summary(report, "compute_33"), 47.5);
     EXPECT_EQ(storedTicks().value(QStringLiteral("床位费")), QStringLiteral("0"));
+    // The crosstab's column headers lie in its second header band: that is the one styled.
+    EXPECT_EQ(report.describe(QStringLiteral("DataWindow.Header[2].Height")), QStringLiteral("88"));
+    EXPECT_EQ(report.describe(QStringLiteral("DataWindow.Header[2].Color")), QString::number(gl_color));
+    EXPECT_EQ(report.describe(QStringLiteral("DataWindow.Header.Height")), QStringLiteral("0"));
+
+    // Back to the summary: its own view, rows and styling replace the crosstab's.
+    responder.respond([](QDialog &d) {
+        auto &dialog = static_cast<w_cxtj &>(d);
+        dialog.em_1->setText(day(-1));
+        dialog.em_2->setText(day(1));
+        confirm(dialog);
+        return QVariant();
+    });
+    w->cb_4->click();
+    ASSERT_EQ(w->dw_1->dataObject(), QStringLiteral("d_reportsfsj2"));
+    EXPECT_EQ(w->dw_1->store().rowCount(), 4);
+    EXPECT_EQ(w->dw_1->store().column(QStringLiteral("grand_sum_je")), 0);
+    EXPECT_EQ(w->dw_1->store().describe(QStringLiteral("DataWindow.Header.Height")), QStringLiteral("88"));
+    EXPECT_EQ(w->dw_1->store().describe(QStringLiteral("DataWindow.Header.Color")), QString::number(gl_color));
     EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
 }
 
