@@ -259,6 +259,24 @@ TEST_P(CriteriaDialogTest, ARefusedWriteOfTheTicksKeepsTheDialogOpenUntilItIsTak
     EXPECT_EQ(responder.boxes().size(), 1);
 }
 
+TEST_P(CriteriaDialogTest, AnItemListThatCannotBeReadIsReportedAndTheDialogGoesOn)
+{
+    exec(QStringLiteral("alter table sfxm rename to sfxm_gone"));
+    long rows = -1;
+    const auto rf = runDialog([&](w_cxtj &d) {
+        d.cb_3->click();  // 全选 and 反选 on an empty list do nothing
+        d.cb_4->click();
+        rows = d.dw_4->store().rowCount();
+        confirm(d);
+    });
+    EXPECT_EQ(rows, 0);
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("错误提示0001"));
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("更新收费项目参数出错：select sfxm2, sfxm, choose from sfxm"));
+    ASSERT_TRUE(rf);
+    EXPECT_EQ(rf->dwname, QStringLiteral("d_reportsfsj2"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CriteriaDialogTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 
