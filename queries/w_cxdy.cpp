@@ -130,12 +130,9 @@ void w_cxdy::ue_listgg(const QString &ggdata)
 
 void w_cxdy::closing() { ids_ggdata.reset(); }
 
-void w_cxdy::resizeEvent(QResizeEvent *event)
+void w_cxdy::layoutControls(QSize units)
 {
-    WorkSheet::resizeEvent(event);
-    if (QMdiSubWindow *sub = subWindow(); sub && sub->isMinimized())
-        return;
-    const queries::QueryLayout l = queries::layoutQuerySheet(pixelsToUnits(event->size()));
+    const queries::QueryLayout l = queries::layoutQuerySheet(units);
     const auto put = [](QWidget *w, const QRect &r) { place(w, r.x(), r.y(), r.width(), r.height()); };
     put(ole_rightson, l.ole_rightson);
     put(dw_1, l.dw_1);

@@ -55,5 +55,5 @@ public:
 protected:
     void open() override;
     void closing() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutControls(QSize units) override;
 };

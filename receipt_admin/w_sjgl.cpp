@@ -151,14 +151,6 @@ void w_sjgl::open()
 
 void w_sjgl::timerEvent(QTimerEvent *) {}
 
-void w_sjgl::resizeEvent(QResizeEvent *event)
-{
-    WorkSheet::resizeEvent(event);
-    if (QMdiSubWindow *sub = subWindow(); sub && sub->isMinimized())
-        return;
-    layoutControls(pixelsToUnits(event->size()));
-}
-
 void w_sjgl::layoutControls(QSize units)
 {
     const receipts::SheetLayout l = receipts::placeSheet(

@@ -66,7 +66,7 @@ public:
     QString shownSerial() const { return m_shown; }
     // The text of a form text object (t_je1 ...).
     QString formText(const QString &object) const;
-    void layoutControls(QSize units);
+    void layoutControls(QSize units) override;
 
     // --- older entry functions (w_sjgl_older.cpp) ----------------------------------------------
     void ue_jsje();
@@ -84,7 +84,6 @@ public:
 
 protected:
     void open() override;
-    void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:

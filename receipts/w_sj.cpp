@@ -167,14 +167,6 @@ void w_sj::open()
 
 void w_sj::timerEvent(QTimerEvent *) {}
 
-void w_sj::resizeEvent(QResizeEvent *event)
-{
-    WorkSheet::resizeEvent(event);
-    if (QMdiSubWindow *sub = subWindow(); sub && sub->isMinimized())
-        return;
-    layoutControls(pixelsToUnits(event->size()));
-}
-
 void w_sj::layoutControls(QSize units)
 {
     receipts::placeSheet({st_1, dw_1, dw_2, {cb_1, cb_2, cb_3}, ole_bottomson}, units, m_formSize);

@@ -64,11 +64,10 @@ public:
     bool serialAllocated() const { return m_serialAllocated; }
 
     // The layout for the sheet's size, in layout units.
-    void layoutControls(QSize units);
+    void layoutControls(QSize units) override;
 
 protected:
     void open() override;
-    void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:

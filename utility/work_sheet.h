@@ -11,9 +11,14 @@ class WorkSheet : public platform::ui::Window {
 public:
     WorkSheet(const QString &name, const QString &title, int designWidth, int designHeight);
 
+    // The controls laid out for the sheet's inner size in layout units; a minimised sheet keeps
+    // its controls where they are.
+    virtual void layoutControls(QSize units) { Q_UNUSED(units); }
+
 protected:
     // "您确定要关闭当前窗口吗？": No keeps the sheet, and with it the frame, open.
     bool closeQuery() override;
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 } // namespace utility
