@@ -418,3 +418,20 @@ TEST(AdRotation, TheDefaultReachabilityCheckRefusesWhatIsNoNetworkAddress)
                                 "http://", "http://[bad"})
         EXPECT_FALSE(u_ggmanger::addressReachable(QString::fromUtf8(address))) << address;
 }
+
+TEST(AdRotation, TheQueryWindowsTwoManagersShareOneListAndOneStateFile)
+{
+    DataFolder folder;
+    const QString list = adList({ad(bottom, "A"), ad(right, "R1"), ad(bottom, "B"), ad(right, "R2")});
+    RecordingPane bottomPane, rightPane;
+    auto bottomManager = manager();
+    auto rightManager = manager();
+    bottomManager->uf_setggdata2(&bottomPane, list, bottom);
+    rightManager->uf_setggdata2(&rightPane, list, right);
+    rightManager->timer();
+    rightManager->timer();
+    bottomManager->timer();
+    EXPECT_EQ(bottomPane.shown, (QStringList{page("A"), page("B")}));
+    EXPECT_EQ(rightPane.shown, (QStringList{page("R1"), page("R2"), page("R1")}));
+    EXPECT_EQ(stateLines(), (QStringList{"[gg]", "bottomson=B", "rightson=R1"}));
+}
