@@ -1,5 +1,8 @@
 #include "queries/w_cxdy.h"
 
+#include "news/u_ggmanger.h"
+#include "platform/browser/browser_pane.h"
+
 #include "platform/dataview/store.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -30,6 +33,15 @@ constexpr int kBottomPaneHeight = 140;
 constexpr int kButtonWidth = 402;
 constexpr int kButtonHeight = 84;
 constexpr int kButtonGap = 20;
+
+// An advertisement pane: a browser area that stays blank until a manager shows a page in it.
+platform::browser::BrowserPane *advertPane(QWidget *parent, const QString &name, int x, int y, int w, int h)
+{
+    auto *p = new platform::browser::BrowserPane(name, parent);
+    p->setObjectName(name);
+    place(p, x, y, w, h);
+    return p;
+}
 
 QWidget *blankPane(QWidget *parent, const QString &name, int x, int y, int w, int h)
 {
@@ -72,7 +84,7 @@ QueryLayout layoutQuerySheet(QSize window)
 
 w_cxdy::w_cxdy() : WorkSheet(QStringLiteral("w_cxdy"), QStringLiteral("查询打印"), 4091, 2472)
 {
-    ole_bottomson = blankPane(this, QStringLiteral("ole_bottomson"), 9, 2196, 2139, kBottomPaneHeight);
+    ole_bottomson = advertPane(this, QStringLiteral("ole_bottomson"), 9, 2196, 2139, kBottomPaneHeight);
     dw_1 = new DataView(this);
     dw_1->setObjectName(QStringLiteral("dw_1"));
     dw_1->setDataObject(QStringLiteral("d_reportbmp"));
@@ -80,7 +92,7 @@ w_cxdy::w_cxdy() : WorkSheet(QStringLiteral("w_cxdy"), QStringLiteral("查询打
     dw_1->setFrameShadow(QFrame::Sunken);
     place(dw_1, kReportX, kReportY, 1632, 792);
     ole_config = blankPane(this, QStringLiteral("ole_config"), 55, 68, 297, 120);
-    ole_rightson = blankPane(this, QStringLiteral("ole_rightson"), 3872, 0, kRightPaneWidth, 2376);
+    ole_rightson = advertPane(this, QStringLiteral("ole_rightson"), 3872, 0, kRightPaneWidth, 2376);
     ole_rightson->raise();
     cb_4 = commandButton(this, QStringLiteral("cb_4"), QStringLiteral("查询"), 370, 1068, kButtonWidth, kButtonHeight);
     cb_3 = commandButton(this, QStringLiteral("cb_3"), QStringLiteral("导出"), 791, 1072, kButtonWidth, kButtonHeight);
@@ -117,18 +129,26 @@ void w_cxdy::open()
 void w_cxdy::ue_opened()
 {
     ids_ggdata = std::make_unique<DataStore>(QStringLiteral("d_ggdata"));
-
+    iu_setggbottomson = std::make_unique<news::u_ggmanger>();
+    iu_setggrightson = std::make_unique<news::u_ggmanger>();
     post(QStringLiteral("ue_getggconfig"));
 }
 
 void w_cxdy::ue_listgg(const QString &ggdata)
 {
-    Q_UNUSED(ggdata);
-    if (!ids_ggdata || ids_ggdata->rowCount() < 1)
+    if (!ids_ggdata || ids_ggdata->rowCount() < 1 || !iu_setggbottomson || !iu_setggrightson)
         return;
+    iu_setggbottomson->uf_setggdata2(ole_bottomson, ggdata, QStringLiteral("bottomson"));
+    iu_setggrightson->uf_setggdata2(ole_rightson, ggdata, QStringLiteral("rightson"));
 }
 
-void w_cxdy::closing() { ids_ggdata.reset(); }
+void w_cxdy::closing()
+{
+    // The managers stop their timers before the panes they show pages in go away.
+    iu_setggbottomson.reset();
+    iu_setggrightson.reset();
+    ids_ggdata.reset();
+}
 
 void w_cxdy::layoutControls(QSize units)
 {

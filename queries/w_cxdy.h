@@ -10,7 +10,9 @@
 
 class QPushButton;
 
+namespace platform::browser { class BrowserPane; }
 namespace platform::dataview { class DataStore; }
+namespace news { class u_ggmanger; }
 
 namespace queries {
 
@@ -34,16 +36,18 @@ public:
     w_cxdy();
     ~w_cxdy() override;
 
-    QWidget *ole_bottomson = nullptr;
+    platform::browser::BrowserPane *ole_bottomson = nullptr;
     platform::dataview::DataView *dw_1 = nullptr;  // the report: d_reportbmp until the first query
     QWidget *ole_config = nullptr;
-    QWidget *ole_rightson = nullptr;
+    platform::browser::BrowserPane *ole_rightson = nullptr;
     QPushButton *cb_4 = nullptr;  // 查询
     QPushButton *cb_3 = nullptr;  // 导出
     QPushButton *cb_2 = nullptr;  // 打印, never enabled
     QPushButton *cb_1 = nullptr;  // 关闭
 
     std::unique_ptr<platform::dataview::DataStore> ids_ggdata;
+    std::unique_ptr<news::u_ggmanger> iu_setggbottomson;  // advertisements of ole_bottomson
+    std::unique_ptr<news::u_ggmanger> iu_setggrightson;   // advertisements of ole_rightson
 
     void ue_opened();
     void ue_listgg(const QString &ggdata);

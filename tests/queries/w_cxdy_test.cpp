@@ -1,6 +1,7 @@
 #include "query_test_support.h"
 
 #include "platform/dataview/painter_layout.h"
+#include "news/u_ggmanger.h"
 #include "queries/w_cxdy.h"
 
 using namespace query_testing;
@@ -279,6 +280,25 @@ TEST_P(QuerySheetTest, EscapeAsksBeforeClosingAndNoKeepsTheSheet)
     w->cb_1->click();
     settle();
     EXPECT_EQ(responder.boxes().size(), 2);
+    EXPECT_FALSE(windows.last());
+}
+
+// The two advertisement managers live from the sheet's opening to its closing; the list that
+// would reach them is empty, so neither pane is handed over.
+TEST_P(QuerySheetTest, AdvertisementManagersLiveWithTheSheetAndAnEmptyListReachesNone)
+{
+    w_cxdy *w = openSheet();
+    ASSERT_TRUE(w->iu_setggbottomson);
+    ASSERT_TRUE(w->iu_setggrightson);
+    w->ue_listgg(QStringLiteral("<root><row><gglx>bottomson</gglx><ggmc>A</ggmc><wz>about:blank</wz>"
+                                "<listtime>5</listtime></row></root>"));
+    for (const news::u_ggmanger *m : {w->iu_setggbottomson.get(), w->iu_setggrightson.get()}) {
+        EXPECT_FALSE(m->rotationTimer().isActive());
+        EXPECT_TRUE(m->is_ggtype().isEmpty());
+    }
+    responder.answer(1);
+    w->cb_1->click();
+    settle();
     EXPECT_FALSE(windows.last());
 }
 
