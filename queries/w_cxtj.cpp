@@ -195,7 +195,10 @@ QDate w_cxtj::dateOf(const QString &text)
     return d.isValid() ? d : QDate(1900, 1, 1);
 }
 
-QString w_cxtj::pattern(const QString &choice) { return choice == kAll ? QStringLiteral("%%") : choice; }
+QString w_cxtj::pattern(const QString &choice)
+{
+    return choice == kAll ? QStringLiteral("%%") : queries::exactPattern(choice);
+}
 
 void w_cxtj::selectAll()
 {

@@ -132,6 +132,84 @@ TEST_P(QuerySheetTest, TheSummaryReportCountsAndSumsTheReceiptsTheCriteriaSelect
     EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
 }
 
+// A chosen name holding %, _ or the escape character matches only itself: "王%" is not every 王.
+TEST_P(QuerySheetTest, ANameThatLooksLikeAPatternSelectsOnlyItsOwnReceipts)
+{
+    storeFixture();
+    exec(QStringLiteral("insert into ys (ys) values ('王%')"));
+    exec(QStringLiteral("insert into ys (ys) values ('王!')"));
+    exec(QStringLiteral("insert into ks (ks) values ('内_')"));
+    exec(QStringLiteral("insert into yh (yhid, yhmc, mm, gly) values ('003', '收费员_', null, '否')"));
+    struct Receipt {
+        const char *xlh, *zyks, *ys, *sfy;
+    };
+    const Receipt receipts[] = {
+        {"R7", "内科", "王%", "管理员"},
+        {"R8", "内_", "李淑芬", "管理员"},
+        {"R9", "外科", "李淑芬", "收费员_"},
+        {"R10", "内科", "王!", "管理员"},
+    };
+    for (const Receipt &r : receipts) {
+        exec(QStringLiteral("insert into sfsj (xlh, ylzl, zyks, rq, lx, ys, sfy, zf, ybje, grje, yjje, bsje, xm) "
+                            "values (?, '普通收费', ?, ?, '门诊', ?, ?, '否', 1, 1, 0, 0, '病人')"),
+             {QString::fromUtf8(r.xlh), QString::fromUtf8(r.zyks), QDateTime(testDay(), QTime(0, 0)),
+              QString::fromUtf8(r.ys), QString::fromUtf8(r.sfy)});
+        exec(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values (?, '西药费', 2)"), {QString::fromUtf8(r.xlh)});
+    }
+    exec(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values ('R1', '西药费', 10)"));
+
+    using Act = std::function<void(w_cxtj &)>;
+    auto pick = [](platform::dataview::DataView *w_cxtj::*dw, const char *column, const char *name) -> Act {
+        return [=](w_cxtj &d) { choose(d.*dw, QString::fromLatin1(column), QString::fromUtf8(name)); };
+    };
+    struct Case {
+        const char *name;
+        Act act;
+        QStringList serials;  // sorted
+    };
+    const Case cases[] = {
+        {"a doctor named with %", pick(&w_cxtj::dw_1, "ys", "王%"), {"R7"}},
+        {"a doctor named with the escape character", pick(&w_cxtj::dw_1, "ys", "王!"), {"R10"}},
+        {"a department named with _", pick(&w_cxtj::dw_2, "ks", "内_"), {"R8"}},
+        {"a cashier named with _", pick(&w_cxtj::dw_3, "yhmc", "收费员_"), {"R9"}},
+        {"a plain name next to them", pick(&w_cxtj::dw_1, "ys", "王建国"), {"R1", "R4"}},
+        {"全部", [](w_cxtj &) {}, {"R1", "R10", "R2", "R3", "R4", "R7", "R8", "R9"}},
+    };
+    w_cxdy *w = openSheet();
+    for (const bool perItem : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (perItem ? " (per item)" : " (summary)"));
+            const Act act = c.act;
+            responder.respond([act, perItem](QDialog &d) {
+                auto &dialog = static_cast<w_cxtj &>(d);
+                dialog.em_1->setText(day(-1));
+                dialog.em_2->setText(day(1));
+                if (perItem)
+                    dialog.rb_9->click();
+                act(dialog);
+                confirm(dialog);
+                return QVariant();
+            });
+            w->cb_4->click();
+            settle();
+            ASSERT_EQ(w->dw_1->dataObject(),
+                      perItem ? QStringLiteral("d_retrievesfsjsfxm2") : QStringLiteral("d_reportsfsj2"));
+            const auto &report = w->dw_1->store();
+            QStringList serials;
+            for (long r = 1; r <= report.rowCount(); ++r)
+                serials << report.getItemString(r, QStringLiteral("xlh"));
+            serials.sort();
+            QStringList expected = c.serials;
+            // Only receipts with a ticked item are rows of the per-item report.
+            if (perItem)
+                expected.removeIf([](const QString &x) { return x == QStringLiteral("R4") || x == QStringLiteral("R3") ||
+                                                                x == QStringLiteral("R2"); });
+            EXPECT_EQ(serials, expected);
+        }
+    }
+    EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_P(QuerySheetTest, TheItemReportShowsTheTickedItemsWithRowAndColumnTotals)
 {
     storeFixture();
