@@ -75,20 +75,11 @@ protected:
     // A trigger that makes the database refuse one kind of statement on a table.
     void refuse(const QString &table, const QString &what)
     {
-        if (sqlite()) {
-            exec(QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 begin select raise(abort, 'refused by test'); end")
-                     .arg(table, what));
-        } else {
-            exec(QStringLiteral("create or replace function refuse_change() returns trigger as $$ begin raise exception "
-                                "'refused by test'; end $$ language plpgsql"));
-            exec(QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 for each row execute function refuse_change()")
-                     .arg(table, what));
-        }
+        ASSERT_TRUE(db->refuse(table, what)) << db->tr().SQLErrText.toStdString();
     }
     void allow(const QString &table, const QString &what)
     {
-        exec(sqlite() ? QStringLiteral("drop trigger refuse_%1_%2").arg(table, what)
-                      : QStringLiteral("drop trigger refuse_%1_%2 on %1").arg(table, what));
+        ASSERT_TRUE(db->allow(table, what)) << db->tr().SQLErrText.toStdString();
     }
 
     std::unique_ptr<testing_support::TestDatabase> db;

@@ -95,4 +95,30 @@ long TestDatabase::count(const QString &table, const QString &where, const QVari
     return found.isEmpty() ? -1 : found[0].value(0).toLongLong();
 }
 
+bool TestDatabase::refuse(const QString &table, const QString &what)
+{
+    QStringList statements;
+    if (m_engine.contains(QLatin1String("sqlite"), Qt::CaseInsensitive)) {
+        statements << QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 begin select raise(abort, 'refused by test'); end")
+                          .arg(table, what);
+    } else {
+        statements << QStringLiteral("create or replace function refuse_change() returns trigger as $$ begin raise exception "
+                                     "'refused by test'; end $$ language plpgsql")
+                   << QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 for each row execute function refuse_change()")
+                          .arg(table, what);
+    }
+    for (const QString &sql : statements)
+        if (m_tr->execute(sql) != 0 || m_tr->commit() != 0)
+            return false;
+    return true;
+}
+
+bool TestDatabase::allow(const QString &table, const QString &what)
+{
+    const bool sqlite = m_engine.contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
+    const QString sql = sqlite ? QStringLiteral("drop trigger refuse_%1_%2").arg(table, what)
+                               : QStringLiteral("drop trigger refuse_%1_%2 on %1").arg(table, what);
+    return m_tr->execute(sql) == 0 && m_tr->commit() == 0;
+}
+
 } // namespace testing_support

@@ -41,6 +41,12 @@ public:
     // Rows of a table that satisfy a condition; -1 when the count fails.
     long count(const QString &table, const QString &where = QStringLiteral("1 = 1"), const QVariantList &params = {});
 
+    // A trigger that makes the database refuse one kind of statement ("insert", "update",
+    // "delete") on a table, and its removal; committed at once. False with the driver's text in
+    // tr().SQLErrText when the statement fails.
+    bool refuse(const QString &table, const QString &what);
+    bool allow(const QString &table, const QString &what);
+
     // A second, independent connection to the same database.
     std::unique_ptr<platform::db::Transaction> connectAgain() const;
 
