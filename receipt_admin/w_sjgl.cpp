@@ -143,13 +143,7 @@ void w_sjgl::wireEvents()
     };
 }
 
-void w_sjgl::open()
-{
-    startTimer(10000);
-    post(QStringLiteral("ue_opened"));
-}
-
-void w_sjgl::timerEvent(QTimerEvent *) {}
+void w_sjgl::open() { startOpening(); }
 
 void w_sjgl::layoutControls(QSize units)
 {

@@ -84,7 +84,6 @@ public:
 
 protected:
     void open() override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
     void createControls();

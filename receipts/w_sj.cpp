@@ -159,13 +159,7 @@ void w_sj::wireEvents()
     };
 }
 
-void w_sj::open()
-{
-    startTimer(10000);
-    post(QStringLiteral("ue_opened"));
-}
-
-void w_sj::timerEvent(QTimerEvent *) {}
+void w_sj::open() { startOpening(); }
 
 void w_sj::layoutControls(QSize units)
 {

@@ -22,6 +22,12 @@ bool WorkSheet::closeQuery()
                                     platform::ui::Question, platform::ui::YesNo, 1) != 1;
 }
 
+void WorkSheet::startOpening()
+{
+    startTimer(10000);
+    post(QStringLiteral("ue_opened"));
+}
+
 void WorkSheet::resizeEvent(QResizeEvent *event)
 {
     Window::resizeEvent(event);

@@ -16,6 +16,10 @@ public:
     virtual void layoutControls(QSize units) { Q_UNUSED(units); }
 
 protected:
+    // The sheets' way of opening: a window timer of ten seconds whose event does nothing, and
+    // ue_opened posted, so that it runs once the sheet is visible.
+    void startOpening();
+
     // "您确定要关闭当前窗口吗？": No keeps the sheet, and with it the frame, open.
     bool closeQuery() override;
     void resizeEvent(QResizeEvent *event) override;
