@@ -43,13 +43,10 @@ platform::browser::BrowserPane *advertPane(QWidget *parent, const QString &name,
     return p;
 }
 
+// Nothing ever gives these panes an address: a blank area keeps each one's place.
 QWidget *blankPane(QWidget *parent, const QString &name, int x, int y, int w, int h)
 {
-    // Nothing ever gives these panes an address: a blank area keeps each one's place.
-    auto *p = new QWidget(parent);
-    p->setObjectName(name);
-    place(p, x, y, w, h);
-    return p;
+    return placedControl(parent, name, x, y, w, h);
 }
 
 } // namespace

@@ -34,13 +34,10 @@ DataView *dataView(QWidget *parent, const QString &name, const QString &view, in
     return dw;
 }
 
+// Never navigated: a blank area keeps the pane's place.
 QWidget *blankPane(QWidget *parent, const QString &name, int x, int y, int w, int h)
 {
-    // Never navigated: a blank area keeps the pane's place.
-    auto *p = new QWidget(parent);
-    p->setObjectName(name);
-    place(p, x, y, w, h);
-    return p;
+    return placedControl(parent, name, x, y, w, h);
 }
 
 std::vector<receipt_admin::ItemLine> linesOf(const DataStore &store, bool withCategory)

@@ -42,13 +42,10 @@ DataView *dataView(QWidget *parent, const QString &name, const QString &view, in
     return dw;
 }
 
+// The two browser panes are never navigated: a blank area keeps their place.
 QWidget *pane(QWidget *parent, const QString &name, int x, int y, int w, int h)
 {
-    // The two browser panes are never navigated: a blank area keeps their place.
-    auto *p = new QWidget(parent);
-    p->setObjectName(name);
-    place(p, x, y, w, h);
-    return p;
+    return placedControl(parent, name, x, y, w, h);
 }
 
 } // namespace

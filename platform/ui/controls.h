@@ -14,6 +14,17 @@ namespace platform::ui {
 // Places a control at a position and size in layout units.
 void place(QWidget *control, int x, int y, int width, int height);
 
+// A named control of a window made and placed in one step (layout units); with no type given, a
+// blank area that keeps a pane's place.
+template <class W = QWidget>
+W *placedControl(QWidget *parent, const QString &name, int x, int y, int width, int height)
+{
+    auto *w = new W(parent);
+    w->setObjectName(name);
+    place(w, x, y, width, height);
+    return w;
+}
+
 // The font the windows' static texts use unless told otherwise: "宋体", 9 points, normal.
 struct TextStyle {
     QString face = QStringLiteral("宋体");
