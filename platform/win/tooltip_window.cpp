@@ -28,19 +28,109 @@ bool TooltipWindow::addTool(const ToolInfo &tool)
     return true;
 }
 
-bool TooltipWindow::updateTool(const ToolInfo &tool)
+int TooltipWindow::indexOf(const QWidget *window, quint32 id) const
 {
     for (qsizetype i = 0; i < m_tools.size(); ++i) {
-        ToolInfo &known = m_tools[i];
-        if (known.window && known.window == tool.window && known.id == tool.id) {
-            known.rect = tool.rect;
-            known.text = tool.text;
-            if (i == m_active && m_shown)
-                showPendingTip();
-            return true;
-        }
+        const ToolInfo &known = m_tools.at(i);
+        if (window && known.window == window && known.id == id)
+            return static_cast<int>(i);
     }
-    return false;
+    return -1;
+}
+
+bool TooltipWindow::updateTool(const ToolInfo &tool)
+{
+    const int i = indexOf(tool.window, tool.id);
+    if (i < 0)
+        return false;
+    ToolInfo &known = m_tools[i];
+    known.rect = tool.rect;
+    known.text = tool.text;
+    if ((i == m_active || i == m_tracked) && m_shown)
+        showPendingTip();
+    return true;
+}
+
+bool TooltipWindow::removeTool(const QWidget *window, quint32 id)
+{
+    const int i = indexOf(window, id);
+    if (i < 0)
+        return false;
+    if (i == m_active || i == m_tracked)
+        hideTip();
+    // The indexes behind the removed tool move down by one.
+    auto follow = [i](int &index) {
+        if (index == i)
+            index = -1;
+        else if (index > i)
+            --index;
+    };
+    follow(m_active);
+    follow(m_tracked);
+    m_tools.removeAt(i);
+    return true;
+}
+
+const ToolInfo *TooltipWindow::tool(const QWidget *window, quint32 id) const
+{
+    const int i = indexOf(window, id);
+    return i >= 0 ? &m_tools.at(i) : nullptr;
+}
+
+void TooltipWindow::setSettings(const TooltipSettings &settings)
+{
+    const bool moved = settings.trackPosition != m_settings.trackPosition;
+    m_settings = settings;
+    if (m_tracked >= 0 && moved)
+        m_globalPos = m_settings.trackPosition;
+    if (m_shown)
+        showPendingTip();
+}
+
+bool TooltipWindow::setTracking(const QWidget *window, quint32 id, bool on)
+{
+    const int i = indexOf(window, id);
+    if (i < 0)
+        return false;
+    if (!on) {
+        if (i == m_tracked) {
+            m_tracked = -1;
+            hideTip();
+        }
+        return true;
+    }
+    hideTip();
+    m_tracked = i;
+    m_globalPos = m_settings.trackPosition;
+    showPendingTip();
+    return true;
+}
+
+const ToolInfo *TooltipWindow::trackedTool() const
+{
+    return m_tracked >= 0 ? &m_tools.at(m_tracked) : nullptr;
+}
+
+QString TooltipWindow::tipText(const ToolInfo &tool) const
+{
+    if (m_settings.title.isEmpty() && !m_settings.background.isValid() && !m_settings.text.isValid()
+        && m_settings.maxWidth < 0)
+        return tool.text;
+    // Rich text carries the title, the colours and the width limit of this window's tips only.
+    QString style;
+    if (m_settings.background.isValid())
+        style += QStringLiteral("background-color:%1;").arg(m_settings.background.name());
+    if (m_settings.text.isValid())
+        style += QStringLiteral("color:%1;").arg(m_settings.text.name());
+    QString html = QStringLiteral("<table style=\"%1\"").arg(style);
+    if (m_settings.maxWidth >= 0)
+        html += QStringLiteral(" width=\"%1\"").arg(m_settings.maxWidth);
+    html += QStringLiteral("><tr><td>");
+    if (!m_settings.title.isEmpty())
+        html += QStringLiteral("<b>%1</b><br>").arg(m_settings.title.toHtmlEscaped());
+    html += tool.text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    html += QStringLiteral("</td></tr></table>");
+    return html;
 }
 
 const ToolInfo *TooltipWindow::toolOf(const QWidget *window) const
@@ -62,6 +152,9 @@ void TooltipWindow::relayEvent(const Message &message)
     if (message.message != message::MouseMove || !message.window)
         return;
     m_lastRelayed = message;
+    // A tracking tip stays where it was put, whatever the pointer does.
+    if (m_tracked >= 0)
+        return;
     const QPoint pos = pointFromParam(static_cast<qint32>(message.lparam));
     int hit = -1;
     for (qsizetype i = 0; i < m_tools.size(); ++i) {
@@ -87,7 +180,8 @@ void TooltipWindow::relayEvent(const Message &message)
 
 const ToolInfo *TooltipWindow::activeTool() const
 {
-    return m_active >= 0 ? &m_tools.at(m_active) : nullptr;
+    const int i = m_tracked >= 0 ? m_tracked : m_active;
+    return i >= 0 ? &m_tools.at(i) : nullptr;
 }
 
 void TooltipWindow::showPendingTip()
@@ -96,7 +190,9 @@ void TooltipWindow::showPendingTip()
     const ToolInfo *tool = activeTool();
     if (!tool || !tool->window || tool->text.isEmpty())
         return;
-    QToolTip::showText(m_globalPos, tool->text, tool->window, tool->rect);
+    if (m_settings.fontSet)
+        QToolTip::setFont(m_settings.font);
+    QToolTip::showText(m_globalPos, tipText(*tool), tool->window, m_tracked >= 0 ? QRect() : tool->rect);
     m_shown = true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/win/messages.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -27,6 +29,21 @@ struct ToolInfo {
     QString text;
 };
 
+// What holds for every tool of one tooltip window.
+struct TooltipSettings {
+    bool balloon = false;
+    int maxWidth = -1; // pixels; -1: as wide as the text
+    QColor background;  // invalid: the desktop's tip colours
+    QColor text;
+    int titleIcon = 0;  // 0 none, 1 information, 2 warning, 3 error
+    QString title;
+    QFont font;
+    bool fontSet = false;
+    QPoint trackPosition; // screen pixels
+
+    bool operator==(const TooltipSettings &) const = default;
+};
+
 class TooltipWindow : public QObject {
     Q_OBJECT
 
@@ -39,6 +56,10 @@ public:
     // Replaces text and rectangle of the tool with the same window and id; false when there is
     // no such tool.
     bool updateTool(const ToolInfo &tool);
+    // Drops the tool with that window and id; false when there is none.
+    bool removeTool(const QWidget *window, quint32 id);
+    // The tool with that window and id, or nullptr.
+    const ToolInfo *tool(const QWidget *window, quint32 id) const;
     // The first tool registered for the window, or nullptr.
     const ToolInfo *toolOf(const QWidget *window) const;
     int toolCount() const;
@@ -54,8 +75,19 @@ public:
     bool isTipShown() const { return m_shown; }
     void showPendingTip();
 
+    TooltipSettings settings() const { return m_settings; }
+    // A tip that shows takes the new look at once.
+    void setSettings(const TooltipSettings &settings);
+
+    // A tracking tool shows its tip at the track position, wherever the pointer is, until
+    // tracking stops. False when there is no such tool.
+    bool setTracking(const QWidget *window, quint32 id, bool on);
+    const ToolInfo *trackedTool() const;
+
 private:
     void hideTip();
+    int indexOf(const QWidget *window, quint32 id) const;
+    QString tipText(const ToolInfo &tool) const;
 
     QList<ToolInfo> m_tools;
     int m_active = -1;
@@ -63,6 +95,8 @@ private:
     QPoint m_globalPos;
     bool m_shown = false;
     QTimer m_restTimer;
+    TooltipSettings m_settings;
+    int m_tracked = -1;
 };
 
 } // namespace platform::win
