@@ -1,29 +1,12 @@
 #include "controls/caption_picture_button.h"
 
+#include "controls/hooked_picture.h"
 #include "platform/ui/units.h"
 
 #include <QFont>
 #include <QPalette>
 
 using platform::ui::unitsToPixels;
-
-// The picture part, with the button's scripts for its events.
-class CaptionPictureButton::Picture : public uo_picbutton2 {
-public:
-    Picture(CaptionPictureButton *owner) : uo_picbutton2(owner), m_owner(owner) {}
-
-    long mousemove(quint32 flags, int xpos, int ypos) override
-    {
-        const long result = uo_picbutton2::mousemove(flags, xpos, ypos);
-        m_owner->pictureMoved();
-        return result;
-    }
-
-    void clicked() override { m_owner->trigger(QStringLiteral("ue_clicked")); }
-
-private:
-    CaptionPictureButton *m_owner;
-};
 
 namespace {
 
@@ -57,7 +40,7 @@ CaptionPictureButton::CaptionPictureButton(QWidget *parent, const QString &name,
     st_1->setFocusPolicy(Qt::NoFocus);
     st_1->setAutoFillBackground(true);
 
-    p_1 = new Picture(this);
+    p_1 = new HookedPicture(this, [this] { pictureMoved(); }, [this] { trigger(QStringLiteral("ue_clicked")); });
     p_1->setObjectName(QStringLiteral("p_1"));
     p_1->setGeometry(unitsToPixels(layout.picture));
     p_1->setCursor(Qt::PointingHandCursor);

@@ -56,8 +56,6 @@ protected:
     virtual QString disabledPicture() const { return s_up1; }
 
 private:
-    class Picture;
-
     void applyProperties();
     void pictureMoved();
     void setCaptionBackground(const QColor &colour);

@@ -64,7 +64,8 @@ int n_tooltip::of_removetool(QWidget *ado_object, int ai_toolid)
     return 1;
 }
 
-void n_tooltip::of_settiptext(QWidget *ado_object, qint32 al_uid, const QString &as_tiptext)
+template <class Change>
+void n_tooltip::changeTool(QWidget *ado_object, qint32 al_uid, Change change)
 {
     if (!hwndtt)
         return;
@@ -72,21 +73,21 @@ void n_tooltip::of_settiptext(QWidget *ado_object, qint32 al_uid, const QString 
     if (!known)
         return;
     ToolInfo changed = *known;
-    changed.text = platform::text::leftBytes(as_tiptext, setTextBytes);
+    change(changed);
     hwndtt->updateTool(changed);
+}
+
+void n_tooltip::of_settiptext(QWidget *ado_object, qint32 al_uid, const QString &as_tiptext)
+{
+    changeTool(ado_object, al_uid,
+               [&](ToolInfo &tool) { tool.text = platform::text::leftBytes(as_tiptext, setTextBytes); });
 }
 
 void n_tooltip::of_updatetiprect(QWidget *ado_object, qint32 al_uid, qint32 al_left, qint32 al_top, qint32 al_right,
                                  qint32 al_bottom)
 {
-    if (!hwndtt)
-        return;
-    const ToolInfo *known = hwndtt->tool(ado_object, static_cast<quint32>(al_uid));
-    if (!known)
-        return;
-    ToolInfo changed = *known;
-    changed.rect = QRect(QPoint(al_left, al_top), QPoint(al_right - 1, al_bottom - 1));
-    hwndtt->updateTool(changed);
+    changeTool(ado_object, al_uid,
+               [&](ToolInfo &tool) { tool.rect = QRect(QPoint(al_left, al_top), QPoint(al_right - 1, al_bottom - 1)); });
 }
 
 void n_tooltip::of_settrack(QWidget *ado_object, int ai_uid, std::optional<bool> ab_status)

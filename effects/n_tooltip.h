@@ -69,4 +69,6 @@ public:
 private:
     template <class Change>
     void changeSettings(Change change);
+    template <class Change>
+    void changeTool(QWidget *ado_object, qint32 al_uid, Change change);
 };

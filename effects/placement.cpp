@@ -50,30 +50,29 @@ int halfOf(int dx)
     return static_cast<int>(dx - dx * 0.5);
 }
 
+// Sets X, then Y, each from the screen's and the window's extent on its axis in units.
+template <class Place>
+void placeOnScreen(QWidget *aw_win, Place place)
+{
+    if (!aw_win)
+        return;
+    const std::optional<QSize> screen = screenUnits(aw_win);
+    if (!screen)
+        return;
+    setX(aw_win, place(screen->width(), unitWidth(aw_win)));
+    setY(aw_win, place(screen->height(), unitHeight(aw_win)));
+}
+
 } // namespace
 
 void gf_center_window(QWidget *aw_win)
 {
-    if (!aw_win)
-        return;
-    const std::optional<QSize> screen = screenUnits(aw_win);
-    if (!screen)
-        return;
-    const int dx = screen->width() - unitWidth(aw_win);
-    setX(aw_win, halfOf(dx));
-    const int dy = screen->height() - unitHeight(aw_win);
-    setY(aw_win, halfOf(dy));
+    placeOnScreen(aw_win, [](int screen, int window) { return halfOf(screen - window); });
 }
 
 void gf_rightdown_window(QWidget *aw_win)
 {
-    if (!aw_win)
-        return;
-    const std::optional<QSize> screen = screenUnits(aw_win);
-    if (!screen)
-        return;
-    setX(aw_win, screen->width() - unitWidth(aw_win));
-    setY(aw_win, screen->height() - unitHeight(aw_win));
+    placeOnScreen(aw_win, [](int screen, int window) { return screen - window; });
 }
 
 int f_setwincenter(QWidget *ao_windows)

@@ -1,35 +1,18 @@
 #include "effects/uo_pcibuttonmin2.h"
 
+#include "controls/hooked_picture.h"
 #include "platform/ui/units.h"
 
 #include <QPalette>
 
-// The picture, with the button's scripts for its events.
-class uo_pcibuttonmin2::Picture : public uo_picbutton2 {
-public:
-    explicit Picture(uo_pcibuttonmin2 *owner) : uo_picbutton2(owner), m_owner(owner) {}
-
-    long mousemove(quint32 flags, int xpos, int ypos) override
-    {
-        const long result = uo_picbutton2::mousemove(flags, xpos, ypos);
-        m_owner->pictureMoved();
-        return result;
-    }
-
-    void clicked() override { m_owner->trigger(QStringLiteral("ue_clicked")); }
-
-private:
-    uo_pcibuttonmin2 *m_owner;
-};
-
 uo_pcibuttonmin2::uo_pcibuttonmin2(QWidget *parent, const QString &name, const Design &design)
     : QWidget(parent), WindowCore(this, name), s_up1(design.s_up1), s_up2(design.s_up2), s_up3(design.s_up3),
-      s_tag(design.s_tag)
+      s_tag(design.s_tag), s_text(design.s_text)
 {
     setDesignSize(119, 100);
     setCursor(Qt::PointingHandCursor);
 
-    p_1 = new Picture(this);
+    p_1 = new HookedPicture(this, [this] { pictureMoved(); }, [this] { trigger(QStringLiteral("ue_clicked")); });
     p_1->setObjectName(QStringLiteral("p_1"));
     p_1->setGeometry(platform::ui::unitsToPixels(0, 0, 110, 96));
     p_1->setCursor(Qt::PointingHandCursor);

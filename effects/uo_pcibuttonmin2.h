@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/uo_pcibuttonmin.h"
 #include "controls/uo_picbutton2.h"
 #include "controls/uo_tooltip.h"
 #include "platform/ui/window_core.h"
@@ -18,12 +19,8 @@ class uo_pcibuttonmin2 : public QWidget, public platform::ui::WindowCore {
     Q_OBJECT
 
 public:
-    struct Design {
-        QString s_up1;
-        QString s_up2;
-        QString s_up3;
-        QString s_tag;
-    };
+    // The picture-button family's design values; s_text is kept but shown nowhere.
+    using Design = uo_pcibuttonmin::Design;
 
     explicit uo_pcibuttonmin2(QWidget *parent = nullptr, const QString &name = QStringLiteral("uo_pcibuttonmin2"),
                               const Design &design = {});
@@ -48,8 +45,6 @@ public:
     static QColor baseColour() { return QColor(247, 245, 230); }
 
 private:
-    class Picture;
-
     void pictureMoved();
 
     bool m_tipRegistered = false;

@@ -1,6 +1,6 @@
 #include "effects/n_tooltip.h"
 
-#include "effects_test_support.h"
+#include "tests/controls/controls_test_support.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/scripted_responder.h"
 
@@ -13,7 +13,7 @@ using platform::win::TooltipSettings;
 
 TEST(TooltipService, SettingsRoundTripAndBelongToTheWholeWindow)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     ScriptedResponder responder;
     n_tooltip tips;
     QWidget first, second;
@@ -58,7 +58,7 @@ TEST(TooltipService, SettingsRoundTripAndBelongToTheWholeWindow)
 
 TEST(TooltipService, StandardTipsForAnyOtherStyle)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     n_tooltip tips;
     QWidget control;
     tips.of_controlregister(&control, n_tooltip::tts_balloon, QStringLiteral("x"), 0, QString(), 100, 0, 0);
@@ -70,7 +70,7 @@ TEST(TooltipService, StandardTipsForAnyOtherStyle)
 
 TEST(TooltipService, IdsRejectedAddsRemovalAndTracking)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     ScriptedResponder responder;
     n_tooltip tips;
     QWidget a, b;
@@ -106,7 +106,7 @@ TEST(TooltipService, IdsRejectedAddsRemovalAndTracking)
 
 TEST(TooltipService, TipTextsAreCutWithoutSplittingACharacter)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     n_tooltip tips;
     QWidget control;
     struct Case {

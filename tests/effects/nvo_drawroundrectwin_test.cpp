@@ -1,6 +1,6 @@
 #include "effects/nvo_drawroundrectwin.h"
 
-#include "effects_test_support.h"
+#include "tests/controls/controls_test_support.h"
 #include "platform/win/window_region.h"
 
 #include <QWidget>
@@ -13,7 +13,7 @@ using namespace platform::win;
 
 TEST(RoundedWindowRegion, CornerEllipsesAreTheSizeDividedByTheDegree)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     nvo_drawroundrectwin service;
     struct Case {
         QSize window;
@@ -40,7 +40,7 @@ TEST(RoundedWindowRegion, CornerEllipsesAreTheSizeDividedByTheDegree)
 
 TEST(RoundedWindowRegion, TheMaskCutsTheCornersAndKeepsTheRest)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     QWidget window;
     window.resize(200, 100);
     nvo_drawroundrectwin().of_drawroundrect(&window, 4); // 50 x 25 corner ellipses
@@ -53,7 +53,7 @@ TEST(RoundedWindowRegion, TheMaskCutsTheCornersAndKeepsTheRest)
 
 TEST(RoundedWindowRegion, ALaterCallReplacesTheRegionAndDegreeZeroKeepsTheShape)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     nvo_drawroundrectwin service;
     QWidget window;
     window.resize(600, 400);

@@ -1,6 +1,6 @@
 #include "effects/nvo_numericbitoperation.h"
 
-#include "effects_test_support.h"
+#include "tests/controls/controls_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "effects/nvo_setwinanieffect.h"
 
-#include "effects_test_support.h"
+#include "tests/controls/controls_test_support.h"
 #include "platform/win/animation.h"
 
 #include <QWidget>
@@ -43,7 +43,7 @@ TEST(WindowAnimation, EachEffectHasItsFlags)
 
 TEST(WindowAnimation, EveryEffectEndsWithTheWindowShownOrHiddenAtItsPlace)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     nvo_setwinanieffect service;
     for (const int time : {0, 30}) {
         const FixedAnimationTime shortened(time);
@@ -67,7 +67,7 @@ TEST(WindowAnimation, EveryEffectEndsWithTheWindowShownOrHiddenAtItsPlace)
 
 TEST(WindowAnimation, NothingHappensWithoutAnEffectOrTheRightWord)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     const FixedAnimationTime shortened(0);
     nvo_setwinanieffect service;
     QWidget window;

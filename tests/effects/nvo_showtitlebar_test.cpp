@@ -1,6 +1,6 @@
 #include "effects/nvo_showtitlebar.h"
 
-#include "effects_test_support.h"
+#include "tests/controls/controls_test_support.h"
 #include "platform/win/window_style.h"
 
 #include <QWidget>
@@ -33,7 +33,7 @@ struct Frame {
 
 TEST(TitleBarAndBorder, EachCallRewritesTheStyleWordAsSpecified)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     nvo_showtitlebar service;
     using Call = std::function<void(QWidget *)>;
     const Call hide = [&](QWidget *w) { service.of_showorhidetitlebar(false, w); };
@@ -96,7 +96,7 @@ TEST(TitleBarAndBorder, TheStyleWordBecomesTheWindowFlags)
 
 TEST(TitleBarAndBorder, AShownWindowKeepsItsPlaceSizeAndVisibility)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     nvo_showtitlebar service;
     QWidget window;
     window.setGeometry(50, 60, 300, 200);

@@ -1,6 +1,6 @@
 #include "effects/placement.h"
 
-#include "effects_test_support.h"
+#include "tests/controls/controls_test_support.h"
 #include "platform/ui/units.h"
 #include "platform/win/screen.h"
 
@@ -43,7 +43,7 @@ QPoint pixelsOf(QPoint units)
 
 TEST(WindowPlacement, CentreLowerRightAndCheckedCentreForScreenAndWindowSizes)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     struct Case {
         const char *what;
         QSize screen;   // units
@@ -80,7 +80,7 @@ TEST(WindowPlacement, CentreLowerRightAndCheckedCentreForScreenAndWindowSizes)
 
 TEST(WindowPlacement, NoScreenOrNoWindowLeavesEverythingWhereItIs)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     auto window = windowOf(QSize(100, 100));
     const QPoint start = window->pos();
     {

@@ -3,7 +3,7 @@
 #include "effects/uo_public_statictext.h"
 #include "effects/uo_transparent_st.h"
 
-#include "effects_test_support.h"
+#include "tests/controls/controls_test_support.h"
 
 #include <QImage>
 #include <QPainter>
@@ -54,7 +54,7 @@ int textPixels(const QImage &image)
 
 TEST(TransparentStaticTexts, TheKeyColourShowsTheParentBeneathOnceCaptured)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     Patterned window;
     auto *text = new u_statictext(&window);
     text->setGeometry(10, 10, 120, 30);
@@ -86,7 +86,7 @@ TEST(TransparentStaticTexts, TheKeyColourShowsTheParentBeneathOnceCaptured)
 
 TEST(TransparentStaticTexts, AMovedTextKeepsTheBackgroundOfItsFirstPlace)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     Patterned window;
     auto *text = new u_statictext(&window);
     text->setGeometry(8, 10, 120, 30); // starts on a blue stripe
@@ -127,7 +127,7 @@ TEST(TransparentStaticTexts, RecompositionIsColourExact)
 
 TEST(TransparentStaticTexts, ToolkitTransparentTextsShowTheParentWithoutHiding)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     Patterned window;
     auto *pub = new uo_public_statictext(&window);
     auto *plain = new uo_transparent_st(&window);

@@ -1,6 +1,6 @@
 #include "effects/uo_pcibuttonmin2.h"
 
-#include "effects_test_support.h"
+#include "tests/controls/controls_test_support.h"
 #include "platform/win/messages.h"
 
 #include <QPalette>
@@ -28,7 +28,7 @@ void moveOff(uo_pcibuttonmin2 &b) { b.p_1->mousemove(0, -20, 20); }
 
 TEST(PictureOnlyButton, CreationAppliesThePictures)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     auto b = closeButton();
     EXPECT_EQ(b->palette().color(QPalette::Window), QColor(247, 245, 230));
     EXPECT_EQ(b->designSize(), QSize(119, 100));
@@ -43,7 +43,7 @@ TEST(PictureOnlyButton, CreationAppliesThePictures)
 
 TEST(PictureOnlyButton, StatesFollowThePointerFlashAndEnabled)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     auto b = closeButton();
     struct Step {
         const char *what;
@@ -71,7 +71,7 @@ TEST(PictureOnlyButton, StatesFollowThePointerFlashAndEnabled)
 
 TEST(PictureOnlyButton, TheTipRegistersOnceAndEveryMoveIsRelayed)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     auto b = closeButton();
     for (int i = 0; i < 5; ++i) {
         moveOver(*b);
@@ -105,7 +105,7 @@ TEST(PictureOnlyButton, TheTipRegistersOnceAndEveryMoveIsRelayed)
 
 TEST(PictureOnlyButton, EveryReleaseOnThePictureRaisesUeClickedOnce)
 {
-    EffectsFixture fixture;
+    ControlsFixture fixture;
     auto b = closeButton();
     int clicks = 0;
     b->setEvent(QStringLiteral("ue_clicked"), [&] { ++clicks; });
