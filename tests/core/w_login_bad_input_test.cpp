@@ -96,6 +96,7 @@ TEST_P(LoginWindowBadInputTest, EachRefusedEntryHasItsMessageItsFocusAndChangesN
         {"a percent sign", {QStringLiteral("%")}, {}, kNoSuchId, StaffId},
         {"an underscore", {QStringLiteral("99_")}, {}, kNoSuchId, StaffId},
         {"a tab inside the ID", {QStringLiteral("9\t99"), false}, {}, kNoSuchId, StaffId},
+        {"a stored ID with a NUL and more after it", {QStringLiteral("999") + QChar(0) + 'x', false}, {}, kNoSuchId, StaffId},
         {"the ID in full-width digits", {QStringLiteral("９９９")}, {}, kNoSuchId, StaffId},
         {"a digest password typed one byte too long", {QStringLiteral("001")}, {QStringLiteral("s3cret1xy")}, kWrongPassword,
          Password},
