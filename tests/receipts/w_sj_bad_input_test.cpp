@@ -64,6 +64,8 @@ TEST_P(BadInputTest, FormFieldsRefuseWhatTheyCannotHoldAndTheSaveStoresOnlyWhatW
         // Only a name of blanks counts as none; control characters are a name, stored as pasted.
         {"a name of control characters only", false, QStringLiteral("xm"), QStringLiteral("\t\r\n"), true, {}, QStringLiteral("\t\r\n"),
          {}, QStringLiteral("xm")},
+        {"a name with a NUL inside", false, QStringLiteral("xm"), QStringLiteral("张") + QChar(0) + QStringLiteral("三"), true, kInvalid,
+         prev, {}, QStringLiteral("xm")},
         {"an inpatient number of 16 bytes", true, QStringLiteral("zyh"), QStringLiteral("Z234567890123456"), true, {},
          QStringLiteral("Z23456789012345"), {}, QStringLiteral("zyh")},
         {"a receipt date that does not exist", false, QStringLiteral("rq"), QStringLiteral("2100-02-30"), false, kInvalid, prev, {},
@@ -189,6 +191,46 @@ TEST_P(BadInputTest, GridAmountsTakeOnlyWhatTheirMaskAllows)
             ASSERT_EQ(row.size(), 1);
             EXPECT_EQ(QString::number(row[0][0].toDouble(), 'g', 17), c.amount);
         }
+        delete w;
+    }
+}
+
+TEST_P(BadInputTest, ATypedSerialWithQuoteOrPatternCharactersIsTheReceiptsOwn)
+{
+    // Such a serial must be checked, stored and carried to the items as typed, and must not be
+    // confused with a stored serial it would match as a pattern.
+    ai_iflxh = 1;
+    storeReceipt(QStringLiteral("N1x"), testDay().addDays(-1));
+    struct Case {
+        const char *name;
+        QString typed;
+        QString message;  // empty: accepted and saved under it
+    };
+    const Case cases[] = {
+        {"a quote", QStringLiteral("N'1"), {}},
+        {"percent, matching a stored serial as a pattern", QStringLiteral("N%"), {}},
+        {"underscore, matching a stored serial as a pattern", QStringLiteral("N1_"), {}},
+        {"a backslash", QStringLiteral("N\\1"), {}},
+        {"a NUL inside", QStringLiteral("N") + QChar(0) + QStringLiteral("2"), QStringLiteral("业务流水号不能包含控制字符！")},
+        {"a tab inside", QStringLiteral("N\t2"), QStringLiteral("业务流水号不能包含控制字符！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from sjsfxm"));
+        exec(QStringLiteral("delete from sfsj where xlh <> 'N1x'"));
+        w_sj *w = openForPatient();
+        fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
+        const QString original = w->dw_1->store().getItemString(1, QStringLiteral("xlh"));
+        const qsizetype shown = responder.boxes().size();
+        paste(w->dw_1, QStringLiteral("xlh"), c.typed);
+        w->dw_1->setColumn(QStringLiteral("xm"));
+        EXPECT_EQ(texts().mid(shown), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        const QString serial = c.message.isEmpty() ? c.typed : original;
+        EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("xlh")), serial);
+        EXPECT_EQ(w->uf_savedata(), 0) << texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(count(QStringLiteral("sfsj"), QStringLiteral("xlh = ?"), {serial}), 1);
+        EXPECT_EQ(count(QStringLiteral("sjsfxm"), QStringLiteral("xlh = ?"), {serial}), 1);
+        EXPECT_EQ(count(QStringLiteral("sfsj")), 2);
         delete w;
     }
 }
