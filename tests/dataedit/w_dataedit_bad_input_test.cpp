@@ -91,6 +91,43 @@ TEST_P(DataEditBadInputTest, SettlementMethodKeysAreStoredAsTypedAndFoundAgain)
     EXPECT_EQ(responder.pendingAnswers(), 0);
 }
 
+TEST_P(DataEditBadInputTest, ANulInAnyFieldIsRefusedAsInvalidAndNothingIsStored)
+{
+    struct Case {
+        const char *name;
+        QString column;
+        QString message;
+    };
+    const Case cases[] = {
+        {"in the key", QStringLiteral("jsfs"), QStringLiteral("您输入的结算方式无效！")},
+        {"in the remark", QStringLiteral("bz"), QStringLiteral("您输入的备注无效！")},
+    };
+    auto *w = open(QStringLiteral("d_list_jsfs"), QStringLiteral("d_edit_jsfs"));
+    const auto before = stored(QStringLiteral("select jsfs, bz from jsfs order by jsfs"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        click(w->uo_1);
+        paste(w->dw_1, QStringLiteral("jsfs"), QStringLiteral("新方式"));
+        const qsizetype shown = responder.boxes().size();
+        paste(w->dw_1, c.column, QStringLiteral("n") + QChar(0) + QStringLiteral("b"));
+        ASSERT_EQ(responder.boxes().size(), shown + 1);
+        EXPECT_EQ(responder.boxes().last().title, QStringLiteral("操作提示"));
+        EXPECT_EQ(responder.boxes().last().text, c.message);
+        EXPECT_EQ(w->dw_1->getColumnName(), c.column);
+        EXPECT_FALSE(w->dw_1->store().getItemString(1, c.column).contains(QChar(0)));
+        // Given up, the row is saved without it.
+        paste(w->dw_1, c.column, QStringLiteral("新方式"));
+        click(w->uo_11);
+        EXPECT_EQ(responder.boxes().last().text, kSaved);
+        EXPECT_EQ(count(QStringLiteral("jsfs"), QStringLiteral("jsfs = ?"), {QStringLiteral("新方式")}), 1);
+        exec(QStringLiteral("delete from jsfs where jsfs = '新方式'"));
+        EXPECT_EQ(stored(QStringLiteral("select jsfs, bz from jsfs order by jsfs")), before);
+        click(w->uo_12);
+        ASSERT_FALSE(w->ib_ifedit);
+    }
+    EXPECT_EQ(responder.pendingAnswers(), 0);
+}
+
 TEST_P(DataEditBadInputTest, ChargeItemAmountsBeyondADoubleAreRefusedAndTheRowKeepsItsValue)
 {
     const QString kAmount = QStringLiteral("您输入的默认金额无效！");
