@@ -42,6 +42,11 @@ LoginOutcome login(const QString &staffIdEntered, const QString &passwordEntered
         error(QStringLiteral("错误提示"), QStringLiteral("您输入的工号无效!"));
         return {false, LoginFocus::StaffId};
     }
+    // No stored ID holds a NUL, and one driver would compare only the text before it.
+    if (staffId.contains(QChar(0))) {
+        error(QStringLiteral("错误提示"), QStringLiteral("找不到该工号！"));
+        return {false, LoginFocus::StaffId};
+    }
     QVariantList row;
     sqlca.selectInto(QStringLiteral("select count(yh.yhid) from yh where yh.yhid = ?"), {staffId}, row);
     if (sqlca.SQLCode != 0) {

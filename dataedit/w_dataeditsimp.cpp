@@ -144,7 +144,13 @@ w_dataeditsimp::w_dataeditsimp(const QString &name, QWidget *parent) : Window(na
         messageBox(QStringLiteral("错误提示0001"), e.text, StopSign);
         return 1;
     };
-    dw_1->itemChanged = [this](long row, int column, const QString &text) { return ue_itemchanged(row, column, text); };
+    dw_1->itemChanged = [this](long row, int column, const QString &text) {
+        // A NUL (only a paste brings one) would cut the value short in one database driver and
+        // be refused by the other: it is refused here, with the message of any invalid value.
+        if (text.contains(QChar(0)))
+            return 1;
+        return ue_itemchanged(row, column, text);
+    };
     dw_1->itemError = [this](long row, int column, const QString &) { return itemError(row, column); };
     dw_1->clicked = [this](int, int, long row, const QString &) {
         clicked(row);

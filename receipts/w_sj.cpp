@@ -174,6 +174,15 @@ void w_sj::ue_opened()
     dw_1->store().modify(QStringLiteral("xlh.Edit.DisplayOnly='%1' rq.Edit.DisplayOnly='%2'")
                              .arg(ai_iflxh == 1 ? QStringLiteral("no") : QStringLiteral("yes"),
                                   ai_ifrq == 1 ? QStringLiteral("no") : QStringLiteral("yes")));
+    // A text field takes no more GBK bytes than its column holds, so that a long name is cut
+    // while it is typed instead of failing the save on one engine and being stored whole on the
+    // other. The typed serial keeps its own message for a serial that is too long.
+    QStringList limits;
+    for (const auto &c : dw_1->store().definition().columns)
+        if (c.type == platform::dataview::ColType::Char && c.length > 0
+            && c.editStyle() == platform::dataview::EditStyle::Edit && c.name != QLatin1String("xlh"))
+            limits << QStringLiteral("%1.Edit.Limit=%2").arg(c.name).arg(c.length);
+    dw_1->store().modify(limits.join(QLatin1Char(' ')));
     ue_new();
 }
 

@@ -40,6 +40,10 @@ QVariant variantOf(Real r) { return r ? QVariant(*r) : QVariant(); }
 int w_sj::dw_1_itemchanged(long, int column, const QString &data)
 {
     const QString name = dw_1->store().columnName(column);
+    // A NUL (only a paste brings one) ends the text for one database driver and is refused by
+    // the other: the value is refused here, as any other the column cannot hold.
+    if (name != QLatin1String("xlh") && data.contains(QChar(0)))
+        return 1;
     if (name == QLatin1String("ylzl") || name == QLatin1String("zyks")) {
         post(QStringLiteral("ue_jsje"));
     } else if (name == QLatin1String("lx")) {
@@ -69,6 +73,13 @@ int w_sj::checkTypedSerial(const QString &data)
         messageBox(title, QStringLiteral("业务流水号不能为空！"));
         return 2;
     }
+    // A serial is printed, searched for and typed again: no character in it may be invisible or
+    // end the text early in the database.
+    for (const QChar c : t)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            messageBox(title, QStringLiteral("业务流水号不能包含控制字符！"));
+            return 2;
+        }
     if (platform::text::gbkLength(t) > receipts::kSerialMaxBytes) {
         messageBox(title, QStringLiteral("业务流水号不能超过%1个字节！").arg(receipts::kSerialMaxBytes));
         return 2;

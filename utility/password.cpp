@@ -18,6 +18,10 @@ bool isPasswordDigest(const QString &stored)
 
 QString digestPassword(const QString &password)
 {
+    // The hashing function reads a C string: a NUL would end the password early, and the digest
+    // would stand for a shorter password than the one typed.
+    if (password.contains(QChar(0)))
+        return {};
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
     if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt))
         return {};
@@ -37,6 +41,9 @@ bool passwordMatches(const QVariant &stored, const QString &entered)
     const QString value = stored.toString();
     if (!isPasswordDigest(value))
         return value == entered;
+    // Whatever follows a NUL would go unchecked (see digestPassword).
+    if (entered.contains(QChar(0)))
+        return false;
     crypt_data data;
     std::memset(&data, 0, sizeof data);
     const QByteArray setting = value.toLatin1();
