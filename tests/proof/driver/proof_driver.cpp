@@ -300,8 +300,10 @@ private:
             log.line(QStringLiteral("shown check ") + failure->text);
             return;
         }
-        const QVector<receipts::ItemSlot> filled = receipts::storedSlots(grid);
         for (int attempt = 0; attempt < 3; ++attempt) {
+            // Read from the grid at every save, as the window does: a serial typed after a
+            // refusal is in the grid's rows.
+            const QVector<receipts::ItemSlot> filled = receipts::storedSlots(grid);
             if (!receipts::fillItemRows(items, filled) || items.rowCount() == 0
                 || !receipts::firstDuplicate(filled).isNull()) {
                 log.line(QStringLiteral("shown items"));
