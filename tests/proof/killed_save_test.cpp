@@ -20,6 +20,9 @@ namespace {
 
 using namespace proof;
 
+// However fast the engine saves, the driver dies at least this often.
+constexpr int kMinKills = 30;
+
 struct Kills {
     int runs = 0;
     int midway = 0; // kills that found the log's last line a begun, unfinished step
@@ -51,8 +54,8 @@ Kills killRepeatedly(const std::function<QStringList(int)> &args, const QString 
 {
     Kills k;
     QRandomGenerator random(20261214);
-    double aimMicroseconds = 2000;
-    while (!done() && k.runs < 400) {
+    double aimMicroseconds = 1000;
+    while ((!done() || k.runs < kMinKills) && k.runs < 400) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(driverPath(), args(k.runs));
@@ -112,7 +115,7 @@ TEST_P(KilledDriverTest, EveryReceiptReportedStoredSurvivesWholeAndNothingHalfSt
 {
     constexpr long kSaves = 1000;
     const QString log = path(QStringLiteral("save.log"));
-    const Kills k = killRepeatedly([&](int run) { return saveArgs(log, run); }, log, QStringLiteral("start"), 600, [&] {
+    const Kills k = killRepeatedly([&](int run) { return saveArgs(log, run); }, log, QStringLiteral("start"), GetParam() == QLatin1String("sqlite") ? 300 : 1000, [&] {
         SaveLog saves;
         addSaveLog(saves, readLog(log));
         return saves.stored.size() >= kSaves;
