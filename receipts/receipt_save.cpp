@@ -190,6 +190,7 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
                          bool serialAllocated)
 {
     WriteResult result;
+    int stalled = 0;
     for (;;) {
         ++result.attempts;
         result.serial = form.getItemString(1, QStringLiteral("xlh"));
@@ -203,14 +204,20 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
                 result.outcome = WriteOutcome::SerialTaken;
                 return result;
             }
-            if (result.attempts >= kMaxSerialTries)
-                return result;
             const QVariant rq = form.getItem(1, QStringLiteral("rq"));
             const QDate day = rq.typeId() == QMetaType::QDateTime ? rq.toDateTime().date() : rq.toDate();
             const SerialResult next = serialForRetry(tr, prefix, result.serial, day);
             if (!next) {
                 result.outcome = WriteOutcome::NoFreeSerial;
                 result.error = next.errorText;
+                return result;
+            }
+            // A serial another workstation stored moves the day on, and the next one is tried
+            // however busy the day is: on a busy server a workstation may lose many races in a
+            // row, and each one is a receipt stored. Only a serial the database refuses while
+            // the probe finds it free would loop for ever; that is what the tries bound.
+            if (next.xlh == result.serial && ++stalled >= kMaxSerialTries) {
+                result.serialsExhausted = true;
                 return result;
             }
             applySerial(form, &grid, &items, result.serial, next.xlh);

@@ -88,19 +88,23 @@ struct WriteResult {
     QString serial;     // the serial the receipt was stored under (or last tried)
     QString error;
     int attempts = 0;
+    bool serialsExhausted = false; // refused as a duplicate kMaxSerialTries times without the day moving on
     bool renumbered() const { return attempts > 1; }
 };
 
-// How many serials the save tries before it gives up on a busy day.
+// How many times the save tries a serial that the database refuses as a duplicate although no
+// stored receipt shows it, before it gives up. Serials that other workstations stored first do
+// not count: they are tried past for as long as the day has free serials.
 constexpr int kMaxSerialTries = 20;
 
 // Step 16: the form's new row, then the item rows, then COMMIT, on `tr` (the stores are bound
 // to it). When the receipt row is refused as a duplicate key and the serial was allocated by
 // the program, the transaction is rolled back, the next free serial of the same date is taken
 // by the allocation rules (prefix `prefix`) and written into the receipt (applySerial), and the
-// write runs again, up to kMaxSerialTries times. A typed serial is never changed. After any
-// rollback the rows still count as unsaved, so a later call writes them all again; after the
-// commit their status is reset.
+// write runs again, until it is stored or no serial is free (kMaxSerialTries bounds only the
+// refusals that the day's stored receipts do not explain). A typed serial is never changed.
+// After any rollback the rows still count as unsaved, so a later call writes them all again;
+// after the commit their status is reset.
 WriteResult writeReceipt(platform::db::Transaction &tr, platform::dataview::DataStore &form,
                          platform::dataview::DataStore &grid, platform::dataview::DataStore &items,
                          const QString &prefix, bool serialAllocated);

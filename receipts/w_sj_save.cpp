@@ -121,7 +121,7 @@ int w_sj::uf_savedata()
         break;
     case receipts::WriteOutcome::Failed:
         // A run of duplicates longer than the tries was kept silent by the form's handler.
-        if (written.attempts >= receipts::kMaxSerialTries)
+        if (written.serialsExhausted)
             messageBox(QStringLiteral("错误提示0001"), QStringLiteral("dw_1更新收费单据出错：") + written.error, StopSign);
         break;
     }

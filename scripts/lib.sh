@@ -62,6 +62,35 @@ free_port() {
   return 1
 }
 
+# A throw-away PostgreSQL cluster: initdb into a temporary folder, a free port, fsync off.
+# Exports QUILLON_TEST_PG (an ODBC connection string without a database); stop_pg ends it and
+# removes the folder.
+start_pg() {
+  pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+  [ -x "$pgbin/initdb" ] || { say "PostgreSQL server binaries not found"; return 1; }
+  pgdir=$(mktemp -d /tmp/quillon-pg.XXXXXX)
+  as_pg=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown postgres "$pgdir"
+    as_pg=(runuser -u postgres --)
+  fi
+  # A random start, so that two runs on one machine rarely reach for the same port at once.
+  local port
+  port=$(free_port $((55432 + RANDOM % 400)) 55999)
+  "${as_pg[@]}" "$pgbin/initdb" -D "$pgdir/data" -E UTF8 --locale=C.UTF-8 -A trust -U quillon >/dev/null
+  "${as_pg[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $pgdir -c fsync=off" start >/dev/null
+  export QUILLON_TEST_PG="DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;UID=quillon"
+}
+
+stop_pg() {
+  if [ -n "${pgdir:-}" ] && [ -d "$pgdir" ]; then
+    "${as_pg[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -m immediate stop >/dev/null 2>&1 || true
+    rm -rf "$pgdir"
+  fi
+  pgdir=
+}
+
 # A throw-away print scheduler for the test run: cupsd with its own configuration, spool and log
 # folders under a temporary folder, listening only on a socket there (no TCP port, no system file
 # or service involved). Its queues are raw (no driver), and their device is a small backend that
