@@ -634,16 +634,17 @@ bool savePopupFace(const QString &folder, const QString &name, QSize size, const
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient band(0, 0, 0, page.top());
-    band.setColorAt(0, ink.lighter(150));
-    band.setColorAt(1, ink);
+    // Light enough for the black caption the pop-ups write over it.
+    band.setColorAt(0, ink.lighter(230));
+    band.setColorAt(1, ink.lighter(175));
     p.fillRect(QRect(0, 0, size.width(), page.top()), band);
-    p.setPen(QPen(ink.lighter(170), 1));
+    p.setPen(QPen(ink.lighter(120), 1));
     p.drawLine(0, page.top() - 1, size.width(), page.top() - 1);
     // A folded sheet left of the caption.
     const qreal g = qMin<qreal>(page.top() - 8, 16);
     const QRectF sheet(4, (page.top() - g) / 2, g * 0.8, g);
-    p.setPen(QPen(QColor(255, 255, 255, 220), 1));
-    p.setBrush(QColor(255, 255, 255, 170));
+    p.setPen(QPen(ink, 1));
+    p.setBrush(QColor(255, 255, 255, 220));
     p.drawRoundedRect(sheet, 1.5, 1.5);
     p.setPen(QPen(ink.darker(120), 1));
     for (int i = 1; i <= 3; ++i)
@@ -664,16 +665,16 @@ enum class Glyph { Minimise, Close };
 bool savePopupButton(const QString &folder, const QString &name, QSize size, Glyph glyph, const QColor &ink, bool hover)
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(ink.lighter(140));
+    image.fill(ink.lighter(215));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     if (hover) {
         p.setPen(Qt::NoPen);
-        p.setBrush(glyph == Glyph::Close ? QColor(214, 60, 50) : ink.lighter(175));
+        p.setBrush(glyph == Glyph::Close ? QColor(214, 60, 50) : ink.lighter(120));
         p.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 3, 3);
     }
     const QPointF c(size.width() / 2.0, size.height() / 2.0);
-    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(hover ? QColor(Qt::white) : ink.darker(130), 2, Qt::SolidLine, Qt::RoundCap));
     if (glyph == Glyph::Minimise) {
         p.drawLine(QPointF(c.x() - 5, c.y() + 4), QPointF(c.x() + 5, c.y() + 4));
     } else {
