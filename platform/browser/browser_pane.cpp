@@ -1,6 +1,7 @@
 #include "platform/browser/browser_pane.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -97,7 +98,8 @@ bool BrowserPane::navigate(const QString &pathOrAddress)
     const QString target = pathOrAddress.trimmed();
     if (target.isEmpty())
         return false;
-    const QUrl url = QUrl::fromUserInput(target, QString(), QUrl::AssumeLocalFile);
+    // A bare file name is a page in the current folder (the program's data folder).
+    const QUrl url = QUrl::fromUserInput(target, QDir::currentPath(), QUrl::AssumeLocalFile);
     QUrl shown;
     if (url.isLocalFile()) {
         const QFileInfo info(url.toLocalFile());

@@ -119,6 +119,15 @@ TEST(BrowserPane, ShowsLocalPagesAndStaysBlankOnWhatItCannotShow)
     EXPECT_FALSE(pane.navigate(dir.filePath(QStringLiteral("missing.html"))));
     EXPECT_EQ(pane.location(), QFileInfo(page.fileName()).absoluteFilePath());
     EXPECT_TRUE(pageText(pane).contains(QStringLiteral("青石镇卫生院")));
+
+    // A bare file name is looked for in the current folder.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    BrowserPane relative(QStringLiteral("ole_bottom"));
+    const bool taken = relative.navigate(QStringLiteral("title.html"));
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(relative.location(), QFileInfo(page.fileName()).absoluteFilePath());
 }
 
 TEST(BrowserPane, ShowsAWebPageAndRunsScriptsOnItsDocument)
