@@ -3,7 +3,6 @@
 #include "platform/dataview/store.h"
 #include "platform/os/ini.h"
 
-
 #include <algorithm>
 #include <limits>
 
