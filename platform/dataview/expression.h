@@ -50,6 +50,12 @@ public:
     static constexpr int kMaxDepth = 1000;
 
     Expression();  // invalid, as if parsed from an empty text
+    // A copy shares the parsed tree but binds anew: what a binding keeps (field values of the
+    // last row, aggregates) is written as it evaluates, so two copies never share one.
+    Expression(const Expression &other);
+    Expression &operator=(const Expression &other);
+    Expression(Expression &&) noexcept = default;
+    Expression &operator=(Expression &&) noexcept = default;
 
     static Expression parse(const QString &text, QString *error = nullptr);
 

@@ -104,7 +104,7 @@ struct FieldMemo {
         return row == at && generation == g && rows == r && current == c;
     }
     void moveTo(std::uint64_t g, int r, int c, int at, std::size_t programs);
-    void forget() { row = -2; }
+    void forget() { rows = -1; }  // no evaluation has -1 rows: nothing kept matches
 };
 
 struct Binding {
