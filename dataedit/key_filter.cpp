@@ -97,13 +97,20 @@ QString term(const st_colkey &key, const QVariant &value, QString *valueText)
     case Kind::Date:
         *valueText = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         return key.s_key + QStringLiteral(" = date('%1')").arg(*valueText);
-    case Kind::DateTime:
-        *valueText = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Milliseconds are written whenever there are any: a key cut to the second would select no
+    // row, or another row of the same second.
+    case Kind::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        *valueText = dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                                  : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         return key.s_key + QStringLiteral(" = datetime('%1')").arg(*valueText);
+    }
     case Kind::Time: {
         const QTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
-        *valueText = t.toString(QStringLiteral("hh:mm:ss"));
-        return QStringLiteral("string(%1, 'hh:mm:ss') = '%2'").arg(key.s_key, *valueText);
+        const bool ms = t.msec() != 0;
+        *valueText = t.toString(ms ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+        return QStringLiteral("string(%1, '%2') = '%3'")
+            .arg(key.s_key, ms ? QStringLiteral("hh:mm:ss.fff") : QStringLiteral("hh:mm:ss"), *valueText);
     }
     case Kind::Number:
     case Kind::Other:

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <atomic>
 
@@ -362,6 +363,7 @@ bool parseDefinitionText(const QString &text, QList<DefinitionLine> *lines, QStr
 // answers a number; the default part of "default<TAB>expression" likewise.
 static void normalizeColors(Attributes &attrs)
 {
+    QList<std::pair<QString, QString>> changed;
     for (auto it = attrs.all().cbegin(); it != attrs.all().cend(); ++it) {
         if (it.key() != QLatin1String("color") && !it.key().endsWith(QLatin1String(".color")))
             continue;
@@ -370,11 +372,11 @@ static void normalizeColors(Attributes &attrs)
         if (parseColor(head, &n) && head != QString::number(n)) {
             QString v = it.value();
             v.replace(0, head.size(), QString::number(n));
-            const QString key = it.key();
-            attrs.set(key, v);
-            return normalizeColors(attrs);
+            changed.append({it.key(), v});
         }
     }
+    for (const auto &[key, value] : changed)
+        attrs.set(key, value);
 }
 
 bool parseViewDefinition(const QString &text, ViewDef *view, QString *error)
@@ -383,6 +385,15 @@ bool parseViewDefinition(const QString &text, ViewDef *view, QString *error)
     if (!parseDefinitionText(text, &lines, error))
         return false;
     *view = ViewDef();
+    // Names as they are taken, so that a view of many thousand objects loads in one pass.
+    QHash<QString, int> columnByName, objectByName;
+    QSet<QString> bandNames;
+    auto columnOf = [&](const QString &name) { return columnByName.value(name.toCaseFolded(), -1); };
+    auto objectTaken = [&](const QString &name) { return objectByName.contains(name.toCaseFolded()); };
+    auto addObject = [&](const ObjectDef &o) {
+        objectByName.insert(o.name.toCaseFolded(), int(view->objects.size()));
+        view->objects.append(o);
+    };
     auto fail = [&](const DefinitionLine &l, const QString &why) {
         *error = QStringLiteral("line %1: %2").arg(l.lineNumber).arg(why);
         return false;
@@ -408,7 +419,7 @@ bool parseViewDefinition(const QString &text, ViewDef *view, QString *error)
                 return fail(l, QStringLiteral("an argument needs a name"));
             view->arguments.append(a);
         } else if (l.kind == QLatin1String("column")) {
-            if (l.name.isEmpty() || view->columnIndex(l.name) >= 0)
+            if (l.name.isEmpty() || columnOf(l.name) >= 0)
                 return fail(l, QStringLiteral("a column needs a name of its own"));
             ColumnDef c;
             c.name = l.name.toLower();
@@ -419,14 +430,15 @@ bool parseViewDefinition(const QString &text, ViewDef *view, QString *error)
                 (isColumnAttribute(k) ? c.attrs : o.attrs).set(k, v);
             if (!parseColType(c.attrs.get(QStringLiteral("type")), &c.type, &c.length))
                 return fail(l, QStringLiteral("column %1 has no valid type").arg(c.name));
+            columnByName.insert(c.name.toCaseFolded(), int(view->columns.size()));
             view->columns.append(c);
             // A column with a place on the view gets the object that shows it.
             if (!o.attrs.all().isEmpty()) {
-                if (view->objectIndex(o.name) >= 0)
+                if (objectTaken(o.name))
                     return fail(l, QStringLiteral("object %1 defined twice").arg(o.name));
                 o.column = int(view->columns.size() - 1);
                 view->columns.last().field = int(view->objects.size());
-                view->objects.append(o);
+                addObject(o);
             }
         } else if (l.kind == QLatin1String("field")) {
             ObjectDef o;
@@ -434,32 +446,33 @@ bool parseViewDefinition(const QString &text, ViewDef *view, QString *error)
             o.name = l.name.toLower();
             for (const auto &[k, v] : l.attributes)
                 o.attrs.set(k, v);
-            o.column = view->columnIndex(o.attrs.get(QStringLiteral("column")));
+            o.column = columnOf(o.attrs.get(QStringLiteral("column")));
             if (o.name.isEmpty() || o.column < 0)
                 return fail(l, QStringLiteral("field %1 names no column of the view").arg(o.name));
-            if (view->objectIndex(o.name) >= 0)
+            if (objectTaken(o.name))
                 return fail(l, QStringLiteral("object %1 defined twice").arg(o.name));
             if (view->columns[o.column].field < 0)
                 view->columns[o.column].field = int(view->objects.size());
-            view->objects.append(o);
+            addObject(o);
         } else if (objectKinds.contains(l.kind)) {
             ObjectDef o;
             o.kind = l.kind;
             o.name = l.name.toLower();
             for (const auto &[k, v] : l.attributes)
                 o.attrs.set(k, v);
-            if (o.name.isEmpty() || view->objectIndex(o.name) >= 0)
+            if (o.name.isEmpty() || objectTaken(o.name))
                 return fail(l, QStringLiteral("a %1 needs a name of its own").arg(l.kind));
             if (o.kind == QLatin1String("compute") && o.attrs.get(QStringLiteral("expression")).isEmpty())
                 return fail(l, QStringLiteral("compute %1 has no expression").arg(o.name));
-            view->objects.append(o);
+            addObject(o);
         } else if (l.kind == QLatin1String("band")) {
             BandDef b;
             b.name = l.name.toLower();
             for (const auto &[k, v] : l.attributes)
                 b.attrs.set(k, v);
-            if (b.name.isEmpty() || view->bandIndex(b.name) >= 0)
+            if (b.name.isEmpty() || bandNames.contains(b.name.toCaseFolded()))
                 return fail(l, QStringLiteral("a band needs a name of its own"));
+            bandNames.insert(b.name.toCaseFolded());
             view->bands.append(b);
         } else if (l.kind == QLatin1String("group")) {
             GroupDef g;
@@ -473,7 +486,7 @@ bool parseViewDefinition(const QString &text, ViewDef *view, QString *error)
             }
             for (QString &c : g.columns) {
                 c = c.trimmed();
-                if (view->columnIndex(c) < 0)
+                if (columnOf(c) < 0)
                     return fail(l, QStringLiteral("group by %1: no such column").arg(c));
             }
             view->groups.append(g);
@@ -492,7 +505,7 @@ bool parseViewDefinition(const QString &text, ViewDef *view, QString *error)
         normalizeColors(o.attrs);
     for (const ObjectDef &o : view->objects) {
         const QString band = o.attrs.get(QStringLiteral("band"), QStringLiteral("detail")).toLower();
-        if (view->bandIndex(band) < 0) {
+        if (!bandNames.contains(band.toCaseFolded())) {
             *error = QStringLiteral("object %1 lies in band %2, which the view does not have").arg(o.name, band);
             return false;
         }

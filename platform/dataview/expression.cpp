@@ -6,6 +6,22 @@ namespace platform::dataview {
 
 Expression::Expression() : m_error(QStringLiteral("empty expression")) {}
 
+Expression::Expression(const Expression &other)
+    : m_program(other.m_program), m_text(other.m_text), m_error(other.m_error)
+{
+}
+
+Expression &Expression::operator=(const Expression &other)
+{
+    if (this != &other) {
+        m_program = other.m_program;
+        m_text = other.m_text;
+        m_error = other.m_error;
+        m_binding.reset();
+    }
+    return *this;
+}
+
 Expression Expression::parse(const QString &text, QString *error)
 {
     Expression e;

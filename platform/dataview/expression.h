@@ -27,7 +27,10 @@ struct Binding;
 // Language notes a caller may need:
 //   - Names are looked up as columns first, then as computed fields (computedExpression), whose
 //     texts are parsed once per binding. A computed field that refers to itself, directly or
-//     through others, evaluates to null.
+//     through others, evaluates to null. Each computed field is worked out once per row, however
+//     many others use it; the value is kept until the context's rows or values change.
+//   - An expression whose levels, counted through the computed fields it uses, go deeper than
+//     kMaxDepth is a bind error.
 //   - A condition (if, and, or, not, evaluateBool) holds only for the boolean true: null, numbers
 //     and text never do. not(null) is null.
 //   - Arithmetic, comparison and most functions give null when an operand is null; + with a text
@@ -41,7 +44,18 @@ struct Binding;
 // give each thread its own copy.
 class Expression {
 public:
+    // Levels one evaluation may descend: an expression's own tree, and the trees of the computed
+    // fields it reaches, one below the other. It bounds the recursion of every walk over them,
+    // so that no definition can exhaust the stack.
+    static constexpr int kMaxDepth = 1000;
+
     Expression();  // invalid, as if parsed from an empty text
+    // A copy shares the parsed tree but binds anew: what a binding keeps (field values of the
+    // last row, aggregates) is written as it evaluates, so two copies never share one.
+    Expression(const Expression &other);
+    Expression &operator=(const Expression &other);
+    Expression(Expression &&) noexcept = default;
+    Expression &operator=(Expression &&) noexcept = default;
 
     static Expression parse(const QString &text, QString *error = nullptr);
 

@@ -55,22 +55,30 @@ struct VOp {
     int node = -1;                          // Fallback
 };
 
+// Whole numbers are exact in a double only below 2^53; past that the row evaluator's 64-bit
+// arithmetic and the array loops part ways.
+constexpr double kExactWhole = 9007199254740992.0;
+
 struct Plan {
     std::vector<VOp> ops;
     int registers = 0;
+    std::vector<int> fields;          // per program: the register of a computed field, -1 not yet
+    std::vector<int> checked;         // registers that may hold whole numbers
+    std::vector<char> isChecked;      // per register
 };
 
 class ColumnEvaluator {
 public:
     ColumnEvaluator(const EvalContext &ctx, const Binding &binding)
         : m_ctx(ctx), m_binding(binding), m_rowEval(ctx, binding), m_n(m_rowEval.rowCount()),
-          m_types(binding.programs.size()), m_independent(binding.programs.size()),
+          m_types(binding.programs.size()), m_independent(binding.programs.size()), m_kinds(binding.programs.size()),
           m_sources(std::size_t(std::max(binding.columnCount, 0)))
     {
         for (std::size_t i = 0; i < binding.programs.size(); ++i) {
             const std::size_t nodes = binding.programs[i].program->nodes.size();
             m_types[i].assign(nodes, Type::Unset);
             m_independent[i].assign(nodes, -1);
+            m_kinds[i].assign(nodes, -1);
         }
     }
 
@@ -115,7 +123,7 @@ public:
         bool integral = true;
         Plan plan;
         const int root = compile(plan, bp, arg);
-        execute(plan, root, [&](int, int len, const double *v, const std::uint8_t *k) {
+        execute(plan, root, bp, arg, [&](int, int len, const double *v, const std::uint8_t *k) {
             // In row order, as the row evaluator adds them, so that both give the same double.
             for (int i = 0; i < len; ++i) {
                 sum += k[i] ? v[i] : 0.0;
@@ -162,7 +170,7 @@ public:
     {
         Plan plan;
         const int root = compile(plan, bp, node);
-        execute(plan, root, [&](int start, int len, const double *v, const std::uint8_t *k) {
+        execute(plan, root, bp, node, [&](int start, int len, const double *v, const std::uint8_t *k) {
             for (int i = 0; i < len; ++i) {
                 valid[start + i] = k[i];
                 values[start + i] = k[i] ? v[i] : 0.0;
@@ -444,6 +452,20 @@ private:
 
     int compile(Plan &plan, const BoundProgram &bp, int node)
     {
+        const int r = compileNode(plan, bp, node);
+        const NumberKind kind = numberKind(bp, node);
+        if (typeOf(bp, node) != Type::Bool && (kind == NumberKind::Whole || kind == NumberKind::Mixed)) {
+            plan.isChecked.resize(std::size_t(plan.registers), 0);
+            if (!plan.isChecked[std::size_t(r)]) {
+                plan.isChecked[std::size_t(r)] = 1;
+                plan.checked.push_back(r);
+            }
+        }
+        return r;
+    }
+
+    int compileNode(Plan &plan, const BoundProgram &bp, int node)
+    {
         const Node &n = nodeOf(bp, node);
         auto numeric = [&](std::size_t i) { return numericType(typeOf(bp, n.args[i])); };
         auto allNumeric = [&] {
@@ -462,8 +484,15 @@ private:
         case Op::ColumnNumber: {
             const Slot &slot = bp.resolved[std::size_t(n.slot)];
             if (slot.kind == Slot::Computed) {
-                const BoundProgram &field = m_binding.programs[std::size_t(slot.index)];
-                return compile(plan, field, field.program->root);
+                // Once per plan, however many others use the field.
+                const std::size_t p = std::size_t(slot.index);
+                plan.fields.resize(m_binding.programs.size(), -1);
+                if (plan.fields[p] < 0) {
+                    const BoundProgram &field = m_binding.programs[p];
+                    const int r = compile(plan, field, field.program->root);
+                    plan.fields[p] = r;
+                }
+                return plan.fields[p];
             }
             if (slot.kind == Slot::Null)
                 return constant(plan, 0, false);
@@ -644,13 +673,19 @@ private:
             const std::uint8_t *k = argValid.get();
             double sum = 0, best = 0;
             qint64 count = 0;
+            bool exact = true;
             for (int i = first; i <= last; ++i) {
                 if (!k[i])
                     continue;
                 if (count == 0 || (n.fn == Fn::Max ? v[i] > best : v[i] < best))
                     best = v[i];
                 sum += v[i];
+                exact = exact && std::fabs(sum) < kExactWhole && std::fabs(v[i]) < kExactWhole;
                 ++count;
+            }
+            if (!exact) {
+                *ok = numberOf(m_rowEval.aggregateOver(bp, node, first, last), value);
+                return;
             }
             switch (n.fn) {
             case Fn::Sum:
@@ -692,7 +727,9 @@ private:
 
     // Runs the plan chunk by chunk, handing each chunk of the root's values to the sink.
     using ChunkSink = std::function<void(int start, int len, const double *values, const std::uint8_t *valid)>;
-    void execute(const Plan &plan, int root, const ChunkSink &sink);
+    // A chunk where a register that may hold whole numbers reaches 2^53 is worked out row by row
+    // (bp and node are what root was compiled from), so the values stay those of evaluate().
+    void execute(const Plan &plan, int root, const BoundProgram &bp, int node, const ChunkSink &sink);
 
     // Whether a numeric node's values are whole numbers (the row evaluator's qint64), reals, null
     // on every row (Neutral), or either kind depending on the row (Mixed). A sum is whole when
@@ -719,6 +756,14 @@ private:
     }
 
     NumberKind numberKind(const BoundProgram &bp, int node)
+    {
+        signed char &memo = m_kinds[programIndex(bp)][std::size_t(node)];
+        if (memo < 0)
+            memo = static_cast<signed char>(findNumberKind(bp, node));
+        return NumberKind(memo);
+    }
+
+    NumberKind findNumberKind(const BoundProgram &bp, int node)
     {
         const Node &n = nodeOf(bp, node);
         switch (n.op) {
@@ -799,6 +844,7 @@ private:
     const int m_n;
     std::vector<std::vector<Type>> m_types;
     std::vector<std::vector<signed char>> m_independent;
+    std::vector<std::vector<signed char>> m_kinds;  // NumberKind per node, -1 not yet known
     std::vector<Source> m_sources;
     std::vector<std::unique_ptr<double[]>> m_keptValues;
     std::vector<std::unique_ptr<std::uint8_t[]>> m_keptValid;
@@ -829,8 +875,11 @@ void binary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, i
     }
 }
 
-void ColumnEvaluator::execute(const Plan &plan, int root, const ChunkSink &sink)
+void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &rootProgram, int rootNode,
+                              const ChunkSink &sink)
 {
+    std::vector<double> rowValues;
+    std::vector<std::uint8_t> rowValid;
     const std::size_t registers = std::size_t(plan.registers);
     std::vector<double> ownValues(registers * kChunk);
     std::vector<std::uint8_t> ownValid(registers * kChunk);
@@ -1016,7 +1065,31 @@ void ColumnEvaluator::execute(const Plan &plan, int root, const ChunkSink &sink)
                 break;
             }
         }
-        sink(start, len, values[std::size_t(root)], valid[std::size_t(root)]);
+        bool exact = true;
+        for (const int r : plan.checked) {
+            const double *v = values[std::size_t(r)];
+            const std::uint8_t *k = valid[std::size_t(r)];
+            for (int i = 0; exact && i < len; ++i)
+                exact = !k[i] || std::fabs(v[i]) < kExactWhole;
+        }
+        if (exact) {
+            sink(start, len, values[std::size_t(root)], valid[std::size_t(root)]);
+            continue;
+        }
+        rowValues.resize(kChunk);
+        rowValid.resize(kChunk);
+        for (int i = 0; i < len; ++i) {
+            const QVariant v = m_rowEval.eval(rootProgram, rootNode, start + i);
+            double x = 0;
+            if (numberOf(v, &x)) {
+                rowValues[std::size_t(i)] = x;
+                rowValid[std::size_t(i)] = 1;
+            } else {
+                rowValues[std::size_t(i)] = kindOf(v) == Kind::Bool && v.toBool() ? 1.0 : 0.0;
+                rowValid[std::size_t(i)] = kindOf(v) == Kind::Bool;
+            }
+        }
+        sink(start, len, rowValues.data(), rowValid.data());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -14,31 +15,88 @@ namespace platform::dataview::expr {
 
 namespace {
 
-// Computed fields that reach themselves through the names they use.
-std::vector<char> cyclicPrograms(const std::vector<std::vector<int>> &uses)
+// The strongly connected parts of the graph of computed fields (uses[p]: the programs p names),
+// each handed to `visit` after every part it uses (Tarjan's algorithm, without recursion: a
+// chain of fields may be as long as a definition likes).
+template <class Visit>
+void stronglyConnected(const std::vector<std::vector<int>> &uses, Visit visit)
 {
     const std::size_t count = uses.size();
-    std::vector<char> cyclic(count, 0);
-    for (std::size_t start = 1; start < count; ++start) {
-        std::vector<char> seen(count, 0);
-        std::vector<int> pending(uses[start].begin(), uses[start].end());
-        while (!pending.empty()) {
-            const int p = pending.back();
-            pending.pop_back();
-            if (std::size_t(p) == start) {
-                cyclic[start] = 1;
-                break;
-            }
-            if (seen[std::size_t(p)])
+    std::vector<int> index(count, -1), low(count, 0);
+    std::vector<char> onStack(count, 0);
+    std::vector<int> stack, part;
+    std::vector<std::pair<int, std::size_t>> calls;  // program, next use to follow
+    int next = 0;
+    auto enter = [&](int p) {
+        index[std::size_t(p)] = low[std::size_t(p)] = next++;
+        stack.push_back(p);
+        onStack[std::size_t(p)] = 1;
+        calls.emplace_back(p, 0);
+    };
+    for (std::size_t root = 0; root < count; ++root) {
+        if (index[root] >= 0)
+            continue;
+        enter(int(root));
+        while (!calls.empty()) {
+            const int p = calls.back().first;
+            const std::size_t e = calls.back().second;
+            const std::vector<int> &out = uses[std::size_t(p)];
+            if (e < out.size()) {
+                ++calls.back().second;
+                const int q = out[e];
+                if (index[std::size_t(q)] < 0)
+                    enter(q);
+                else if (onStack[std::size_t(q)])
+                    low[std::size_t(p)] = std::min(low[std::size_t(p)], index[std::size_t(q)]);
                 continue;
-            seen[std::size_t(p)] = 1;
-            pending.insert(pending.end(), uses[std::size_t(p)].begin(), uses[std::size_t(p)].end());
+            }
+            calls.pop_back();
+            if (!calls.empty()) {
+                const std::size_t caller = std::size_t(calls.back().first);
+                low[caller] = std::min(low[caller], low[std::size_t(p)]);
+            }
+            if (low[std::size_t(p)] != index[std::size_t(p)])
+                continue;
+            part.clear();
+            int q = -1;
+            do {
+                q = stack.back();
+                stack.pop_back();
+                onStack[std::size_t(q)] = 0;
+                part.push_back(q);
+            } while (q != p);
+            visit(part);
         }
     }
-    return cyclic;
+}
+
+bool readsTheClock(const Program &program)
+{
+    for (const Node &n : program.nodes) {
+        if (n.op == Op::External || (n.op == Op::Call && (n.fn == Fn::Now || n.fn == Fn::Today)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
+
+void FieldMemo::moveTo(std::uint64_t g, int r, int c, int at, std::size_t programs)
+{
+    if (keptAt.size() != programs) {
+        keptAt.assign(programs, 0);
+        values.assign(programs, QVariant());
+    }
+    // A new stamp forgets every kept value at once; when it wraps, the old stamps are cleared.
+    if (++stamp == 0) {
+        std::fill(keptAt.begin(), keptAt.end(), 0u);
+        stamp = 1;
+    }
+    generation = g;
+    rows = r;
+    current = c;
+    row = at;
+}
 
 std::shared_ptr<const Binding> bindProgram(const std::shared_ptr<const Program> &program, const EvalContext &ctx)
 {
@@ -57,6 +115,8 @@ std::shared_ptr<const Binding> bindProgram(const std::shared_ptr<const Program> 
     // Computed fields join the list as they are first named, and are bound in turn.
     for (std::size_t p = 0; p < programs.size(); ++p) {
         const std::shared_ptr<const Program> prog = programs[p].program;
+        if (binding->keepFields && readsTheClock(*prog))
+            binding->keepFields = false;
         for (const Node &n : prog->nodes) {
             if (n.slot < 0)
                 continue;
@@ -68,14 +128,14 @@ std::shared_ptr<const Binding> bindProgram(const std::shared_ptr<const Program> 
                 slot = {Slot::Column, n.column};
                 break;
             case Op::Name: {
-                const int column = ctx.columnIndex(n.name);
-                if (column >= 0) {
-                    slot = {Slot::Column, column};
-                    break;
-                }
                 const QString key = n.name.toLower();
                 int index = computed.value(key, -1);
                 if (index < 0) {
+                    const int column = ctx.columnIndex(n.name);
+                    if (column >= 0) {
+                        slot = {Slot::Column, column};
+                        break;
+                    }
                     const QString text = ctx.computedExpression(n.name);
                     if (text.trimmed().isEmpty())
                         return fail(QStringLiteral("unknown name \"%1\"").arg(n.name));
@@ -108,21 +168,62 @@ std::shared_ptr<const Binding> bindProgram(const std::shared_ptr<const Program> 
         }
     }
 
-    const std::vector<char> cyclic = cyclicPrograms(uses);
+    // A field that reaches itself reads as null wherever it is named; the levels of the others
+    // add up through the fields they use, each part of the graph after the parts it uses.
+    std::vector<char> cyclic(programs.size(), 0);
+    std::vector<int> depth(programs.size(), 0);
+    stronglyConnected(uses, [&](const std::vector<int> &part) {
+        const std::size_t first = std::size_t(part.front());
+        if (part.size() > 1 || std::find(uses[first].begin(), uses[first].end(), part.front()) != uses[first].end()) {
+            for (int p : part)
+                cyclic[std::size_t(p)] = 1;
+            return;
+        }
+        int below = 0;
+        for (int q : uses[first]) {
+            if (!cyclic[std::size_t(q)])
+                below = std::max(below, depth[std::size_t(q)]);
+        }
+        depth[first] = std::min(programs[first].program->depth + below, Expression::kMaxDepth + 1);
+    });
     for (BoundProgram &bp : programs) {
         for (Slot &s : bp.resolved) {
             if (s.kind == Slot::Computed && cyclic[std::size_t(s.index)])
                 s = {Slot::Null, -1};
         }
     }
+    if (depth[0] > Expression::kMaxDepth)
+        return fail(QStringLiteral("the computed fields used nest deeper than %1 levels").arg(Expression::kMaxDepth));
     return binding;
 }
 
 // --- row evaluation ------------------------------------------------------------------------------
 
 RowEvaluator::RowEvaluator(const EvalContext &ctx, const Binding &binding)
-    : m_ctx(ctx), m_binding(binding), m_rows(std::max(ctx.rowCount(), 0))
+    : m_ctx(ctx), m_binding(binding), m_rows(std::max(ctx.rowCount(), 0)), m_generation(ctx.generation()),
+      m_current(ctx.currentRow())
 {
+    // Without generations nothing tells when the rows change: field values last one evaluation.
+    if (m_generation == 0 || !binding.keepFields)
+        binding.fields.forget();
+}
+
+QVariant RowEvaluator::fieldValue(int program, int row) const
+{
+    FieldMemo &memo = m_binding.fields;
+    const std::size_t p = std::size_t(program);
+    if (!memo.holds(m_generation, m_rows, m_current, row))
+        memo.moveTo(m_generation, m_rows, m_current, row, m_binding.programs.size());
+    else if (memo.keptAt[p] == memo.stamp)
+        return memo.values[p];
+    const BoundProgram &field = m_binding.programs[p];
+    QVariant value = eval(field, field.program->root, row);
+    // An aggregate over a group inside the field may have moved the memo to other rows.
+    if (!memo.holds(m_generation, m_rows, m_current, row))
+        memo.moveTo(m_generation, m_rows, m_current, row, m_binding.programs.size());
+    memo.keptAt[p] = memo.stamp;
+    memo.values[p] = value;
+    return value;
 }
 
 namespace {
@@ -232,10 +333,8 @@ QVariant RowEvaluator::evalName(const BoundProgram &bp, const Node &n, int row) 
         if (row < 0 || row >= m_rows)
             return {};
         return m_ctx.value(row, slot.index);
-    case Slot::Computed: {
-        const BoundProgram &field = m_binding.programs[std::size_t(slot.index)];
-        return eval(field, field.program->root, row);
-    }
+    case Slot::Computed:
+        return fieldValue(slot.index, row);
     default:
         return {};
     }

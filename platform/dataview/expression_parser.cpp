@@ -12,7 +12,7 @@ namespace {
 // Texts come from view definitions and from users typing a filter; these bound the recursion of
 // the parser and of every later walk over the tree, so no text can exhaust the stack.
 constexpr int kMaxNesting = 200;   // parentheses and calls inside each other
-constexpr int kMaxDepth = 1000;    // levels of the tree, long chains of a + b + c included
+constexpr int kMaxDepth = Expression::kMaxDepth;  // levels of the tree, long chains of a + b + c included
 
 struct FunctionInfo {
     const char *name;
@@ -276,6 +276,7 @@ public:
             return nullptr;
         }
         m_program->root = root;
+        m_program->depth = m_depth[std::size_t(root)];
         m_program->slotCount = m_slots;
         return m_program;
     }

@@ -4,6 +4,7 @@
 // row evaluator and the whole-column evaluator. Not for use outside expression_*.cpp.
 
 #include "platform/dataview/eval_context.h"
+#include "platform/dataview/expression.h"
 #include "platform/dataview/values.h"
 
 #include <QHash>
@@ -65,6 +66,7 @@ struct Program {
     std::vector<Node> nodes;  // children always precede their parent
     int root = -1;
     int slotCount = 0;
+    int depth = 0;            // levels of the tree, the root's included
 };
 
 // What a name, #k or context function turned out to be in one context.
@@ -85,11 +87,35 @@ struct AllRowsMemo {
     QVariant value;
 };
 
+// The values of computed fields for one row, so that a field that several others use is worked
+// out once per row. What is kept belongs to a row of one generation of the context's rows, with
+// one current row; a context without generations keeps it for one evaluation only.
+struct FieldMemo {
+    std::uint64_t generation = 0;
+    int rows = -1;
+    int current = -1;
+    int row = -2;
+    std::uint32_t stamp = 1;
+    std::vector<std::uint32_t> keptAt;  // per program: the stamp its value was kept at
+    std::vector<QVariant> values;       // per program
+
+    bool holds(std::uint64_t g, int r, int c, int at) const
+    {
+        return row == at && generation == g && rows == r && current == c;
+    }
+    void moveTo(std::uint64_t g, int r, int c, int at, std::size_t programs);
+    void forget() { rows = -1; }  // no evaluation has -1 rows: nothing kept matches
+};
+
 struct Binding {
     const EvalContext *context = nullptr;
     int columnCount = 0;
     QString error;                        // empty when every name resolved
     std::vector<BoundProgram> programs;   // [0] is the expression itself, then computed fields
+    // Whether field values may be kept from one evaluation to the next: not when a field reads
+    // the clock or a function of the context, which can change while the rows do not.
+    bool keepFields = true;
+    mutable FieldMemo fields;
     // Aggregates over all rows by program and node (program << 32 | node), kept until the
     // context's generation moves on.
     mutable QHash<quint64, AllRowsMemo> allRows;
@@ -154,6 +180,7 @@ public:
     std::pair<int, int> scopeRange(const Node &aggregate, int row) const;
 
 private:
+    QVariant fieldValue(int program, int row) const;
     QVariant evalCall(const BoundProgram &bp, const Node &n, int row) const;
     QVariant evalName(const BoundProgram &bp, const Node &n, int row) const;
     QVariant evalCase(const BoundProgram &bp, const Node &n, int row) const;
@@ -161,6 +188,8 @@ private:
     const EvalContext &m_ctx;
     const Binding &m_binding;
     int m_rows;
+    std::uint64_t m_generation;
+    int m_current;
 };
 
 // Whole-column evaluation (expression_columns.cpp).

@@ -16,9 +16,14 @@ namespace platform::dataview {
 
 namespace {
 
+// Pixels stay well inside an int, so that a position plus a width plus a widening (each from a
+// property anyone may assign) can never overflow; NaN is 0.
 int roundPx(double v)
 {
-    return int(std::lround(v));
+    constexpr double kLimit = 1 << 29;
+    if (!(v > -kLimit))
+        return v < 0 ? -int(kLimit) : 0;
+    return int(std::lround(std::min(v, kLimit)));
 }
 
 } // namespace

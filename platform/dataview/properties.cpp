@@ -2,9 +2,11 @@
 #include "platform/dataview/expression.h"
 #include "platform/dataview/store.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace platform::dataview {
@@ -295,35 +297,43 @@ void applyAssignments(ViewDef &def, const QList<std::pair<QString, QString>> &pa
 }
 
 // In a grid the columns stand side by side: a column made wider or narrower moves the columns to
-// its right, with their header texts, keeping the gaps between them.
+// its right, with their header texts, keeping the gaps between them. Positions are worked out in
+// 64 bits and kept within what a property's integer can hold, whatever widths were assigned.
 void reflowGrid(const ViewDef &before, ViewDef &after)
 {
-    struct Slot { int index; int x; int oldRight; };
+    struct Slot { int index; qint64 x; qint64 oldRight; };
+    const auto fit = [](qint64 v) {
+        return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
     std::vector<Slot> cols;
+    QHash<QString, int> byName;
     for (int i = 0; i < after.objects.size(); ++i) {
         const ObjectDef &o = after.objects[i];
+        if (const QString key = o.name.toCaseFolded(); !byName.contains(key))
+            byName.insert(key, i);
         const bool shown = o.attrs.flag(QStringLiteral("visible"), true) || o.attrs.get(QStringLiteral("visible")).contains(QLatin1Char('\t'));
         if ((o.kind != QLatin1String("column") && o.kind != QLatin1String("compute"))
             || o.attrs.get(QStringLiteral("band"), QStringLiteral("detail")).toLower() != QLatin1String("detail") || !shown)
             continue;
         const Attributes &old = before.objects[i].attrs;
-        cols.push_back({i, old.integer(QStringLiteral("x")), old.integer(QStringLiteral("x")) + old.integer(QStringLiteral("width"))});
+        const qint64 x = old.integer(QStringLiteral("x"));
+        cols.push_back({i, x, x + old.integer(QStringLiteral("width"))});
     }
     std::sort(cols.begin(), cols.end(), [](const Slot &a, const Slot &b) { return a.x < b.x; });
-    int right = 0;
+    qint64 right = 0;
     for (std::size_t k = 0; k < cols.size(); ++k) {
         ObjectDef &o = after.objects[cols[k].index];
-        const int gap = k == 0 ? cols[k].x : cols[k].x - cols[k - 1].oldRight;
-        const int x = k == 0 ? cols[k].x : right + gap;
-        const int delta = x - o.attrs.integer(QStringLiteral("x"));
-        right = x + o.attrs.integer(QStringLiteral("width"));
+        const qint64 gap = k == 0 ? cols[k].x : cols[k].x - cols[k - 1].oldRight;
+        const int x = fit(k == 0 ? cols[k].x : right + gap);
+        const qint64 delta = qint64(x) - o.attrs.integer(QStringLiteral("x"));
+        right = qint64(x) + o.attrs.integer(QStringLiteral("width"));
         if (delta == 0)
             continue;
         o.attrs.set(QStringLiteral("x"), QString::number(x));
-        const int header = after.objectIndex(o.name + QStringLiteral("_t"));
+        const int header = byName.value((o.name + QStringLiteral("_t")).toCaseFolded(), -1);
         if (header >= 0) {
             Attributes &h = after.objects[header].attrs;
-            h.set(QStringLiteral("x"), QString::number(h.integer(QStringLiteral("x")) + delta));
+            h.set(QStringLiteral("x"), QString::number(fit(h.integer(QStringLiteral("x")) + delta)));
         }
     }
 }

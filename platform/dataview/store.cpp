@@ -167,7 +167,39 @@ int DataStore::column(const QString &name) const
         const int k = n.mid(1).toInt(&ok);
         return ok && k >= 1 && k <= int(m_columns.size()) ? k : 0;
     }
-    return m_def ? m_def->columnIndex(n) + 1 : 0;
+    return definitionColumn(n) + 1;
+}
+
+void DataStore::indexNames() const
+{
+    if (m_namesOf == m_def)
+        return;
+    m_namesOf = m_def;
+    m_columnNames.clear();
+    m_objectNames.clear();
+    if (!m_def)
+        return;
+    // The first of two alike names wins, as a search from the front would find it.
+    for (int i = 0; i < m_def->columns.size(); ++i) {
+        if (const QString key = m_def->columns[i].name.toCaseFolded(); !m_columnNames.contains(key))
+            m_columnNames.insert(key, i);
+    }
+    for (int i = 0; i < m_def->objects.size(); ++i) {
+        if (const QString key = m_def->objects[i].name.toCaseFolded(); !m_objectNames.contains(key))
+            m_objectNames.insert(key, i);
+    }
+}
+
+int DataStore::definitionColumn(const QString &name) const
+{
+    indexNames();
+    return m_columnNames.value(name.toCaseFolded(), -1);
+}
+
+int DataStore::definitionObject(const QString &name) const
+{
+    indexNames();
+    return m_objectNames.value(name.toCaseFolded(), -1);
 }
 
 QString DataStore::columnName(int col) const
@@ -613,7 +645,7 @@ QString DataStore::computedExpression(const QString &name) const
 {
     if (!m_def)
         return {};
-    const int i = m_def->objectIndex(name);
+    const int i = definitionObject(name);
     if (i < 0 || m_def->objects[i].kind != QLatin1String("compute"))
         return {};
     return m_def->objects[i].attrs.get(QStringLiteral("expression"));

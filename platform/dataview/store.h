@@ -257,6 +257,11 @@ private:
     long appendImported(const QList<QVector<QVariant>> &rows);
     std::shared_ptr<const Expression> compiled(const QString &text, QString *error = nullptr) const;
     std::shared_ptr<ViewDef> editableDefinition();
+    // Columns and objects of the definition in use by name (any case), 0-based; -1 none. A view
+    // may hold thousands of objects, and expressions look names up as they bind.
+    int definitionColumn(const QString &name) const;
+    int definitionObject(const QString &name) const;
+    void indexNames() const;
 
     std::shared_ptr<const ViewDef> m_def;
     QString m_lastError;
@@ -271,6 +276,9 @@ private:
     std::uint64_t m_generation = 0;
 
     mutable QHash<QString, std::shared_ptr<const Expression>> m_expressions;
+    // Names by the definition they were read from; a modified definition is a new one.
+    mutable std::shared_ptr<const ViewDef> m_namesOf;
+    mutable QHash<QString, int> m_columnNames, m_objectNames;
     mutable std::uint64_t m_numericGeneration = ~0ull;
     mutable std::vector<std::vector<double>> m_numericCache;
     mutable std::vector<std::vector<std::uint8_t>> m_validCache;

@@ -31,6 +31,17 @@ QDateTime parseDateTimeText(const QString &text)
     return iso;
 }
 
+QTime parseTimeText(const QString &text)
+{
+    static const char *formats[] = {"h:mm:ss.zzz", "h:mm:ss", "h:mm"};
+    for (const char *f : formats) {
+        const QTime time = QTime::fromString(text.trimmed(), QLatin1String(f));
+        if (time.isValid())
+            return time;
+    }
+    return {};
+}
+
 void PodBuffer::release()
 {
     if (m_mapped)
@@ -237,7 +248,8 @@ bool DataStore::convertForColumn(int column, const QVariant &in, QVariant *out) 
             dt = parseDateTimeText(in.toString());
         } else
             return false;
-        if (!dt.isValid())
+        qint64 ticks = 0;
+        if (!dt.isValid() || (type == ColType::DateTime && !ticksOf(dt, &ticks)))
             return false;
         *out = type == ColType::Date ? QVariant(dt.date()) : QVariant(dt);
         return true;
@@ -248,8 +260,15 @@ bool DataStore::convertForColumn(int column, const QVariant &in, QVariant *out) 
             tm = in.toTime();
         else if (t == QMetaType::QDateTime)
             tm = in.toDateTime().time();
-        else if (t == QMetaType::QString)
-            tm = QTime::fromString(in.toString().trimmed(), QStringLiteral("hh:mm:ss"));
+        else if (t == QMetaType::QString) {
+            // An empty text is null, as an export writes a null time.
+            const QString text = in.toString().trimmed();
+            if (text.isEmpty()) {
+                *out = QVariant();
+                return true;
+            }
+            tm = parseTimeText(text);
+        }
         if (!tm.isValid())
             return false;
         *out = QVariant(tm);

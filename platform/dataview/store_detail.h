@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -162,15 +163,41 @@ namespace storedetail {
 
 constexpr qint64 msPerDay = 86400000;
 
-inline qint64 ticksOf(const QDateTime &dt) { return dt.date().toJulianDay() * msPerDay + dt.time().msecsSinceStartOfDay(); }
+// A date-time is held as milliseconds since the start of the Julian day count. QDate reaches
+// millions of years further than that holds: such a date-time has no ticks (false), and
+// convertForColumn refuses it as it refuses any date it cannot read.
+inline bool ticksOf(const QDateTime &dt, qint64 *out)
+{
+    qint64 t = 0;
+    if (__builtin_mul_overflow(dt.date().toJulianDay(), msPerDay, &t)
+        || __builtin_add_overflow(t, qint64(std::max(dt.time().msecsSinceStartOfDay(), 0)), &t))
+        return false;
+    *out = t;
+    return true;
+}
+// Only values convertForColumn let through are stored; anything else is held at the nearer end
+// of the range rather than wrapping round.
+inline qint64 ticksOf(const QDateTime &dt)
+{
+    qint64 t = 0;
+    if (ticksOf(dt, &t))
+        return t;
+    return dt.date().toJulianDay() < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
 inline QDateTime dateTimeOf(qint64 t)
 {
-    const qint64 day = t >= 0 ? t / msPerDay : (t - msPerDay + 1) / msPerDay;
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(t - day * msPerDay)));
+    qint64 day = t / msPerDay, ms = t % msPerDay;
+    if (ms < 0) {
+        --day;
+        ms += msPerDay;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 // A date or date-time written in any of the forms people and drivers use; invalid when none fits.
 QDateTime parseDateTimeText(const QString &text);
+// A time of day as hh:mm:ss.zzz, hh:mm:ss or hh:mm (the hour may have one digit); invalid else.
+QTime parseTimeText(const QString &text);
 
 } // namespace storedetail
 

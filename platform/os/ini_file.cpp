@@ -190,6 +190,9 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
         || sectionName.contains(QLatin1Char(']')) || keyName.contains(QLatin1Char('='))
         || keyName.startsWith(QLatin1Char(';')) || keyName.startsWith(QLatin1Char('[')))
         return false;
+    // A name written as "?" would be another name, and could then stand in for it.
+    if (m_encoding == Encoding::Gbk && (!text::isGbkEncodable(sectionName) || !text::isGbkEncodable(keyName)))
+        return false;
 
     const Lookup found = find(sectionName, keyName);
     if (found.keyLine >= 0) {

@@ -38,7 +38,8 @@ public:
 
     // Changes the first occurrence of the key in place, or adds it after the last key of the
     // first such section, or appends the section. False, changing nothing, when the text cannot
-    // be one INI line: an empty name, a line break anywhere, "=" in the key, "]" in the section.
+    // be one INI line: an empty name, a line break anywhere, "=" in the key, "]" in the section,
+    // or, in a GBK file, a section or key name with a character GBK cannot encode.
     bool setValue(const QString &section, const QString &key, const QString &value);
 
     // Replaces the file as a whole (a temporary file renamed over it where the folder allows),

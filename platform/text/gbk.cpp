@@ -207,4 +207,9 @@ QString leftBytes(const QString &text, int maxBytes)
     return text.left(end);
 }
 
+bool isGbkEncodable(const QString &text)
+{
+    return fromGbk(toGbk(text)) == text;
+}
+
 } // namespace platform::text

@@ -20,6 +20,9 @@ int gbkLength(const QString &text);
 
 QByteArray toGbk(const QString &text);
 
+// Whether GBK holds every character of text, so that toGbk(text) reads back as text.
+bool isGbkEncodable(const QString &text);
+
 // Bytes that are not GBK become U+FFFD; a lead byte followed by an ASCII byte loses only the
 // lead byte, so "[", "]" and "=" after a damaged character are still seen.
 QString fromGbk(const QByteArray &bytes);

@@ -782,6 +782,169 @@ TEST(Expression, WholeColumnEqualsRowByRowAcrossManyRowsAndGroups)
         expectColumnMatchesRows(rows, u(t));
 }
 
+TEST(Expression, WholeColumnEqualsRowByRowPastTwoToTheFiftyThree)
+{
+    // Whole numbers around 2^53, where a double no longer holds every one of them: the row
+    // evaluator's 64-bit arithmetic decides, and the whole-column values must be its values.
+    Rows rows;
+    rows.names = QStringList{u("n"), u("m"), u("x")};
+    const qint64 big = qint64(1) << 53;
+    rows.cells = {
+        {whole(big + 1), whole(1), num(0.5)},
+        {whole(big - 1), whole(2), num(1.5)},
+        {whole(-big - 3), whole(3), null},
+        {whole(7), whole(big), num(2)},
+        {whole(5), whole(6), num(3)},
+    };
+    for (int r = 0; r < 3000; ++r)  // more chunks than one, most of them small numbers
+        rows.cells.push_back({whole(r), whole(r % 7), num(r / 4.0)});
+    rows.computed.insert(u("up"), u("n + m"));
+    const char *const texts[] = {
+        "n + 1",
+        "n - 1",
+        "n + m + 1",
+        "n * 3",
+        "m * m",
+        "m * m + 1",
+        "(n + 1) - n",
+        "n = 9007199254740992",
+        "n > 9007199254740992",
+        "n + 1 > n",
+        "if(n > 0, n + 2, n - 2)",
+        "abs(n) - 1",
+        "max(n, m) + 1",
+        "mod(n, 10)",
+        "up - n",
+        "up + x",
+        "sum(n for all)",
+        "sum(n + m for all)",
+        "n * 1024 * 1024",
+    };
+    for (const char *t : texts)
+        expectColumnMatchesRows(rows, u(t));
+    rows.arrays = false;
+    for (const char *t : texts)
+        expectColumnMatchesRows(rows, u(t));
+}
+
+namespace {
+
+// Rows that count how often a column is read, so a test can see how often a field was worked out.
+class CountingRows : public Rows {
+public:
+    mutable long reads = 0;
+    std::uint64_t gen = 0;
+    QVariant value(int row, int column) const override
+    {
+        ++reads;
+        return Rows::value(row, column);
+    }
+    std::uint64_t generation() const override { return gen; }
+};
+
+// Fields f0 .. f{count-1}, each using the next one twice, the last one reading column a.
+void addDoublingFields(Rows &rows, int count)
+{
+    for (int i = 0; i + 1 < count; ++i)
+        rows.computed.insert(QStringLiteral("f%1").arg(i), QStringLiteral("f%1 + f%1").arg(i + 1));
+    rows.computed.insert(QStringLiteral("f%1").arg(count - 1), u("a"));
+}
+
+// A chain c0 <- c1 <- ... of `count` fields, each one more than the next, the last one column a.
+void addChain(Rows &rows, int count)
+{
+    for (int i = 0; i + 1 < count; ++i)
+        rows.computed.insert(QStringLiteral("c%1").arg(i), QStringLiteral("c%1 + 1").arg(i + 1));
+    rows.computed.insert(QStringLiteral("c%1").arg(count - 1), u("a"));
+}
+
+} // namespace
+
+TEST(Expression, EachComputedFieldIsWorkedOutOncePerRow)
+{
+    for (const bool generations : {false, true}) {
+        SCOPED_TRACE(generations ? "a context with generations" : "a context without");
+        CountingRows rows;
+        rows.gen = generations ? 1 : 0;
+        rows.names = QStringList{u("a")};
+        rows.cells = {{whole(1)}, {whole(3)}, {null}};
+        addDoublingFields(rows, 24);  // 2^23 paths down to a: a walk per use would never end
+        const Expression e = Expression::parse(u("f0 + f1"));
+        ASSERT_TRUE(e.bind(rows));
+        EXPECT_TRUE(sameValue(e.evaluate(rows, 0), whole(qint64(3) << 22)));
+        EXPECT_EQ(rows.reads, 1);
+        EXPECT_TRUE(sameValue(e.evaluate(rows, 1), whole(qint64(9) << 22)));
+        EXPECT_TRUE(sameValue(e.evaluate(rows, 2), null));
+        EXPECT_EQ(rows.reads, 3);
+
+        // The same row again: kept while the rows stay the same generation, read anew without one.
+        EXPECT_TRUE(sameValue(e.evaluate(rows, 2), null));
+        EXPECT_EQ(rows.reads, generations ? 3 : 4);
+
+        // Changed values under a new generation are seen at once.
+        rows.cells[2][0] = whole(5);
+        if (generations)
+            ++rows.gen;
+        EXPECT_TRUE(sameValue(e.evaluate(rows, 2), whole(qint64(15) << 22)));
+
+        // The whole-column path works each field out once per plan, too.
+        std::vector<double> values;
+        std::vector<std::uint8_t> valid;
+        ASSERT_TRUE(e.evaluateNumbers(rows, values, valid));
+        EXPECT_EQ(values, (std::vector<double>{double(qint64(3) << 22), double(qint64(9) << 22), double(qint64(15) << 22)}));
+    }
+}
+
+TEST(Expression, ComputedFieldsNestedBeyondTheLimitAreBindErrors)
+{
+    const struct {
+        int chain;       // fields in the chain below the expression
+        bool binds;
+    } cases[] = {
+        {10, true},
+        {Expression::kMaxDepth / 2 - 10, true},  // "c + 1" is two levels deep
+        {Expression::kMaxDepth / 2 + 10, false},
+        {2000, false},
+        {20000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chain);
+        Rows rows;
+        rows.names = QStringList{u("a")};
+        rows.cells = {{whole(1)}, {null}};
+        addChain(rows, c.chain);
+        const Expression e = Expression::parse(u("c0"));
+        QString error;
+        EXPECT_EQ(e.bind(rows, &error), c.binds) << error.toStdString();
+        std::vector<double> values;
+        std::vector<std::uint8_t> valid;
+        EXPECT_EQ(e.evaluateNumbers(rows, values, valid), c.binds);
+        if (c.binds) {
+            EXPECT_TRUE(sameValue(e.evaluate(rows, 0), whole(c.chain)));
+            EXPECT_TRUE(sameValue(e.evaluate(rows, 1), null));
+            EXPECT_EQ(values, (std::vector<double>{double(c.chain), 0.0}));
+        } else {
+            EXPECT_TRUE(error.contains(QString::number(Expression::kMaxDepth))) << error.toStdString();
+            EXPECT_TRUE(sameValue(e.evaluate(rows, 0), null));
+        }
+    }
+}
+
+TEST(Expression, LongCyclesOfComputedFieldsAreNullAndTheFieldsUsingThemStillBind)
+{
+    // A ring of 5,000 fields, and a field beside it that names one of them.
+    Rows rows = receipts();
+    const int ring = 5000;
+    for (int i = 0; i < ring; ++i)
+        rows.computed.insert(QStringLiteral("r%1").arg(i), QStringLiteral("r%1 + 1").arg((i + 1) % ring));
+    rows.computed.insert(u("outside"), u("if(isnull(r17), ybje, 0)"));
+    expectValues(rows, {
+        {"r0", 0, null},
+        {"r4999 + 1", 0, null},
+        {"outside", 0, num(100.5)},
+    });
+}
+
 TEST(Expression, NoTextCrashesTheParserOrTheEvaluator)
 {
     const Rows rows = receipts();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <functional>
+#include <limits>
 
 using namespace platform::dataview;
 using testing_support::TestDatabase;
@@ -487,6 +490,159 @@ TEST(StoreImport, XmlListAndTabSeparatedText)
     EXPECT_EQ(t.toText(), text);
     EXPECT_TRUE(text.startsWith(QStringLiteral("内科\t1\t2.5\ta & b\r\n")));
     EXPECT_EQ(t.importText(QStringLiteral("眼科\tx\t1\tbz\r\n")), -1);
+}
+
+// A free-form view of a receipt line with a time column and computed fields, without a database.
+std::unique_ptr<DataStore> receiptLines()
+{
+    const QString text = QStringLiteral(
+        "view t_lines\n"
+        "band detail height=80\n"
+        "column je type=number x=0 y=0 width=100 height=60\n"
+        "column sl type=long x=110 y=0 width=100 height=60\n"
+        "column sj type=time x=220 y=0 width=100 height=60\n"
+        "column rq type=datetime x=330 y=0 width=100 height=60\n"
+        "compute total band=detail x=440 y=0 width=100 height=60 expression=\"je * sl\"\n"
+        "compute twice band=detail x=550 y=0 width=100 height=60 expression=\"total + total\"\n");
+    auto def = std::make_shared<ViewDef>();
+    QString error;
+    EXPECT_TRUE(parseViewDefinition(text, def.get(), &error)) << error.toStdString();
+    auto s = std::make_unique<DataStore>();
+    s->setDefinition(def);
+    return s;
+}
+
+TEST(StoreComputedFields, FollowChangedValuesAndDefinitions)
+{
+    auto s = receiptLines();
+    ASSERT_EQ(s->insertRow(0), 1);
+    ASSERT_EQ(s->setItem(1, QStringLiteral("je"), 2.5), 1);
+    ASSERT_EQ(s->setItem(1, QStringLiteral("sl"), 4), 1);
+    EXPECT_EQ(s->evaluate(QStringLiteral("twice"), 1).toDouble(), 20.0);
+    ASSERT_EQ(s->setItem(1, QStringLiteral("sl"), 6), 1);
+    EXPECT_EQ(s->evaluate(QStringLiteral("twice"), 1).toDouble(), 30.0) << "a changed value is seen at once";
+    ASSERT_TRUE(s->modify(QStringLiteral("total.Expression='je + sl'")).isEmpty());
+    EXPECT_EQ(s->evaluate(QStringLiteral("twice"), 1).toDouble(), 17.0) << "a changed field is seen at once";
+}
+
+TEST(StoreItems, TimesTakeNullTextsAndShortForms)
+{
+    auto s = receiptLines();
+    ASSERT_EQ(s->insertRow(0), 1);
+    const struct {
+        QVariant in;
+        int rc;
+        QVariant stored;
+    } cases[] = {
+        {QStringLiteral("09:30"), 1, QTime(9, 30)},
+        {QStringLiteral("9:05"), 1, QTime(9, 5)},
+        {QStringLiteral(" 17:04:09 "), 1, QTime(17, 4, 9)},
+        {QStringLiteral("17:04:09.250"), 1, QTime(17, 4, 9, 250)},
+        {QStringLiteral(""), 1, QVariant()},
+        {QStringLiteral("  "), 1, QVariant()},
+        {QStringLiteral("25:00"), -1, QVariant()},
+        {QStringLiteral("half past nine"), -1, QVariant()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.toString().toStdString());
+        ASSERT_EQ(s->setItem(1, QStringLiteral("sj"), QTime(1, 2, 3)), 1);
+        EXPECT_EQ(s->setItem(1, QStringLiteral("sj"), c.in), c.rc);
+        EXPECT_EQ(s->getItem(1, QStringLiteral("sj")), c.rc == 1 ? c.stored : QVariant(QTime(1, 2, 3)));
+    }
+
+    // A null time goes out as an empty field and comes back as null.
+    ASSERT_EQ(s->setItem(1, QStringLiteral("sj"), QVariant()), 1);
+    ASSERT_EQ(s->insertRow(0), 2);
+    ASSERT_EQ(s->setItem(2, QStringLiteral("sj"), QTime(8, 15)), 1);
+    const QString text = s->toText();
+    auto again = receiptLines();
+    ASSERT_EQ(again->importText(text), 2) << again->lastError().toStdString();
+    EXPECT_FALSE(again->getItem(1, QStringLiteral("sj")).isValid());
+    EXPECT_EQ(again->getItem(2, QStringLiteral("sj")), QVariant(QTime(8, 15)));
+    EXPECT_EQ(again->toText(), text);
+}
+
+TEST(StoreItems, DateTimesBeyondWhatTheColumnHoldsAreRefused)
+{
+    // Date-times are held as milliseconds since the start of the Julian day count.
+    const qint64 lastDay = std::numeric_limits<qint64>::max() / 86400000 - 1;
+    const qint64 firstDay = std::numeric_limits<qint64>::min() / 86400000 + 1;
+    auto s = receiptLines();
+    ASSERT_EQ(s->insertRow(0), 1);
+    const QDateTime kept(QDate(2024, 1, 5), QTime(9, 30, 5, 250));
+    const struct {
+        QDateTime in;
+        bool fits;
+    } cases[] = {
+        {kept, true},
+        {QDateTime(QDate::fromJulianDay(lastDay), QTime(23, 59, 59, 999), Qt::UTC), true},
+        {QDateTime(QDate::fromJulianDay(firstDay), QTime(0, 0), Qt::UTC), true},
+        {QDateTime(QDate::fromJulianDay(lastDay + 2), QTime(0, 0), Qt::UTC), false},
+        {QDateTime(QDate::fromJulianDay(firstDay - 2), QTime(0, 0), Qt::UTC), false},
+        {QDateTime(QDate::fromJulianDay(std::numeric_limits<qint64>::max() / 2), QTime(12, 0), Qt::UTC), false},
+    };
+    ASSERT_TRUE(cases[3].in.isValid()) << "a date-time past the ticks that a QDateTime still holds";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.toString(Qt::ISODateWithMs).toStdString());
+        ASSERT_EQ(s->setItem(1, QStringLiteral("rq"), kept), 1);
+        if (!c.in.isValid())
+            continue;  // beyond what a date-time can be at all: nothing to store
+        EXPECT_EQ(s->setItem(1, QStringLiteral("rq"), c.in), c.fits ? 1 : -1);
+        const QDateTime back = s->getItemDateTime(1, QStringLiteral("rq"));
+        if (c.fits) {
+            EXPECT_EQ(back.date(), c.in.date());
+            EXPECT_EQ(back.time(), c.in.time());
+        } else {
+            EXPECT_EQ(back, kept) << "a refused value leaves the item as it was";
+        }
+    }
+}
+
+TEST(StoreProperties, AGridColumnOfAnyWidthKeepsThePositionsWithinRange)
+{
+    addViewSearchPath(fixtures);
+    DataStore s(QStringLiteral("t_grid_edit"));
+    // dwmc is the leftmost column; every other column and its header moves right past it.
+    ASSERT_TRUE(s.modify(QStringLiteral("dwmc.width=2147483647")).isEmpty());
+    EXPECT_EQ(s.describe(QStringLiteral("dwmc.x")), QStringLiteral("9"));
+    for (const char *name : {"xylx", "xsw", "dz", "ifrq"}) {
+        SCOPED_TRACE(name);
+        bool ok = false;
+        const long x = s.describe(QString::fromLatin1(name) + QStringLiteral(".x")).toLong(&ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(x, 2147483647L);
+        const long header = s.describe(QString::fromLatin1(name) + QStringLiteral("_t.x")).toLong(&ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(header, 2147483647L);
+    }
+    // A second column as wide again pushes nothing past the end.
+    ASSERT_TRUE(s.modify(QStringLiteral("xylx.width=2147483647")).isEmpty());
+    EXPECT_EQ(s.describe(QStringLiteral("ifrq.x")), QStringLiteral("2147483647"));
+}
+
+TEST(StoreDefinitions, TwentyThousandObjectsLoadAndAreFoundByName)
+{
+    QString text = QStringLiteral("view big\nband detail height=80\ncolumn a type=long x=0 y=0 width=10 height=10\n");
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("compute c%1 band=detail x=%1 y=0 width=10 height=10 expression=\"%2\"\n")
+                    .arg(i)
+                    .arg(i + 1 < count ? QStringLiteral("c%1 + 1").arg(i + 1) : QStringLiteral("a"));
+    auto def = std::make_shared<ViewDef>();
+    QString error;
+    ASSERT_TRUE(parseViewDefinition(text, def.get(), &error)) << error.toStdString();
+    ASSERT_EQ(def->objects.size(), count + 1);
+    DataStore s;
+    s.setDefinition(def);
+    ASSERT_EQ(s.insertRow(0), 1);
+    ASSERT_EQ(s.setItem(1, QStringLiteral("a"), 7), 1);
+    EXPECT_EQ(s.describe(QStringLiteral("C19999.Expression")), QStringLiteral("a"));
+    EXPECT_EQ(s.evaluate(QStringLiteral("c19950"), 1).toLongLong(), 7 + 49) << "a chain within the limit";
+    EXPECT_FALSE(s.evaluate(QStringLiteral("c0"), 1).isValid()) << "a chain beyond the limit is refused";
+    // A name taken twice is still found, however far apart.
+    ViewDef twice;
+    EXPECT_FALSE(parseViewDefinition(text + QStringLiteral("text C7 band=detail x=0 y=0 width=1 height=1\n"), &twice, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("name of its own"))) << error.toStdString();
 }
 
 } // namespace

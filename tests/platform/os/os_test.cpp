@@ -225,6 +225,34 @@ TEST_F(OsFiles, IniWriteRefusesWhatItCannotWriteAndLeavesTheFileAlone)
     EXPECT_FALSE(QFileInfo::exists(path(u("no"))));
 }
 
+TEST_F(OsFiles, IniWriteRefusesNamesGbkCannotHoldSoNoNameShadowsAnother)
+{
+    // In GBK "😀" and "𠀀" could only be "?": [A?] or "k?" would then answer for another name.
+    const QByteArray original = gbk("[A?]\r\nk?=收费\r\n[Option]\r\nbs=1\r\n");
+    const QString file = write(u("Quillon.ini"), original);
+    struct Case { const char *section; const char *key; };
+    const Case refused[] = {
+        {"A😀", "bs"},
+        {"Option", "k😀"},
+        {"A?", "k😀"},
+        {"𠀀", "𠀀"},
+        {"Option", "bs\xEF\xBF\xBE"},  // a non-character, no GBK byte either
+    };
+    for (const Case &c : refused) {
+        EXPECT_FALSE(iniWrite(file, u(c.section), u(c.key), u("x"))) << c.section << " " << c.key;
+        EXPECT_EQ(read(file), original) << c.section << " " << c.key;
+    }
+    EXPECT_EQ(iniRead(file, u("A?"), u("k?"), QString()), u("收费"));
+
+    // A value may still hold them ("?" as documented), and a UTF-8 file holds any name.
+    EXPECT_TRUE(iniWrite(file, u("Option"), u("bs"), u("😀")));
+    EXPECT_EQ(iniRead(file, u("Option"), u("bs"), QString()), u("?"));
+    const QString utf8File = write(u("utf8.ini"), utf8("[选项]\nk=门诊\n"));
+    EXPECT_TRUE(iniWrite(utf8File, u("A😀"), u("k😀"), u("x")));
+    EXPECT_EQ(iniRead(utf8File, u("A😀"), u("k😀"), QString()), u("x"));
+    EXPECT_EQ(iniRead(utf8File, u("A?"), u("k?"), u("none")), u("none"));
+}
+
 TEST_F(OsFiles, AppendLinesWritesGbkWithCrLfAndAppends)
 {
     const QString file = path(u("log.txt"));
