@@ -236,6 +236,9 @@ private:
     void growRows(std::size_t count);  // row ids 0..count-1 exist (fewer: the last ones go)
     QVariant cell(RowId id, int col) const;
     void storeCell(RowId id, int col, const QVariant &value);  // value already converted
+    // Another store's cell into one of ours as it is stored, without making a value when both
+    // columns hold the same type.
+    void copyCell(const DataStore &from, RowId fromId, int fromCol, RowId id, int col);
     int compareCells(RowId a, RowId b, int col) const;         // as compareValues on the two cells
     bool validFilter(const QString &expression) const;
     bool validSort(const QString &sort) const;
