@@ -155,6 +155,11 @@ public:
     QString sortText() const;
     // An expression evaluated for a row (computed fields, visibility, colours): null when invalid.
     QVariant evaluate(const QString &expression, long row) const;
+    // Works out together the aggregates over all rows (sum(x for all) ...) of a band's computed
+    // fields, so that the fields evaluated one after another read the rows once between them,
+    // not once each. Kept until the rows or the definition change; evaluate() gives the same
+    // values with or without it.
+    void prepareAggregates(BandKind band) const;
 
     // --- text and XML ------------------------------------------------------------------------
     // Tab-separated rows of the primary buffer, optionally with the column names first; lines end
@@ -274,6 +279,8 @@ private:
     std::uint64_t m_generation = 0;
 
     mutable QHash<QString, std::shared_ptr<const Expression>> m_expressions;
+    // Per band kind: the generation and definition its aggregates were last prepared for.
+    mutable std::vector<std::pair<std::uint64_t, const ViewDef *>> m_aggregatesPrepared;
     mutable std::uint64_t m_numericGeneration = ~0ull;
     mutable std::vector<std::vector<double>> m_numericCache;
     mutable std::vector<std::vector<std::uint8_t>> m_validCache;
