@@ -2,6 +2,8 @@
 
 #include "platform/dataview/expression_tree.h"
 
+#include <algorithm>
+
 namespace platform::dataview {
 
 Expression::Expression() : m_error(QStringLiteral("empty expression")) {}
@@ -73,6 +75,17 @@ bool Expression::evaluateNumbers(const EvalContext &ctx, std::vector<double> &ou
         return false;
     }
     return expr::evaluateColumn(ctx, *b, out, valid);
+}
+
+void Expression::prepareAggregates(const EvalContext &ctx, const std::vector<const Expression *> &expressions)
+{
+    std::vector<const expr::Binding *> bindings;
+    for (const Expression *e : expressions) {
+        const expr::Binding *b = e ? e->binding(ctx) : nullptr;
+        if (b && std::find(bindings.begin(), bindings.end(), b) == bindings.end())
+            bindings.push_back(b);
+    }
+    expr::aggregateAllRowsTogether(ctx, bindings);
 }
 
 } // namespace platform::dataview

@@ -88,6 +88,12 @@ public:
     // unbindable expression.
     bool evaluateNumbers(const EvalContext &ctx, std::vector<double> &out, std::vector<std::uint8_t> &valid) const;
 
+    // Works out the aggregates over all rows (sum(x for all), count(...) ...) of several
+    // expressions in one pass over the rows and keeps each as its expression keeps its own, so
+    // that a band of totals evaluated one field after another reads the rows once, not once per
+    // field. The values are those evaluate() gives; what has no numeric form is left to it.
+    static void prepareAggregates(const EvalContext &ctx, const std::vector<const Expression *> &expressions);
+
 private:
     const expr::Binding *binding(const EvalContext &ctx) const;
 

@@ -53,6 +53,7 @@ struct VOp {
     const std::uint8_t *valids = nullptr;   // View: null when every row is valid
     const BoundProgram *bp = nullptr;       // Fallback
     int node = -1;                          // Fallback
+    const RowEvaluator *rowEval = nullptr;  // Fallback: the evaluator of bp's binding
 };
 
 // Whole numbers are exact in a double only below 2^53; past that the row evaluator's 64-bit
@@ -83,6 +84,32 @@ public:
     }
 
     int rows() const { return m_n; }
+
+    // Whether a numeric node's values are whole numbers (the row evaluator's qint64), reals, null
+    // on every row (Neutral), or either kind depending on the row (Mixed). A sum is whole when
+    // every term is: for Mixed terms the values tell, so if(c, x - y, 0) over reals that are all
+    // whole sums to a whole number where the row evaluator might give the same number as a real.
+    enum class NumberKind : std::uint8_t { Neutral, Whole, Real, Mixed };
+
+    // For aggregateAllRowsTogether: whether an aggregate over all rows is worked out by one pass
+    // over its numeric argument, as allRows does it, with nothing in that argument that another
+    // pass would have to work out first (an aggregate, a computed field) or that lives outside
+    // the rows (a context function).
+    bool joinable(const BoundProgram &bp, int node)
+    {
+        const Node &n = nodeOf(bp, node);
+        if (n.op != Op::Aggregate || n.level != 0 || n.distinct || n.args.empty() || m_n == 0)
+            return false;
+        const int arg = n.args[0];
+        if (n.fn == Fn::Count && plainColumn(bp, arg))
+            return false;  // counted from the column's nulls alone
+        return numericType(typeOf(bp, arg)) && selfContained(bp, arg);
+    }
+    // The aggregate's argument planned into a plan that other evaluators of the same context
+    // share; its register.
+    int planArgument(Plan &plan, const BoundProgram &bp, int node) { return compile(plan, bp, nodeOf(bp, node).args[0]); }
+    NumberKind argumentKind(const BoundProgram &bp, int node) { return numberKind(bp, nodeOf(bp, node).args[0]); }
+
 
     // An aggregate over all rows, with the value the row evaluator gives and, but for a sum of
     // terms that may be either kind (see NumberKind), its kind: sums of whole numbers stay whole,
@@ -140,6 +167,13 @@ public:
             for (int i = 0; checkWhole && integral && i < len; ++i)
                 integral = !k[i] || v[i] == std::trunc(v[i]);
         });
+        return finish(bp, node, kind, sum, best, count, integral);
+    }
+
+    // What one pass over the rows added up for an aggregate, as its value.
+    QVariant finish(const BoundProgram &bp, int node, NumberKind kind, double sum, double best, qint64 count, bool integral)
+    {
+        const Node &n = nodeOf(bp, node);
         // Whole numbers add up to a whole number as long as a double holds it exactly; past that
         // the row evaluator's 64-bit sum decides.
         bool whole = count == 0 || kind == NumberKind::Whole || kind == NumberKind::Neutral || (kind == NumberKind::Mixed && integral);
@@ -164,6 +198,11 @@ public:
             return {};
         }
     }
+
+    // Runs the plan chunk by chunk, handing each chunk's registers to the sink.
+    using RegistersSink = std::function<void(int start, int len, const std::vector<const double *> &values,
+                                             const std::vector<const std::uint8_t *> &valid)>;
+    void executeAll(const Plan &plan, const RegistersSink &sink);
 
     // The node's value for every row into values/valid (m_n entries each).
     void run(const BoundProgram &bp, int node, double *values, std::uint8_t *valid)
@@ -400,7 +439,7 @@ private:
         for (const VOp &done : plan.ops) {
             if (done.kind == op.kind && done.a == op.a && done.b == op.b && done.c == op.c && done.value == op.value
                 && done.valid == op.valid && done.values == op.values && done.valids == op.valids && done.bp == op.bp
-                && done.node == op.node)
+                && done.node == op.node && done.rowEval == op.rowEval)
                 return done.dst;
         }
         op.dst = plan.registers++;
@@ -447,6 +486,7 @@ private:
         op.kind = truth ? VOpKind::FallbackTruth : VOpKind::Fallback;
         op.bp = &bp;
         op.node = node;
+        op.rowEval = &m_rowEval;
         return addOp(plan, op);
     }
 
@@ -731,12 +771,6 @@ private:
     // (bp and node are what root was compiled from), so the values stay those of evaluate().
     void execute(const Plan &plan, int root, const BoundProgram &bp, int node, const ChunkSink &sink);
 
-    // Whether a numeric node's values are whole numbers (the row evaluator's qint64), reals, null
-    // on every row (Neutral), or either kind depending on the row (Mixed). A sum is whole when
-    // every term is: for Mixed terms the values tell, so if(c, x - y, 0) over reals that are all
-    // whole sums to a whole number where the row evaluator might give the same number as a real.
-    enum class NumberKind : std::uint8_t { Neutral, Whole, Real, Mixed };
-
     static NumberKind arithmeticKind(NumberKind a, NumberKind b)
     {
         if (a == NumberKind::Neutral || b == NumberKind::Neutral)
@@ -812,6 +846,17 @@ private:
         }
     }
 
+    // Whether a node's value comes from the row's columns and constants alone.
+    bool selfContained(const BoundProgram &bp, int node) const
+    {
+        const Node &n = nodeOf(bp, node);
+        if (n.op == Op::Aggregate || n.op == Op::External)
+            return false;
+        if ((n.op == Op::Name || n.op == Op::ColumnNumber) && bp.resolved[std::size_t(n.slot)].kind == Slot::Computed)
+            return false;
+        return std::all_of(n.args.begin(), n.args.end(), [&](int a) { return selfContained(bp, a); });
+    }
+
     // A column read as it is stored (not a computed field, not an expression).
     bool plainColumn(const BoundProgram &bp, int node) const
     {
@@ -875,11 +920,51 @@ void binary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, i
     }
 }
 
+// Whether every register that may hold whole numbers stays below 2^53 in this chunk: past it the
+// doubles are no longer the whole numbers evaluate() gives.
+bool chunkExact(const Plan &plan, int len, const std::vector<const double *> &values,
+                const std::vector<const std::uint8_t *> &valid)
+{
+    bool exact = true;
+    for (const int r : plan.checked) {
+        const double *v = values[std::size_t(r)];
+        const std::uint8_t *k = valid[std::size_t(r)];
+        for (int i = 0; exact && i < len; ++i)
+            exact = !k[i] || std::fabs(v[i]) < kExactWhole;
+    }
+    return exact;
+}
+
 void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &rootProgram, int rootNode,
                               const ChunkSink &sink)
 {
     std::vector<double> rowValues;
     std::vector<std::uint8_t> rowValid;
+    executeAll(plan, [&](int start, int len, const std::vector<const double *> &values,
+                         const std::vector<const std::uint8_t *> &valid) {
+        if (chunkExact(plan, len, values, valid)) {
+            sink(start, len, values[std::size_t(root)], valid[std::size_t(root)]);
+            return;
+        }
+        rowValues.resize(kChunk);
+        rowValid.resize(kChunk);
+        for (int i = 0; i < len; ++i) {
+            const QVariant v = m_rowEval.eval(rootProgram, rootNode, start + i);
+            double x = 0;
+            if (numberOf(v, &x)) {
+                rowValues[std::size_t(i)] = x;
+                rowValid[std::size_t(i)] = 1;
+            } else {
+                rowValues[std::size_t(i)] = kindOf(v) == Kind::Bool && v.toBool() ? 1.0 : 0.0;
+                rowValid[std::size_t(i)] = kindOf(v) == Kind::Bool;
+            }
+        }
+        sink(start, len, rowValues.data(), rowValid.data());
+    });
+}
+
+void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
+{
     const std::size_t registers = std::size_t(plan.registers);
     std::vector<double> ownValues(registers * kChunk);
     std::vector<std::uint8_t> ownValid(registers * kChunk);
@@ -973,30 +1058,32 @@ void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &ro
             case VOpKind::Not:
                 unary(d, k, a, ka, len, [](double x) { return double(x == 0); });
                 break;
+            // The logic and the choice are written without branches (both sides read, one kept)
+            // so that the compiler turns them into vector loops; values first, then validity.
             case VOpKind::Truth:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = double(ka[i] && a[i] != 0);
-                    k[i] = 1;
-                }
+                for (int i = 0; i < len; ++i)
+                    d[i] = (ka[i] != 0) & (a[i] != 0) ? 1.0 : 0.0;
+                std::fill_n(k, len, std::uint8_t(1));
                 break;
             case VOpKind::And:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = double(a[i] != 0 && b[i] != 0);
-                    k[i] = 1;
-                }
+                for (int i = 0; i < len; ++i)
+                    d[i] = (a[i] != 0) & (b[i] != 0) ? 1.0 : 0.0;
+                std::fill_n(k, len, std::uint8_t(1));
                 break;
             case VOpKind::Or:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = double(a[i] != 0 || b[i] != 0);
-                    k[i] = 1;
-                }
+                for (int i = 0; i < len; ++i)
+                    d[i] = (a[i] != 0) | (b[i] != 0) ? 1.0 : 0.0;
+                std::fill_n(k, len, std::uint8_t(1));
                 break;
             case VOpKind::If:
                 // a is the condition (a truth register), b and c the branches.
                 for (int i = 0; i < len; ++i) {
-                    const bool yes = a[i] != 0;
-                    d[i] = yes ? b[i] : c[i];
-                    k[i] = yes ? kb[i] : kc[i];
+                    const double yes = b[i], no = c[i];
+                    d[i] = a[i] != 0 ? yes : no;
+                }
+                for (int i = 0; i < len; ++i) {
+                    const std::uint8_t yes = kb[i], no = kc[i];
+                    k[i] = a[i] != 0 ? yes : no;
                 }
                 break;
             case VOpKind::Abs:
@@ -1043,7 +1130,7 @@ void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &ro
             }
             case VOpKind::Fallback:
                 for (int i = 0; i < len; ++i) {
-                    const QVariant v = m_rowEval.eval(*op.bp, op.node, start + i);
+                    const QVariant v = op.rowEval->eval(*op.bp, op.node, start + i);
                     double x = 0;
                     if (numberOf(v, &x)) {
                         d[i] = x;
@@ -1059,37 +1146,13 @@ void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &ro
                 break;
             case VOpKind::FallbackTruth:
                 for (int i = 0; i < len; ++i) {
-                    d[i] = isTrue(m_rowEval.eval(*op.bp, op.node, start + i)) ? 1.0 : 0.0;
+                    d[i] = isTrue(op.rowEval->eval(*op.bp, op.node, start + i)) ? 1.0 : 0.0;
                     k[i] = 1;
                 }
                 break;
             }
         }
-        bool exact = true;
-        for (const int r : plan.checked) {
-            const double *v = values[std::size_t(r)];
-            const std::uint8_t *k = valid[std::size_t(r)];
-            for (int i = 0; exact && i < len; ++i)
-                exact = !k[i] || std::fabs(v[i]) < kExactWhole;
-        }
-        if (exact) {
-            sink(start, len, values[std::size_t(root)], valid[std::size_t(root)]);
-            continue;
-        }
-        rowValues.resize(kChunk);
-        rowValid.resize(kChunk);
-        for (int i = 0; i < len; ++i) {
-            const QVariant v = m_rowEval.eval(rootProgram, rootNode, start + i);
-            double x = 0;
-            if (numberOf(v, &x)) {
-                rowValues[std::size_t(i)] = x;
-                rowValid[std::size_t(i)] = 1;
-            } else {
-                rowValues[std::size_t(i)] = kindOf(v) == Kind::Bool && v.toBool() ? 1.0 : 0.0;
-                rowValid[std::size_t(i)] = kindOf(v) == Kind::Bool;
-            }
-        }
-        sink(start, len, rowValues.data(), rowValid.data());
+        sink(start, len, values, valid);
     }
 }
 
@@ -1110,6 +1173,133 @@ QVariant aggregateAllRows(const EvalContext &ctx, const Binding &binding, const 
     if (generation != 0)
         binding.allRows.insert(key, AllRowsMemo{generation, rows, value});
     return value;
+}
+
+namespace {
+
+// Several sums and counts over one chunk, each in row order as allRows adds them, side by side:
+// the additions of different sums do not wait for each other.
+template <int M>
+void addUp(int len, const double *const *v, const std::uint8_t *const *k, double *sum, qint64 *count)
+{
+    double s[M];
+    qint64 c[M];
+    for (int j = 0; j < M; ++j) {
+        s[j] = sum[j];
+        c[j] = count[j];
+    }
+    for (int i = 0; i < len; ++i) {
+        for (int j = 0; j < M; ++j) {
+            const double x = v[j][i];
+            s[j] += k[j][i] ? x : 0.0;
+            c[j] += k[j][i];
+        }
+    }
+    for (int j = 0; j < M; ++j) {
+        sum[j] = s[j];
+        count[j] = c[j];
+    }
+}
+
+} // namespace
+
+void aggregateAllRowsTogether(const EvalContext &ctx, const std::vector<const Binding *> &bindings)
+{
+    const std::uint64_t generation = ctx.generation();
+    const int rows = ctx.rowCount();
+    if (generation == 0 || rows <= 0)
+        return;
+    using NumberKind = ColumnEvaluator::NumberKind;
+    struct Pending {
+        ColumnEvaluator *evaluator;
+        const Binding *binding;
+        const BoundProgram *bp;
+        int node;
+        quint64 key;
+        int reg;
+        NumberKind kind;
+        bool extreme, max;
+        bool haveBest = false, integral = true;
+    };
+    std::vector<std::unique_ptr<ColumnEvaluator>> evaluators;
+    std::vector<Pending> pending;
+    Plan plan;
+    for (const Binding *b : bindings) {
+        ColumnEvaluator *evaluator = nullptr;
+        for (std::size_t p = 0; p < b->programs.size(); ++p) {
+            const BoundProgram &bp = b->programs[p];
+            const std::vector<Node> &nodes = bp.program->nodes;
+            for (int node = 0; node < int(nodes.size()); ++node) {
+                const Node &n = nodes[std::size_t(node)];
+                if (n.op != Op::Aggregate || n.level != 0)
+                    continue;
+                const quint64 key = (quint64(p) << 32) | quint32(node);
+                const auto it = b->allRows.constFind(key);
+                if (it != b->allRows.constEnd() && it->generation == generation && it->rows == rows)
+                    continue;
+                if (!evaluator) {
+                    evaluators.push_back(std::make_unique<ColumnEvaluator>(ctx, *b));
+                    evaluator = evaluators.back().get();
+                }
+                if (!evaluator->joinable(bp, node))
+                    continue;
+                const int reg = evaluator->planArgument(plan, bp, node);
+                pending.push_back({evaluator, b, &bp, node, key, reg, evaluator->argumentKind(bp, node),
+                                   n.fn == Fn::Max || n.fn == Fn::Min, n.fn == Fn::Max});
+            }
+        }
+    }
+    if (pending.empty())
+        return;
+
+    const std::size_t m = pending.size();
+    std::vector<double> sums(m, 0.0), best(m, 0.0);
+    std::vector<qint64> counts(m, 0);
+    std::vector<const double *> v(m);
+    std::vector<const std::uint8_t *> k(m);
+    // A chunk past 2^53 in a whole-number register leaves these aggregates to their own path,
+    // which works such chunks out row by row.
+    bool exact = true;
+    evaluators.front()->executeAll(plan, [&](int, int len, const std::vector<const double *> &values,
+                                             const std::vector<const std::uint8_t *> &valid) {
+        if (!exact || !chunkExact(plan, len, values, valid)) {
+            exact = false;
+            return;
+        }
+        for (std::size_t j = 0; j < m; ++j) {
+            v[j] = values[std::size_t(pending[j].reg)];
+            k[j] = valid[std::size_t(pending[j].reg)];
+        }
+        for (std::size_t j = 0; j < m; j += 4) {
+            switch (std::min<std::size_t>(4, m - j)) {
+            case 4: addUp<4>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
+            case 3: addUp<3>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
+            case 2: addUp<2>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
+            default: addUp<1>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
+            }
+        }
+        for (std::size_t j = 0; j < m; ++j) {
+            Pending &p = pending[j];
+            const double *x = v[j];
+            const std::uint8_t *ok = k[j];
+            if (p.extreme) {
+                for (int i = 0; i < len; ++i) {
+                    if (ok[i] && (!p.haveBest || (p.max ? x[i] > best[j] : x[i] < best[j])))
+                        best[j] = x[i];
+                    p.haveBest = p.haveBest || ok[i];
+                }
+            }
+            for (int i = 0; p.kind == NumberKind::Mixed && p.integral && i < len; ++i)
+                p.integral = !ok[i] || x[i] == std::trunc(x[i]);
+        }
+    });
+    if (!exact)
+        return;
+    for (std::size_t j = 0; j < m; ++j) {
+        const Pending &p = pending[j];
+        const QVariant value = p.evaluator->finish(*p.bp, p.node, p.kind, sums[j], best[j], counts[j], p.integral);
+        p.binding->allRows.insert(p.key, AllRowsMemo{generation, rows, value});
+    }
 }
 
 bool evaluateColumn(const EvalContext &ctx, const Binding &binding, std::vector<double> &out,

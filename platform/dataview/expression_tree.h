@@ -201,4 +201,9 @@ bool evaluateColumn(const EvalContext &ctx, const Binding &binding, std::vector<
 // over all rows. Kept in the binding while the context's generation (non-zero) and row count stay.
 QVariant aggregateAllRows(const EvalContext &ctx, const Binding &binding, const BoundProgram &bp, int node);
 
+// The aggregates over all rows of several bindings to one context that have no value kept for
+// the context's generation, worked out in one pass over the rows where their arguments have an
+// array form, and kept as aggregateAllRows keeps them. The others are left to aggregateAllRows.
+void aggregateAllRowsTogether(const EvalContext &ctx, const std::vector<const Binding *> &bindings);
+
 } // namespace platform::dataview::expr

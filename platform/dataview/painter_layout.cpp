@@ -321,8 +321,11 @@ QString columnDisplayText(const DataStore &store, const ObjectDef &o, long row)
 QVariant computedValue(const DataStore &store, const ObjectDef &o, long row)
 {
     const QString text = o.attrs.get(QStringLiteral("expression"));
-    if (row >= 1 && row <= store.rowCount())
+    if (row >= 1 && row <= store.rowCount()) {
+        // A band's totals are read one field after another: the first works them all out.
+        store.prepareAggregates(o.band());
         return store.evaluate(text, row);
+    }
     return Expression::parse(text).evaluate(store, -1);
 }
 

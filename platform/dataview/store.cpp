@@ -508,6 +508,30 @@ QVariant DataStore::evaluate(const QString &expression, long row) const
     return e->evaluate(*this, int(row - 1));
 }
 
+void DataStore::prepareAggregates(BandKind band) const
+{
+    if (!m_def || m_primary.empty())
+        return;
+    const std::size_t slot = std::size_t(band);
+    if (m_aggregatesPrepared.size() <= slot)
+        m_aggregatesPrepared.resize(slot + 1, {0, nullptr});
+    const std::pair<std::uint64_t, const ViewDef *> now{m_generation, m_def.get()};
+    if (m_aggregatesPrepared[slot] == now)
+        return;
+    m_aggregatesPrepared[slot] = now;
+    std::vector<std::shared_ptr<const Expression>> held;
+    std::vector<const Expression *> fields;
+    for (const ObjectDef &o : m_def->objects) {
+        if (o.type() != ObjectKind::Compute || o.band() != band)
+            continue;
+        if (auto e = compiled(o.attrs.get(QStringLiteral("expression")))) {
+            fields.push_back(e.get());
+            held.push_back(std::move(e));
+        }
+    }
+    Expression::prepareAggregates(*this, fields);
+}
+
 long DataStore::find(const QString &expression, long start, long end) const
 {
     QString why;
@@ -719,9 +743,16 @@ void DataStore::refreshColumnCaches() const
     m_numericCache.assign(m_columns.size(), {});
     m_validCache.assign(m_columns.size(), {});
     m_validFilled.assign(m_columns.size(), 0);
+    // Block by block without a branch per row, so that the check runs as a vector loop.
     m_primaryInOrder = true;
-    for (std::size_t i = 0; i < m_primary.size() && m_primaryInOrder; ++i)
-        m_primaryInOrder = m_primary[i] == RowId(i);
+    const std::size_t n = m_primary.size();
+    for (std::size_t start = 0; start < n && m_primaryInOrder; start += 4096) {
+        const std::size_t end = std::min(n, start + 4096);
+        RowId apart = 0;
+        for (std::size_t i = start; i < end; ++i)
+            apart |= m_primary[i] ^ RowId(i);
+        m_primaryInOrder = apart == 0;
+    }
     m_numericGeneration = m_generation;
 }
 

@@ -155,6 +155,11 @@ public:
     QString sortText() const;
     // An expression evaluated for a row (computed fields, visibility, colours): null when invalid.
     QVariant evaluate(const QString &expression, long row) const;
+    // Works out together the aggregates over all rows (sum(x for all) ...) of a band's computed
+    // fields, so that the fields evaluated one after another read the rows once between them,
+    // not once each. Kept until the rows or the definition change; evaluate() gives the same
+    // values with or without it.
+    void prepareAggregates(BandKind band) const;
 
     // --- text and XML ------------------------------------------------------------------------
     // Tab-separated rows of the primary buffer, optionally with the column names first; lines end
@@ -236,6 +241,9 @@ private:
     void growRows(std::size_t count);  // row ids 0..count-1 exist (fewer: the last ones go)
     QVariant cell(RowId id, int col) const;
     void storeCell(RowId id, int col, const QVariant &value);  // value already converted
+    // Another store's cell into one of ours as it is stored, without making a value when both
+    // columns hold the same type.
+    void copyCell(const DataStore &from, RowId fromId, int fromCol, RowId id, int col);
     int compareCells(RowId a, RowId b, int col) const;         // as compareValues on the two cells
     bool validFilter(const QString &expression) const;
     bool validSort(const QString &sort) const;
@@ -279,6 +287,8 @@ private:
     // Names by the definition they were read from; a modified definition is a new one.
     mutable std::shared_ptr<const ViewDef> m_namesOf;
     mutable QHash<QString, int> m_columnNames, m_objectNames;
+    // Per band kind: the generation and definition its aggregates were last prepared for.
+    mutable std::vector<std::pair<std::uint64_t, const ViewDef *>> m_aggregatesPrepared;
     mutable std::uint64_t m_numericGeneration = ~0ull;
     mutable std::vector<std::vector<double>> m_numericCache;
     mutable std::vector<std::vector<std::uint8_t>> m_validCache;

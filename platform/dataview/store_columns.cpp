@@ -165,6 +165,27 @@ void DataStore::storeCell(RowId id, int col, const QVariant &v)
     }
 }
 
+void DataStore::copyCell(const DataStore &from, RowId fromId, int fromCol, RowId id, int col)
+{
+    const Column &a = from.m_columns[std::size_t(fromCol)];
+    Column &b = m_columns[std::size_t(col)];
+    // A text of this store's own arena could move while it is appended to that arena.
+    if (&from == this || a.type != b.type) {
+        storeCell(id, col, from.cell(fromId, fromCol));
+        return;
+    }
+    b.valid[id] = a.valid[fromId];
+    if (!a.valid[fromId])
+        return;
+    switch (a.kind) {
+    case Column::Num: b.num[id] = a.num[fromId]; break;
+    case Column::Ticks: b.ticks[id] = a.ticks[fromId]; break;
+    case Column::Text:
+        b.setText(id, QStringView(reinterpret_cast<const QChar *>(a.arena.data() + a.off[fromId]), qsizetype(a.len[fromId])));
+        break;
+    }
+}
+
 // The values of one column are of one type, so the typed arrays order them as compareValues
 // orders the values they stand for (nulls first), without making a QVariant per comparison.
 int DataStore::compareCells(RowId a, RowId b, int col) const

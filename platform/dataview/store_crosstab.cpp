@@ -52,15 +52,24 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
         return -1;
     }
 
-    // Distinct column values, in ascending order.
-    const int n = m_crossSource->rowCount();
+    // Distinct column values, in ascending order, and which of them each source row holds. The
+    // source's typed cells are compared in place: making a value per cell (a date-time asks the
+    // time zone each time) cost more than the database read.
+    const DataStore &source = *m_crossSource;
+    const int n = source.rowCount();
+    const std::vector<RowId> &ids = source.m_primary;
+    std::vector<int> byColumn(static_cast<std::size_t>(n));
+    std::iota(byColumn.begin(), byColumn.end(), 0);
+    std::stable_sort(byColumn.begin(), byColumn.end(),
+                     [&](int a, int b) { return source.compareCells(ids[std::size_t(a)], ids[std::size_t(b)], colIdx) < 0; });
     std::vector<QVariant> values;
-    for (int r = 0; r < n; ++r) {
-        const QVariant v = m_crossSource->value(r, colIdx);
-        if (std::none_of(values.begin(), values.end(), [&](const QVariant &x) { return compareValues(x, v) == 0; }))
-            values.push_back(v);
+    std::vector<std::uint32_t> valueOf(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < byColumn.size(); ++i) {
+        const RowId id = ids[std::size_t(byColumn[i])];
+        if (i == 0 || source.compareCells(ids[std::size_t(byColumn[i - 1])], id, colIdx) != 0)
+            values.push_back(source.cell(id, colIdx));
+        valueOf[std::size_t(byColumn[i])] = std::uint32_t(values.size() - 1);
     }
-    std::sort(values.begin(), values.end(), [](const QVariant &a, const QVariant &b) { return compareValues(a, b) < 0; });
 
     // The built definition.
     auto def = std::make_shared<ViewDef>();
@@ -162,7 +171,7 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
     std::iota(order.begin(), order.end(), 0);
     auto cmpRows = [&](int a, int b) {
         for (int i : rowIdx) {
-            const int r = compareValues(m_crossSource->value(a, i), m_crossSource->value(b, i));
+            const int r = source.compareCells(ids[std::size_t(a)], ids[std::size_t(b)], i);
             if (r != 0)
                 return r;
         }
@@ -174,25 +183,26 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
     m_expressions.clear();
     clearRows();
     const int nRowCols = int(rowIdx.size());
+    const Column &amounts = source.m_columns[std::size_t(valIdx)];
+    std::vector<double> sums(values.size());
+    std::vector<std::uint8_t> present(values.size());
     for (std::size_t i = 0; i < order.size();) {
         std::size_t j = i;
         while (j < order.size() && cmpRows(order[i], order[j]) == 0)
             ++j;
         const RowId id = newRow();
+        const RowId first = ids[std::size_t(order[i])];
         for (int c = 0; c < nRowCols; ++c)
-            storeCell(id, c, m_crossSource->value(order[i], rowIdx[c]));
-        std::vector<double> sums(values.size(), 0);
-        std::vector<std::uint8_t> present(values.size(), 0);
+            copyCell(source, first, rowIdx[c], id, c);
+        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(present.begin(), present.end(), std::uint8_t(0));
         for (std::size_t r = i; r < j; ++r) {
-            const QVariant cv = m_crossSource->value(order[r], colIdx);
-            const QVariant vv = m_crossSource->value(order[r], valIdx);
-            const auto k = std::size_t(std::find_if(values.begin(), values.end(), [&](const QVariant &x) {
-                                           return compareValues(x, cv) == 0;
-                                       }) - values.begin());
-            if (vv.isValid() && !vv.isNull()) {
-                sums[k] += vv.toDouble();
-                present[k] = 1;
-            }
+            const RowId from = ids[std::size_t(order[r])];
+            if (!amounts.valid[from])
+                continue;
+            const std::size_t k = valueOf[std::size_t(order[r])];
+            sums[k] += amounts.kind == Column::Num ? amounts.num[from] : source.cell(from, valIdx).toDouble();
+            present[k] = 1;
         }
         double total = 0;
         for (std::size_t k = 0; k < values.size(); ++k) {

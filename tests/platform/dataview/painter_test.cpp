@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace platform::dataview;
@@ -89,6 +91,37 @@ TEST(BandsWithoutRows, TheSummaryReportShowsItsCountAndTotalsAsZero)
     store.setItem(3, QStringLiteral("ylzl"), QStringLiteral("合作医疗"));
     for (const Case &c : cases)
         EXPECT_EQ(shown(store, c.object, store.rowCount()), QString::fromLatin1(c.filled)) << c.object;
+}
+
+TEST(SummaryBand, TotalsFollowEveryChangeOfTheRows)
+{
+    DataStore store(QStringLiteral("d_reportsfsj2"));
+    ASSERT_EQ(store.importText(QStringLiteral("A1\t普通收费\t\t\t2024-03-05\t\t\t\t\t1000\t20.25\t\t0\t0\r\n"
+                                              "A2\t合作医疗\t\t\t2024-03-05\t\t\t\t\t10.5\t0\t\t0\t0\r\n")),
+              2);
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        const char *count, *ybje, *both, *owed;  // compute_7, compute_3, compute_5, compute_6
+    } steps[] = {
+        {"as read", [] {}, "2", "1,010.50", "1,030.75", "20.25"},
+        {"an amount changed", [&] { store.setItem(2, QStringLiteral("ybje"), 0.5); }, "2", "1,000.50", "1,020.75", "20.25"},
+        {"a kind and an amount cleared",
+         [&] {
+             store.setItem(1, QStringLiteral("ylzl"), QVariant());
+             store.setItem(1, QStringLiteral("bsje"), QVariant());
+         },
+         "1", "1,000.50", "1,020.75", "0.00"},
+        {"a row deleted", [&] { store.deleteRow(1); }, "1", "0.50", "0.50", "0.00"},
+    };
+    for (const Step &s : steps) {
+        s.change();
+        // Any field of the band may be the first one read after the change.
+        EXPECT_EQ(shown(store, "compute_6", store.rowCount()), QString::fromLatin1(s.owed)) << s.what;
+        EXPECT_EQ(shown(store, "compute_7", store.rowCount()), QString::fromLatin1(s.count)) << s.what;
+        EXPECT_EQ(shown(store, "compute_3", store.rowCount()), QString::fromLatin1(s.ybje)) << s.what;
+        EXPECT_EQ(shown(store, "compute_5", store.rowCount()), QString::fromLatin1(s.both)) << s.what;
+    }
 }
 
 TEST(BandsWithoutRows, AForegroundPictureShowsInAViewNeverRetrieved)

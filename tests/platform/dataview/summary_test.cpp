@@ -148,3 +148,53 @@ TEST(AllRowsAggregates, AreWorkedOutOncePerGenerationOfTheRows)
     rows.a[1] = 50.0;
     EXPECT_DOUBLE_EQ(share.evaluate(rows, 1).toDouble(), 50.0 / (4600 + 49));
 }
+
+TEST(AllRowsAggregates, WorkedOutTogetherGiveWhatEachGivesAlone)
+{
+    CountingRows whole;
+    for (qlonglong v : {3, 5, 7})
+        whole.add(QVariant(v), QStringLiteral("xy"));
+    whole.add(QVariant(), QVariant());
+    CountingRows real;
+    for (double v : {1.5, 2.25, -0.75, 4.0, 0.1, 0.2})
+        real.add(v, QStringLiteral("abc"));
+    real.add(QVariant(), QStringLiteral("y"));
+
+    // Sums, counts, averages and extremes of columns, arithmetic and choices; one with a text
+    // function (read row by row), ones that another pass must work out first (an aggregate inside,
+    // distinct) and a count of a plain column: more than four, so they are added up in groups.
+    const char *texts[] = {
+        "sum(a for all)", "max(a for all)", "min(a for all)", "avg(a for all)", "count(a * 2 for all)",
+        "sum(a * 2 for all)", "sum(if(a > 2, a, 0) for all)", "sum(if(a > 100, a, 0) for all)",
+        "sum(len(t) for all)", "sum(a - avg(a for all) for all)", "sum(a for all distinct)", "count(t for all)",
+        "getrow() + sum(a for all) / count(a for all)",
+    };
+    for (CountingRows *rows : {&whole, &real}) {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<Expression> alone, together;
+            std::vector<const Expression *> band;
+            for (const char *text : texts) {
+                alone.push_back(Expression::parse(QString::fromLatin1(text)));
+                together.push_back(Expression::parse(QString::fromLatin1(text)));
+            }
+            for (const Expression &e : together)
+                band.push_back(&e);
+            Expression::prepareAggregates(*rows, band);
+            const int afterPrepare = rows->reads;
+            for (std::size_t i = 0; i < std::size(texts); ++i) {
+                const QVariant want = alone[i].evaluate(*rows, 1);
+                const int before = rows->reads;
+                const QVariant got = together[i].evaluate(*rows, 1);
+                EXPECT_EQ(got.typeId(), want.typeId()) << texts[i];
+                EXPECT_EQ(got, want) << texts[i];
+                // What went into the one pass is kept: evaluating it reads no rows again.
+                if (i < 9)
+                    EXPECT_EQ(rows->reads, before) << texts[i];
+            }
+            EXPECT_GT(afterPrepare, 0);
+            // A change of the rows: the next preparation works the totals out afresh.
+            rows->a[0] = QVariant(qlonglong(40));
+            ++rows->gen;
+        }
+    }
+}
