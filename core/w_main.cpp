@@ -128,10 +128,8 @@ w_main::w_main() : Frame(QStringLiteral("w_main"))
     ole_config = pane(QStringLiteral("ole_config"), 1975, 84, 992, 136);
     ole_title = pane(QStringLiteral("ole_title"), 1957, 8, 4343, 240);
     // The two pages shown here are banners cut to their panes: a scroll bar would only eat a line.
-    for (auto *banner : {ole_title, ole_bottom}) {
-        banner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        banner->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
+    for (auto *banner : {ole_title, ole_bottom})
+        banner->setScrollBarsShown(false);
 
     // Stacking: the panel and the strip behind what stands on them; ole_title over the covered panes.
     st_1->lower();

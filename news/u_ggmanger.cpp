@@ -1,11 +1,7 @@
 #include "news/u_ggmanger.h"
 
-#include "platform/browser/browser_pane.h"
 #include "platform/dataview/store.h"
 #include "platform/os/ini.h"
-
-#include <QTcpSocket>
-#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -15,26 +11,6 @@ using platform::dataview::DataStore;
 namespace news {
 
 namespace {
-
-// A window's pane, held weakly: a pane that went away before the manager is no longer navigated.
-class BrowserPaneAdapter : public AdvertPane {
-public:
-    explicit BrowserPaneAdapter(platform::browser::BrowserPane *pane) : m_pane(pane) {}
-    void navigate(const QString &address) override
-    {
-        if (m_pane)
-            m_pane->navigate(address);
-    }
-
-private:
-    QPointer<platform::browser::BrowserPane> m_pane;
-};
-
-// Only spaces count as blanks here, as the list's authors were told.
-bool blank(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
-}
 
 bool controlCharacter(QChar c)
 {
@@ -76,8 +52,7 @@ bool safeStateValue(const QString &value)
 
 u_ggmanger::u_ggmanger()
     : m_ownStore(std::make_unique<DataStore>(QStringLiteral("d_ggdata"))),
-      m_store(m_ownStore.get()),
-      m_reach(&u_ggmanger::addressReachable)
+      m_store(m_ownStore.get())
 {
     m_timer.setSingleShot(false);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { timer(); });
@@ -88,22 +63,10 @@ u_ggmanger::~u_ggmanger()
     m_timer.stop();
 }
 
-void u_ggmanger::hold(AdvertPane *pane)
-{
-    m_paneAdapter.reset();
-    m_pane = pane;
-}
-
-void u_ggmanger::hold(platform::browser::BrowserPane *pane)
-{
-    m_paneAdapter = pane ? std::make_unique<BrowserPaneAdapter>(pane) : nullptr;
-    m_pane = m_paneAdapter.get();
-}
-
 void u_ggmanger::uf_setggdata2(platform::browser::BrowserPane *iecontrol, const QString &ggdata,
                                const QString &ggtype)
 {
-    hold(iecontrol);
+    m_shower.hold(iecontrol);
     m_store = m_ownStore.get();
     // A list that is not well formed adds no rows; the rows already there carry on.
     m_ownStore->importXml(ggdata);
@@ -112,7 +75,7 @@ void u_ggmanger::uf_setggdata2(platform::browser::BrowserPane *iecontrol, const 
 
 void u_ggmanger::uf_setggdata2(AdvertPane *iecontrol, const QString &ggdata, const QString &ggtype)
 {
-    hold(iecontrol);
+    m_shower.hold(iecontrol);
     m_store = m_ownStore.get();
     m_ownStore->importXml(ggdata);
     start(ggtype, true);
@@ -121,14 +84,14 @@ void u_ggmanger::uf_setggdata2(AdvertPane *iecontrol, const QString &ggdata, con
 void u_ggmanger::uf_setggdata(platform::browser::BrowserPane *iecontrol, DataStore *ggdata,
                               const QString &ggtype)
 {
-    hold(iecontrol);
+    m_shower.hold(iecontrol);
     m_store = ggdata;
     start(ggtype, false);
 }
 
 void u_ggmanger::uf_setggdata(AdvertPane *iecontrol, DataStore *ggdata, const QString &ggtype)
 {
-    hold(iecontrol);
+    m_shower.hold(iecontrol);
     m_store = ggdata;
     start(ggtype, false);
 }
@@ -168,7 +131,7 @@ void u_ggmanger::restart(int secs)
 
 void u_ggmanger::start(const QString &ggtype, bool resume)
 {
-    m_type = ggtype.isNull() || blank(ggtype) ? QStringLiteral("") : ggtype;
+    m_type = ggtype.isNull() || blankText(ggtype) ? QStringLiteral("") : ggtype;
     const std::vector<long> rows = rowsOfType();
     const long count = long(rows.size());
     if (count < 1)
@@ -179,7 +142,7 @@ void u_ggmanger::start(const QString &ggtype, bool resume)
         const QString last = platform::os::iniRead(QString::fromLatin1(stateFile),
                                                    QString::fromLatin1(stateSection), m_type,
                                                    QString());
-        if (!blank(last)) {
+        if (!blankText(last)) {
             for (long i = 0; i < count; ++i) {
                 if (entry(rows[std::size_t(i)]).name == last) {
                     position = i + 2 > count ? 1 : i + 2;
@@ -220,35 +183,7 @@ void u_ggmanger::timer()
 
 void u_ggmanger::uf_listgg()
 {
-    if (blank(m_address))
-        return;
-    if (!m_reach || !m_reach(m_address))
-        return;
-    if (m_pane)
-        m_pane->navigate(m_address);
-}
-
-bool u_ggmanger::addressReachable(const QString &address)
-{
-    // A forced connection to the server the address names, as the check has always been made.
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    int port = 0;
-    if (scheme == u"http")
-        port = 80;
-    else if (scheme == u"https")
-        port = 443;
-    else if (scheme == u"ftp")
-        port = 21;
-    else
-        return false;
-    QTcpSocket socket;
-    socket.connectToHost(url.host(), quint16(url.port(port)));
-    const bool reached = socket.waitForConnected(5000);
-    socket.abort();
-    return reached;
+    m_shower.showWhenReachable(m_address);
 }
 
 } // namespace news

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "news/page_shower.h"
+
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,14 +14,6 @@ namespace platform::browser { class BrowserPane; }
 namespace platform::dataview { class DataStore; }
 
 namespace news {
-
-// What the manager needs of a browser pane: being told to show an address. The window's pane
-// is handed over as a BrowserPane; anything else (a test's recorder) implements this.
-class AdvertPane {
-public:
-    virtual ~AdvertPane() = default;
-    virtual void navigate(const QString &address) = 0;
-};
 
 // Rotates the advertisement pages of one pane type through a browser pane of a window, each page
 // for its own number of seconds, and remembers per pane type in "adlog.INI" (section "gg") the
@@ -36,8 +29,8 @@ public:
 class u_ggmanger {
 public:
     // Answers whether an address can be reached now; the default makes a network connection to
-    // the address's host and port (a blocking check, as the rotation has always done).
-    using ReachCheck = std::function<bool(const QString &address)>;
+    // the address's host and port without blocking (news::connectionProbe).
+    using ReachCheck = news::ReachCheck;
 
     static constexpr const char *stateFile = "adlog.INI";
     static constexpr const char *stateSection = "gg";
@@ -63,13 +56,13 @@ public:
     void uf_setggdata(AdvertPane *iecontrol, platform::dataview::DataStore *ggdata,
                       const QString &ggtype);
 
-    // Shows the current address when it is set and can be reached.
+    // Shows the current address when it is set and can be reached: the check runs in the
+    // background, and its answer navigates only while that address is still the current one.
     void uf_listgg();
     // One rotation step; the timer calls it.
     void timer();
 
-    void setReachCheck(ReachCheck check) { m_reach = std::move(check); }
-    static bool addressReachable(const QString &address);
+    void setReachCheck(ReachCheck check) { m_shower.setReachCheck(std::move(check)); }
 
     // What the rotation stands at: the 1-based position among the entries of the type (0 before
     // the first page), the address chosen last, the type, and the timer.
@@ -86,8 +79,6 @@ private:
         QVariant seconds;
     };
 
-    void hold(AdvertPane *pane);
-    void hold(platform::browser::BrowserPane *pane);
     void start(const QString &ggtype, bool resume);
     std::vector<long> rowsOfType() const;
     Entry entry(long row) const;
@@ -96,12 +87,10 @@ private:
 
     std::unique_ptr<platform::dataview::DataStore> m_ownStore;
     QPointer<platform::dataview::DataStore> m_store;  // the own store or the caller's
-    std::unique_ptr<AdvertPane> m_paneAdapter;         // wraps a BrowserPane handed over
-    AdvertPane *m_pane = nullptr;
+    PageShower m_shower;                               // the pane, held by reference
     long m_current = 0;
     QString m_address;
     QString m_type;
-    ReachCheck m_reach;
     QTimer m_timer;
 };
 

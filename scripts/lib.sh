@@ -9,7 +9,7 @@ JOBS=${QUILLON_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # What building and testing need, all from Debian's packages.
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-webengine-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3
   libcups2-dev libcrypt-dev
   fonts-noto-cjk

@@ -1,7 +1,8 @@
 // Draws the program's pictures: the button faces in three looks (normal, hover and pressed,
 // switched off) with a small picture at their left, where the caption does not cover it; the
 // banners of the login window, the About box and the query dialogs; the receipt form's header
-// bands, badge and void stamp; and the empty report's background.
+// bands, badge and void stamp; the empty report's background; and the news pop-ups' faces and
+// their minimise and close buttons (in resource/, where the pop-ups look for them).
 // Run through scripts/make-artwork, which builds this file and writes into resources/images.
 
 #include <QDataStream>
@@ -624,6 +625,88 @@ bool saveQueryBanner(const QString &folder)
 
 } // namespace
 
+// The news pop-ups' face: a frame with a title band above the page; the page covers the rest.
+// page is the page's place in pixels; the band runs above it.
+bool savePopupFace(const QString &folder, const QString &name, QSize size, const QRect &page, const QColor &ink)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(236, 240, 246));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient band(0, 0, 0, page.top());
+    // Light enough for the black caption the pop-ups write over it.
+    band.setColorAt(0, ink.lighter(230));
+    band.setColorAt(1, ink.lighter(175));
+    p.fillRect(QRect(0, 0, size.width(), page.top()), band);
+    p.setPen(QPen(ink.lighter(120), 1));
+    p.drawLine(0, page.top() - 1, size.width(), page.top() - 1);
+    // A folded sheet left of the caption.
+    const qreal g = qMin<qreal>(page.top() - 8, 16);
+    const QRectF sheet(4, (page.top() - g) / 2, g * 0.8, g);
+    p.setPen(QPen(ink, 1));
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawRoundedRect(sheet, 1.5, 1.5);
+    p.setPen(QPen(ink.darker(120), 1));
+    for (int i = 1; i <= 3; ++i)
+        p.drawLine(QPointF(sheet.left() + 2, sheet.top() + i * g / 4.5), QPointF(sheet.right() - 2, sheet.top() + i * g / 4.5));
+    // The page's frame and the window's edge.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink.darker(110), 1));
+    p.drawRect(page.adjusted(-1, -1, 0, 0));
+    p.setPen(QPen(ink.darker(140), 1));
+    p.drawRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0));
+    p.end();
+    return write(image, folder, name, "BMP");
+}
+
+enum class Glyph { Minimise, Close };
+
+// The title band's picture buttons, drawn on the band's colour; the hover form is lit.
+bool savePopupButton(const QString &folder, const QString &name, QSize size, Glyph glyph, const QColor &ink, bool hover)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(ink.lighter(215));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (hover) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(glyph == Glyph::Close ? QColor(214, 60, 50) : ink.lighter(120));
+        p.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 3, 3);
+    }
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
+    p.setPen(QPen(hover ? QColor(Qt::white) : ink.darker(130), 2, Qt::SolidLine, Qt::RoundCap));
+    if (glyph == Glyph::Minimise) {
+        p.drawLine(QPointF(c.x() - 5, c.y() + 4), QPointF(c.x() + 5, c.y() + 4));
+    } else {
+        p.drawLine(QPointF(c.x() - 4.5, c.y() - 4.5), QPointF(c.x() + 4.5, c.y() + 4.5));
+        p.drawLine(QPointF(c.x() - 4.5, c.y() + 4.5), QPointF(c.x() + 4.5, c.y() - 4.5));
+    }
+    p.end();
+    return write(image, folder, name, "BMP");
+}
+
+bool savePopups(const QString &folder)
+{
+    // Sizes are the windows' pictures and panes in layout units at 96 dots per inch: the news
+    // window 2715 x 1708 with its page at 14, 132; the lower-right one 1582 x 1240 with its page
+    // at 18, 104 (336 x 280); its small copy 992 x 636 with its page at 14, 100 (210 x 131).
+    const QString resource = QDir(folder).filePath(QStringLiteral("resource"));
+    QDir().mkpath(resource);
+    const QColor news(38, 96, 160), message(190, 92, 40);
+    bool ok = savePopupFace(resource, QStringLiteral("zixun.bmp"), QSize(594, 427), QRect(3, 33, 589, 352), news);
+    ok &= savePopupFace(resource, QStringLiteral("popuright336x280.bmp"), QSize(346, 310), QRect(4, 26, 336, 280), message);
+    ok &= savePopupFace(resource, QStringLiteral("popurightm.bmp"), QSize(217, 159), QRect(3, 25, 210, 131), message);
+    // Minimise 133 x 80 and close 169 x 80 layout units.
+    const QSize minimise(29, 20), close(37, 20);
+    for (bool hover : {false, true}) {
+        const QString suffix = hover ? QStringLiteral("2.bmp") : QStringLiteral(".bmp");
+        ok &= savePopupButton(resource, QStringLiteral("min") + suffix, minimise, Glyph::Minimise, news, hover);
+        ok &= savePopupButton(resource, QStringLiteral("close") + suffix, close, Glyph::Close, news, hover);
+        ok &= savePopupButton(resource, QStringLiteral("closeright") + suffix, close, Glyph::Close, message, hover);
+    }
+    return ok;
+}
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
@@ -675,5 +758,6 @@ int main(int argc, char **argv)
     ok &= saveBadge(folder);
     ok &= saveVoidStamp(folder);
     ok &= savePrintBackground(folder);
+    ok &= savePopups(folder);
     return ok ? 0 : 1;
 }

@@ -1,20 +1,96 @@
 #include "platform/browser/browser_pane.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace platform::browser {
 
-BrowserPane::BrowserPane(const QString &name, QWidget *parent) : QTextBrowser(parent), m_name(name)
+namespace {
+
+// Pages in a clinic's pane talk to nobody: their console, alerts, questions and prompts go
+// nowhere instead of into the log or a dialog over the cashier's work.
+class QuietPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    {
+    }
+    void javaScriptAlert(const QUrl &, const QString &) override {}
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
+    {
+        return false;
+    }
+};
+
+// One profile for every pane of the process, kept in memory only; it refuses every download.
+QWebEngineProfile *sharedProfile()
+{
+    static QWebEngineProfile *profile = [] {
+        QWebEngineProfile *p = QWebEngineProfile::defaultProfile();
+        QObject::connect(p, &QWebEngineProfile::downloadRequested, p,
+                         [](QWebEngineDownloadRequest *download) { download->cancel(); });
+        p->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        return p;
+    }();
+    return profile;
+}
+
+} // namespace
+
+void prepareWebEngine()
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+BrowserPane::BrowserPane(const QString &name, QWidget *parent) : QWidget(parent), m_name(name)
 {
     setObjectName(name);
-    setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
-    setOpenLinks(false);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(10);
-    setFont(f);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+BrowserPane::~BrowserPane()
+{
+    // The page goes before the view so that nothing it reports reaches a half-destroyed pane.
+    if (m_view) {
+        disconnect(m_view, nullptr, this, nullptr);
+        delete m_view->page();
+    }
+}
+
+void BrowserPane::createEngine()
+{
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(m_name + QStringLiteral("_view"));
+    m_view->setFocusPolicy(Qt::ClickFocus);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    auto *page = new QuietPage(sharedProfile(), m_view);
+    page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, m_scrollBars);
+    m_view->setPage(page);
+    layout()->addWidget(m_view);
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loaded = ok;
+        emit loadFinished(ok);
+    });
 }
 
 bool BrowserPane::navigate(const QString &pathOrAddress)
@@ -22,37 +98,51 @@ bool BrowserPane::navigate(const QString &pathOrAddress)
     const QString target = pathOrAddress.trimmed();
     if (target.isEmpty())
         return false;
-    const QUrl url = QUrl::fromUserInput(target, QString(), QUrl::AssumeLocalFile);
+    // A bare file name is a page in the current folder (the program's data folder).
+    const QUrl url = QUrl::fromUserInput(target, QDir::currentPath(), QUrl::AssumeLocalFile);
+    QUrl shown;
     if (url.isLocalFile()) {
         const QFileInfo info(url.toLocalFile());
         if (!info.isFile() || !info.isReadable())
             return false;
-        // Relative pictures and style sheets of the page resolve against its folder.
-        setSearchPaths({info.absolutePath()});
-        setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+        shown = QUrl::fromLocalFile(info.absoluteFilePath());
         m_location = info.absoluteFilePath();
-        return true;
-    }
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+    } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        shown = url;
         m_location = url.toString();
-        showRemote(url);
-        return true;
+    } else {
+        return false;
     }
-    return false;
+    if (!m_view)
+        createEngine();
+    m_loaded = false;
+    m_view->load(shown);
+    return true;
 }
 
-void BrowserPane::showRemote(const QUrl &url)
+bool BrowserPane::runScript(const QString &script, ScriptAnswer answer)
 {
-    if (!m_net)
-        m_net = new QNetworkAccessManager(this);
-    QNetworkReply *reply = m_net->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        // A later navigation wins; a failed fetch leaves the pane as it was.
-        if (m_location != url.toString() || reply->error() != QNetworkReply::NoError)
-            return;
-        setHtml(QString::fromUtf8(reply->readAll()));
+    if (!m_view || !m_loaded)
+        return false;
+    QPointer<BrowserPane> self(this);
+    m_view->page()->runJavaScript(script, [self, answer = std::move(answer)](const QVariant &value) {
+        if (self && answer)
+            answer(value);
     });
+    return true;
+}
+
+void BrowserPane::setScrollBarsShown(bool shown)
+{
+    m_scrollBars = shown;
+    if (m_view)
+        m_view->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
+}
+
+void BrowserPane::stop()
+{
+    if (m_view)
+        m_view->stop();
 }
 
 } // namespace platform::browser

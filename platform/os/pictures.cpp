@@ -1,5 +1,6 @@
 #include "platform/os/pictures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -24,6 +25,13 @@ QString entryIn(const QDir &dir, const QString &component)
             return entry;
     }
     return {};
+}
+
+QStringList componentsOf(const QString &name)
+{
+    QString path = name.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
 QString resolveIn(const QString &folder, const QStringList &components)
@@ -60,7 +68,7 @@ QString findPicture(const QString &name)
         const QFileInfo info(path);
         return resolveIn(info.absolutePath(), {info.fileName()});
     }
-    const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList components = componentsOf(path);
     const QString current = QDir::currentPath();
     QStringList folders{current, current + QStringLiteral("/images"), current + QStringLiteral("/resources/images")};
     folders += addedFolders();
@@ -70,6 +78,16 @@ QString findPicture(const QString &name)
             return found;
     }
     return {};
+}
+
+QString findBesideProgram(const QString &name)
+{
+    // Only what lies inside the program's folder: no absolute names, no way up.
+    const QStringList components = componentsOf(name);
+    if (components.isEmpty() || name.trimmed().startsWith(u'/') || name.trimmed().startsWith(u'\\') ||
+        components.contains(QLatin1String("..")))
+        return {};
+    return resolveIn(QCoreApplication::applicationDirPath(), components);
 }
 
 void addPictureFolder(const QString &folder)

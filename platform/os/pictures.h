@@ -15,4 +15,9 @@ QString findPicture(const QString &name);
 void addPictureFolder(const QString &folder);
 void removePictureFolder(const QString &folder);
 
+// A file delivered beside the program ("resource\zixun.BMP"): looked up in the program's own
+// folder, whatever the current directory, with backslashes as folder separators and letter case
+// ignored. Returns the file's absolute path, or an empty string when none exists.
+QString findBesideProgram(const QString &name);
+
 } // namespace platform::os

@@ -3,6 +3,7 @@
 #include "platform/browser/browser_pane.h"
 #include "platform/dataview/store.h"
 #include "platform/os/ini.h"
+#include "tests/support/loopback.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,12 +94,23 @@ QStringList stateLines()
     return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-// Every reachable address; the tests never touch the network.
+// Every reachable address, answered at once; the tests never touch the network.
 std::unique_ptr<u_ggmanger> manager(QSet<QString> unreachable = {})
 {
     auto m = std::make_unique<u_ggmanger>();
-    m->setReachCheck([unreachable](const QString &a) { return !unreachable.contains(a); });
+    m->setReachCheck([unreachable](const QString &a, const news::ReachAnswer &answer) {
+        answer(!unreachable.contains(a));
+    });
     return m;
+}
+
+// The default check's answer, waited for.
+std::optional<bool> probed(const QString &address, int timeoutMs = news::defaultProbeMilliseconds)
+{
+    std::optional<bool> reached;
+    news::probeAddress(address, [&](bool r) { reached = r; }, timeoutMs);
+    QTest::qWaitFor([&] { return reached.has_value(); }, timeoutMs + 5000);
+    return reached;
 }
 
 const QString bottom = QStringLiteral("bottomson");
@@ -416,7 +428,7 @@ TEST(AdRotation, TheDefaultReachabilityCheckRefusesWhatIsNoNetworkAddress)
 {
     for (const char *address : {"", "   ", "not an address", "file:///tmp/a.html", "mailto:a@b",
                                 "http://", "http://[bad"})
-        EXPECT_FALSE(u_ggmanger::addressReachable(QString::fromUtf8(address))) << address;
+        EXPECT_EQ(probed(QString::fromUtf8(address)), std::optional<bool>(false)) << address;
 }
 
 TEST(AdRotation, TheQueryWindowsTwoManagersShareOneListAndOneStateFile)
@@ -434,4 +446,53 @@ TEST(AdRotation, TheQueryWindowsTwoManagersShareOneListAndOneStateFile)
     EXPECT_EQ(bottomPane.shown, (QStringList{page("A"), page("B")}));
     EXPECT_EQ(rightPane.shown, (QStringList{page("R1"), page("R2"), page("R1")}));
     EXPECT_EQ(stateLines(), (QStringList{"[gg]", "bottomson=B", "rightson=R1"}));
+}
+
+TEST(AdRotation, AnAnswerForAnEntryNoLongerCurrentShowsNothing)
+{
+    DataFolder folder;
+    struct Question {
+        QString address;
+        news::ReachAnswer answer;
+    };
+    QList<Question> pending;
+    RecordingPane pane;
+    auto m = std::make_unique<u_ggmanger>();
+    m->setReachCheck([&](const QString &a, const news::ReachAnswer &answer) { pending.append({a, answer}); });
+    m->uf_setggdata2(&pane, adList({ad(bottom, "A"), ad(bottom, "B")}), bottom);
+    m->timer();
+    ASSERT_EQ(pending.size(), 2);
+    pending[0].answer(true);  // A's server answered after the rotation moved on to B
+    EXPECT_TRUE(pane.shown.isEmpty());
+    pending[1].answer(true);
+    EXPECT_EQ(pane.shown, QStringList{page("B")});
+    m->timer();
+    m.reset();
+    pending[2].answer(true);  // the manager is gone
+    EXPECT_EQ(pane.shown, QStringList{page("B")});
+}
+
+TEST(AdRotation, AServerThatNeverAnswersDoesNotHoldTheWindow)
+{
+    testsupport::StalledPort quiet;
+    if (!quiet.stalled())
+        GTEST_SKIP() << "this machine answers every loopback connection";
+    DataFolder folder;
+    RecordingPane pane;
+    u_ggmanger m;
+    m.setReachCheck(news::connectionProbe(1500));
+    const QList<Ad> list{{bottom, QStringLiteral("A"), quiet.address(QStringLiteral("/a")), QStringLiteral("1")},
+                         {bottom, QStringLiteral("B"), quiet.address(QStringLiteral("/b")), QStringLiteral("1")}};
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    m.uf_setggdata2(&pane, adList(list), bottom);
+    EXPECT_EQ(ticks, 0) << "the call returned before the event loop ran";
+    EXPECT_EQ(stateOf(bottom), QStringLiteral("A"));
+    // The rotation goes on each second while every check waits for its time limit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateOf(bottom) == QStringLiteral("B"); }, 5000));
+    QTest::qWait(2000);
+    EXPECT_GT(ticks, 30) << "the event loop ran while the server stayed silent";
+    EXPECT_TRUE(pane.shown.isEmpty());
 }

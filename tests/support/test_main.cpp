@@ -1,3 +1,5 @@
+#include "platform/browser/browser_pane.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -5,6 +7,7 @@ int main(int argc, char **argv)
 {
     // Headless before the application object exists: GUI tests never need a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::browser::prepareWebEngine();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,56 @@
+#include "news/viewers/viewer.h"
+
+#include "platform/browser/browser_pane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace news::viewers {
+
+namespace {
+
+int recordArguments(const QString &folder, int argc, char **argv, const char *program)
+{
+    QJsonArray args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    // Written whole or not at all, so that a reader never sees half a record.
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("%1-%2.json").arg(QLatin1String(program)).arg(::getpid())));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QJsonDocument(args).toJson(QJsonDocument::Compact));
+    return file.commit() ? 0 : 1;
+}
+
+} // namespace
+
+int runViewer(int argc, char **argv, const ViewerLook &look)
+{
+    const QString record = qEnvironmentVariable("QUILLON_VIEWER_RECORD");
+    if (!record.isEmpty())
+        return recordArguments(record, argc, argv, look.program);
+
+    platform::browser::prepareWebEngine();
+    QApplication app(argc, argv);
+    const QString address = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QWidget window;
+    window.setWindowTitle(look.title);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *pane = new platform::browser::BrowserPane(QStringLiteral("ole_1"), &window);
+    pane->setFixedSize(look.pageSize);
+    layout->addWidget(pane);
+    // An address the pane refuses leaves it blank, as an empty one does.
+    pane->navigate(address);
+    window.show();
+    return app.exec();
+}
+
+} // namespace news::viewers
