@@ -25,12 +25,28 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 using news::PopupFrame;
 using platform::ui::unitsToPixels;
 using platform::ui::unitsToPixelsX;
 using platform::ui::unitsToPixelsY;
 using testsupport::LoopbackServer;
+
+inline void PrintTo(const QPoint &p, std::ostream *os)
+{
+    *os << '(' << p.x() << ", " << p.y() << ')';
+}
+
+inline void PrintTo(const QSize &s, std::ostream *os)
+{
+    *os << s.width() << " x " << s.height();
+}
+
+inline void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height();
+}
 
 namespace {
 
@@ -86,6 +102,13 @@ QRect units(int x, int y, int w, int h)
 QPoint unitPoint(int x, int y)
 {
     return QPoint(unitsToPixelsX(x), unitsToPixelsY(y));
+}
+
+// Closes the window and lets it go, as the event loop would.
+void closeNow(QWidget *w)
+{
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool waitLoaded(PopupFrame *w)
@@ -196,8 +219,7 @@ TEST_F(Popups, EachOpensWithItsPlaceSizeFrameAndShape)
         // No address: a blank pane and no engine behind it.
         EXPECT_TRUE(w->ole_1->isBlank());
         EXPECT_FALSE(w->ole_1->hasEngine());
-        w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeNow(w);
     }
     EXPECT_EQ(systemErrors, 0);
     EXPECT_EQ(responder.boxes().size(), 1);  // w_popurightb's address box
@@ -245,8 +267,7 @@ TEST_F(Popups, OpenedRunsInsideTheOpeningOrJustAfterIt)
         EXPECT_TRUE(w->updatesEnabled());
         // Every window reads its address from the open parameter.
         EXPECT_EQ(w->ole_1->location(), address);
-        w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeNow(w);
     }
 }
 
@@ -264,8 +285,7 @@ TEST_F(Popups, ThePaneShowsThePageOfTheAddressOpenedWith)
         // Opening the same window again brings it forward and keeps its page.
         EXPECT_EQ(news::openNewsPopup(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9/other")), w);
         EXPECT_EQ(w->ole_1->location(), address);
-        w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeNow(w);
     }
     EXPECT_EQ(news::openNewsPopup(QStringLiteral("w_nothing"), address), nullptr);
 }
@@ -303,8 +323,7 @@ TEST_F(Popups, TheMessageVariantShowsItsAddressBeforeShowingThePage)
     EXPECT_EQ(w->size(), QSize(346, 310));  // the box comes after the final size
     EXPECT_EQ(w->ole_1->location(), address);
     EXPECT_TRUE(waitLoaded(w));
-    w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeNow(w);
 
     // No address: an empty box, a blank pane.
     w = open("w_popurightb");
@@ -416,8 +435,7 @@ TEST_F(Popups, TheLeftButtonAloneOnTheArtworkDragsTheWindow)
         const QPoint dropped = w->pos();
         mouse(target, QEvent::MouseMove, start + QPoint(80, 80), Qt::NoButton, Qt::NoButton);
         EXPECT_EQ(w->pos(), dropped);
-        w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeNow(w);
     }
 }
 
@@ -464,8 +482,7 @@ TEST_F(Popups, TheTestButtonsDoNothingWithoutAPage)
         QTest::qWait(50);
         EXPECT_TRUE(responder.boxes().isEmpty());
         EXPECT_FALSE(w->ole_1->hasEngine());
-        w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeNow(w);
     }
     EXPECT_EQ(systemErrors, 0);
 }
@@ -492,8 +509,7 @@ TEST_F(Popups, TheTestButtonsScrollThePageAndShowItsBodyMargin)
     ASSERT_TRUE(QTest::qWaitFor([&] { return responder.boxes().size() == 1; }, kLoadWait));
     EXPECT_EQ(responder.boxes()[0].title, QString());
     EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("7px"));
-    w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeNow(w);
 
     w = open("w_zixunb", server.address(QStringLiteral("/plain.html")));
     runQueued();
