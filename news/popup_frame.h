@@ -135,7 +135,6 @@ public:
 
     // The controls in the window's list, bottom of the stack first.
     QList<QWidget *> controlList() const;
-    bool isOpened() const { return m_opened; }
     // The copies the last paint drew.
     int lastPaintTiles() const { return m_lastPaintTiles; }
 
