@@ -1,14 +1,14 @@
 #include "news/viewers/viewer.h"
 
+#include "news/popups.h"
 #include "platform/browser/browser_pane.h"
+#include "platform/ui/fonts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <unistd.h>
 
@@ -39,17 +39,11 @@ int runViewer(int argc, char **argv, const ViewerLook &look)
 
     platform::browser::prepareWebEngine();
     QApplication app(argc, argv);
+    platform::ui::installFontSubstitutions();
     const QString address = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QWidget window;
-    window.setWindowTitle(look.title);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *pane = new platform::browser::BrowserPane(QStringLiteral("ole_1"), &window);
-    pane->setFixedSize(look.pageSize);
-    layout->addWidget(pane);
     // An address the pane refuses leaves it blank, as an empty one does.
-    pane->navigate(address);
-    window.show();
+    if (!news::openNewsPopup(QString::fromLatin1(look.popup), address))
+        return 1;
     return app.exec();
 }
 

@@ -2,5 +2,5 @@
 
 int main(int argc, char **argv)
 {
-    return news::viewers::runViewer(argc, argv, {"zixun", QStringLiteral("新闻资讯"), QSize(589, 352)});
+    return news::viewers::runViewer(argc, argv, {"zixun", "w_zixun"});
 }

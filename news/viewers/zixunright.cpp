@@ -2,5 +2,5 @@
 
 int main(int argc, char **argv)
 {
-    return news::viewers::runViewer(argc, argv, {"zixunright", QStringLiteral("最新消息"), QSize(336, 280)});
+    return news::viewers::runViewer(argc, argv, {"zixunright", "w_popuright"});
 }
