@@ -20,10 +20,14 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     fuzz::ensureApplication();
-    // The state file lives in the working directory: a folder of the run's own.
+    // The state file lives in the working directory: a folder of the run's own while the input
+    // runs (and back afterwards, since the fuzzer reads its corpus by relative paths).
     static QTemporaryDir folder;
-    static const bool moved = QDir::setCurrent(folder.path());
-    (void)moved;
+    struct InFolder {
+        QString previous = QDir::currentPath();
+        InFolder() { QDir::setCurrent(folder.path()); }
+        ~InFolder() { QDir::setCurrent(previous); }
+    } inFolder;
 
     fuzz::Input in(data, size);
     const std::uint8_t choices = in.byte();

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
 
 #include <cmath>
@@ -51,16 +52,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Input in(data, size);
     const int keyCount = 1 + in.byte() % 3;
     QStringList keyTypes;
-    QString text = QStringLiteral("view t layout=grid units=layout\n"
-                                  "table select=\"select 1\" updatetable=t updatewhere=key\n");
-    for (int k = 0; k < keyCount; ++k) {
+    for (int k = 0; k < keyCount; ++k)
         keyTypes << QString::fromLatin1(types[in.byte() % typeCount]);
-        text += QStringLiteral("column k%1 type=%2 key update\n").arg(k).arg(keyTypes.last());
+    // One definition per choice of key types, read once.
+    static QHash<QString, std::shared_ptr<const ViewDef>> definitions;
+    std::shared_ptr<const ViewDef> &def = definitions[keyTypes.join(u',')];
+    if (!def) {
+        QString text = QStringLiteral("view t layout=grid units=layout\n"
+                                      "table select=\"select 1\" updatetable=t updatewhere=key\n");
+        for (int k = 0; k < keyCount; ++k)
+            text += QStringLiteral("column k%1 type=%2 key update\n").arg(k).arg(keyTypes[k]);
+        text += QStringLiteral("column bz type=char(50) update\n");
+        auto parsed = std::make_shared<ViewDef>();
+        QString error;
+        fuzz::check(parseViewDefinition(text, parsed.get(), &error), "key view does not load", error);
+        def = parsed;
     }
-    text += QStringLiteral("column bz type=char(50) update\n");
-    auto def = std::make_shared<ViewDef>();
-    QString error;
-    fuzz::check(parseViewDefinition(text, def.get(), &error), "key view does not load", error);
     DataStore store;
     store.setDefinition(def);
     for (int r = 0; r < 3; ++r) {
