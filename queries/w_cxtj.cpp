@@ -137,12 +137,12 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
         {rb_1, kAll}, {rb_2, QStringLiteral("普通收费")}, {rb_3, QStringLiteral("合作医疗")}};
     for (const auto &[rb, value] : categories)
         connect(rb, &QRadioButton::clicked, this,
-                guard(rb->objectName(), QStringLiteral("clicked"), [this, value] { ls_ylzl = value; }));
+                guard(rb->objectName(), QStringLiteral("clicked"), [this, value = value] { ls_ylzl = value; }));
     const std::pair<QRadioButton *, QString> visits[] = {
         {rb_4, kAll}, {rb_5, QStringLiteral("门诊")}, {rb_6, QStringLiteral("急诊")}, {rb_7, QStringLiteral("住院")}};
     for (const auto &[rb, value] : visits)
         connect(rb, &QRadioButton::clicked, this,
-                guard(rb->objectName(), QStringLiteral("clicked"), [this, value] { ls_lx = value; }));
+                guard(rb->objectName(), QStringLiteral("clicked"), [this, value = value] { ls_lx = value; }));
     connect(rb_8, &QRadioButton::clicked, this,
             guard(QStringLiteral("rb_8"), QStringLiteral("clicked"), [this] { dw_4->setEnabled(false); }));
     connect(rb_9, &QRadioButton::clicked, this,

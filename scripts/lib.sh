@@ -19,6 +19,17 @@ BUILD_PACKAGES=(
 # What the test run needs beyond the build: a PostgreSQL server and a print scheduler of its own.
 TEST_PACKAGES=(postgresql cups-daemon cups-client)
 
+# The fuzz targets under libFuzzer (scripts/fuzz): clang with its sanitizer and fuzzer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+
+# How the sanitized builds (scripts/test --sanitize, scripts/fuzz) report: stop at the first
+# finding, with a stack; leaks inside the system's own libraries are suppressed by name.
+sanitizer_environment() {
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_EXTRA:+:$ASAN_EXTRA}"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitizer/lsan.supp:print_suppressions=0"
+}
+
 say() { printf '%s\n' "$*" >&2; }
 
 # Installs the packages that are missing; apt-get runs only when something is.
