@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QString &list : fuzz::decodings(xml)) {
         NullPane pane;
         news::u_ggmanger manager;
-        manager.setReachCheck([choices](const QString &) { return (choices & 1) != 0; });
+        manager.setReachCheck([choices](const QString &, const news::ReachAnswer &answer) {
+            answer((choices & 1) != 0);
+        });
         manager.uf_setggdata2(&pane, list, QString::fromUtf8(type));
         for (int step = 0; step < (choices >> 1) % 5; ++step)
             manager.timer();
