@@ -866,6 +866,17 @@ int Transaction::connect()
     SQLSMALLINT nameLen = 0;
     if (ok(SQLGetInfoW(d->dbc, SQL_DBMS_NAME, name, sizeof name, &nameLen)))
         d->dbmsName = QString::fromUtf16(reinterpret_cast<const char16_t *>(name));
+    if (d->dbmsName == QLatin1String("SQLite")) {
+        // Reading the file through a memory map spares a system call and a copy for every page a
+        // whole-table report reads. A setting of the connection only: nothing to commit, and a
+        // driver that refuses it just reads as before.
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &stmt))) {
+            SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(u"PRAGMA mmap_size=1073741824")), SQL_NTS);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        }
+        SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT);
+    }
     succeed();
     return 0;
 }
