@@ -167,7 +167,9 @@ long DataStore::retrieve(const QVariantList &arguments)
                 QDate day;
                 int ms = 0;
                 col.valid[id] = cursor.dateTime(c, &day, &ms) && day.isValid() ? 1 : 0;
-                col.ticks[id] = col.type == ColType::Date ? day.toJulianDay() : day.toJulianDay() * msPerDay + ms;
+                // A null or unreadable date has no day number to scale.
+                col.ticks[id] = !col.valid[id] ? 0
+                                : col.type == ColType::Date ? day.toJulianDay() : day.toJulianDay() * msPerDay + ms;
                 break;
             }
             case Converted: {

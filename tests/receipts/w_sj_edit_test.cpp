@@ -5,6 +5,7 @@
 #include "receipts/w_sj_layout.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace w_sj_testing;
@@ -209,9 +210,11 @@ TEST_P(EditTest, CloseAsksFirst)
     EXPECT_EQ(texts().last(), QStringLiteral("您确定要关闭当前窗口吗？"));
     EXPECT_TRUE(w->isVisible());
     responder.answer(1);
+    // A closed sheet deletes itself: look at it only through a guard.
+    const QPointer<w_sj> guard(w);
     w->cb_1->click();
     settle();
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(guard.isNull() || !guard->isVisible());
 }
 
 TEST_P(EditTest, LayoutFollowsTheWindowSize)
