@@ -104,6 +104,18 @@ inline void type(platform::dataview::DataView *dw, const QString &column, const 
     }
 }
 
+// Pastes text into a column of the view's current row, as Ctrl+V would (control characters and
+// all, which typing cannot deliver), and leaves the field.
+inline void paste(platform::dataview::DataView *dw, const QString &column, const QString &text)
+{
+    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
+    auto *edit = qobject_cast<QLineEdit *>(dw->editor());
+    ASSERT_NE(edit, nullptr) << column.toStdString();
+    edit->selectAll();
+    edit->insert(text);
+    dw->acceptText();
+}
+
 // Chooses the entry shown as `shown` in a drop-down list column.
 inline void choose(platform::dataview::DataView *dw, const QString &column, const QString &shown)
 {

@@ -31,17 +31,6 @@ protected:
     }
 };
 
-// Pastes text into a column of the edit row, as Ctrl+V would, and leaves the field.
-void paste(platform::dataview::DataView *dw, const QString &column, const QString &text)
-{
-    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
-    auto *edit = qobject_cast<QLineEdit *>(dw->editor());
-    ASSERT_NE(edit, nullptr) << column.toStdString();
-    edit->selectAll();
-    edit->insert(text);
-    dw->acceptText();
-}
-
 TEST_P(DataEditBadInputTest, SettlementMethodKeysAreStoredAsTypedAndFoundAgain)
 {
     struct Case {

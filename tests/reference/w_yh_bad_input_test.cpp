@@ -12,16 +12,6 @@ namespace {
 
 class UsersBadInputTest : public DataEditTest {};
 
-void paste(platform::dataview::DataView *dw, const QString &column, const QString &text)
-{
-    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
-    auto *edit = qobject_cast<QLineEdit *>(dw->editor());
-    ASSERT_NE(edit, nullptr) << column.toStdString();
-    edit->selectAll();
-    edit->insert(text);
-    dw->acceptText();
-}
-
 TEST_P(UsersBadInputTest, APasswordIsStoredWholeOrNotAtAll)
 {
     struct Case {
