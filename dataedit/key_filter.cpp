@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <cmath>
+
 using platform::dataview::DataStore;
 using platform::dataview::generalText;
 
@@ -80,6 +82,32 @@ Kind kindOfValue(const QVariant &v)
     }
 }
 
+// A number as the filter reads it back to the same value. Whole numbers are read as 64-bit
+// integers, so a long past 2^53 keeps all its digits and a double past 2^53 is written as the
+// integer it is exactly (its general form pads with zeros an integer it is not).
+QString numberLiteral(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return QString::number(value.toULongLong());
+    default: break;
+    }
+    const double d = value.toDouble();
+    constexpr double twoTo53 = 9007199254740992.0;
+    constexpr double twoTo63 = 9223372036854775808.0;
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) >= twoTo53 && std::fabs(d) < twoTo63)
+        return QString::number(qint64(d));
+    return generalText(QVariant(d));
+}
+
 // The term of one key without its parentheses, and the key's value text.
 QString term(const st_colkey &key, const QVariant &value, QString *valueText)
 {
@@ -116,7 +144,7 @@ QString term(const st_colkey &key, const QVariant &value, QString *valueText)
     case Kind::Other:
         break;
     }
-    *valueText = generalText(QVariant(value.toDouble()));
+    *valueText = numberLiteral(value);
     return key.s_key + QStringLiteral(" = ") + *valueText;
 }
 

@@ -218,7 +218,15 @@ QString numericText(const MaskSpec &spec, const QVariant &value)
     FixedDecimal n;
     if (!isNumber(number) || !toFixedDecimal(number, spec.decimals, 0, &n))
         return generalText(value);
-    return plainText(n, spec.grouping);
+    QString text = plainText(n, spec.grouping);
+    // A mask without integer places shows a fraction as ".50": the "0" before the point would
+    // be a digit the mask has no place for, and the text would not read back under it.
+    if (spec.integerDigits == 0) {
+        const qsizetype zero = text.startsWith(u'-') ? 1 : 0;
+        if (text.mid(zero, 2) == QLatin1String("0."))
+            text.remove(zero, 1);
+    }
+    return text;
 }
 
 int decimalsWritten(double v)
