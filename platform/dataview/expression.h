@@ -26,8 +26,8 @@ struct Binding;
 //
 // Language notes a caller may need:
 //   - Names are looked up as columns first, then as computed fields (computedExpression), whose
-//     texts are parsed once per binding. A computed field that refers to itself, directly or
-//     through others, evaluates to null. Each computed field is worked out once per row, however
+//     texts are parsed once per binding. An expression that reaches a computed field referring
+//     to itself, directly or through others, is a bind error. Each computed field is worked out once per row, however
 //     many others use it; the value is kept until the context's rows or values change.
 //   - An expression whose levels, counted through the computed fields it uses, go deeper than
 //     kMaxDepth is a bind error.

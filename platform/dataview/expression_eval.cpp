@@ -168,30 +168,25 @@ std::shared_ptr<const Binding> bindProgram(const std::shared_ptr<const Program> 
         }
     }
 
-    // A field that reaches itself reads as null wherever it is named; the levels of the others
-    // add up through the fields they use, each part of the graph after the parts it uses.
-    std::vector<char> cyclic(programs.size(), 0);
+    // A field that reaches itself has no value, and every field is here because the expression
+    // reaches it: a loop anywhere among them makes the expression a bind error. The levels add up
+    // through the fields used, each part of the graph after the parts it uses.
+    int loopMember = -1;
     std::vector<int> depth(programs.size(), 0);
     stronglyConnected(uses, [&](const std::vector<int> &part) {
         const std::size_t first = std::size_t(part.front());
         if (part.size() > 1 || std::find(uses[first].begin(), uses[first].end(), part.front()) != uses[first].end()) {
-            for (int p : part)
-                cyclic[std::size_t(p)] = 1;
+            if (loopMember < 0)
+                loopMember = part.front();
             return;
         }
         int below = 0;
-        for (int q : uses[first]) {
-            if (!cyclic[std::size_t(q)])
-                below = std::max(below, depth[std::size_t(q)]);
-        }
+        for (int q : uses[first])
+            below = std::max(below, depth[std::size_t(q)]);
         depth[first] = std::min(programs[first].program->depth + below, Expression::kMaxDepth + 1);
     });
-    for (BoundProgram &bp : programs) {
-        for (Slot &s : bp.resolved) {
-            if (s.kind == Slot::Computed && cyclic[std::size_t(s.index)])
-                s = {Slot::Null, -1};
-        }
-    }
+    if (loopMember >= 0)
+        return fail(QStringLiteral("computed field \"%1\" refers to itself").arg(computed.key(loopMember)));
     if (depth[0] > Expression::kMaxDepth)
         return fail(QStringLiteral("the computed fields used nest deeper than %1 levels").arg(Expression::kMaxDepth));
     return binding;

@@ -309,18 +309,6 @@ TEST(Expression, NamesResolveToColumnsNumbersAndComputedFields)
     });
 }
 
-TEST(Expression, ComputedFieldsInACycleAreNull)
-{
-    const Rows rows = receipts();
-    expectValues(rows, {
-        {"ping", 0, null},
-        {"pong + 1", 0, null},
-        {"self", 0, null},
-        {"uses_cycle", 0, text("cut")},
-        {"total", 0, num(120.75)},
-    });
-}
-
 TEST(Expression, UnknownNamesAndFunctionsAreBindErrors)
 {
     const Rows rows = receipts();
@@ -334,6 +322,11 @@ TEST(Expression, UnknownNamesAndFunctionsAreBindErrors)
         {"twice(1, 2)", "twice"},    // the context serves twice() with one argument only
         {"broken * 2", "broken"},    // a computed field whose text does not parse
         {"if(ybje > 0, 1, missing)", "missing"},
+        // computed fields in a loop, and one that only uses them
+        {"ping", "refers to itself"},
+        {"pong + 1", "refers to itself"},
+        {"self", "\"self\" refers to itself"},
+        {"uses_cycle", "refers to itself"},
     };
     for (const auto &c : cases) {
         const Expression e = Expression::parse(u(c.expression));
@@ -689,7 +682,6 @@ TEST(Expression, WholeColumnEqualsRowByRow)
         "if(yjje + bsje < grje, grje - (yjje + bsje), 0)",
         "refund - arrears",
         "doubled + 1",
-        "ping",
         "ybje * 2 - grje / 4",
         "-ybje",
         "ybje / (grje - 60)",
@@ -930,19 +922,28 @@ TEST(Expression, ComputedFieldsNestedBeyondTheLimitAreBindErrors)
     }
 }
 
-TEST(Expression, LongCyclesOfComputedFieldsAreNullAndTheFieldsUsingThemStillBind)
+TEST(Expression, LongLoopsOfComputedFieldsAreBindErrorsFoundWithoutFollowingThem)
 {
-    // A ring of 5,000 fields, and a field beside it that names one of them.
+    // A ring of 5,000 fields, a field beside it that names one of them, and a chain of 5,000 fields
+    // ending in a field that names itself: each refused at binding, in one walk over the fields.
     Rows rows = receipts();
     const int ring = 5000;
-    for (int i = 0; i < ring; ++i)
+    for (int i = 0; i < ring; ++i) {
         rows.computed.insert(QStringLiteral("r%1").arg(i), QStringLiteral("r%1 + 1").arg((i + 1) % ring));
+        rows.computed.insert(QStringLiteral("c%1").arg(i), QStringLiteral("c%1 * 2").arg(i + 1));
+    }
+    rows.computed.insert(QStringLiteral("c%1").arg(ring), QStringLiteral("c%1").arg(ring));
     rows.computed.insert(u("outside"), u("if(isnull(r17), ybje, 0)"));
-    expectValues(rows, {
-        {"r0", 0, null},
-        {"r4999 + 1", 0, null},
-        {"outside", 0, num(100.5)},
-    });
+    for (const char *text : {"r0", "r4999 + 1", "outside", "c0", "ybje + c4000"}) {
+        const Expression e = Expression::parse(u(text));
+        ASSERT_TRUE(e.isValid()) << text;
+        QString error;
+        EXPECT_FALSE(e.bind(rows, &error)) << text;
+        EXPECT_TRUE(error.contains(u("refers to itself"))) << text << ": " << error.toStdString();
+        EXPECT_TRUE(isNullValue(e.evaluate(rows, 0))) << text;
+    }
+    // A field that uses none of them still binds.
+    expectValues(rows, {{"total", 0, num(120.75)}});
 }
 
 TEST(Expression, NoTextCrashesTheParserOrTheEvaluator)
