@@ -3,6 +3,7 @@
 #include "dataedit/w_dataeditsimp.h"
 #include "platform/ui/scripted_responder.h"
 #include "tests/support/database.h"
+#include "tests/support/view_input.h"
 #include "utility/globals.h"
 
 #include <QApplication>
@@ -102,18 +103,6 @@ inline void type(platform::dataview::DataView *dw, const QString &column, const 
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
         QApplication::sendEvent(edit, &press);
     }
-}
-
-// Pastes text into a column of the view's current row, as Ctrl+V would (control characters and
-// all, which typing cannot deliver), and leaves the field.
-inline void paste(platform::dataview::DataView *dw, const QString &column, const QString &text)
-{
-    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
-    auto *edit = qobject_cast<QLineEdit *>(dw->editor());
-    ASSERT_NE(edit, nullptr) << column.toStdString();
-    edit->selectAll();
-    edit->insert(text);
-    dw->acceptText();
 }
 
 // Chooses the entry shown as `shown` in a drop-down list column.

@@ -3,6 +3,8 @@
 // afterwards stores exactly what was accepted, or nothing.
 #include "w_sj_test_support.h"
 
+#include "tests/support/view_input.h"
+
 #include <QPushButton>
 
 using namespace w_sj_testing;
@@ -12,19 +14,6 @@ namespace {
 const QString kInvalid = QStringLiteral("您输入的值无效！");
 
 class BadInputTest : public ReceiptWindowTest {};
-
-// Pastes text into a column of the view's current row, as Ctrl+V would, and leaves the field:
-// unlike typing, a paste also brings characters no key gives.
-void paste(platform::dataview::DataView *dw, const QString &column, const QString &text)
-{
-    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
-    auto *edit = qobject_cast<QLineEdit *>(dw->editor());
-    ASSERT_NE(edit, nullptr) << column.toStdString();
-    edit->selectAll();
-    edit->insert(text);
-    dw->acceptText();
-    settle();
-}
 
 // The form's value of a column as text, dates as yyyy-MM-dd, "<null>" for no value.
 QString formValue(w_sj *w, const QString &column)
@@ -114,10 +103,12 @@ TEST_P(BadInputTest, FormFieldsRefuseWhatTheyCannotHoldAndTheSaveStoresOnlyWhatW
         }
         const QString before = formValue(w, c.column);
         const qsizetype shown = responder.boxes().size();
-        if (c.pasted)
+        if (c.pasted) {
             paste(w->dw_1, c.column, c.input);
-        else
+            settle();
+        } else {
             type(w->dw_1, c.column, c.input);
+        }
         EXPECT_EQ(texts().mid(shown), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_EQ(w->dw_1->getColumnName(), c.column);
         EXPECT_EQ(formValue(w, c.column), c.value == prev ? before : c.value);
@@ -178,10 +169,12 @@ TEST_P(BadInputTest, GridAmountsTakeOnlyWhatTheirMaskAllows)
         fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
         ASSERT_EQ(w->dw_2->setRow(1), 1);
         const qsizetype shown = responder.boxes().size();
-        if (c.pasted)
+        if (c.pasted) {
             paste(w->dw_2, QStringLiteral("je"), c.input);
-        else
+            settle();
+        } else {
             type(w->dw_2, QStringLiteral("je"), c.input);
+        }
         EXPECT_EQ(texts().mid(shown), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         const QVariant je = w->dw_2->store().getItem(1, 3);
         EXPECT_EQ(je.isNull() ? QStringLiteral("<null>") : QString::number(je.toDouble(), 'g', 17), c.amount);
@@ -227,6 +220,7 @@ TEST_P(BadInputTest, ATypedSerialWithQuoteOrPatternCharactersIsTheReceiptsOwn)
         const QString original = w->dw_1->store().getItemString(1, QStringLiteral("xlh"));
         const qsizetype shown = responder.boxes().size();
         paste(w->dw_1, QStringLiteral("xlh"), c.typed);
+        settle();
         w->dw_1->setColumn(QStringLiteral("xm"));
         EXPECT_EQ(texts().mid(shown), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         const QString serial = c.message.isEmpty() ? c.typed : original;
