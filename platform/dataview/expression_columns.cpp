@@ -920,6 +920,15 @@ void binary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, i
     }
 }
 
+template <class F>
+void finiteBinary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, int len, F f)
+{
+    for (int i = 0; i < len; ++i) {
+        d[i] = f(a[i], b[i]);
+        k[i] = ka[i] & kb[i] & std::uint8_t(std::isfinite(d[i]));
+    }
+}
+
 // Whether every register that may hold whole numbers stays below 2^53 in this chunk: past it the
 // doubles are no longer the whole numbers evaluate() gives.
 bool chunkExact(const Plan &plan, int len, const std::vector<const double *> &values,
@@ -1009,19 +1018,20 @@ void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
             case VOpKind::Neg:
                 unary(d, k, a, ka, len, [](double x) { return -x; });
                 break;
+            // Arithmetic that overflows gives no number, as in the row evaluator.
             case VOpKind::Add:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return x + y; });
+                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x + y; });
                 break;
             case VOpKind::Sub:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return x - y; });
+                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x - y; });
                 break;
             case VOpKind::Mul:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return x * y; });
+                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x * y; });
                 break;
             case VOpKind::Div:
                 for (int i = 0; i < len; ++i) {
                     d[i] = a[i] / b[i];
-                    k[i] = ka[i] & kb[i] & std::uint8_t(b[i] != 0);
+                    k[i] = ka[i] & kb[i] & std::uint8_t(b[i] != 0) & std::uint8_t(std::isfinite(d[i]));
                 }
                 break;
             case VOpKind::Pow:

@@ -233,26 +233,33 @@ QVariant arithmetic(Op op, const QVariant &a, const QVariant &b)
     double x = 0, y = 0;
     numberOf(a, &x);
     numberOf(b, &y);
+    double r = 0;
     switch (op) {
     case Op::Add:
-        return x + y;
+        r = x + y;
+        break;
     case Op::Sub:
-        return x - y;
+        r = x - y;
+        break;
     case Op::Mul:
-        return x * y;
+        r = x * y;
+        break;
     case Op::Div:
         if (y == 0)
             return {};
-        return x / y;
-    case Op::Pow: {
-        const double r = std::pow(x, y);
-        if (!std::isfinite(r))
-            return {};
-        return r;
-    }
+        r = x / y;
+        break;
+    case Op::Pow:
+        r = std::pow(x, y);
+        break;
     default:
         return {};
     }
+    // An overflow is no number: infinity, and the NaN it leads to, would order against numbers
+    // one way here and another way in the column-wise evaluator.
+    if (!std::isfinite(r))
+        return {};
+    return r;
 }
 
 QVariant negate(const QVariant &v)

@@ -222,6 +222,11 @@ TEST(Expression, OperatorsFollowPrecedenceAndKinds)
         {"9223372036854775807 + 1", 0, num(9223372036854775808.0)},
         {"7 / 0", 0, null},
         {"(-8) ^ 0.5", 0, null},
+        {"1e308 * 10", 0, null},
+        {"1e308 + 1e308", 0, null},
+        {"-1e308 - 1e308", 0, null},
+        {"1 / 1e-310", 0, null},
+        {"0 < 1 / 1e-310 - 1 / 1e-310", 0, null},
         {"1 = 1.0", 0, true},
         {"2 > 10", 0, false},
         {"'2' > '10'", 0, true},
@@ -731,6 +736,10 @@ TEST(Expression, WholeColumnEqualsRowByRow)
         "true",
         "5",
         "1 / 0",
+        // Overflow to infinity and on to NaN, which the two ways once ordered differently.
+        "0 < ybje * 1e308 - ybje * 1e308",
+        "ybje * 1e308 > 0",
+        "ybje / 1e-310 <> 0",
     };
     Rows rows = receipts();
     for (const char *t : texts)
