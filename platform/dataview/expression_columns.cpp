@@ -920,6 +920,7 @@ void binary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, i
     }
 }
 
+// A result that is not finite is no number.
 template <class F>
 void finiteBinary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, int len, F f)
 {
@@ -1018,7 +1019,7 @@ void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
             case VOpKind::Neg:
                 unary(d, k, a, ka, len, [](double x) { return -x; });
                 break;
-            // Arithmetic that overflows gives no number, as in the row evaluator.
+            // Arithmetic whose result is not finite gives no number, as in the row evaluator.
             case VOpKind::Add:
                 finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x + y; });
                 break;
@@ -1028,17 +1029,12 @@ void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
             case VOpKind::Mul:
                 finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x * y; });
                 break;
+            // Division by zero gives infinity or NaN, so it is no number here too.
             case VOpKind::Div:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = a[i] / b[i];
-                    k[i] = ka[i] & kb[i] & std::uint8_t(b[i] != 0) & std::uint8_t(std::isfinite(d[i]));
-                }
+                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x / y; });
                 break;
             case VOpKind::Pow:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = std::pow(a[i], b[i]);
-                    k[i] = ka[i] & kb[i] & std::uint8_t(std::isfinite(d[i]));
-                }
+                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return std::pow(x, y); });
                 break;
             // NaN compares as nothing, the way the row evaluator treats it as a mismatch.
             case VOpKind::Eq:
