@@ -1036,7 +1036,8 @@ void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
             case VOpKind::Pow:
                 finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return std::pow(x, y); });
                 break;
-            // NaN compares as nothing, the way the row evaluator treats it as a mismatch.
+            // Plain comparisons: the arithmetic above marks a result that is not finite as no number,
+            // so no NaN it could make reaches them.
             case VOpKind::Eq:
                 binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x == y); });
                 break;
