@@ -244,9 +244,7 @@ QVariant arithmetic(Op op, const QVariant &a, const QVariant &b)
     case Op::Mul:
         r = x * y;
         break;
-    case Op::Div:
-        if (y == 0)
-            return {};
+    case Op::Div: // by zero: infinity or NaN, so no number below
         r = x / y;
         break;
     case Op::Pow:
