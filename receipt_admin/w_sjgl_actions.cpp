@@ -89,11 +89,10 @@ void w_sjgl::clickVoid()
         stored = false;
     }
     if (!stored) {
-        // The screen goes back to what is stored, so the stamp, the caption and the next question
-        // all follow the flag the receipt really has.
+        // Nothing is stored. The form keeps the flag as changed, with its stamp, and the caption
+        // its text: the next click starts from the flag the form holds, and showing the receipt
+        // again shows the stored one.
         sqlca.rollback();
-        showReceipt(xlh);
-        uf_ifzf();
         return;
     }
     form.resetUpdate();

@@ -229,8 +229,9 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
             return result;
         }
         if (tr.commit() != 0) {
+            // The commit leaves the work rolled back; no handler has said anything of it yet.
             result.error = tr.SQLErrText;
-            tr.rollback();
+            result.commitRefused = true;
             return result;
         }
         form.resetUpdate();

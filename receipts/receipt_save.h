@@ -89,6 +89,7 @@ struct WriteResult {
     QString error;
     int attempts = 0;
     bool serialsExhausted = false; // refused as a duplicate kMaxSerialTries times without the day moving on
+    bool commitRefused = false;    // both writes went out, the COMMIT did not: nothing is stored
     bool renumbered() const { return attempts > 1; }
 };
 

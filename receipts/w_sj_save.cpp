@@ -120,9 +120,12 @@ int w_sj::uf_savedata()
         messageBox(QStringLiteral("错误提示"), QStringLiteral("获取系列号出错！"));
         break;
     case receipts::WriteOutcome::Failed:
-        // A run of duplicates longer than the tries was kept silent by the form's handler.
+        // A run of duplicates longer than the tries was kept silent by the form's handler, and a
+        // refused COMMIT reaches no handler: the cashier must hear of every receipt not stored.
         if (written.serialsExhausted)
             messageBox(QStringLiteral("错误提示0001"), QStringLiteral("dw_1更新收费单据出错：") + written.error, StopSign);
+        else if (written.commitRefused)
+            messageBox(QStringLiteral("错误提示0001"), QStringLiteral("保存收费单据出错：") + written.error, StopSign);
         break;
     }
     items.reset();

@@ -13,6 +13,8 @@ using namespace storedetail;
 
 namespace {
 
+const QString kNotConnected = QStringLiteral("未连接数据库");
+
 // The database name of a column without its table: "sfsj.xlh" -> "xlh".
 QString dbColumn(const ColumnDef &c)
 {
@@ -102,7 +104,7 @@ long DataStore::retrieve(const QVariantList &arguments)
     if (m_def->layout() == QLatin1String("crosstab"))
         return buildCrosstab(arguments);
     if (!m_tr || !m_tr->isConnected()) {
-        reportDbError({-1, QStringLiteral("Transaction not connected"), {}, Buffer::Primary, 0});
+        reportDbError({-1, kNotConnected, {}, Buffer::Primary, 0});
         return -1;
     }
     QString sql, why;
@@ -315,16 +317,23 @@ int DataStore::update(bool accept, bool resetFlags)
         return -1;
     }
     if (!m_tr || !m_tr->isConnected()) {
-        reportDbError({-1, QStringLiteral("Transaction not connected"), {}, Buffer::Primary, 0});
+        reportDbError({-1, kNotConnected, {}, Buffer::Primary, 0});
         return -1;
     }
+    // A failed update lets go of what its statements hold (on SQLite a write lock on the whole
+    // file) before its error is reported: the report may wait in a message box for the user, and
+    // another workstation's save must not wait with it. Every caller rolls back on a failure
+    // anyway; the rows keep their status, so the next update writes them all again.
     for (const UpdateStatement &st : plan.statements) {
         if (m_tr->execute(st.sql, st.params) != 0) {
-            reportDbError({m_tr->SQLCode, m_tr->SQLErrText, st.sql, st.buffer, st.row, m_tr->SQLState});
+            const DbError e{m_tr->SQLCode, m_tr->SQLErrText, st.sql, st.buffer, st.row, m_tr->SQLState};
+            m_tr->rollbackAfterFailure();
+            reportDbError(e);
             return -1;
         }
         if (st.mustTouch && m_tr->SQLNRows == 0) {
-            reportDbError({-2, QStringLiteral("Row changed between retrieve and update."), st.sql, st.buffer, st.row});
+            m_tr->rollback();
+            reportDbError({-2, QStringLiteral("该记录读取之后已被修改或删除，未能保存。"), st.sql, st.buffer, st.row});
             return -1;
         }
     }

@@ -24,8 +24,8 @@ const bool defaultReporterInstalled = [] {
     auto &reporter = DataStore::defaultErrorReporter();
     if (!reporter)
         reporter = [](const DbError &e) {
-            ui::messageBox(QStringLiteral("DataWindow Error"),
-                           QStringLiteral("Database error %1:\n%2").arg(e.code).arg(e.text), ui::StopSign);
+            ui::messageBox(QStringLiteral("错误提示"),
+                           QStringLiteral("数据库操作出错（%1）：\n%2").arg(e.code).arg(e.text), ui::StopSign);
         };
     return true;
 }();

@@ -221,8 +221,22 @@ struct Transaction::Impl {
     SQLHDBC dbc = SQL_NULL_HDBC;
     QString password;
     QString dbmsName;
-    bool connected = false;
+    bool connected = false;             // the handles are live
     bool autoCommit = false;            // as the connection was made
+    // Between connect() and disconnect(): the connection the program asked for, even while it is
+    // lost and waits to be made again.
+    bool wanted = false;
+    QString connectString;              // as sent at connect(), the password included
+    QString databaseFile;               // SQLite's file, as SQLite names it
+    // The connection is gone (the server went away) or its transaction state is no longer known
+    // (an engine that rolled back on its own behind the driver's back): the next statement
+    // connects again first.
+    bool lost = false;
+    // The reason written work was lost with it. Until commit() or rollback() ends that work,
+    // every statement fails: a statement run now would be committed on its own or stored
+    // without the work before it.
+    QString spoiled;
+    QString spoiledState;
 
     // Since the last commit or rollback: something that can change the database has run (the
     // transaction then waits for the caller), a read has failed (a read-only transaction then
@@ -240,8 +254,16 @@ struct Transaction::Impl {
     {
         detachCursors();
         if (dbc) {
-            if (connected)
-                SQLDisconnect(dbc);
+            // A driver refuses to let go of a connection while it believes a transaction open
+            // (SQLite's, after SQLite ended that transaction by itself, or refused its COMMIT):
+            // the work goes first, and a driver that cannot roll back is made to end it.
+            if (connected && !ok(SQLDisconnect(dbc))) {
+                SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+                if (!ok(SQLDisconnect(dbc))) {
+                    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+                    SQLDisconnect(dbc);
+                }
+            }
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
             dbc = SQL_NULL_HDBC;
         }
@@ -502,7 +524,7 @@ bool Cursor::Impl::switchToRows()
     for (long skipped = 0; skipped < delivered; ++skipped) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA) {
-            owner->fail(QStringLiteral("The rows changed while they were read"));
+            owner->fail(QStringLiteral("读取期间数据已被修改"));
             return false;
         }
         if (!ok(rc)) {
@@ -718,6 +740,41 @@ void Transaction::fail(const QString &text, const QString &state)
     SQLNRows = 0;
 }
 
+namespace {
+
+const QString kNotConnected = QStringLiteral("未连接数据库");
+
+// Whether a failure leaves the connection unusable as it stands: the link is gone (SQLSTATE class
+// 08, PostgreSQL's 57P0x for a server shut down under it, or the driver's own word that the
+// connection is dead), or SQLite failed in a way after which it may have rolled the whole
+// transaction back on its own (a full disk, an I/O error, no memory, a lock held too long), or
+// keeps its file read-only or unreadable until it opens it again. SQLite's driver then still
+// believes in the transaction it began and would let every later statement commit on its own.
+bool leavesConnectionUnknown(const QString &dbms, const Diagnosis &why, SQLHDBC dbc)
+{
+    if (why.state.startsWith(QLatin1String("08")) || why.state.startsWith(QLatin1String("57P0")))
+        return true;
+    if (dbms != QLatin1String("SQLite")) {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        return dbc && ok(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+    }
+    switch (why.native & 0xff) {
+    case 5:  // busy
+    case 7:  // no memory
+    case 8:  // read-only
+    case 10: // I/O error
+    case 11: // corrupt
+    case 13: // full
+    case 14: // cannot open
+    case 26: // not a database
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void Transaction::failWithDiagnostics(short handleType, void *handle)
 {
     Diagnosis why = diagnose(handleType, handle);
@@ -730,8 +787,15 @@ void Transaction::failWithDiagnostics(short handleType, void *handle)
     if (why.state.isEmpty())
         why.state = QStringLiteral("HY000");
     if (why.text.isEmpty())
-        why.text = QStringLiteral("The ODBC driver reported a failure without a message");
+        why.text = QStringLiteral("数据库驱动报告了错误，但没有说明原因");
     fail(why.text, why.state);
+    if (d->wanted && leavesConnectionUnknown(d->dbmsName, why, d->connected ? d->dbc : SQL_NULL_HDBC)) {
+        d->lost = true;
+        if (d->wrote && d->spoiled.isEmpty()) {
+            d->spoiled = why.text;
+            d->spoiledState = why.state;
+        }
+    }
 }
 
 void Transaction::succeed(long rows)
@@ -766,12 +830,14 @@ bool Transaction::isUniqueViolation() const
 void Transaction::readEnded(bool failed)
 {
     d->readFailed = d->readFailed || failed;
-    if (d->autoCommit || !d->connected || d->wrote || d->reading > 0)
+    if (d->autoCommit || !d->connected || d->lost || d->wrote || d->reading > 0)
         return;
     // A transaction that only read has nothing to keep; after a failed read a rollback, so
     // that an engine that aborts the transaction on a failure runs the next statement again.
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, d->readFailed ? SQL_ROLLBACK : SQL_COMMIT))) {
         failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
+        // Nothing was written, so nothing is lost by starting the connection afresh.
+        d->lost = true;
         return;
     }
     d->readFailed = false;
@@ -809,18 +875,32 @@ QString Transaction::maskedConnectString() const
 int Transaction::connect()
 {
     if (DBMS.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) != 0) {
-        fail(QStringLiteral("Database interface \"%1\" is not supported").arg(DBMS));
+        fail(QStringLiteral("不支持数据库接口“%1”").arg(DBMS));
         return -1;
     }
-    if (d->connected)
+    if (d->wanted)
         disconnect();
     const QString conn = connectStringOf(DBParm);
     if (conn.isEmpty()) {
-        fail(QStringLiteral("No ConnectString in the connect parameter"));
+        fail(QStringLiteral("连接参数中没有 ConnectString"));
         return -1;
     }
+    d->connectString = withPassword(conn, d->password.isEmpty() ? QString() : braceQuoted(d->password));
+    d->autoCommit = AutoCommit;
+    if (open() != 0) {
+        d->connectString.clear();
+        return -1;
+    }
+    d->wanted = true;
+    return 0;
+}
+
+int Transaction::open()
+{
+    d->lost = false;
+    d->databaseFile.clear();
     if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
-        fail(QStringLiteral("Cannot allocate the ODBC environment"));
+        fail(QStringLiteral("无法分配 ODBC 环境"));
         return -1;
     }
     SQLSetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -829,10 +909,9 @@ int Transaction::connect()
         d->release();
         return -1;
     }
-    const QString full = withPassword(conn, d->password.isEmpty() ? QString() : braceQuoted(d->password));
     SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;
-    const SQLRETURN rc = SQLDriverConnectW(d->dbc, nullptr, const_cast<SQLWCHAR *>(wide(full)), SQL_NTS,
+    const SQLRETURN rc = SQLDriverConnectW(d->dbc, nullptr, const_cast<SQLWCHAR *>(wide(d->connectString)), SQL_NTS,
                                            out, SQLSMALLINT(sizeof out / sizeof *out), &outLen,
                                            SQL_DRIVER_NOPROMPT);
     if (!ok(rc)) {
@@ -841,8 +920,7 @@ int Transaction::connect()
         return -1;
     }
     d->connected = true;
-    d->autoCommit = AutoCommit;
-    if (AutoCommit) {
+    if (d->autoCommit) {
         SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     } else {
         // Without transactions every statement would be committed as it runs and a rollback
@@ -850,13 +928,10 @@ int Transaction::connect()
         // driver may also accept the call but keep its own value (01S02): read it back.
         const SQLRETURN set = SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
                                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-        SQLULEN now = SQL_AUTOCOMMIT_OFF;
-        if (!ok(set) || (ok(SQLGetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, &now, 0, nullptr))
-                         && SQLUINTEGER(now) != SQL_AUTOCOMMIT_OFF)) {
+        if (!ok(set) || !manualCommit()) {
             const Diagnosis why = diagnose(SQL_HANDLE_DBC, d->dbc);
-            fail(QStringLiteral("The data source refused to switch AutoCommit off, so changes could not be "
-                                "committed or rolled back together")
-                     + (why.text.isEmpty() ? QString() : QStringLiteral(": ") + why.text),
+            fail(QStringLiteral("数据源不能关闭自动提交，修改无法一起提交或回滚")
+                     + (why.text.isEmpty() ? QString() : QStringLiteral("：") + why.text),
                  why.state.isEmpty() || why.state.startsWith(QLatin1String("01")) ? QStringLiteral("HYC00") : why.state);
             d->release();
             return -1;
@@ -873,6 +948,13 @@ int Transaction::connect()
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         if (ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &stmt))) {
             SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(u"PRAGMA mmap_size=1073741824")), SQL_NTS);
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            // The file the data source names, so that the program can keep its hands off it.
+            SQLWCHAR file[4096] = {};
+            SQLLEN len = 0;
+            if (ok(SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(u"PRAGMA database_list")), SQL_NTS))
+                && ok(SQLFetch(stmt)) && ok(SQLGetData(stmt, 3, SQL_C_WCHAR, file, sizeof file, &len)) && len > 0)
+                d->databaseFile = QString::fromUtf16(reinterpret_cast<const char16_t *>(file));
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         }
         SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT);
@@ -881,34 +963,111 @@ int Transaction::connect()
     return 0;
 }
 
+bool Transaction::manualCommit() const
+{
+    SQLULEN now = SQL_AUTOCOMMIT_ON;
+    return ok(SQLGetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, &now, 0, nullptr))
+           && SQLUINTEGER(now) == SQL_AUTOCOMMIT_OFF;
+}
+
+int Transaction::reopen()
+{
+    d->release();
+    if (open() != 0) {
+        d->lost = true;
+        return -1;
+    }
+    return 0;
+}
+
+bool Transaction::ready()
+{
+    if (!d->wanted) {
+        fail(kNotConnected, QStringLiteral("08003"));
+        return false;
+    }
+    if (!d->spoiled.isEmpty()) {
+        fail(QStringLiteral("事务中的前一条语句已失败，所做的修改没有保存，需先回滚：") + d->spoiled, QStringLiteral("25000"));
+        return false;
+    }
+    // Made again with the parameters it was first made with; a server that is still away fails
+    // this statement with the driver's words, and the next statement tries again.
+    return (!d->lost && d->connected) || reopen() == 0;
+}
+
 int Transaction::disconnect()
 {
-    if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"), QStringLiteral("08003"));
+    if (!d->wanted) {
+        fail(kNotConnected, QStringLiteral("08003"));
         return -1;
     }
     // Like closing a session: what is not committed is given up.
-    SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
+    if (d->connected)
+        SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
     d->release();
+    d->wanted = d->lost = false;
+    d->spoiled.clear();
+    d->connectString.clear();
     succeed();
     return 0;
 }
 
-bool Transaction::isConnected() const { return d->connected; }
+bool Transaction::isConnected() const { return d->wanted; }
 
 QString Transaction::dbmsName() const { return d->dbmsName; }
 
+QStringList Transaction::databaseFiles() const
+{
+    if (d->databaseFile.isEmpty())
+        return {};
+    const QString f = d->databaseFile;
+    return {f, f + QStringLiteral("-wal"), f + QStringLiteral("-shm"), f + QStringLiteral("-journal")};
+}
+
+void Transaction::settle()
+{
+    d->wrote = d->readFailed = false;
+    d->spoiled.clear();
+    // SQLite's driver cannot say whether SQLite itself still holds the transaction the driver
+    // began, so there the connection is given up and made anew at the next statement; another
+    // driver is asked to roll back and read back in manual-commit mode.
+    if (d->connected && !d->lost && d->dbmsName != QLatin1String("SQLite")
+        && ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK)) && (d->autoCommit || manualCommit()))
+        return;
+    d->release();
+    d->lost = true;
+}
+
 int Transaction::endTransaction(short completion)
 {
-    if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"), QStringLiteral("08003"));
+    if (!d->wanted) {
+        fail(kNotConnected, QStringLiteral("08003"));
         return -1;
     }
+    if (d->lost || !d->connected) {
+        // What was written went with the connection, or with the engine's own rollback: a commit
+        // of it stores nothing and says so, a rollback has nothing left to do.
+        const QString lostWork = d->spoiled;
+        const QString lostState = d->spoiledState;
+        settle();
+        if (completion == SQL_COMMIT && !lostWork.isEmpty()) {
+            fail(lostWork, lostState);
+            return -1;
+        }
+        succeed();
+        return 0;
+    }
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, completion))) {
-        // What was written may still be pending (a commit the database refused): it keeps
-        // waiting for the caller's rollback.
         failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
-        return -1;
+        const QString text = SQLErrText, state = SQLState;
+        // The work is rolled back either way, and the connection is left in a known state.
+        settle();
+        if (completion == SQL_COMMIT) {
+            fail(text, state);
+            return -1;
+        }
+        succeed();
+        return 0;
     }
     d->wrote = d->readFailed = false;
     succeed();
@@ -919,13 +1078,23 @@ int Transaction::commit() { return endTransaction(SQL_COMMIT); }
 
 int Transaction::rollback() { return endTransaction(SQL_ROLLBACK); }
 
+int Transaction::rollbackAfterFailure()
+{
+    const long code = SQLCode, rows = SQLNRows;
+    const QString text = SQLErrText, state = SQLState;
+    const int rc = rollback();
+    SQLCode = code;
+    SQLErrText = text;
+    SQLState = state;
+    SQLNRows = rows;
+    return rc;
+}
+
 Cursor Transaction::select(const QString &sql, const QVariantList &params)
 {
     auto impl = std::make_unique<Cursor::Impl>();
-    if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"), QStringLiteral("08003"));
+    if (!ready())
         return Cursor(std::move(impl));
-    }
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &impl->stmt))) {
         failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
         impl->stmt = SQL_NULL_HSTMT;
@@ -978,10 +1147,8 @@ Cursor Transaction::select(const QString &sql, const QVariantList &params)
 
 int Transaction::execute(const QString &sql, const QVariantList &params)
 {
-    if (!d->connected) {
-        fail(QStringLiteral("Transaction not connected"), QStringLiteral("08003"));
+    if (!ready())
         return -1;
-    }
     // Counted before it runs: a failed write may still have changed something (or, on
     // PostgreSQL, spoiled the transaction) and must be ended by the caller.
     const bool write = writes(sql);
@@ -1034,7 +1201,7 @@ int Transaction::selectInto(const QString &sql, const QVariantList &params, QVar
     const auto row = c.row();
     if (c.next()) {
         // Given up here: the cursor's end, when it goes, ends a transaction that only read.
-        fail(QStringLiteral("Select returned more than one row"), QStringLiteral("21000"));
+        fail(QStringLiteral("查询返回了不止一行"), QStringLiteral("21000"));
         return -1;
     }
     if (SQLCode == Failure)

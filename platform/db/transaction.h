@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -80,6 +81,17 @@ private:
 // waits for the caller's commit() or rollback(), and reads inside it stay inside it. Ending a
 // read-only transaction leaves SQLCode, SQLErrText and SQLNRows as the read set them unless
 // the ending itself fails.
+//
+// Faults end in a known state. A statement that fails because the connection is gone (SQLSTATE
+// class 08), or because SQLite failed in a way that may have rolled its transaction back behind
+// the driver (a full disk, an I/O error, a file it cannot write), is reported as usual, and the
+// next statement first connects again with the parameters of connect(). Work written before such
+// a failure is lost with it: until commit() or rollback() ends that work every statement fails
+// (state 25000), and commit() fails with the first failure's text, so nothing is ever committed
+// statement by statement or without the work before it. A COMMIT or ROLLBACK the driver refuses
+// leaves the work rolled back and the connection in manual-commit mode again, read back from the
+// driver; SQLite's driver cannot be asked, so there the connection is made anew. A rollback
+// therefore always succeeds once it has run: nothing of the work is stored.
 class Transaction {
 public:
     Transaction();
@@ -114,12 +126,21 @@ public:
     // a rollback would then undo nothing.
     int connect();
     int disconnect();
+    // Connected, or lost and to be connected again at the next statement.
     bool isConnected() const;
     int commit();
     int rollback();
+    // A rollback right after a failed statement that leaves SQLCode, SQLErrText, SQLState and
+    // SQLNRows as that statement set them, so that the caller still reads why it failed.
+    int rollbackAfterFailure();
 
     // Which engine answers, from the driver: "SQLite", "PostgreSQL", ...
     QString dbmsName() const;
+    // The files of an SQLite database (the file, its write-ahead log, its shared-memory index and
+    // its rollback journal), whether they exist or not; none for a database on a server. The
+    // program's own code must never open them: closing any descriptor of such a file drops every
+    // lock SQLite holds on it for the process.
+    QStringList databaseFiles() const;
 
     // A statement that returns no rows (INSERT, UPDATE, DELETE, DDL). An UPDATE or DELETE that
     // touches no row succeeds with SQLNRows 0.
@@ -144,6 +165,11 @@ private:
     void succeed(long rows = 0);
     int endTransaction(short completion);
     void readEnded(bool failed);
+    int open();
+    int reopen();
+    bool ready();
+    bool manualCommit() const;
+    void settle();
 };
 
 // Parses the value of ConnectString='…' out of a DBParm text; empty when there is none.

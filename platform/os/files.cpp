@@ -52,6 +52,24 @@ bool fileExists(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+bool isSameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    // Two names of one file (a link of either kind) share device and inode; a name that does not
+    // exist yet is compared by its folder as the system resolves it.
+    struct stat sa {}, sb {};
+    const bool hasA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool hasB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (hasA && hasB)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (hasA != hasB)
+        return false;
+    const QFileInfo fa(a), fb(b);
+    const QString da = QDir(fa.absolutePath()).canonicalPath(), db = QDir(fb.absolutePath()).canonicalPath();
+    return !da.isEmpty() && da == db && fa.fileName() == fb.fileName();
+}
+
 bool appendLines(const QString &file, const QStringList &lines)
 {
     if (file.isEmpty())

@@ -2,9 +2,14 @@
 
 #include "platform/ui/response_window.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QMimeDatabase>
 #include <QPointer>
+#include <QStyle>
+#include <QTemporaryDir>
 
 namespace platform::ui {
 
@@ -32,6 +37,30 @@ QMessageBox::Icon qtIcon(Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// Icons and type names of a file dialog's entries from their names alone. The toolkit's own
+// provider opens a file whose name does not tell its type to read its first bytes; in the data
+// folder that is the database or its log, and closing that descriptor drops every lock SQLite
+// holds on the file for this process, after which another workstation may delete the log under
+// the program's feet.
+class NameOnlyIcons : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override
+    {
+        return QApplication::style()->standardIcon(type == Folder || type == Drive ? QStyle::SP_DirIcon
+                                                                                    : QStyle::SP_FileIcon);
+    }
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return QApplication::style()->standardIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+};
 
 } // namespace
 
@@ -97,7 +126,15 @@ int QtDialogService::messageBox(const MessageRequest &request)
 
 QString QtDialogService::saveFileName(const SaveRequest &request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory, request.filter);
+    // The toolkit's dialog, never the desktop's: only its icons can be kept from reading files.
+    // It starts in an empty folder and moves to the asked one only once its icons come from
+    // names, since it begins listing its first folder as it is made.
+    QTemporaryDir empty;
+    QFileDialog dialog(QApplication::activeWindow(), request.title, empty.path(), request.filter);
+    static NameOnlyIcons icons;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    dialog.setDirectory(request.directory.isEmpty() ? QDir::currentPath() : request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // Callers ask their own overwrite question, in their own words.

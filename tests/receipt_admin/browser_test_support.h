@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dataview/painter_layout.h"
 #include "receipt_admin/w_cxtj2.h"
 #include "receipt_admin/w_sjgl.h"
 #include "tests/receipts/w_sj_test_support.h"
@@ -64,6 +65,26 @@ inline QStringList slotTexts(w_sjgl *w)
         out << (name.isEmpty() ? QString() : name + QLatin1Char(' ') + QString::number(je.toDouble(), 'f', 2));
     }
     return out;
+}
+
+// Whether the receipt form shows its void stamp.
+inline bool stampShown(w_sjgl *w)
+{
+    const auto &store = w->dw_1->store();
+    for (const auto &o : store.definition().objects)
+        if (o.name == QLatin1String("p_4"))
+            return platform::dataview::rowVisible(store, o, 1);
+    return false;
+}
+
+// After a void the database refused: the form holds the flag as the click changed it, still
+// unsaved, with the stamp to match, and the caption offers what it offered before the click.
+inline void expectChangedFlagKept(w_sjgl *w, const QString &flag)
+{
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("zf")), flag);
+    EXPECT_EQ(w->dw_1->store().modifiedCount(), 1);
+    EXPECT_EQ(stampShown(w), flag == QStringLiteral("是"));
+    EXPECT_EQ(w->cb_2->text(), flag == QStringLiteral("是") ? QStringLiteral("作废") : QStringLiteral("取消作废"));
 }
 
 inline QString boxesOf(w_sjgl *w)

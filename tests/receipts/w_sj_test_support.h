@@ -32,7 +32,7 @@ class ReceiptWindowTest : public ::testing::TestWithParam<QString> {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<testing_support::TestDatabase>(GetParam());
+        db = std::make_unique<testing_support::TestDatabase>(GetParam(), dataSource);
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         ASSERT_TRUE(db->createSchema(true)) << db->error().toStdString();
         resetGlobals();
@@ -142,6 +142,8 @@ public:
         return out;
     }
 
+    // Where the database is made (see TestDatabase), when a test sets it before SetUp.
+    QString dataSource;
     std::unique_ptr<testing_support::TestDatabase> db;
     platform::ui::ScriptedResponder responder;
     QTemporaryDir printDir;

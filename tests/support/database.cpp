@@ -2,6 +2,7 @@
 
 #include "core/database_setup.h"
 
+#include <QDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -33,13 +34,14 @@ QStringList databaseEngines()
     return engines;
 }
 
-TestDatabase::TestDatabase(const QString &engine) : m_engine(engine)
+TestDatabase::TestDatabase(const QString &engine, const QString &where) : m_engine(engine)
 {
     if (engine == QLatin1String("sqlite")) {
         m_connect = QStringLiteral("DRIVER=SQLite3;Database=%1;Timeout=10000;JournalMode=WAL")
-                        .arg(m_dir.filePath(QStringLiteral("test.db")));
+                        .arg(QDir(where.isEmpty() ? m_dir.path() : where).filePath(QStringLiteral("test.db")));
     } else {
-        const QString server = qEnvironmentVariable("QUILLON_TEST_PG");
+        const QString server = where.isEmpty() ? qEnvironmentVariable("QUILLON_TEST_PG") : where;
+        m_server = server;
         m_dbName = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
         // CREATE DATABASE cannot run inside a transaction.
         auto admin = connectTo(server + QStringLiteral(";Database=postgres"), true, &m_error);
@@ -58,8 +60,7 @@ TestDatabase::~TestDatabase()
 {
     m_tr.reset();
     if (!m_dbName.isEmpty()) {
-        auto admin = connectTo(qEnvironmentVariable("QUILLON_TEST_PG") + QStringLiteral(";Database=postgres"),
-                               true, nullptr);
+        auto admin = connectTo(m_server + QStringLiteral(";Database=postgres"), true, nullptr);
         if (admin)
             admin->execute(QStringLiteral("drop database if exists ") + m_dbName);
     }

@@ -24,7 +24,9 @@ QStringList databaseEngines();
 // transaction on it (AutoCommit off, as the program runs).
 class TestDatabase {
 public:
-    explicit TestDatabase(const QString &engine);
+    // `where`, when given, is the folder of the SQLite file, or the PostgreSQL server (an ODBC
+    // connection string without a database) to create the database on.
+    explicit TestDatabase(const QString &engine, const QString &where = {});
     ~TestDatabase();
 
     bool ok() const { return m_ok; }
@@ -51,7 +53,7 @@ public:
     std::unique_ptr<platform::db::Transaction> connectAgain() const;
 
 private:
-    QString m_engine, m_connect, m_dbName, m_error;
+    QString m_engine, m_connect, m_dbName, m_error, m_server;
     QTemporaryDir m_dir;
     std::unique_ptr<platform::db::Transaction> m_tr;
     bool m_ok = false;

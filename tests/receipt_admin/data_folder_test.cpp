@@ -1,0 +1,174 @@
+// The data folder holds the SQLite database and its log, whose locks belong to the whole process:
+// closing any descriptor of those files drops them all. A save dialog shown on that folder must
+// look at no file's contents, or another workstation that opens and closes the database deletes
+// the log the program still writes into, and receipts printed afterwards are never stored.
+#include "browser_test_support.h"
+
+#include "platform/ui/dialogs.h"
+#include "utility/export.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace browser_testing;
+
+namespace {
+
+// Message boxes and response windows go to the scripted responder; the save dialog is the real
+// one, cancelled once it has listed its folder and had the time to draw every entry.
+class RealSaveDialog : public platform::ui::DialogService {
+public:
+    explicit RealSaveDialog(platform::ui::DialogService &scripted) : m_scripted(scripted) {}
+    int messageBox(const platform::ui::MessageRequest &r) override { return m_scripted.messageBox(r); }
+    QVariant openResponse(QDialog *d) override { return m_scripted.openResponse(d); }
+    QString saveFileName(const platform::ui::SaveRequest &request) override
+    {
+        QElapsedTimer since, all;
+        all.start();
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QFileDialog *dialog = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                    dialog = d;
+            auto *model = dialog ? dialog->findChild<QFileSystemModel *>() : nullptr;
+            if (!model)
+                return;
+            if (!watching) {
+                // As a user who asks to see every file of the folder.
+                watching = true;
+                dialog->setNameFilter(QStringLiteral("所有文件 (*)"));
+            }
+            listed = model->rowCount(model->index(dialog->directory().absolutePath()));
+            if (listed >= 3 && !since.isValid())
+                since.start();
+            // Never longer than a while: a dialog that lists nothing fails the test, not hangs it.
+            if ((since.isValid() && since.elapsed() > 1500) || all.elapsed() > 15000)
+                dialog->reject();
+        });
+        poll.start();
+        return platform::ui::QtDialogService().saveFileName(request);
+    }
+    int listed = 0;
+    bool watching = false;
+
+private:
+    platform::ui::DialogService &m_scripted;
+};
+
+// Whether this process holds a lock on the file (/proc/locks names the holder and the inode).
+bool holdsLock(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QString inode = QStringLiteral(":%1").arg(qulonglong(st.st_ino));
+    const QString pid = QString::number(::getpid());
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() >= 6 && f.contains(pid) && f.at(f.indexOf(pid) + 1).endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+// Another workstation's short visit: it opens the database, reads and closes it.
+QString visit(const QString &db, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("sqlite3 failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class DataFolderTest : public BrowserTest {
+protected:
+    void TearDown() override
+    {
+        QDir::setCurrent(m_cwd);
+        BrowserTest::TearDown();
+    }
+    QString m_cwd = QDir::currentPath();
+};
+
+TEST_P(DataFolderTest, ASaveDialogOnTheDataFolderLeavesTheDatabaseLocksAndNoWriteIsLost)
+{
+    if (!sqlite())
+        GTEST_SKIP() << "the data folder holds the database only for SQLite";
+    const QStringList files = sqlca.databaseFiles();
+    ASSERT_FALSE(files.isEmpty());
+    const QString dbFile = files.first();
+    storeWithItems(QStringLiteral("D1"), testDay(), {{QStringLiteral("西药费"), 10}});
+    w_sjgl *browser = openBrowser();
+    ASSERT_EQ(shownSerial(browser), QStringLiteral("D1"));
+    ASSERT_TRUE(holdsLock(dbFile)) << "the open database is locked by the program";
+
+    // The program's data folder is its working folder, where the save dialog opens.
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(dbFile).absolutePath()));
+    RealSaveDialog real(responder);
+    platform::ui::DialogService *previous = platform::ui::setDialogService(&real);
+    const int exported = uf_setexceltitlecn(browser->dw_1);
+    platform::ui::setDialogService(previous);
+    EXPECT_EQ(exported, -1);
+    ASSERT_GE(real.listed, 3) << "the dialog listed the database and its companions";
+    EXPECT_TRUE(holdsLock(dbFile)) << "the dialog dropped SQLite's locks";
+
+    EXPECT_EQ(visit(dbFile, QStringLiteral("select count(*) from sfsj")), QStringLiteral("1"));
+
+    // A receipt printed and one voided afterwards are stored, as another workstation sees them.
+    auto *entry = openForPatient();
+    fillSlot(entry, 1, QStringLiteral("西药费"), QStringLiteral("100"));
+    const QString serial = entry->dw_1->store().getItemString(1, QStringLiteral("xlh"));
+    responder.answer(1);
+    entry->cb_2->click();
+    EXPECT_EQ(texts().last(), QStringLiteral("已完成打印操作！"));
+    responder.answer(1);
+    browser->cb_2->click();
+    EXPECT_EQ(texts().last(), QStringLiteral("您已成功完成收据的作废操作！"));
+
+    EXPECT_EQ(visit(dbFile, QStringLiteral("select count(*) from sfsj where xlh = '%1'").arg(serial)), QStringLiteral("1"));
+    EXPECT_EQ(visit(dbFile, QStringLiteral("select count(*) from sjsfxm where xlh = '%1'").arg(serial)), QStringLiteral("1"));
+    EXPECT_EQ(visit(dbFile, QStringLiteral("select zf from sfsj where xlh = 'D1'")), QStringLiteral("是"));
+}
+
+TEST_P(DataFolderTest, TheExportRefusesToWriteOverTheDatabaseOrItsLog)
+{
+    if (!sqlite())
+        GTEST_SKIP() << "the data folder holds the database only for SQLite";
+    const QStringList files = sqlca.databaseFiles();
+    ASSERT_EQ(files.size(), 4);
+    w_sjgl *browser = openBrowser();
+    QFile db(files.first());
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const qint64 size = db.size();
+    db.close();
+    // The database itself, through a link to it, and its log by name.
+    const QString link = QDir(printDir.path()).filePath(QStringLiteral("link.xls"));
+    ASSERT_TRUE(QFile::link(files.first(), link));
+    for (const QString &path : {files.first(), link, files.at(1)}) {
+        responder.answerSave(path);
+        EXPECT_EQ(uf_setexceltitlecn(browser->dw_1), -1) << path.toStdString();
+        EXPECT_EQ(texts().last(), path + QStringLiteral("是数据库文件,不能覆盖!"));
+    }
+    EXPECT_EQ(QFileInfo(files.first()).size(), size);
+    EXPECT_EQ(visit(files.first(), QStringLiteral("select count(*) from yh")).toInt() >= 1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataFolderTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
