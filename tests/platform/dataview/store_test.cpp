@@ -145,6 +145,37 @@ TEST_P(StoreTest, FailedUpdateRolledBackLeavesRowsUnsavedAndRetrySucceeds)
     db->tr().rollback();
 }
 
+TEST_P(StoreTest, AFailedUpdateHoldsNothingWhileItsMessageWaitsForTheUser)
+{
+    // Another workstation on the same database saves while this one's error box is still open.
+    auto other = db->connectAgain();
+    ASSERT_NE(other, nullptr);
+    auto s = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), 3);
+    int otherSaved = -2;
+    QString otherWhy;
+    s->dbErrorHandler = [&](const DbError &) {
+        otherSaved = other->execute(QStringLiteral("insert into ks (ks, iftygs) values (?, ?)"), {QStringLiteral("急诊科"), 1});
+        if (otherSaved == 0)
+            otherSaved = other->commit();
+        otherWhy = other->SQLErrText;
+        return 1;
+    };
+    const long a = s->insertRow(0);
+    s->setItem(a, QStringLiteral("ks"), QStringLiteral("眼科"));
+    const long b = s->insertRow(0);
+    s->setItem(b, QStringLiteral("ks"), QStringLiteral("内科"));  // a key stored already
+    EXPECT_EQ(s->update(), -1);
+    EXPECT_EQ(otherSaved, 0) << otherWhy.toStdString();
+    // The caller still reads why the update failed, and nothing of it is stored.
+    EXPECT_TRUE(db->tr().isUniqueViolation());
+    const QStringList stored = departments();
+    EXPECT_EQ(stored.size(), 4) << stored.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(stored.join(QLatin1Char(',')).contains(QStringLiteral("急诊科")));
+    EXPECT_FALSE(stored.join(QLatin1Char(',')).contains(QStringLiteral("眼科")));
+    EXPECT_EQ(s->getItemStatus(a, 0), Status::NewModified);
+}
+
 TEST_P(StoreTest, ManyRowsAndATextLongerThanDeclaredRetrieveWhole)
 {
     auto &tr = db->tr();
