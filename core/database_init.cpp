@@ -25,6 +25,9 @@ void initialiseDatabase()
     if (messageBox(QStringLiteral("操作提示"), QStringLiteral("初始化数据库将清除所有收费收据记录，您确定要继续吗？"),
                    platform::ui::Question, platform::ui::YesNo, 1) != 1)
         return;
+    // The question may have waited long enough for the right to be revoked meanwhile.
+    if (!core::checkAdministratorRight())
+        return;
     sqlca.execute(QStringLiteral("delete from sfsj"));
     if (sqlca.SQLCode != 0)
         return fail();

@@ -4,6 +4,10 @@
 #include "utility/globals.h"
 #include "utility/password.h"
 
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
 using platform::ui::messageBox;
 using utility::digestPassword;
 using utility::isPasswordDigest;
@@ -13,6 +17,7 @@ namespace core {
 
 namespace {
 LoginIndicators *indicators = nullptr;
+const QString kNoRight = QStringLiteral("当前用户没有运行的权限！");
 
 void error(const QString &title, const QString &text) { messageBox(title, text, platform::ui::StopSign); }
 
@@ -24,6 +29,50 @@ void failedRead(const QString &title)
     sqlca.rollback();
     error(title, text);
 }
+
+// Whether table yh gives s_auserid the administrator's flag. A failed read shows the driver's text
+// under 错误提示026; so does a missing row where the caller counts it as a failed read, else it
+// is a user without the right.
+bool holdsAdministratorFlag(bool missingRowFails)
+{
+    QVariantList row;
+    sqlca.selectInto(QStringLiteral("select yh.gly from yh where yh.yhid = ?"), {s_auserid}, row);
+    if (sqlca.SQLCode == -1 || (sqlca.SQLCode != 0 && missingRowFails)) {
+        failedRead(QStringLiteral("错误提示026"));
+        return false;
+    }
+    const QVariant flag = row.value(0);
+    if (sqlca.SQLCode != 0 || !flag.isValid() || flag.toString() != QStringLiteral("是")) {
+        error(QStringLiteral("错误提示"), kNoRight);
+        return false;
+    }
+    return true;
+}
+
+struct AdministratorWindow {
+    QPointer<QWidget> window;
+    std::function<bool()> close;
+};
+
+// The windows marked so far that still exist.
+QList<AdministratorWindow> &administratorWindows()
+{
+    static QList<AdministratorWindow> marked;
+    marked.removeIf([](const AdministratorWindow &m) { return m.window.isNull(); });
+    return marked;
+}
+
+// In the order they were opened; the first that stays ends it there, as the user kept it.
+bool closeAdministratorWindows()
+{
+    // A copy: the closes run the windows' own code, which may open and mark others.
+    const QList<AdministratorWindow> open = administratorWindows();
+    for (const AdministratorWindow &m : open) {
+        if (m.window && m.window->isVisible() && !m.close())
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void setLoginIndicators(LoginIndicators *i) { indicators = i; }
@@ -32,6 +81,20 @@ LoginIndicators *loginIndicators() { return indicators; }
 QString loggedInStatusText()
 {
     return QStringLiteral("工号：") + s_auserid + QStringLiteral("   姓名：") + s_ausername;
+}
+
+bool checkAdministratorRight()
+{
+    if (!b_ifdl) {
+        error(QStringLiteral("错误提示"), kNoRight);
+        return false;
+    }
+    return holdsAdministratorFlag(false);
+}
+
+void markAdministratorWindow(QWidget *window, std::function<bool()> close)
+{
+    administratorWindows().append({window, std::move(close)});
 }
 
 LoginOutcome login(const QString &staffIdEntered, const QString &passwordEntered)
@@ -106,18 +169,7 @@ bool gf_checkadmin()
         core::error(QStringLiteral("错误提示"), QStringLiteral("您还未登录系统！"));
         return false;
     }
-    QVariantList row;
-    sqlca.selectInto(QStringLiteral("select yh.gly from yh where yh.yhid = ?"), {s_auserid}, row);
-    if (sqlca.SQLCode != 0) {
-        core::failedRead(QStringLiteral("错误提示026"));
-        return false;
-    }
-    const QVariant flag = row.value(0);
-    if (!flag.isValid() || flag.toString() != QStringLiteral("是")) {
-        core::error(QStringLiteral("错误提示"), QStringLiteral("当前用户没有运行的权限！"));
-        return false;
-    }
-    return true;
+    return core::holdsAdministratorFlag(true);
 }
 
 void gf_logoff()
@@ -129,6 +181,10 @@ void gf_logoff()
     }
     if (messageBox(QStringLiteral("操作提示"), QStringLiteral("您确定要注销当前用户吗？"), platform::ui::Question,
                    platform::ui::YesNo, 1) != 1)
+        return;
+    // The administrator's windows go while their user is still logged in, so that a Yes to their
+    // question about unsaved changes still saves.
+    if (!core::closeAdministratorWindows())
         return;
     s_auserid = QString();
     s_ausername = QString();

@@ -255,6 +255,16 @@ void w_dataeditsimp::ue_return()
 
 void w_dataeditsimp::ue_exit() { close(); }
 
+bool w_dataeditsimp::uf_close()
+{
+    if (close())
+        return true;
+    // Kept after a Yes that saved: a second close finds nothing unsaved and asks nothing. After
+    // Cancel, or a save that failed, the changes are still there and the window stays.
+    dw_1->acceptText();
+    return dw_1->store().modifiedCount() < 1 && close();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Events of the grid
 
@@ -385,6 +395,8 @@ void w_dataeditsimp::ue_delete()
         return;
     if (messageBox(kPrompt, QStringLiteral("您确定要删除该记录吗？"), Question, YesNo, 2) != 1)
         return;
+    if (!mayWrite())
+        return;
     auto &store = dw_1->store();
     store.deleteRow(row);
     bool stored = store.update() == 1;
@@ -412,6 +424,8 @@ void w_dataeditsimp::ue_save()
         return;
     const long ll_getrow = dw_1->getRow();
     if (ll_getrow < 1)
+        return;
+    if (!mayWrite())
         return;
     const int n = int(st_keys.size());
     bool probe = true;

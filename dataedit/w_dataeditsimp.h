@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 
 // An etched separator line of the button row, placed in layout units.
@@ -47,6 +49,11 @@ public:
     bool ib_ifedit = false;
     QList<st_colkey> st_keys;
 
+    // Asked right before Save or Delete writes anything: false stops the write there, nothing
+    // written and the form as it was (the check tells the user why). Unset, every write goes
+    // ahead. The settings windows set it to the administrator's right.
+    std::function<bool()> writeCheck;
+
     platform::dataview::DataView *dw_1 = nullptr;
     platform::dataview::DataView *dw_2 = nullptr;
     platform::dataview::DataView *dw_3 = nullptr;
@@ -73,6 +80,11 @@ public:
     virtual void ue_return();  // uo_12
     virtual void ue_exit();    // uo_7
 
+    // Closes the window as the program asks it to go: the question about unsaved changes comes
+    // as at any close, and after a Yes that saved everything the window goes (where the user's
+    // own close keeps it to show the saved row). False when it stays.
+    bool uf_close();
+
     // Places a button at its x in the row; the row's y and height are fixed.
     void placeButton(uo_pcibuttonmin *button, int x);
 
@@ -98,6 +110,7 @@ private:
     // The list view, styled, read again from the database.
     void showList(bool styled);
     bool showing(const QString &view) const;
+    bool mayWrite() const { return !writeCheck || writeCheck(); }
     // Saves dw_1's pending work: COMMIT, or the driver's text and ROLLBACK when it fails.
     bool commitOrRollback();
     void copyToReference(long row);

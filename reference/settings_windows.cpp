@@ -1,5 +1,13 @@
 #include "reference/settings_windows.h"
 
+#include "core/login.h"
+
+void administratorOnly(w_dataeditsimp &w)
+{
+    w.writeCheck = core::checkAdministratorRight;
+    core::markAdministratorWindow(&w, [&w] { return w.uf_close(); });
+}
+
 namespace {
 
 void design(w_dataeditsimp &w, const QString &title, const QString &list, const QString &edit)
@@ -7,6 +15,7 @@ void design(w_dataeditsimp &w, const QString &title, const QString &list, const 
     w.setWindowTitle(title);
     w.is_listdwname = list;
     w.is_editdwname = edit;
+    administratorOnly(w);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "dataedit/w_dataeditsimp.h"
 
+// Makes a settings window an administrator's: each Save and Delete in it checks the right as it
+// runs, and logging off closes it. Every settings window does this as it is built.
+void administratorOnly(w_dataeditsimp &w);
+
 // The settings windows that are the data-edit window as it is, with their own title and the
 // list and edit views of their table.
 

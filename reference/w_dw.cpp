@@ -2,12 +2,14 @@
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/halt.h"
+#include "reference/settings_windows.h"
 
 w_dw::w_dw() : w_dataeditsimp(QStringLiteral("w_dw"))
 {
     setWindowTitle(QStringLiteral("收费参数设置"));
     is_listdwname = QStringLiteral("d_listdw");
     is_editdwname = QStringLiteral("d_editdw");
+    administratorOnly(*this);
     setDesignSize(2834, 1792);
     setFixedSize(sizeHint());
     for (uo_pcibuttonmin *b : {uo_1, uo_2}) {

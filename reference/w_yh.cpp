@@ -1,6 +1,7 @@
 #include "reference/w_yh.h"
 
 #include "platform/ui/dialogs.h"
+#include "reference/settings_windows.h"
 #include "utility/password.h"
 
 namespace {
@@ -12,6 +13,7 @@ w_yh::w_yh() : w_dataeditsimp(QStringLiteral("w_yh"))
     setWindowTitle(QStringLiteral("用户设置"));
     is_listdwname = QStringLiteral("d_listyh");
     is_editdwname = QStringLiteral("d_edityh");
+    administratorOnly(*this);
 }
 
 void w_yh::wf_editloaded()

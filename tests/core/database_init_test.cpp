@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using testing_support::TestDatabase;
 
 namespace {
@@ -106,6 +109,40 @@ TEST_P(DatabaseInitTest, NeedsAnAdministrator)
     EXPECT_EQ(responder.boxes().last().text, QStringLiteral("您还未登录系统！"));
     EXPECT_EQ(responder.boxes().size(), 1);
     EXPECT_EQ(count(QStringLiteral("sfsj")), 3);
+}
+
+TEST_P(DatabaseInitTest, TheRightIsCheckedAgainAtTheAnswer)
+{
+    addReceipts();
+    // While the question waits, another workstation takes the flag; then the user answers Yes.
+    struct RevokeWhileAsking : platform::ui::DialogService {
+        platform::ui::DialogService *answering = nullptr;
+        std::function<void()> revoke;
+        int messageBox(const platform::ui::MessageRequest &request) override
+        {
+            if (request.buttons == platform::ui::YesNo && revoke)
+                std::exchange(revoke, {})();
+            return answering->messageBox(request);
+        }
+        QString saveFileName(const platform::ui::SaveRequest &request) override { return answering->saveFileName(request); }
+        QVariant openResponse(QDialog *dialog) override { return answering->openResponse(dialog); }
+    } service;
+    service.answering = &responder;
+    service.revoke = [this] {
+        sqlca.rollback();
+        ASSERT_EQ(db->tr().execute(QStringLiteral("update yh set gly = ? where yhid = ?"), {QStringLiteral("否"), QStringLiteral("999")}), 0);
+        ASSERT_EQ(db->tr().commit(), 0);
+    };
+    platform::ui::DialogService *previous = platform::ui::setDialogService(&service);
+    responder.answer(1);
+    initialiseDatabase();
+    platform::ui::setDialogService(previous);
+    ASSERT_EQ(responder.boxes().size(), 2);
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("初始化数据库将清除所有收费收据记录，您确定要继续吗？"));
+    EXPECT_EQ(responder.boxes()[1].title, QStringLiteral("错误提示"));
+    EXPECT_EQ(responder.boxes()[1].text, QStringLiteral("当前用户没有运行的权限！"));
+    EXPECT_EQ(count(QStringLiteral("sfsj")), 3);
+    EXPECT_EQ(count(QStringLiteral("sjsfxm")), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseInitTest, ::testing::ValuesIn(testing_support::databaseEngines()),

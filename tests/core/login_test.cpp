@@ -129,6 +129,11 @@ TEST_P(LoginTest, FailedQueriesShowTheirNumberedTitles)
     s_auserid = QStringLiteral("999");
     EXPECT_FALSE(gf_checkadmin());
     EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示026"));
+    const int before = responder.boxes().size();
+    EXPECT_FALSE(core::checkAdministratorRight());
+    ASSERT_EQ(responder.boxes().size(), before + 1);
+    EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示026"));
+    EXPECT_FALSE(responder.boxes().last().text.isEmpty());
 }
 
 TEST_P(LoginTest, RightsChecks)
@@ -170,6 +175,39 @@ TEST_P(LoginTest, RightsChecks)
     ASSERT_EQ(sqlca.execute(QStringLiteral("update yh set gly = ? where yhid = ?"), {QStringLiteral("是"), QStringLiteral("001")}), 0);
     ASSERT_EQ(sqlca.commit(), 0);
     EXPECT_TRUE(gf_checkadmin());
+}
+
+TEST_P(LoginTest, TheAdministratorsRightIsReadAtTheMomentOfTheWrite)
+{
+    struct Case { bool loggedIn; QString id; bool right; };
+    const Case cases[] = {
+        {false, QStringLiteral("002"), false},  // the last administrator's ID, logged off
+        {true, QStringLiteral("001"), false},
+        {true, QStringLiteral("003"), false},   // no flag at all
+        {true, QStringLiteral("404"), false},   // a user deleted since the login
+        {true, QStringLiteral("002"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        b_ifdl = c.loggedIn;
+        s_auserid = c.id;
+        const int before = responder.boxes().size();
+        EXPECT_EQ(core::checkAdministratorRight(), c.right);
+        if (c.right) {
+            EXPECT_EQ(responder.boxes().size(), before);
+            continue;
+        }
+        ASSERT_EQ(responder.boxes().size(), before + 1);
+        EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示"));
+        EXPECT_EQ(responder.boxes().last().text, QStringLiteral("当前用户没有运行的权限！"));
+        EXPECT_EQ(responder.boxes().last().icon, platform::ui::StopSign);
+    }
+    // Another workstation takes the flag: the next check refuses.
+    sqlca.rollback();
+    ASSERT_EQ(db->tr().execute(QStringLiteral("update yh set gly = ? where yhid = ?"), {QStringLiteral("否"), QStringLiteral("002")}), 0);
+    ASSERT_EQ(db->tr().commit(), 0);
+    EXPECT_FALSE(core::checkAdministratorRight());
+    EXPECT_EQ(responder.boxes().last().text, QStringLiteral("当前用户没有运行的权限！"));
 }
 
 TEST_P(LoginTest, LogoffAsksAndRefusesWhileASheetIsOpen)

@@ -72,6 +72,13 @@ protected:
         ASSERT_EQ(db->tr().commit(), 0);
     }
     bool sqlite() const { return db->engine().contains(QLatin1String("sqlite"), Qt::CaseInsensitive); }
+    // The delivered administrator (999, gly 是) logged in, as the settings windows need to write.
+    static void logInAdministrator()
+    {
+        b_ifdl = true;
+        s_auserid = QStringLiteral("999");
+        s_ausername = QStringLiteral("管理员");
+    }
 
     // A trigger that makes the database refuse one kind of statement on a table.
     void refuse(const QString &table, const QString &what)
@@ -126,5 +133,13 @@ inline long rowOf(platform::dataview::DataView *dw, const QString &column, const
 }
 
 inline void click(uo_pcibuttonmin *button) { button->trigger(QStringLiteral("ue_clicked")); }
+
+// Selects the list row whose column holds the value and opens it for modification.
+inline void modify(w_dataeditsimp *w, const QString &column, const QVariant &value)
+{
+    ASSERT_EQ(w->dw_1->setRow(rowOf(w->dw_1, column, value)), 1);
+    click(w->uo_3);
+    ASSERT_TRUE(w->ib_ifedit);
+}
 
 } // namespace dataedit_testing

@@ -367,6 +367,45 @@ TEST_P(WindowTest, CloseWithChangesAsksYesNoCancel)
     }
 }
 
+TEST_P(WindowTest, ARefusingWriteCheckStopsSaveAndDeleteBeforeAnythingIsWritten)
+{
+    auto *w = jsfs();
+    int asked = 0;
+    bool allowed = false;
+    w->writeCheck = [&] {
+        ++asked;
+        return allowed;
+    };
+    modify(w, QStringLiteral("jsfs"), QStringLiteral("现金"));
+    type(w->dw_1, QStringLiteral("bz"), QStringLiteral("改"));
+    click(w->uo_11);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(texts().contains(kSaved));
+    EXPECT_EQ(stored(QStringLiteral("select bz from jsfs where jsfs = '现金'")).value(0).value(0).toString(), QString());
+    EXPECT_TRUE(w->ib_ifedit);
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("bz")), QStringLiteral("改"));
+    // Once the check agrees, the same form saves as typed.
+    allowed = true;
+    click(w->uo_11);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(texts().last(), kSaved);
+    EXPECT_EQ(stored(QStringLiteral("select bz from jsfs where jsfs = '现金'")).value(0).value(0).toString(), QStringLiteral("改"));
+
+    // Delete: asked after its own question, and the row stays stored and listed.
+    click(w->uo_12);
+    allowed = false;
+    ASSERT_EQ(w->dw_1->setRow(rowOf(w->dw_1, QStringLiteral("jsfs"), QStringLiteral("现金"))), 1);
+    responder.answer(2);
+    click(w->uo_2);
+    EXPECT_EQ(asked, 2) << "No to the question asks no check";
+    responder.answer(1);
+    click(w->uo_2);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(count(QStringLiteral("jsfs"), QStringLiteral("jsfs = '现金'")), 1);
+    EXPECT_EQ(w->dw_1->store().rowCount(), 3);
+    EXPECT_EQ(w->dw_1->store().deletedCount(), 0);
+}
+
 TEST_P(WindowTest, InvalidInputNamesTheCaptionWithoutItsColon)
 {
     struct Case { QString label; QString caption; };

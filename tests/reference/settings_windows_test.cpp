@@ -26,15 +26,14 @@ const QString kRestart = QStringLiteral("您修改的参数要重启程序才能
 
 class SettingsTest : public DataEditTest {
 protected:
+    void SetUp() override
+    {
+        DataEditTest::SetUp();
+        logInAdministrator();
+    }
     QVariant storedPassword(const QString &id)
     {
         return stored(QStringLiteral("select mm from yh where yhid = ?"), {id}).value(0).value(0);
-    }
-    void modify(w_dataeditsimp *w, const QString &column, const QVariant &value)
-    {
-        ASSERT_EQ(w->dw_1->setRow(rowOf(w->dw_1, column, value)), 1);
-        click(w->uo_3);
-        ASSERT_TRUE(w->ib_ifedit);
     }
 };
 
@@ -185,7 +184,7 @@ TEST_P(SettingsTest, UsersWindowStoresADigestAndKeepsAnUntouchedPassword)
     EXPECT_EQ(storedPassword(QStringLiteral("002")).toString(), QStringLiteral("Plain1"));
     sqlca.rollback();
     EXPECT_TRUE(core::login(QStringLiteral("002"), QStringLiteral("Plain1")).loggedIn);
-    b_ifdl = false;
+    logInAdministrator();
 
     // A new password for that user replaces it by a digest.
     type(w->dw_1, QStringLiteral("mm"), QStringLiteral("Neu2"));

@@ -10,7 +10,14 @@ using namespace dataedit_testing;
 
 namespace {
 
-class UsersBadInputTest : public DataEditTest {};
+class UsersBadInputTest : public DataEditTest {
+protected:
+    void SetUp() override
+    {
+        DataEditTest::SetUp();
+        logInAdministrator();
+    }
+};
 
 TEST_P(UsersBadInputTest, APasswordIsStoredWholeOrNotAtAll)
 {
@@ -53,7 +60,7 @@ TEST_P(UsersBadInputTest, APasswordIsStoredWholeOrNotAtAll)
         sqlca.rollback();
         EXPECT_TRUE(utility::passwordMatches(mm, c.logsInWith));
         EXPECT_TRUE(core::login(c.id, c.logsInWith).loggedIn);
-        b_ifdl = false;
+        logInAdministrator();
         click(w->uo_12);
         ASSERT_FALSE(w->ib_ifedit);
     }
