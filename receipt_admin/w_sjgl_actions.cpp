@@ -1,6 +1,7 @@
 // The browser's buttons: navigation, the void button and the search.
 #include "receipt_admin/w_sjgl.h"
 
+#include "core/login.h"
 #include "platform/ui/dialogs.h"
 #include "receipt_admin/w_cxtj2.h"
 #include "receipts/receipt_amounts.h"
@@ -79,6 +80,9 @@ void w_sjgl::clickVoid()
     const QString question = wasVoided ? QStringLiteral("您确定要对当前收据进行作取消废处理吗？")
                                        : QStringLiteral("您确定要对当前收据进行作废处理吗？");
     if (messageBox(kPrompt, question, Question, YesNo, 1) != 1)
+        return;
+    // Only an administrator voids, and a right revoked since the window opened counts now.
+    if (!core::checkAdministratorRight())
         return;
     form.setItem(row, QStringLiteral("zf"), wasVoided ? kValid : kVoided);
 

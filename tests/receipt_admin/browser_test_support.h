@@ -16,6 +16,15 @@ using namespace w_sj_testing;
 // The receipt database of ReceiptWindowTest, with receipts and item lines stored directly and
 // the browser opened on them.
 class BrowserTest : public ReceiptWindowTest {
+protected:
+    // The browser is the administrator's: the delivered administrator is logged in.
+    void SetUp() override
+    {
+        ReceiptWindowTest::SetUp();
+        s_auserid = QStringLiteral("999");
+        s_ausername = QStringLiteral("管理员");
+    }
+
 public:
     w_sjgl *openBrowser()
     {

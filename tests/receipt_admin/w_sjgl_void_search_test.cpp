@@ -80,6 +80,22 @@ TEST_P(VoidTest, AVoidTheDatabaseRefusesLeavesTheStoredFlagOnScreen)
     EXPECT_EQ(storedFlag(QStringLiteral("V2")), QStringLiteral("是"));
 }
 
+TEST_P(VoidTest, AVoidIsRefusedOnceTheAdministratorsRightIsGone)
+{
+    storeReceipt(QStringLiteral("V3"), testDay());
+    w_sjgl *w = openBrowser();
+    // Revoked by another workstation while the browser is open.
+    exec(QStringLiteral("update yh set gly = '否' where yhid = '999'"));
+    responder.answer(1);
+    w->cb_2->click();
+    ASSERT_EQ(responder.boxes().size(), 2) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(responder.boxes()[1].text, QStringLiteral("当前用户没有运行的权限！"));
+    EXPECT_EQ(storedFlag(QStringLiteral("V3")), QStringLiteral("否"));
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("zf")), QStringLiteral("否"));
+    EXPECT_EQ(w->dw_1->store().modifiedCount(), 0);
+    EXPECT_EQ(w->cb_2->text(), QStringLiteral("作废"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, VoidTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 
