@@ -364,6 +364,10 @@ int voidReceipts(const Options &o, LogFile &log)
         return 2;
     }
     i_axsw = 2;
+    // The delivered administrator, whose right each void asks for.
+    b_ifdl = true;
+    s_auserid = QStringLiteral("999");
+    s_ausername = QStringLiteral("管理员");
     const QDate day = o.day;
     w_sj::clock() = [day] { return day; };
     platform::ui::ScriptedResponder responder; // every question gets its default: Yes
