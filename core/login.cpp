@@ -1,6 +1,7 @@
 #include "core/login.h"
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/text_entry.h"
 #include "utility/globals.h"
 #include "utility/password.h"
 
@@ -110,6 +111,12 @@ LoginOutcome login(const QString &staffIdEntered, const QString &passwordEntered
         error(QStringLiteral("错误提示"), QStringLiteral("找不到该工号！"));
         return {false, LoginFocus::StaffId};
     }
+    // Nothing stored holds a character GBK cannot: such an entry is refused before the database
+    // is asked. The password is a secret, so its message names no character.
+    if (platform::ui::refuseNonGbkEntry(QStringLiteral("工号"), staffId))
+        return {false, LoginFocus::StaffId};
+    if (platform::ui::refuseNonGbkEntry(QStringLiteral("密码"), password, true))
+        return {false, LoginFocus::Password};
     QVariantList row;
     sqlca.selectInto(QStringLiteral("select count(yh.yhid) from yh where yh.yhid = ?"), {staffId}, row);
     if (sqlca.SQLCode != 0) {

@@ -272,15 +272,7 @@ int w_dataeditsimp::ue_itemchanged(long, int, const QString &) { return 0; }
 
 int w_dataeditsimp::itemError(long, int column)
 {
-    const QString name = dw_1->store().columnName(column);
-    QString caption = dw_1->store().describe(name + QStringLiteral("_t.Text"));
-    if (caption == QLatin1String("!") || caption == QLatin1String("?"))
-        caption = name;
-    if (caption.endsWith(QStringLiteral("：")))
-        caption.chop(1);
-    else if (caption.endsWith(QLatin1Char(':')))
-        caption.chop(1);
-    messageBox(kPrompt, QStringLiteral("您输入的") + caption + QStringLiteral("无效！"), Exclamation);
+    messageBox(kPrompt, QStringLiteral("您输入的") + dw_1->columnCaption(column) + QStringLiteral("无效！"), Exclamation);
     return 3;
 }
 
@@ -418,7 +410,9 @@ void w_dataeditsimp::ue_save()
 {
     if (!ib_ifedit || !showing(is_editdwname))
         return;
-    dw_1->acceptText();
+    // An entry the form refused has had its message and keeps the focus: the row waits for it.
+    if (dw_1->acceptText() != 1)
+        return;
     auto &store = dw_1->store();
     if (store.modifiedCount() < 1)
         return;

@@ -20,6 +20,11 @@ void cuts(const QString &text, int budget)
         const int more = text[cut.size()].isHighSurrogate() && cut.size() + 1 < text.size() ? 2 : 1;
         fuzz::check(gbkLength(text.left(cut.size() + more)) > budget, "leftBytes stopped early", text);
     }
+    // The character a refusal names is one GBK cannot hold, and there is one exactly when the
+    // text does not come back whole.
+    const QString misfit = firstNonGbkCharacter(text);
+    fuzz::check(misfit.isNull() == isGbkEncodable(text), "firstNonGbkCharacter and isGbkEncodable disagree", text);
+    fuzz::check(misfit.isNull() || (text.contains(misfit) && !isGbkEncodable(misfit)), "firstNonGbkCharacter names a fit", text);
     // What GBK encodes comes back unchanged, but for the "?" of characters it cannot encode.
     const QString back = fromGbk(gbk);
     fuzz::check(back.size() <= text.size(), "fromGbk(toGbk) grew", text);

@@ -31,6 +31,16 @@ const QString kPrompt = QStringLiteral("操作提示");
 const QStringList kFormLists{QStringLiteral("zyks"), QStringLiteral("jsfs"), QStringLiteral("shy"), QStringLiteral("ys"),
                              QStringLiteral("yylx")};
 
+// What messages call the form's fields. Its labels are numbered (t_1 ...), not named after the
+// fields, so the view cannot find them itself.
+const QHash<QString, QString> kFormCaptions{
+    {QStringLiteral("xlh"), QStringLiteral("业务流水号")}, {QStringLiteral("shbzh"), QStringLiteral("社会保障号")},
+    {QStringLiteral("blh"), QStringLiteral("病历号")},     {QStringLiteral("zyks"), QStringLiteral("住院科室")},
+    {QStringLiteral("zyh"), QStringLiteral("住院号")},     {QStringLiteral("yylx"), QStringLiteral("医院类型")},
+    {QStringLiteral("xm"), QStringLiteral("姓名")},        {QStringLiteral("jsfs"), QStringLiteral("结算方式")},
+    {QStringLiteral("shy"), QStringLiteral("审核员")},     {QStringLiteral("ys"), QStringLiteral("医生")},
+};
+
 DataView *dataView(QWidget *parent, const QString &name, const QString &view, int x, int y, int w, int h, bool border)
 {
     auto *dw = new DataView(parent);
@@ -121,6 +131,7 @@ void w_sj::wireEvents()
     connect(cb_2, &QPushButton::clicked, this, guard(QStringLiteral("cb_2"), QStringLiteral("clicked"), [this] { clickPrint(); }));
     connect(cb_1, &QPushButton::clicked, this, guard(QStringLiteral("cb_1"), QStringLiteral("clicked"), [this] { close(); }));
 
+    dw_1->setColumnCaptions(kFormCaptions);
     dw_1->itemChanged = [this](long row, int column, const QString &data) { return dw_1_itemchanged(row, column, data); };
     dw_1->itemError = [this](long, int column, const QString &) {
         const QString name = dw_1->store().columnName(column);
@@ -138,6 +149,7 @@ void w_sj::wireEvents()
         messageBox(QStringLiteral("错误提示0001"), QStringLiteral("dw_1更新收费单据出错：") + e.text, StopSign);
         return 1;
     };
+    dw_2->setColumnCaptions({{QStringLiteral("sfxm2"), QStringLiteral("收费项目")}});
     dw_2->itemChanged = [this](long row, int column, const QString &data) { return dw_2_itemchanged(row, column, data); };
     dw_2->itemError = [](long, int, const QString &) {
         messageBox(kPrompt, QStringLiteral("您输入的值无效！"));

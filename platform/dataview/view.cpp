@@ -4,6 +4,7 @@
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/view_editor.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/text_entry.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -102,6 +103,20 @@ long DataView::retrieve(const QVariantList &arguments)
 QString DataView::getColumnName() const
 {
     return m_column > 0 ? m_store->columnName(m_column) : QString();
+}
+
+QString DataView::columnCaption(int column) const
+{
+    const QString name = m_store->columnName(column);
+    if (const auto given = m_captions.constFind(name); given != m_captions.constEnd())
+        return *given;
+    QString caption = m_store->describe(name + QStringLiteral("_t.Text"));
+    // "!" and "?" are describe's answers for a label that is not there.
+    if (caption == QLatin1String("!") || caption == QLatin1String("?"))
+        return name;
+    if (caption.endsWith(QStringLiteral("：")) || caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption.isEmpty() ? name : caption;
 }
 
 bool DataView::isReadOnly() const
@@ -466,10 +481,15 @@ int DataView::acceptText()
     QVariant value;
     QString text;
     const bool convertible = m_editor->value(&value, &text);
-    const bool required = m_store->definition().columns[column - 1].attrs.flag(QStringLiteral("edit.required"));
+    const ColumnDef &c = m_store->definition().columns[column - 1];
+    const bool required = c.attrs.flag(QStringLiteral("edit.required"));
     int rc = 1;
     if (!convertible || (required && value.isNull())) {
         rc = raiseItemError(row, column, text, false, value);
+    } else if (c.type == ColType::Char
+               && ui::refuseNonGbkEntry(columnCaption(column), text, c.attrs.flag(QStringLiteral("edit.password")))) {
+        // Ahead of the window's own checks, whose messages could not name the character.
+        rc = -1;
     } else {
         const int answer = itemChanged ? itemChanged(row, column, text) : 0;
         if (answer == 0) {
@@ -505,8 +525,8 @@ int DataView::raiseItemError(long row, int column, const QString &text, bool con
     case 1:
         return -1;
     default:
-        ui::messageBox(QStringLiteral("Data view error"),
-                       QStringLiteral("The value \"%1\" is not valid for %2.").arg(text, m_store->columnName(column)), ui::StopSign);
+        ui::messageBox(QStringLiteral("错误提示"), QStringLiteral("“%1”不是%2的有效值！").arg(text, columnCaption(column)),
+                       ui::StopSign);
         return -1;
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/dataview/store.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
@@ -33,8 +34,10 @@ struct PaintOptions;
 //                                    3 reject, put back the item's value and let the focus move
 //   rowFocusChanging(current, next)  non-zero keeps the current row
 //   clicked(x, y, row, object)       non-zero keeps the focus where it was
-// A value the column's type or mask refuses raises itemError without itemChanged. Database errors
-// come from the store: set store().dbErrorHandler.
+// A value the column's type or mask refuses raises itemError without itemChanged. Text of a char
+// column that GBK cannot hold (it would be stored and printed as "?") raises neither: the view
+// refuses it with its own message naming the column's caption and the character, and the focus
+// stays on the item. Database errors come from the store: set store().dbErrorHandler.
 // Focus moves with Tab, Shift+Tab and Enter (Enter moves on as Tab does) by the columns'
 // tabsequence; Up and Down move between rows of a grid. Columns with tabsequence 0, display-only
 // columns, a disabled view and a view whose `readonly` property is yes take no editing.
@@ -74,6 +77,12 @@ public:
     int acceptText();
     QWidget *editor() const;
     bool isReadOnly() const;
+
+    // What messages call a column: the window's caption for it, else the text of the label named
+    // after it with "_t" ("xm_t") without its trailing colon, else the column's name.
+    QString columnCaption(int column) const;
+    // Captions by column name, for a window whose labels are not named after their columns.
+    void setColumnCaptions(const QHash<QString, QString> &captions) { m_captions = captions; }
 
     // --- geometry ------------------------------------------------------------------------------
     // Where an object is drawn for a row, in viewport pixels; empty when that row is not in view.
@@ -138,6 +147,7 @@ private:
     int m_editObject = -1;
     long m_editRow = 0;
     QString m_editConfig;
+    QHash<QString, QString> m_captions;
 };
 
 } // namespace platform::dataview

@@ -212,4 +212,19 @@ bool isGbkEncodable(const QString &text)
     return fromGbk(toGbk(text)) == text;
 }
 
+QString firstNonGbkCharacter(const QString &text)
+{
+    if (isGbkEncodable(text))
+        return {};
+    // GBK keeps no state between characters: the text fails where one of its characters does.
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, width);
+        if (!isGbkEncodable(character))
+            return character;
+        i += width;
+    }
+    return {};
+}
+
 } // namespace platform::text

@@ -23,6 +23,10 @@ QByteArray toGbk(const QString &text);
 // Whether GBK holds every character of text, so that toGbk(text) reads back as text.
 bool isGbkEncodable(const QString &text);
 
+// The first character of text that GBK cannot hold, a surrogate pair whole; a null string when
+// isGbkEncodable(text).
+QString firstNonGbkCharacter(const QString &text);
+
 // Bytes that are not GBK become U+FFFD; a lead byte followed by an ASCII byte loses only the
 // lead byte, so "[", "]" and "=" after a damaged character are still seen.
 QString fromGbk(const QByteArray &bytes);

@@ -136,6 +136,31 @@ TEST_P(LoginTest, FailedQueriesShowTheirNumberedTitles)
     EXPECT_FALSE(responder.boxes().last().text.isEmpty());
 }
 
+TEST_P(LoginTest, EntriesGbkCannotHoldAreRefusedBeforeTheDatabaseIsAsked)
+{
+    // Without the user table any query would fail with its numbered title.
+    ASSERT_EQ(db->tr().execute(QStringLiteral("drop table yh")), 0);
+    ASSERT_EQ(db->tr().commit(), 0);
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case { QString id, password; QString text; core::LoginFocus focus; };
+    const Case cases[] = {
+        {QStringLiteral("99") + emoji, QString(), QStringLiteral("您输入的工号含有系统不支持的字符“") + emoji + QStringLiteral("”，请重新输入！"),
+         core::LoginFocus::StaffId},
+        {QStringLiteral("999"), QStringLiteral(" 한국 "), QStringLiteral("您输入的密码含有系统不支持的字符，请重新输入！"),
+         core::LoginFocus::Password},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toStdString() + "/" + c.password.toStdString());
+        const auto outcome = core::login(c.id, c.password);
+        EXPECT_FALSE(outcome.loggedIn);
+        EXPECT_EQ(outcome.focus, c.focus);
+        ASSERT_FALSE(responder.boxes().isEmpty());
+        EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示"));
+        EXPECT_EQ(responder.boxes().last().text, c.text);
+    }
+    EXPECT_EQ(responder.boxes().size(), 2);
+}
+
 TEST_P(LoginTest, RightsChecks)
 {
     struct Case { bool loggedIn; QString id; bool login, admin; QString loginText, adminTitle, adminText; };

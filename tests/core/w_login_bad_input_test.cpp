@@ -22,6 +22,13 @@ namespace {
 const QString kInvalidId = QStringLiteral("您输入的工号无效!");
 const QString kNoSuchId = QStringLiteral("找不到该工号！");
 const QString kWrongPassword = QStringLiteral("您输入的密码错误，请重新输入！");
+const QString kSecretNotGbk = QStringLiteral("您输入的密码含有系统不支持的字符，请重新输入！");
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+
+QString idNotGbk(const QString &character)
+{
+    return QStringLiteral("您输入的工号含有系统不支持的字符“") + character + QStringLiteral("”，请重新输入！");
+}
 
 class LoginWindowBadInputTest : public ::testing::TestWithParam<QString> {
 protected:
@@ -110,6 +117,14 @@ TEST_P(LoginWindowBadInputTest, EachRefusedEntryHasItsMessageItsFocusAndChangesN
         {"a percent sign for a plain password", {QStringLiteral("002")}, {QStringLiteral("%")}, kWrongPassword, Password},
         {"a plain password with a control character", {QStringLiteral("002")}, {QStringLiteral("Plain\x01"), false}, kWrongPassword,
          Password},
+        // Characters GBK cannot hold: no stored entry has one, and a password's is never shown.
+        {"an emoji after a stored ID", {QStringLiteral("999") + kEmoji, false}, {}, idNotGbk(kEmoji), StaffId},
+        {"Korean between blanks, the ID checked trimmed", {QStringLiteral(" 9한9 "), false}, {QStringLiteral("x")}, idNotGbk(QStringLiteral("한")),
+         StaffId},
+        {"both fields, the ID first", {QStringLiteral("ع")}, {kEmoji, false}, idNotGbk(QStringLiteral("ع")), StaffId},
+        {"no ID, whatever the password", {}, {kEmoji, false}, kInvalidId, StaffId},
+        {"an emoji in a digest password", {QStringLiteral("001")}, {QStringLiteral("s3") + kEmoji, false}, kSecretNotGbk, Password},
+        {"Arabic as the password of a user without one", {QStringLiteral("003")}, {QStringLiteral("ع")}, kSecretNotGbk, Password},
     };
     const auto before = users();
     ASSERT_EQ(before.size(), 4);

@@ -1,8 +1,9 @@
 // What the receipt window refuses, typed or pasted as a cashier would: each entry has its
 // message (or its silent refusal), the focus where the cashier must correct it, and a save
-// afterwards stores exactly what was accepted, or nothing.
+// afterwards stores exactly what was accepted, or nothing; a print, nothing it could not print.
 #include "w_sj_test_support.h"
 
+#include "tests/platform/print/escp_reader.h"
 #include "tests/support/view_input.h"
 
 #include <QPushButton>
@@ -142,6 +143,75 @@ TEST_P(BadInputTest, FormFieldsRefuseWhatTheyCannotHoldAndTheSaveStoresOnlyWhatW
         }
         delete w;
     }
+}
+
+TEST_P(BadInputTest, TextGbkCannotHoldIsRefusedInTheFieldAndNeverPrintedAsQuestionMarks)
+{
+    // Taken, such text was stored and shown, then printed as "?" after the print was reported
+    // done. Refused, it stays in the field for the cashier to correct, and what is then typed
+    // instead (the euro sign included, which GBK holds) is stored and printed as typed.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    enum Leave { ByTab, ByClick };
+    struct Case {
+        QString column, caption;
+        QString pasted, named;  // named: the character the message shows
+        Leave leave;
+        QString taken;
+    };
+    const Case cases[] = {
+        {QStringLiteral("xm"), QStringLiteral("姓名"), emoji + QStringLiteral("한국ع"), emoji, ByTab, QStringLiteral("李四")},
+        {QStringLiteral("shbzh"), QStringLiteral("社会保障号"), QStringLiteral("S12한국"), QStringLiteral("한"), ByClick,
+         QStringLiteral("€123")},
+        {QStringLiteral("zyh"), QStringLiteral("住院号"), QStringLiteral("Zع1"), QStringLiteral("ع"), ByTab, QStringLiteral("Z€1")},
+        {QStringLiteral("blh"), QStringLiteral("病历号"), QStringLiteral("病历") + emoji, emoji, ByClick, QStringLiteral("病€1")},
+    };
+    w_sj *w = openForPatient();
+    fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column.toStdString());
+        const auto leave = [&] {
+            if (c.leave == ByTab)
+                QTest::keyClick(w->dw_1->editor(), Qt::Key_Tab);
+            else
+                clickOn(w->dw_1, c.column == QLatin1String("xm") ? QStringLiteral("lx") : QStringLiteral("xm"));
+            settle();
+        };
+        const QString before = w->dw_1->store().getItemString(1, c.column);
+        const qsizetype shown = responder.boxes().size();
+        pasteInField(w->dw_1, c.column, c.pasted);
+        leave();
+        ASSERT_EQ(responder.boxes().size(), shown + 1);
+        EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示"));
+        EXPECT_EQ(responder.boxes().last().text,
+                  QStringLiteral("您输入的") + c.caption + QStringLiteral("含有系统不支持的字符“") + c.named + QStringLiteral("”，请重新输入！"));
+        EXPECT_EQ(w->dw_1->getColumnName(), c.column);
+        ASSERT_NE(w->dw_1->editor(), nullptr);
+        EXPECT_TRUE(w->dw_1->editor()->hasFocus());
+        EXPECT_EQ(w->dw_1->store().getItemString(1, c.column), before);
+
+        pasteInField(w->dw_1, c.column, c.taken);
+        leave();
+        EXPECT_EQ(responder.boxes().size(), shown + 1);
+        EXPECT_EQ(w->dw_1->store().getItemString(1, c.column), c.taken);
+        EXPECT_NE(w->dw_1->getColumnName(), c.column);
+    }
+
+    const qsizetype printing = responder.boxes().size();
+    responder.answer(1);
+    w->cb_2->click();
+    EXPECT_EQ(texts().mid(printing), (QStringList{QStringLiteral("您确定要打印票据吗？"), QStringLiteral("已完成打印操作！")}));
+    QFile printed(printDir.filePath(QStringLiteral("receipt.prn")));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const escp_reading::Reading r = escp_reading::read(printed.readAll().mid(3));  // after the printer's set-up
+    EXPECT_EQ(r.unknown, QString());
+    for (const Case &c : cases)
+        EXPECT_EQ(escp_reading::find(r, c.taken).size(), 1) << c.taken.toStdString();
+    for (const escp_reading::Printed &p : r.texts)
+        EXPECT_FALSE(p.text.contains(QLatin1Char('?'))) << p.text.toStdString();
+    const auto row = stored(QStringLiteral("select xm, shbzh, zyh, blh from sfsj"));
+    ASSERT_EQ(row.size(), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(row[0][i].toString(), cases[i].taken);
 }
 
 TEST_P(BadInputTest, GridAmountsTakeOnlyWhatTheirMaskAllows)

@@ -210,6 +210,70 @@ TEST_P(SettingsTest, UsersWindowRetriesWithThePasswordNotItsDigest)
     EXPECT_TRUE(utility::passwordMatches(storedPassword(QStringLiteral("102")), QStringLiteral("abc123")));
 }
 
+TEST_P(SettingsTest, TextGbkCannotHoldIsRefusedNamingTheFieldAndSaveStoresNothingOfIt)
+{
+    // A doctor or a settlement method is printed on every receipt that names it: one stored with
+    // a character GBK cannot hold would be printed with "?".
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const auto doctors = [] { return static_cast<w_dataeditsimp *>(new w_ys); };
+    const auto methods = [] { return static_cast<w_dataeditsimp *>(new w_jsfs); };
+    struct Case {
+        const char *name;
+        std::function<w_dataeditsimp *()> make;
+        QString table, modifies;   // the key of the row modified; empty: a row is added
+        QString edited, editedTo;  // a field changed first, which the save must not store alone
+        QString column, caption, pasted, named, taken;
+    };
+    const Case cases[] = {
+        {"a new doctor's name", doctors, QStringLiteral("ys"), {}, QStringLiteral("lxdh"), QStringLiteral("13900000009"),
+         QStringLiteral("ys"), QStringLiteral("医生"), emoji + QStringLiteral("한국ع"), emoji, QStringLiteral("王€")},
+        {"a doctor's remark", doctors, QStringLiteral("ys"), QStringLiteral("王建国"), QStringLiteral("lxdh"), QStringLiteral("13900000001"),
+         QStringLiteral("bz"), QStringLiteral("备注"), QStringLiteral("内科ع"), QStringLiteral("ع"), QStringLiteral("内科€")},
+        {"a new settlement method", methods, QStringLiteral("jsfs"), {}, QStringLiteral("bz"), QStringLiteral("新"),
+         QStringLiteral("jsfs"), QStringLiteral("结算方式"), QStringLiteral("支付한"), QStringLiteral("한"), QStringLiteral("支付€")},
+        {"a settlement method renamed", methods, QStringLiteral("jsfs"), QStringLiteral("银行卡"), QStringLiteral("bz"), QStringLiteral("改"),
+         QStringLiteral("jsfs"), QStringLiteral("结算方式"), QStringLiteral("卡") + emoji, emoji, QStringLiteral("银行卡€")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QStringLiteral("select * from %1 order by 1").arg(c.table);
+        const auto before = stored(table);
+        w_dataeditsimp *w = show(c.make());
+        if (c.modifies.isEmpty())
+            click(w->uo_1);
+        else
+            modify(w, c.table, c.modifies);
+        paste(w->dw_1, c.edited, c.editedTo);
+        const QVariant held = w->dw_1->store().getItem(1, c.column);
+        const QString message =
+            QStringLiteral("您输入的") + c.caption + QStringLiteral("含有系统不支持的字符“") + c.named + QStringLiteral("”，请重新输入！");
+        const qsizetype shown = responder.boxes().size();
+        paste(w->dw_1, c.column, c.pasted);
+        ASSERT_EQ(responder.boxes().size(), shown + 1);
+        EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示"));
+        EXPECT_EQ(responder.boxes().last().text, message);
+        EXPECT_EQ(w->dw_1->getColumnName(), c.column);
+        EXPECT_EQ(w->dw_1->store().getItem(1, c.column), held);
+
+        // Save repeats the refusal and writes nothing while the field holds the entry.
+        click(w->uo_11);
+        ASSERT_EQ(responder.boxes().size(), shown + 2);
+        EXPECT_EQ(responder.boxes().last().text, message);
+        EXPECT_EQ(stored(table), before);
+        EXPECT_TRUE(w->ib_ifedit);
+
+        paste(w->dw_1, c.column, c.taken);
+        EXPECT_EQ(responder.boxes().size(), shown + 2);
+        click(w->uo_11);
+        EXPECT_EQ(responder.boxes().last().text, kSaved);
+        const auto row = stored(QStringLiteral("select %1 from %2 where %3 = ?").arg(c.edited, c.table, c.column), {c.taken});
+        ASSERT_EQ(row.size(), 1);
+        EXPECT_EQ(row[0][0].toString(), c.editedTo);
+        EXPECT_EQ(count(c.table), before.size() + (c.modifies.isEmpty() ? 1 : 0));
+        delete w;
+    }
+}
+
 TEST_P(SettingsTest, DelivereredAdministratorLogsInWithAnEmptyPassword)
 {
     EXPECT_TRUE(core::login(QStringLiteral("999"), QString()).loggedIn);

@@ -24,17 +24,21 @@ TEST_P(UsersBadInputTest, APasswordIsStoredWholeOrNotAtAll)
     struct Case {
         const char *name;
         QString id, typed;
-        QString refused;      // the message when the field refuses the entry; empty: taken
-        QString logsInWith;   // the password stored in the end
+        QString title, refused;  // the message when the field refuses the entry; empty: taken
+        QString logsInWith;      // the password stored in the end
     };
+    const QString prompt = QStringLiteral("操作提示");
     const Case cases[] = {
         // Refused in the field; the administrator then types another one.
-        {"a NUL inside", QStringLiteral("201"), QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), QStringLiteral("您输入的密码无效！"),
-         QStringLiteral("abcd")},
-        {"a quote, percent and underscore", QStringLiteral("202"), QStringLiteral("O'x%_"), {}, QStringLiteral("O'x%_")},
-        {"a backslash and a double quote", QStringLiteral("203"), QStringLiteral("a\\\"b"), {}, QStringLiteral("a\\\"b")},
-        {"a control character inside", QStringLiteral("204"), QStringLiteral("pa\x01ss"), {}, QStringLiteral("pa\x01ss")},
-        {"four Chinese characters, eight bytes", QStringLiteral("205"), QStringLiteral("密码密码"), {}, QStringLiteral("密码密码")},
+        {"a NUL inside", QStringLiteral("201"), QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), prompt,
+         QStringLiteral("您输入的密码无效！"), QStringLiteral("abcd")},
+        // A password is a secret: the message names no character of it.
+        {"an emoji inside", QStringLiteral("206"), QStringLiteral("ab") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("cd"),
+         QStringLiteral("错误提示"), QStringLiteral("您输入的密码含有系统不支持的字符，请重新输入！"), QStringLiteral("abcd")},
+        {"a quote, percent and underscore", QStringLiteral("202"), QStringLiteral("O'x%_"), {}, {}, QStringLiteral("O'x%_")},
+        {"a backslash and a double quote", QStringLiteral("203"), QStringLiteral("a\\\"b"), {}, {}, QStringLiteral("a\\\"b")},
+        {"a control character inside", QStringLiteral("204"), QStringLiteral("pa\x01ss"), {}, {}, QStringLiteral("pa\x01ss")},
+        {"four Chinese characters, eight bytes", QStringLiteral("205"), QStringLiteral("密码密码"), {}, {}, QStringLiteral("密码密码")},
     };
     auto *w = show(new w_yh);
     for (const Case &c : cases) {
@@ -45,7 +49,7 @@ TEST_P(UsersBadInputTest, APasswordIsStoredWholeOrNotAtAll)
         paste(w->dw_1, QStringLiteral("mm"), c.typed);
         if (!c.refused.isEmpty()) {
             ASSERT_EQ(responder.boxes().size(), shown + 1);
-            EXPECT_EQ(responder.boxes().last().title, QStringLiteral("操作提示"));
+            EXPECT_EQ(responder.boxes().last().title, c.title);
             EXPECT_EQ(responder.boxes().last().text, c.refused);
             EXPECT_EQ(w->dw_1->getColumnName(), QStringLiteral("mm"));
             EXPECT_EQ(count(QStringLiteral("yh"), QStringLiteral("yhid = ?"), {c.id}), 0);

@@ -6,17 +6,33 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-// Pastes text into a column of the view's current row, as Ctrl+V would (control characters and
-// all, which typing cannot deliver), and leaves the field.
-inline void paste(platform::dataview::DataView *dw, const QString &column, const QString &text)
+// Pastes text into a column of the view's current row, as Ctrl+V would (control characters,
+// characters no keyboard gives and all), and stays in the field.
+inline void pasteInField(platform::dataview::DataView *dw, const QString &column, const QString &text)
 {
     ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
     auto *edit = qobject_cast<QLineEdit *>(dw->editor());
     ASSERT_NE(edit, nullptr) << column.toStdString();
     edit->selectAll();
     edit->insert(text);
+}
+
+// Pastes text as pasteInField does and leaves the field.
+inline void paste(platform::dataview::DataView *dw, const QString &column, const QString &text)
+{
+    pasteInField(dw, column, text);
     dw->acceptText();
+}
+
+// Clicks the middle of an object in the view's current row, as a person leaves one field for
+// another with the mouse.
+inline void clickOn(platform::dataview::DataView *dw, const QString &object)
+{
+    const QRect box = dw->objectRect(object, dw->getRow());
+    ASSERT_FALSE(box.isEmpty()) << object.toStdString();
+    QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, box.center());
 }

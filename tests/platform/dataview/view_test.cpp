@@ -499,13 +499,84 @@ TEST(ViewEditing, LettersInANumberColumnRaiseItemErrorWithoutItemChanged)
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_FALSE(changedRaised);
     ASSERT_EQ(responder.boxes().size(), 1);
-    EXPECT_TRUE(responder.boxes()[0].text.contains(QStringLiteral("12a")));
+    EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("错误提示"));
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("“12a”不是ybje的有效值！"));
     EXPECT_EQ(f.view.getColumnName(), QStringLiteral("ybje"));
     // A number in the edit format is taken.
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("1,234.5"));
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("ybje")), 1234.5);
+}
+
+TEST(ViewEditing, TextGbkCannotHoldIsRefusedNamingTheFieldAndTheCharacter)
+{
+    // Stored or printed, such a character would come out as "?": it never reaches the store, the
+    // window's item events never see it, and the entry stays in the field to be corrected.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    enum Leave { ByTab, ByClick };
+    struct Case {
+        const char *name;
+        QString column, typed;
+        QHash<QString, QString> captions;  // the window's
+        Leave leave;
+        QString message;  // empty: taken
+    };
+    const Case cases[] = {
+        {"an emoji first, shown whole; no label, so the column's name", QStringLiteral("xm"), emoji + QStringLiteral("한국ع"), {},
+         ByTab, QStringLiteral("您输入的xm含有系统不支持的字符“") + emoji + QStringLiteral("”，请重新输入！")},
+        {"Korean after Chinese, under the window's caption", QStringLiteral("xm"), QStringLiteral("张한"),
+         {{QStringLiteral("xm"), QStringLiteral("姓名")}}, ByClick, QStringLiteral("您输入的姓名含有系统不支持的字符“한”，请重新输入！")},
+        {"a password names no character; its label without the colon", QStringLiteral("mm"), QStringLiteral("ab") + emoji, {},
+         ByClick, QStringLiteral("您输入的口令含有系统不支持的字符，请重新输入！")},
+        {"the window's caption before the label", QStringLiteral("mm"), QStringLiteral("ع"),
+         {{QStringLiteral("mm"), QStringLiteral("密码")}}, ByClick, QStringLiteral("您输入的密码含有系统不支持的字符，请重新输入！")},
+        {"the euro sign, which GBK holds", QStringLiteral("xm"), QStringLiteral("€张"), {}, ByTab, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponder responder;
+        EditFixture f(QStringLiteral("view_edit"));
+        f.view.setColumnCaptions(c.captions);
+        f.view.store().setItem(1, c.column, QStringLiteral("旧值"));
+        int events = 0;
+        const auto count = [&](long, int, const QString &) {
+            ++events;
+            return 0;
+        };
+        f.view.itemChanged = count;
+        f.view.itemError = count;
+        auto *edit = qobject_cast<QLineEdit *>(f.focusOn(c.column));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QInputMethodEvent commit;  // the whole text at once, as an input method or a paste gives it
+        commit.setCommitString(c.typed);
+        QApplication::sendEvent(edit, &commit);
+        const QString elsewhere = c.column == QLatin1String("xm") ? QStringLiteral("lx") : QStringLiteral("xm");
+        if (c.leave == ByTab)
+            QTest::keyClick(edit, Qt::Key_Tab);
+        else
+            QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.view.objectRect(elsewhere, 1).center());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(responder.boxes().isEmpty());
+            EXPECT_EQ(events, 1);
+            EXPECT_EQ(f.view.store().getItemString(1, c.column), c.typed);
+            EXPECT_EQ(f.view.getColumnName(), elsewhere);
+            continue;
+        }
+        ASSERT_EQ(responder.boxes().size(), 1);
+        EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("错误提示"));
+        EXPECT_EQ(responder.boxes()[0].text, c.message);
+        EXPECT_EQ(events, 0);
+        EXPECT_EQ(f.view.store().getItemString(1, c.column), QStringLiteral("旧值"));
+        EXPECT_EQ(f.view.getColumnName(), c.column);
+        EXPECT_EQ(f.view.editor(), edit);
+        EXPECT_EQ(edit->text(), c.typed);
+        EXPECT_EQ(f.view.focusWidget(), edit);  // the window need not be active for this
+        // Asked again, the field refuses again; the store's own accept says so too.
+        EXPECT_EQ(f.view.store().acceptText(), -1);
+        EXPECT_EQ(responder.boxes().size(), 2);
+    }
 }
 
 TEST(ViewEditing, RowFocusChangingMayKeepTheRow)

@@ -108,6 +108,24 @@ TEST(GbkText, UnencodableCharactersBecomeOneQuestionMark)
         EXPECT_EQ(toGbk(c.text), c.gbk) << c.text.toStdString();
 }
 
+TEST(GbkText, TheFirstCharacterGbkCannotHoldIsFoundWhole)
+{
+    struct Case { QString text; QString first; };
+    const Case cases[] = {
+        {u("张三"), QString()},
+        {u("€（全角）"), QString()},
+        {QString(), QString()},
+        {kEmoji + u("한국ع"), kEmoji},                 // the pair, never half of it
+        {u("张三") + u("한") + kEmoji, u("한")},
+        {u("a") + kLoneLow + kEmoji, kLoneLow},
+        {u("x") + kLoneHigh, kLoneHigh},               // a pair cut off at the end of the text
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(firstNonGbkCharacter(c.text), c.first) << c.text.toStdString();
+        EXPECT_EQ(firstNonGbkCharacter(c.text).isNull(), isGbkEncodable(c.text)) << c.text.toStdString();
+    }
+}
+
 TEST(GbkText, InvalidBytesDecodeToReplacementCharacters)
 {
     const QString bad(QChar::ReplacementCharacter);
