@@ -161,6 +161,15 @@ void w_sj::wireEvents()
         dw_2_itemfocuschanged(next, dw_2->store().column(QStringLiteral("sfxm2")));
         return 0;
     };
+    // A view that loses the focus gives up its pending edit, so that its item-changed handling
+    // (and what that posts) has run before a button, the other view or a menu reads the receipt.
+    dw_1->loseFocus = [this] { dw_1->acceptText(); };
+    dw_2->loseFocus = [this] { dw_2->acceptText(); };
+    // Tab runs from the form into the grid and on to the buttons: 打印, 关闭, 新建.
+    setTabOrder(dw_1, dw_2);
+    setTabOrder(dw_2, cb_2);
+    setTabOrder(cb_2, cb_1);
+    setTabOrder(cb_1, cb_3);
     dw_6->store().dbErrorHandler = [](const DbError &e) {
         messageBox(QStringLiteral("错误提示0001"),
                    QStringLiteral("dw_6更新收费单据收费项目出错：") + (e.sql.isEmpty() ? e.text : e.sql), StopSign);
@@ -169,6 +178,26 @@ void w_sj::wireEvents()
 }
 
 void w_sj::open() { startOpening(); }
+
+bool w_sj::closeQuery()
+{
+    // A value the form or the grid refuses keeps its field, as everywhere else; its message says why.
+    if (!acceptPending())
+        return true;
+    return WorkSheet::closeQuery();
+}
+
+// The receipt on screen made whole before a command reads it: the pending edit of the form and of
+// the grid accepted, and every event their handling posted (the recomputation, the numerals of a
+// typed share) run. False when a view refuses its text; the focus is then back in that field.
+bool w_sj::acceptPending()
+{
+    for (DataView *dw : {dw_1, dw_2})
+        if (dw->isEnabled() && dw->acceptText() != 1)
+            return false;
+    runPosted();
+    return true;
+}
 
 void w_sj::layoutControls(QSize units)
 {
@@ -196,6 +225,8 @@ void w_sj::ue_opened()
             limits << QStringLiteral("%1.Edit.Limit=%2").arg(c.name).arg(c.length);
     dw_1->store().modify(limits.join(QLatin1Char(' ')));
     ue_new();
+    // The cashier starts typing at once: the focus is in the form's first field.
+    dw_1->setFocus();
 }
 
 void w_sj::ue_new()
@@ -206,6 +237,8 @@ void w_sj::ue_new()
     form.reset();
     const long row = form.insertRow(0);
     form.setRow(row);
+    // Each receipt is entered from its first field.
+    dw_1->setColumn(QStringLiteral("xm"));
     for (const QString &column : kFormLists)
         if (auto *child = form.child(column)) {
             child->setTransaction(&sqlca);
@@ -256,6 +289,8 @@ QString w_sj::uf_getxlhday(const QDate &d_date) { return receipts::uf_getxlhday(
 
 void w_sj::clickNew()
 {
+    if (!acceptPending())
+        return;
     if (messageBox(kPrompt, QStringLiteral("您确定要新建收据吗？"), Question, YesNo, 1) != 1)
         return;
     dw_1->setEnabled(true);

@@ -68,12 +68,14 @@ public:
 
 protected:
     void open() override;
+    bool closeQuery() override;
 
 private:
     void createControls();
     void wireEvents();
     void clickNew();
     void clickPrint();   // w_sj_print.cpp
+    bool acceptPending();
 
     // Edit events (w_sj_edit.cpp).
     int dw_1_itemchanged(long row, int column, const QString &data);

@@ -10,8 +10,9 @@ using namespace platform::ui;
 void w_sj::clickPrint()
 {
     const QString prompt = QStringLiteral("操作提示");
-    // The grid gives up its pending edit as it loses the focus to the button.
-    dw_2->acceptText();
+    // The question is asked over the figures that will be stored and printed.
+    if (!acceptPending())
+        return;
     if (messageBox(prompt, QStringLiteral("您确定要打印票据吗？"), Question, YesNo, 1) != 1)
         return;
     if (dw_1->isEnabled() && dw_2->isEnabled()) {

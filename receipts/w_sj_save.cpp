@@ -24,6 +24,8 @@ int w_sj::uf_savedata()
 {
     if (dw_1->acceptText() != 1)
         return -1;
+    // What the accepted value posted (the numerals of a typed share) runs before anything is read.
+    runPosted();
     DataStore &form = dw_1->store();
     const receipts::ReceiptForm f = receipts::readReceiptForm(form);
     auto focusOn = [this](const QString &target) {

@@ -6,6 +6,8 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/text_entry.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::dataview {
 
@@ -38,6 +41,7 @@ DataView::DataView(QWidget *parent) : QAbstractScrollArea(parent), m_own(std::ma
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     attach(m_own.get());
+    connect(qApp, &QApplication::focusChanged, this, &DataView::focusMoved);
 }
 
 DataView::~DataView()
@@ -208,9 +212,11 @@ void DataView::scrollToRow(long row)
     const qint64 top = qint64(g.lineOf(row)) * g.lineHeight();
     const qint64 area = std::max(0, viewport()->height() - g.headerHeight() - g.footerHeight());
     const qint64 value = verticalScrollBar()->value();
-    if (top < value)
+    // A line taller than the view (a form on a control smaller than its band) is shown from its
+    // top: scrolling to its end would move every field of it off its place.
+    if (top < value || (g.lineHeight() > area && top > value))
         verticalScrollBar()->setValue(int(top));
-    else if (top + g.lineHeight() > value + area)
+    else if (g.lineHeight() <= area && top + g.lineHeight() > value + area)
         verticalScrollBar()->setValue(int(std::min<qint64>(INT_MAX, top + g.lineHeight() - area)));
 }
 
@@ -367,6 +373,115 @@ bool DataView::moveFocus(int direction)
     return false;
 }
 
+bool DataView::edgeItem(int direction, long *row, int *column) const
+{
+    if (!m_store->hasDefinition() || m_store->rowCount() == 0)
+        return false;
+    const ViewDef &def = m_store->definition();
+    const ViewGeometry g(def, 0, 0);
+    QList<int> order;
+    for (int i = 0; i < def.objects.size(); ++i)
+        if (def.objects[i].type() == ObjectKind::Column && def.objects[i].attrs.integer(kTab) > 0)
+            order << i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return def.objects[a].attrs.integer(kTab) < def.objects[b].attrs.integer(kTab); });
+    if (direction < 0)
+        std::reverse(order.begin(), order.end());
+    const long lines = g.lineCount(m_store->rowCount());
+    const long current = g.lineOf(std::max(1L, m_store->getRow()));
+    // The current line first, then the whole view from its first (or last) line.
+    auto onLine = [&](long line) {
+        for (int object : order) {
+            const ObjectDef &o = def.objects[object];
+            const long target = g.across() > 1 ? line * g.across() + std::max(1, g.objectCopy(o)) : line + 1;
+            if (target <= m_store->rowCount() && editable(object, target)) {
+                *row = target;
+                *column = o.column + 1;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (onLine(current))
+        return true;
+    for (long i = 0; i < lines; ++i)
+        if (onLine(direction > 0 ? i : lines - 1 - i))
+            return true;
+    return false;
+}
+
+bool DataView::contains(const QWidget *widget) const
+{
+    // Parent by parent rather than isAncestorOf: a drop-down list is a window of its own.
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+bool DataView::leave(int direction)
+{
+    if (acceptText() != 1)
+        return false;
+    // The window's tab order, within the sheet or window the view stands on; a control inside
+    // another view stands for that view.
+    QWidget *scope = this;
+    while (scope->parentWidget() && !scope->isWindow() && scope->windowType() != Qt::SubWindow)
+        scope = scope->parentWidget();
+    QWidget *w = this;
+    for (int steps = 0; steps < 10000; ++steps) {
+        w = direction > 0 ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == this)
+            return false;
+        if (contains(w) || !scope->isAncestorOf(w))
+            continue;
+        // Another view's editors stand in the chain wherever they were made: the view stands
+        // for them at its own place.
+        bool insideView = false;
+        for (QWidget *p = w->parentWidget(); p && p != scope && !insideView; p = p->parentWidget())
+            insideView = qobject_cast<DataView *>(p) != nullptr;
+        if (insideView || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        w->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void DataView::focusMoved(QWidget *old, QWidget *now)
+{
+    if (loseFocus && old && now && contains(old) && !contains(now))
+        loseFocus();
+}
+
+void DataView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (!m_holdFocus)
+        focusEditor(event->reason());
+}
+
+void DataView::focusEditor(Qt::FocusReason reason)
+{
+    if (!m_store->hasDefinition() || !isEnabled())
+        return;
+    long row = 0;
+    int column = 0;
+    const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    const bool onEditable = editable(focusObject(m_store->getRow(), m_column), m_store->getRow());
+    // A click places the focus itself; anything else lands on an item that can be typed into.
+    if ((byTab || (!onEditable && reason != Qt::MouseFocusReason))
+        && edgeItem(reason == Qt::BacktabFocusReason ? -1 : 1, &row, &column))
+        goTo(row, column);
+    syncEditor();
+    if (!m_editor || !hasFocus())
+        return;
+    // Not as a click: that reason is how the editor knows a click of its own put the focus in it.
+    m_editor->widget()->setFocus(reason == Qt::MouseFocusReason ? Qt::OtherFocusReason : reason);
+    if (reason != Qt::PopupFocusReason)
+        m_editor->selectAll();
+}
+
 bool DataView::moveRow(int delta)
 {
     const long target = m_store->getRow() + delta * (m_store->hasDefinition() ? ViewGeometry(m_store->definition(), 0, 0).across() : 1);
@@ -386,7 +501,15 @@ QWidget *DataView::editor() const
 
 void DataView::destroyEditor()
 {
+    // An editor that goes with the focus leaves it to the view, not to the window's next control.
+    if (m_editor && m_editor->widget() && m_editor->widget()->hasFocus()) {
+        m_holdFocus = true;
+        setFocus(Qt::OtherFocusReason);
+        m_holdFocus = false;
+    }
     m_editor.reset();
+    m_refused = false;
+    m_selectOnRelease = false;
     m_editObject = -1;
     m_editRow = 0;
     m_editConfig.clear();
@@ -427,8 +550,10 @@ void DataView::syncEditor(bool forceRebuild)
             destroyEditor();
             buildEditor(object, row);
             m_editConfig = config;
-            if (hadFocus || hasFocus())
+            if (hadFocus || hasFocus()) {
                 m_editor->widget()->setFocus();
+                m_editor->selectAll();
+            }
         }
     } else if (!m_dirty) {
         loadEditor();
@@ -458,8 +583,13 @@ void DataView::loadEditor()
     if (!m_editor || m_editObject < 0)
         return;
     const ObjectDef &o = m_store->definition().objects[m_editObject];
+    const QString before = m_editor->editText();
     m_editor->load(m_store->getItem(m_editRow, o.column + 1));
     m_dirty = false;
+    m_refused = false;
+    // A value that changes under the focus (a recomputation) is replaced by what is typed next.
+    if (m_editor->widget()->hasFocus() && m_editor->editText() != before)
+        m_editor->selectAll();
 }
 
 void DataView::editorEdited()
@@ -467,6 +597,7 @@ void DataView::editorEdited()
     if (!m_editor)
         return;
     m_dirty = true;
+    m_refused = false;
     if (editChanged)
         editChanged(m_editRow, m_column, m_editor->editText());
 }
@@ -502,10 +633,12 @@ int DataView::acceptText()
         }
     }
     m_accepting = false;
-    if (rc == 1)
+    if (rc == 1) {
         loadEditor();
-    else if (m_editor)
+    } else if (m_editor) {
+        m_refused = m_dirty;
         m_editor->widget()->setFocus();
+    }
     return rc;
 }
 
@@ -577,7 +710,11 @@ DataView::Hit DataView::hitTest(const QPoint &pos) const
 
 void DataView::mousePressEvent(QMouseEvent *event)
 {
-    setFocus();
+    // The press has given the view the focus already. If it does not hold it now, another view
+    // refused to let it go (its pending text was refused, and it said so): the click is spent.
+    if (window()->isActiveWindow() && !contains(QApplication::focusWidget()))
+        return;
+    setFocus(Qt::MouseFocusReason);
     const Hit hit = hitTest(event->position().toPoint());
     const QString name = hit.object >= 0 ? m_store->definition().objects[hit.object].name : QString();
     if (clicked && clicked(event->position().toPoint().x(), event->position().toPoint().y(), hit.row, name) != 0)
@@ -617,15 +754,15 @@ void DataView::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Tab:
-        moveFocus(event->modifiers() & Qt::ShiftModifier ? -1 : 1);
-        break;
     case Qt::Key_Backtab:
-        moveFocus(-1);
-        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        moveFocus(1);
+    case Qt::Key_Enter: {
+        const int direction =
+            event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)) ? -1 : 1;
+        if (!moveFocus(direction) && !holdsRefusedText() && leave(direction))
+            return;
         break;
+    }
     case Qt::Key_Up:
         moveRow(-1);
         break;
@@ -648,6 +785,13 @@ void DataView::keyPressEvent(QKeyEvent *event)
 
 bool DataView::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click into the editor from elsewhere selects its text once the click has placed the caret.
+    if (event->type() == QEvent::FocusIn)
+        m_selectOnRelease = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+    else if (event->type() == QEvent::FocusOut)
+        m_selectOnRelease = false;
+    else if (event->type() == QEvent::MouseButtonRelease && std::exchange(m_selectOnRelease, false) && m_editor)
+        m_editor->selectAll();
     if (event->type() != QEvent::KeyPress || !m_editor)
         return QAbstractScrollArea::eventFilter(watched, event);
     auto *k = static_cast<QKeyEvent *>(event);

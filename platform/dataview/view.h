@@ -39,8 +39,16 @@ struct PaintOptions;
 // refuses it with its own message naming the column's caption and the character, and the focus
 // stays on the item. Database errors come from the store: set store().dbErrorHandler.
 // Focus moves with Tab, Shift+Tab and Enter (Enter moves on as Tab does) by the columns'
-// tabsequence; Up and Down move between rows of a grid. Columns with tabsequence 0, display-only
-// columns, a disabled view and a view whose `readonly` property is yes take no editing.
+// tabsequence, and past the last (first) item on to the window's next (previous) control, once
+// the item's text is accepted; Up and Down move between rows of a grid. Columns with tabsequence
+// 0, display-only columns, a disabled view and a view whose `readonly` property is yes take no
+// editing.
+// The view passes its focus to the current item's editor, so that keys typed after setFocus()
+// reach a field. Coming in by Tab it starts at the first item of the current line in tab order,
+// by Shift+Tab at the last; coming in otherwise onto an item that takes no editing, at the first
+// one that does. Entering a field selects its text, so that typing replaces it.
+// loseFocus runs when the keyboard focus leaves the view and its editors (its drop-down lists
+// included) for another widget of the program.
 class DataView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -77,6 +85,8 @@ public:
     int acceptText();
     QWidget *editor() const;
     bool isReadOnly() const;
+    // Whether the editor still holds text that acceptText refused and nobody has changed since.
+    bool holdsRefusedText() const { return m_editor && m_dirty && m_refused; }
 
     // What messages call a column: the window's caption for it, else the text of the label named
     // after it with "_t" ("xm_t") without its trailing colon, else the column's name.
@@ -99,6 +109,7 @@ public:
     std::function<void(long row, int column, const QString &text)> editChanged;
     std::function<int(int x, int y, long row, const QString &object)> clicked;
     std::function<int(int x, int y, long row, const QString &object)> doubleClicked;
+    std::function<void()> loseFocus;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -107,6 +118,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -125,6 +137,11 @@ private:
     int focusObject(long row, int column) const;   // object index of a column for a row, -1
     bool editable(int object, long row) const;
     bool moveFocus(int direction);                 // Tab order; +1 or -1
+    bool edgeItem(int direction, long *row, int *column) const;  // first (+1) or last (-1) editable item
+    bool leave(int direction);                     // on to the window's next or previous control
+    bool contains(const QWidget *widget) const;    // the view, its editors and their pop-ups
+    void focusMoved(QWidget *old, QWidget *now);
+    void focusEditor(Qt::FocusReason reason);
     bool moveRow(int delta);
     bool goTo(long row, int column);
     void syncEditor(bool forceRebuild = false);
@@ -142,6 +159,9 @@ private:
     bool m_inChange = false;
     bool m_dirty = false;
     bool m_accepting = false;
+    bool m_refused = false;
+    bool m_holdFocus = false;
+    bool m_selectOnRelease = false;
 
     std::unique_ptr<ItemEditor> m_editor;
     int m_editObject = -1;

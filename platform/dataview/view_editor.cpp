@@ -41,6 +41,14 @@ void ItemEditor::setWidget(QWidget *widget, QObject *keyFilter)
     widget->setFont(objectFont(objectDef().attrs, ViewGeometry(def, 0, 0), &m_store, m_store.getRow()));
     if (keyFilter)
         widget->installEventFilter(keyFilter);
+    // Tab reaches the view, which hands its focus on to the editor of its current item: the
+    // editors themselves take the focus only from a click, or the window's tab order would pass
+    // through them wherever Qt put them in its focus chain.
+    for (QWidget *w : widget->findChildren<QWidget *>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            w->setFocusPolicy(Qt::ClickFocus);
+    if (widget->focusPolicy() & Qt::TabFocus)
+        widget->setFocusPolicy(Qt::ClickFocus);
 }
 
 void ItemEditor::coverPainting()

@@ -46,6 +46,8 @@ public:
     virtual bool value(QVariant *value, QString *text) const = 0;
     // The text editChanged reports while a person edits.
     virtual QString editText() const;
+    // Selects what the editor shows, so that typing replaces it (editors that show text).
+    virtual void selectAll() {}
 
     // Up and Down: the widget's own (a list, a group of options), or the view's, which moves to
     // the next row unless step() used the key (a spin).
@@ -86,6 +88,7 @@ public:
     LineEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
     bool value(QVariant *value, QString *text) const override;
     QString editText() const override;
+    void selectAll() override;
     bool ownsArrowKeys() const override { return false; }
     bool step(int direction) override;
 

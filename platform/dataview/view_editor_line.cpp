@@ -123,6 +123,11 @@ QString LineEditor::editText() const
     return m_edit->text();
 }
 
+void LineEditor::selectAll()
+{
+    m_edit->selectAll();
+}
+
 // The byte limit counts GBK bytes; what was just typed or pasted is cut back to whole
 // characters, so a Chinese character never half fits.
 void LineEditor::limitText()

@@ -39,6 +39,8 @@ int ScriptedResponder::pendingAnswers() const
 
 int ScriptedResponder::messageBox(const MessageRequest &request)
 {
+    if (onBox)
+        onBox(request);
     int answer = request.defaultButton;
     if (!m_answers.isEmpty()) {
         const int scripted = m_answers.takeFirst();

@@ -42,6 +42,9 @@ public:
     // window's own return value stand. With no script left the window just closes.
     ScriptedResponder &respond(ResponseScript script);
 
+    // Runs as each message box comes, before it is answered: the user reading the window behind it.
+    std::function<void(const MessageRequest &request)> onBox;
+
     const QList<Box> &boxes() const { return m_boxes; }
     const QList<SaveRequest> &saveRequests() const { return m_saves; }
     const QList<Response> &responses() const { return m_responses; }

@@ -4,6 +4,7 @@
 #include "platform/ui/popups.h"
 #include "platform/ui/units.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -68,8 +69,19 @@ bool WindowCore::post(const QString &event, const QVariantList &args)
     if (!hasEvent(event))
         return false;
     // The widget is the context: Qt drops the queued call if the window is destroyed first.
-    QMetaObject::invokeMethod(m_self, [this, event, args] { run(event, args); }, Qt::QueuedConnection);
+    ++m_queued;
+    QMetaObject::invokeMethod(m_self, [this, event, args] {
+        --m_queued;
+        run(event, args);
+    }, Qt::QueuedConnection);
     return true;
+}
+
+void WindowCore::runPosted()
+{
+    // A handler may post again; the bound only stops a handler that posts itself for ever.
+    for (int round = 0; m_queued > 0 && round < 100; ++round)
+        QCoreApplication::sendPostedEvents(m_self, QEvent::MetaCall);
 }
 
 void WindowCore::handleFirstShow()

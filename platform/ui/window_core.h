@@ -63,6 +63,9 @@ public:
     // Queues the event behind everything already queued; posted events run in the order posted,
     // and not at all once the window is gone. False (nothing queued) when there is no such event.
     bool post(const QString &event, const QVariantList &args = {});
+    // Runs now, in the order posted, every event still queued for this window (and those they
+    // post in turn), so that what a command reads has been through every posted handler.
+    void runPosted();
 
     // Wraps a control's event handler for QObject::connect, so that an exception in it takes
     // the system-error route with this window's and the control's names:
@@ -97,6 +100,7 @@ private:
     bool m_shown = false;
     bool m_openCentered = false;
     bool m_openMaximized = false;
+    int m_queued = 0;
 };
 
 template <class F>

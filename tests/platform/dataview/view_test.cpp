@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QPushButton>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -628,6 +630,135 @@ TEST(ViewEditing, PropertyChangesShowAtOnce)
     ASSERT_NE(f.view.editor(), nullptr);
     EXPECT_EQ(f.view.editor()->geometry(), f.view.objectRect(QStringLiteral("xm"), 1));
     EXPECT_EQ(f.view.objectRect(QStringLiteral("xm"), 1).x(), platform::ui::unitsToPixelsX(600));
+}
+
+// --- the view among the window's controls --------------------------------------------------------
+
+// A window of three controls in tab order: a line edit, the receipt form, a button.
+struct WindowFixture {
+    FixedLayoutDpi dpi{96, 96};
+    QWidget window;
+    QLineEdit *before = new QLineEdit(&window);
+    DataView *view = new DataView(&window);
+    QPushButton *after = new QPushButton(QStringLiteral("打印"), &window);
+    int lost = 0;
+
+    WindowFixture()
+    {
+        addViewSearchPath(fixtures);
+        EXPECT_EQ(view->setDataObject(QStringLiteral("d_sfsj")), 1);
+        view->store().insertRow(0);
+        view->store().setItem(1, QStringLiteral("xm"), QStringLiteral("张三"));
+        view->store().setItem(1, QStringLiteral("grje"), 12.5);
+        view->loseFocus = [this] { ++lost; };
+        before->setGeometry(0, 0, 200, 24);
+        view->setGeometry(0, 30, 900, 600);
+        after->setGeometry(0, 640, 100, 30);
+        QWidget::setTabOrder(before, view);
+        QWidget::setTabOrder(view, after);
+        window.resize(920, 700);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    QLineEdit *edit() const { return qobject_cast<QLineEdit *>(view->editor()); }
+};
+
+TEST(ViewFocus, TabComesInAtTheFirstOrLastFieldAndLeavesForTheNextControl)
+{
+    WindowFixture f;
+    f.before->setFocus();
+    QTest::keyClick(f.before, Qt::Key_Tab);
+    ASSERT_EQ(f.view->getColumnName(), QStringLiteral("xm"));
+    ASSERT_NE(f.edit(), nullptr);
+    EXPECT_EQ(f.focused(), f.edit());
+    EXPECT_EQ(f.edit()->selectedText(), QStringLiteral("张三"));  // typing replaces it
+    QTest::keyClick(f.focused(), Qt::Key_Backtab);
+    EXPECT_EQ(f.focused(), f.before);
+    EXPECT_EQ(f.lost, 1);
+
+    // In from the button by Shift+Tab: the last field in tab order, then out again by Tab.
+    f.after->setFocus();
+    QTest::keyClick(f.after, Qt::Key_Backtab);
+    EXPECT_EQ(f.view->getColumnName(), QStringLiteral("grje"));
+    ASSERT_NE(f.edit(), nullptr);
+    EXPECT_EQ(f.focused(), f.edit());
+    EXPECT_EQ(f.edit()->selectedText(), QStringLiteral("12.50"));
+    QTest::keyClicks(f.focused(), QStringLiteral("30"));
+    QTest::keyClick(f.focused(), Qt::Key_Tab);
+    EXPECT_EQ(f.focused(), f.after);
+    EXPECT_EQ(f.view->store().getItemNumber(1, QStringLiteral("grje")), 30.0);  // accepted on the way out
+
+    // A value refused on the way out keeps the focus in its field.
+    f.view->itemChanged = [](long, int, const QString &) { return 1; };
+    f.view->itemError = [](long, int, const QString &) { return 1; };
+    QTest::keyClick(f.after, Qt::Key_Backtab);
+    QTest::keyClicks(f.focused(), QStringLiteral("7"));
+    QTest::keyClick(f.focused(), Qt::Key_Tab);
+    EXPECT_EQ(f.focused(), f.edit());
+    EXPECT_TRUE(f.view->holdsRefusedText());
+    EXPECT_EQ(f.view->store().getItemNumber(1, QStringLiteral("grje")), 30.0);
+}
+
+TEST(ViewFocus, FocusGivenToTheViewReachesAFieldReadyToType)
+{
+    WindowFixture f;
+    ASSERT_EQ(f.view->setColumn(QStringLiteral("yjje")), 1);
+    f.after->setFocus();
+    f.view->setFocus();
+    ASSERT_NE(f.edit(), nullptr);
+    EXPECT_EQ(f.focused(), f.edit());
+    QTest::keyClicks(f.focused(), QStringLiteral("88"));
+    EXPECT_EQ(f.edit()->text(), QStringLiteral("88"));
+    // Onto an item that takes no typing, the focus goes on to the first one that does.
+    ASSERT_EQ(f.view->store().modify(QStringLiteral("xm.Edit.DisplayOnly=yes")), QString());
+    f.after->setFocus();
+    ASSERT_EQ(f.view->setColumn(QStringLiteral("xm")), 1);
+    f.view->setFocus();
+    EXPECT_EQ(f.view->getColumnName(), QStringLiteral("lx"));
+    EXPECT_EQ(f.focused(), f.view->editor());
+}
+
+TEST(ViewFocus, AClickIntoAnotherFieldSelectsItsTextAndAClickInsideTheFieldPlacesTheCaret)
+{
+    WindowFixture f;
+    f.view->store().setItem(1, QStringLiteral("yjje"), 150.0);
+    ASSERT_EQ(f.view->setColumn(QStringLiteral("xm")), 1);
+    f.view->setFocus();
+    const QRect box = f.view->objectRect(QStringLiteral("yjje"), 1);
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, box.center());
+    ASSERT_EQ(f.view->getColumnName(), QStringLiteral("yjje"));
+    EXPECT_EQ(f.edit()->selectedText(), QStringLiteral("150.00"));
+    QTest::keyClicks(f.focused(), QStringLiteral("200"));
+    EXPECT_EQ(f.edit()->text(), QStringLiteral("200"));
+    // A click into the editor that has the focus places the caret and selects nothing.
+    QTest::mouseClick(f.edit(), Qt::LeftButton, {}, QPoint(2, f.edit()->height() / 2));
+    EXPECT_FALSE(f.edit()->hasSelectedText());
+    // Coming back to it by a click from another control selects it again.
+    f.before->setFocus();
+    QTest::mouseClick(f.edit(), Qt::LeftButton, {}, QPoint(2, f.edit()->height() / 2));
+    EXPECT_EQ(f.focused(), f.edit());
+    EXPECT_EQ(f.edit()->selectedText(), QStringLiteral("200"));
+}
+
+TEST(ViewFocus, LoseFocusComesWhenTheFocusLeavesForAnotherControlButNotForTheViewsOwnList)
+{
+    WindowFixture f;
+    f.view->setFocus();
+    ASSERT_EQ(f.view->setColumn(QStringLiteral("lx")), 1);
+    auto *combo = qobject_cast<QComboBox *>(f.view->editor());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    ASSERT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+    ASSERT_EQ(f.view->setColumn(QStringLiteral("xm")), 1);  // a move inside the view
+    EXPECT_EQ(f.lost, 0);
+    QTest::mouseClick(f.after, Qt::LeftButton);
+    EXPECT_EQ(f.lost, 1);
+    f.view->setFocus();
+    f.before->setFocus();
+    EXPECT_EQ(f.lost, 2);
 }
 
 // --- many rows ---------------------------------------------------------------------------------
