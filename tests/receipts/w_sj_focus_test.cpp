@@ -3,6 +3,7 @@
 // refusal. What the print question shows is what is stored and what prints.
 #include "w_sj_test_support.h"
 
+#include "platform/ui/frame.h"
 #include "tests/platform/print/escp_reader.h"
 
 #include <QInputMethodEvent>
@@ -335,6 +336,42 @@ TEST_P(FocusTest, AReceiptIsEnteredPrintedAndClosedWithTheKeyboardAlone)
     key(Qt::Key_Space);
     EXPECT_EQ(texts().last(), QStringLiteral("您确定要关闭当前窗口吗？"));
     EXPECT_TRUE(w.isNull() || !w->isVisible());
+}
+
+// As a sheet of the frame, Tab and Shift+Tab go round the sheet's own controls.
+TEST_P(FocusTest, InTheFramesSheetTabGoesRoundTheSheetsControls)
+{
+    platform::ui::Frame frame(QStringLiteral("w_main"));
+    auto *edit = new QLineEdit(&frame);  // a control of the frame outside the sheet
+    edit->setGeometry(0, 0, 80, 20);
+    frame.resize(1280, 1000);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QPointer<w_sj> w = new w_sj;
+    frame.addSheet(w);
+    settle();
+    settle();
+    ASSERT_EQ(where(), QStringLiteral("dw_1.xm"));
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), w->cb_3);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(where(), QStringLiteral("dw_1.xm"));
+    w->cb_2->setFocus();
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(where(), QStringLiteral("dw_2.je"));
+    EXPECT_EQ(w->dw_2->getRow(), 4);  // the last slot of the grid's current line
+    key(Qt::Key_Tab);
+    EXPECT_EQ(where(), QStringLiteral("dw_2.sfxm2"));
+    EXPECT_EQ(w->dw_2->getRow(), 5);
+    w->cb_2->setFocus();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), w->cb_1);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), w->cb_3);
+    responder.answer(1);
+    frame.close();
+    settle();
 }
 
 // After every refusal of the save the field it names has the focus, ready for the keys.
