@@ -450,8 +450,14 @@ bool DataView::leave(int direction)
 
 void DataView::focusMoved(QWidget *old, QWidget *now)
 {
-    if (loseFocus && old && now && contains(old) && !contains(now))
-        loseFocus();
+    // One view's handling at a time: a view that refuses its text takes the focus back, and the
+    // view it came from must not take that as losing the focus in turn.
+    static bool handling = false;
+    if (!loseFocus || handling || !old || !now || !contains(old) || contains(now))
+        return;
+    handling = true;
+    loseFocus();
+    handling = false;
 }
 
 void DataView::focusInEvent(QFocusEvent *event)

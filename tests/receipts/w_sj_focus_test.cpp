@@ -470,6 +470,25 @@ TEST_P(FocusTest, AnAmountPendingWhenTheWindowIsAskedToCloseIsCounted)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(texts().last(), QStringLiteral("您确定要关闭当前窗口吗？"));
     EXPECT_EQ(screenOf(w).total, QStringLiteral("30.00"));
+
+    // A name the field refuses keeps the window, with its message, until it is put right.
+    clickInto(w->dw_1, QStringLiteral("xm"), 1);
+    qobject_cast<QLineEdit *>(focused())->insert(QStringLiteral("张\U0001F600"));
+    const qsizetype shown = responder.boxes().size();
+    w->close();
+    settle();
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(responder.boxes().size(), shown + 1);
+    EXPECT_NE(texts().last(), QStringLiteral("您确定要关闭当前窗口吗？"));
+    EXPECT_EQ(where(), QStringLiteral("dw_1.xm"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    responder.answer(1);
+    QPointer<w_sj> closing = w;
+    closing->close();
+    settle();
+    EXPECT_EQ(texts().last(), QStringLiteral("您确定要关闭当前窗口吗？"));
+    EXPECT_TRUE(closing.isNull() || !closing->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FocusTest, ::testing::ValuesIn(testing_support::databaseEngines()),
