@@ -85,8 +85,8 @@ TEST_P(BadInputTest, FormFieldsRefuseWhatTheyCannotHoldAndTheSaveStoresOnlyWhatW
         // The prepaid amount's mask takes digits, separators and a point only.
         {"a prepaid amount of 1e308", false, QStringLiteral("yjje"), QStringLiteral("1e308"), true, {}, prev, {},
          QStringLiteral("yjje")},
-        {"a prepaid amount of -0", false, QStringLiteral("yjje"), QStringLiteral("-0"), false, {}, QStringLiteral("0"),
-         QStringLiteral("收费单据存在欠款，是否继续打印？"), QStringLiteral("yjje")},
+        {"a prepaid amount of -0", false, QStringLiteral("yjje"), QStringLiteral("-0"), false, {}, prev, {},
+         QStringLiteral("yjje")},
         {"a prepaid amount of infinity", false, QStringLiteral("yjje"), QStringLiteral("inf"), false, {}, prev, {},
          QStringLiteral("yjje")},
     };
@@ -227,7 +227,7 @@ TEST_P(BadInputTest, GridAmountsTakeOnlyWhatTheirMaskAllows)
     const QList<Case> cases{
         {"letters", QStringLiteral("abc"), false, {}, QStringLiteral("100"), {}},
         {"an exponent", QStringLiteral("1e308"), true, {}, QStringLiteral("100"), {}},
-        {"minus zero", QStringLiteral("-0"), false, {}, QStringLiteral("0"), QStringLiteral("收费单据金额无效！")},
+        {"minus zero", QStringLiteral("-0"), false, {}, QStringLiteral("100"), {}},
         {"more decimals than the unit keeps", QStringLiteral("1.239"), false, {}, QStringLiteral("100"), {}},
         {"a quote", QStringLiteral("'"), true, {}, QStringLiteral("100"), {}},
     };
