@@ -146,6 +146,16 @@ QString displayFormat(int decimals)
     }
 }
 
+QString itemEditMask(int decimals)
+{
+    switch (decimals) {
+    case 0: return QStringLiteral("###,###");
+    case 1: return QStringLiteral("###,###.0");
+    case 2: return QStringLiteral("###,###.00");
+    default: return QString();
+    }
+}
+
 RoundedAmounts uf_setje(double r_hj, Real r_gr, int decimals)
 {
     const QString format = roundingFormat(decimals);

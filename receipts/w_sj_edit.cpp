@@ -252,9 +252,11 @@ void w_sj::showTypedTotal()
 void w_sj::uf_setxsw(int xsw)
 {
     const QString format = quoteValue(receipts::displayFormat(xsw));
+    // An item amount shows up to nine places but takes six: the paper form prints no more.
+    const QString mask = quoteValue(receipts::itemEditMask(xsw));
     QStringList assignments{QStringLiteral("ybje.Format=%1 ybje.Edit.Format=%1 grje.Format=%1 grje.Edit.Format=%1").arg(format)};
     for (int k = 1; k <= 4; ++k)
-        assignments << QStringLiteral("je_%1.Format=%2 je_%1.EditMask.Mask=%2").arg(k).arg(format);
+        assignments << QStringLiteral("je_%1.Format=%2 je_%1.EditMask.Mask=%3").arg(k).arg(format, mask);
     dw_1->store().modify(assignments.first());
     dw_2->store().modify(assignments.mid(1).join(QLatin1Char(' ')));
 }
