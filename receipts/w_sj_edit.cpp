@@ -143,9 +143,11 @@ int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
                 const QVariant name = items.getItem(r, QStringLiteral("sfxm2"));
                 if (name.isNull() || name.toString() != data)
                     continue;
+                // The default amount is read as a 4-byte float (1234.56 comes as 1234.56005859375):
+                // the slot takes it at the decimals it shows, the figure that is printed and stored.
                 const Real m = realOf(items.getItem(r, QStringLiteral("mrje")));
                 if (m && float(*m) > 0)
-                    dw_2->store().setItem(row, 3, double(float(*m)));
+                    dw_2->store().setItem(row, 3, receipts::roundAmount(double(float(*m)), i_axsw));
                 break;
             }
         }

@@ -1,6 +1,10 @@
-// The amounts of a receipt as the cashier types them, and the figure a save stores: no sign,
-// no more places than the field takes.
+// The amounts of a receipt as the cashier types or chooses them, and the figure a save stores:
+// no sign, no more places than the field takes, and what the screen shows is what is stored.
 #include "w_sj_test_support.h"
+
+#include "platform/dataview/painter_layout.h"
+
+#include <vector>
 
 using namespace w_sj_testing;
 using platform::dataview::DataView;
@@ -28,6 +32,15 @@ void typeKeys(DataView *dw, const QString &column, const QString &text)
 // A stored number as text with every digit a double holds, so that noise shows.
 QString exact(const QVariant &v) { return v.isNull() ? QStringLiteral("<null>") : QString::number(v.toDouble(), 'g', 17); }
 QString exact(double v) { return QString::number(v, 'g', 17); }
+
+// The text a grid slot shows for its amount (slot r is drawn by copy ((r - 1) mod 4) + 1).
+QString shownAmount(w_sj *w, int slot)
+{
+    const auto &grid = w->dw_2->store();
+    const auto &def = grid.definition();
+    const int object = def.objectIndex(QStringLiteral("je_%1").arg((slot - 1) % 4 + 1));
+    return platform::dataview::columnDisplayText(grid, def.objects[object], slot);
+}
 
 TEST_P(AmountEntryTest, AmountFieldsTakeNoSignAndNoMorePlacesThanTheyHoldAndTheSaveStoresWhatTheyHold)
 {
@@ -105,6 +118,99 @@ TEST_P(AmountEntryTest, AmountFieldsTakeNoSignAndNoMorePlacesThanTheyHoldAndTheS
         } else {
             EXPECT_EQ(count(QStringLiteral("sfsj")), 0);
         }
+        delete w;
+    }
+}
+
+TEST_P(AmountEntryTest, ADefaultAmountIsTakenShownAndStoredAtTheDecimalsOfItsSlot)
+{
+    // The default amount is read as a 4-byte float: 1234.56 comes as 1234.56005859375, 0.1 as
+    // 0.10000000149011612. 合作医疗 / 门诊 without ratios of their own: the insurance bears 30%.
+    struct Item {
+        int slot;
+        const char *name;
+        double mrje;
+        double je;          // the slot's amount, and the item row's
+        const char *shown;  // the slot's text
+    };
+    struct Case {
+        const char *name;
+        int xsw;
+        std::vector<Item> items;
+        double ybje, grje;
+    };
+    const Case cases[] = {
+        {"two decimals", 2, {{1, "甲药", 1234.56, 1234.56, "1,234.56"}}, 370.37, 864.19},
+        {"a sum of tenths", 2, {{1, "甲药", 0.1, 0.1, "0.10"}, {2, "乙检", 0.2, 0.2, "0.20"}}, 0.09, 0.21},
+        {"no decimals", 0, {{1, "甲药", 12.5, 13, "13"}}, 4, 9},
+        {"one decimal", 1, {{1, "甲药", 1234.56, 1234.6, "1,234.6"}, {2, "乙检", 0.05, 0.1, "0.1"}}, 370.4, 864.3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from sjsfxm"));
+        exec(QStringLiteral("delete from sfsj"));
+        exec(QStringLiteral("delete from sfxm where sfxm2 in ('甲药', '乙检')"));
+        for (const Item &i : c.items)
+            exec(QStringLiteral("insert into sfxm (sfxm2, sfxm, mrje, ifzf, choose) values (?, ?, ?, 0, 1)"),
+                 {QString::fromUtf8(i.name), i.slot == 1 ? QStringLiteral("医药费") : QStringLiteral("诊查费"), i.mrje});
+        i_axsw = c.xsw;
+        w_sj *w = openForPatient();
+        for (const Item &i : c.items) {
+            fillSlot(w, i.slot, QString::fromUtf8(i.name));
+            EXPECT_EQ(exact(w->dw_2->store().getItem(i.slot, QStringLiteral("je"))), exact(i.je)) << i.name;
+            EXPECT_EQ(shownAmount(w, i.slot), QString::fromLatin1(i.shown)) << i.name;
+        }
+        EXPECT_EQ(texts(), QStringList());
+        ASSERT_EQ(w->uf_savedata(), 0) << texts().join(QLatin1Char('|')).toStdString();
+        for (const Item &i : c.items) {
+            const auto row = stored(QStringLiteral("select je from sjsfxm where sfxm2 = ?"), {QString::fromUtf8(i.name)});
+            ASSERT_EQ(row.size(), 1) << i.name;
+            EXPECT_EQ(exact(row[0][0]), exact(i.je)) << i.name;
+        }
+        const auto form = stored(QStringLiteral("select ybje, grje, yjje from sfsj"));
+        ASSERT_EQ(form.size(), 1);
+        EXPECT_EQ(exact(form[0][0]), exact(c.ybje));
+        EXPECT_EQ(exact(form[0][1]), exact(c.grje));
+        EXPECT_EQ(exact(form[0][2]), exact(c.grje));
+        delete w;
+    }
+}
+
+TEST_P(AmountEntryTest, AmountsWithMoreDecimalsThanTheirFieldsShowAreStoredAsShown)
+{
+    // No typing gives such figures; the save stores each amount as its field shows it all the
+    // same: item amounts and the shares at the unit's decimals, the prepaid ones at two.
+    struct Case {
+        int xsw;
+        double je, ybje, grje, yjje, bsje;  // put into slot 1 and the form
+        double storedJe, storedYbje, storedGrje, storedYjje, storedBsje;
+    };
+    const Case cases[] = {
+        {2, 1234.56005859375, 0.1 + 0.2, 1234.2600585937, 0.1 + 0.7, 1234.004, 1234.56, 0.3, 1234.26, 0.8, 1234.0},
+        {0, 12.5, 4.4, 8.6, 8.125, 0.1 + 0.2, 13, 4, 9, 8.13, 0.3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.xsw);
+        exec(QStringLiteral("delete from sjsfxm"));
+        exec(QStringLiteral("delete from sfsj"));
+        i_axsw = c.xsw;
+        w_sj *w = openForPatient();
+        fillSlot(w, 1, QStringLiteral("西药费"));
+        w->dw_2->store().setItem(1, QStringLiteral("je"), c.je);
+        auto &form = w->dw_1->store();
+        form.setItem(1, QStringLiteral("ybje"), c.ybje);
+        form.setItem(1, QStringLiteral("grje"), c.grje);
+        form.setItem(1, QStringLiteral("yjje"), c.yjje);
+        form.setItem(1, QStringLiteral("bsje"), c.bsje);
+        ASSERT_EQ(w->uf_savedata(), 0) << texts().join(QLatin1Char('|')).toStdString();
+        const auto item = stored(QStringLiteral("select je from sjsfxm"));
+        ASSERT_EQ(item.size(), 1);
+        EXPECT_EQ(exact(item[0][0]), exact(c.storedJe));
+        const auto row = stored(QStringLiteral("select ybje, grje, yjje, bsje from sfsj"));
+        ASSERT_EQ(row.size(), 1);
+        const double expected[] = {c.storedYbje, c.storedGrje, c.storedYjje, c.storedBsje};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(exact(row[0][i]), exact(expected[i])) << i;
         delete w;
     }
 }
