@@ -56,7 +56,7 @@ TEST_P(OpenTest, ANewReceiptHasItsSerialDefaultsTwelveSlotsAndZeroAmounts)
 TEST_P(OpenTest, UnitSettingsDecideTheCategoryAndWhetherSerialAndDateTakeTyping)
 {
     struct Case {
-        int mrlx, iflxh, ifrq;
+        std::optional<int> mrlx, iflxh, ifrq;  // none: NULL in the dw row
         const char *ylzl;
         bool serialTyped, dateTyped;
     };
@@ -64,6 +64,7 @@ TEST_P(OpenTest, UnitSettingsDecideTheCategoryAndWhetherSerialAndDateTakeTyping)
         {0, 1, 0, "合作医疗", true, false},
         {1, 0, 1, "普通收费", false, true},
         {2, 2, 2, "普通收费", false, false},
+        {std::nullopt, std::nullopt, std::nullopt, "普通收费", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ylzl);
