@@ -200,12 +200,18 @@ void w_main::ue_opened()
             const QVariant v = dw_2.getItem(1, QString::fromLatin1(column));
             return int(v.toDouble());  // any fraction dropped
         };
+        // A NULL setting stays no value: a NULL mrlx is not the 0 that means 合作医疗.
+        auto wholeOrNone = [this, &whole](const char *column) -> std::optional<int> {
+            if (dw_2.getItem(1, QString::fromLatin1(column)).isNull())
+                return std::nullopt;
+            return whole(column);
+        };
         s_adwmc = dw_2.getItemString(1, QStringLiteral("dwmc"));
         s_ayylx = dw_2.getItemString(1, QStringLiteral("xylx"));
         i_axsw = whole("xsw");
-        ai_mrlx = whole("mrlx");
-        ai_iflxh = whole("iflxh");
-        ai_ifrq = whole("ifrq");
+        ai_mrlx = wholeOrNone("mrlx");
+        ai_iflxh = wholeOrNone("iflxh");
+        ai_ifrq = wholeOrNone("ifrq");
     }
 }
 

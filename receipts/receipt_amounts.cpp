@@ -44,8 +44,8 @@ const ItemRatio *findItemRatio(const QVector<ItemRatio> &list, const QString &yl
     return nullptr;
 }
 
-// Rounds as the screen shows the number: formatted with the rounding format and read back with
-// the thousands separators ignored. A null stays null.
+} // namespace
+
 Real roundByFormat(Real v, const QString &format)
 {
     if (!v)
@@ -59,7 +59,7 @@ Real roundByFormat(Real v, const QString &format)
     return ok ? Real(rounded) : v;
 }
 
-} // namespace
+double roundAmount(double v, int decimals) { return roundByFormat(v, roundingFormat(decimals)).value_or(v); }
 
 bool isBlank(const QString &text)
 {
@@ -142,6 +142,16 @@ QString displayFormat(int decimals)
     case 0: return QStringLiteral("###,###,##0");
     case 1: return QStringLiteral("###,###,##0.0");
     case 2: return QStringLiteral("###,###,##0.00");
+    default: return QString();
+    }
+}
+
+QString itemEditMask(int decimals)
+{
+    switch (decimals) {
+    case 0: return QStringLiteral("###,###");
+    case 1: return QStringLiteral("###,###.0");
+    case 2: return QStringLiteral("###,###.00");
     default: return QString();
     }
 }

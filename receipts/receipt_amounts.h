@@ -113,6 +113,19 @@ ReceiptAmounts computeReceiptAmounts(const AmountInputs &in);
 QString roundingFormat(int decimals);
 QString displayFormat(int decimals);
 
+// What an item amount takes while it is typed: six places before the point, as the paper form
+// prints them, and the unit's decimals; empty for a number of decimals other than 0, 1 or 2.
+QString itemEditMask(int decimals);
+
+// A number rounded as the screen shows it: formatted with `format` and read back with the
+// thousands separators ignored. An empty format, or a text that does not read back as a number,
+// leaves it as it is; a null stays null.
+Real roundByFormat(Real v, const QString &format);
+
+// An amount rounded to `decimals` (0, 1 or 2) by the rounding format; unchanged for any other
+// number of decimals.
+double roundAmount(double v, int decimals);
+
 // The paper form has eight places, up to hundred-thousands: a rounded total of 1,000,000 or
 // more would print without its highest digits, so the save refuses it. The sign is the item
 // rules' concern.

@@ -32,6 +32,37 @@ QDate dateOf(const QVariant &v)
 
 bool later(const QDate &a, const QDate &b) { return a.isValid() && b.isValid() && a > b; }
 
+// The display format of the field that shows a column (its first copy); uf_setxsw sets the
+// amounts' to the unit's decimals. Empty when no field shows the column.
+QString shownFormat(const DataStore &s, const QString &column)
+{
+    const auto &def = s.definition();
+    const int c = def.columnIndex(column);
+    if (c < 0 || def.columns[c].field < 0)
+        return QString();
+    return def.objects[def.columns[c].field].attrs.get(QStringLiteral("format"));
+}
+
+// An amount as its field shows it: the figure on the screen is the one stored and printed.
+std::optional<double> asShown(const DataStore &s, const QString &column, std::optional<double> v)
+{
+    return roundByFormat(v, shownFormat(s, column));
+}
+
+// The form's amounts as their fields show them, whatever reached the form with more decimals.
+void roundFormAmounts(DataStore &form)
+{
+    if (form.rowCount() < 1)
+        return;
+    for (const char *name : {"ybje", "grje", "yjje", "bsje"}) {
+        const QString column = QString::fromLatin1(name);
+        const std::optional<double> v = number(form.getItem(1, column));
+        const std::optional<double> shown = asShown(form, column, v);
+        if (v && shown && *shown != *v)
+            form.setItem(1, column, *shown);
+    }
+}
+
 } // namespace
 
 bool isMissingDate(const QDate &date) { return !date.isValid() || date == QDate(1900, 1, 1); }
@@ -114,7 +145,7 @@ QVector<ItemSlot> storedSlots(const DataStore &grid, int slotCount)
     for (int i = 1; i <= slotCount && i <= grid.rowCount(); ++i) {
         const QVariant xlh = grid.getItem(i, 1);
         const QVariant name = grid.getItem(i, 2);
-        const std::optional<double> je = number(grid.getItem(i, 3));
+        const std::optional<double> je = asShown(grid, grid.columnName(3), number(grid.getItem(i, 3)));
         if (xlh.isNull() || xlh.toString().isEmpty() || name.isNull() || isBlank(name.toString()) || !je || *je <= 0)
             continue;
         out.append(ItemSlot{i, xlh.toString(), name.toString(), *je});
@@ -191,6 +222,7 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
 {
     WriteResult result;
     int stalled = 0;
+    roundFormAmounts(form);
     for (;;) {
         ++result.attempts;
         result.serial = form.getItemString(1, QStringLiteral("xlh"));

@@ -54,7 +54,9 @@ struct ItemSlot {
 };
 
 // The slots of the grid that are stored, in grid order: a serial, an item name that is not
-// blank and an amount above 0. A slot the grid does not hold counts as empty.
+// blank and an amount above 0. The amount is taken as its field shows it (rounded by the
+// field's display format), so that the item row and the paper carry the figure on the screen.
+// A slot the grid does not hold counts as empty.
 QVector<ItemSlot> storedSlots(const platform::dataview::DataStore &grid, int slotCount = 12);
 
 // The first item name that two stored slots share, or a null string.
@@ -104,6 +106,8 @@ constexpr int kMaxSerialTries = 20;
 // by the allocation rules (prefix `prefix`) and written into the receipt (applySerial), and the
 // write runs again, until it is stored or no serial is free (kMaxSerialTries bounds only the
 // refusals that the day's stored receipts do not explain). A typed serial is never changed.
+// The form's amounts (ybje, grje, yjje, bsje) are first set to what their fields show, rounded
+// by each field's display format.
 // After any rollback the rows still count as unsaved, so a later call writes them all again;
 // after the commit their status is reset.
 WriteResult writeReceipt(platform::db::Transaction &tr, platform::dataview::DataStore &form,

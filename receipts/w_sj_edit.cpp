@@ -143,9 +143,11 @@ int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
                 const QVariant name = items.getItem(r, QStringLiteral("sfxm2"));
                 if (name.isNull() || name.toString() != data)
                     continue;
+                // The default amount is read as a 4-byte float (1234.56 comes as 1234.56005859375):
+                // the slot takes it at the decimals it shows, the figure that is printed and stored.
                 const Real m = realOf(items.getItem(r, QStringLiteral("mrje")));
                 if (m && float(*m) > 0)
-                    dw_2->store().setItem(row, 3, double(float(*m)));
+                    dw_2->store().setItem(row, 3, receipts::roundAmount(double(float(*m)), i_axsw));
                 break;
             }
         }
@@ -252,9 +254,11 @@ void w_sj::showTypedTotal()
 void w_sj::uf_setxsw(int xsw)
 {
     const QString format = quoteValue(receipts::displayFormat(xsw));
+    // An item amount shows up to nine places but takes six: the paper form prints no more.
+    const QString mask = quoteValue(receipts::itemEditMask(xsw));
     QStringList assignments{QStringLiteral("ybje.Format=%1 ybje.Edit.Format=%1 grje.Format=%1 grje.Edit.Format=%1").arg(format)};
     for (int k = 1; k <= 4; ++k)
-        assignments << QStringLiteral("je_%1.Format=%2 je_%1.EditMask.Mask=%2").arg(k).arg(format);
+        assignments << QStringLiteral("je_%1.Format=%2 je_%1.EditMask.Mask=%3").arg(k).arg(format, mask);
     dw_1->store().modify(assignments.first());
     dw_2->store().modify(assignments.mid(1).join(QLatin1Char(' ')));
 }

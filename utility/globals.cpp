@@ -9,9 +9,9 @@ QString s_ausername;
 QString s_adwmc;
 QString s_ayylx;
 int i_axsw = 0;
-int ai_mrlx = 0;
-int ai_iflxh = 0;
-int ai_ifrq = 0;
+std::optional<int> ai_mrlx = 0;
+std::optional<int> ai_iflxh = 0;
+std::optional<int> ai_ifrq = 0;
 QString s_asqlerrtext;
 long gl_color = 0;
 long gl_dwtitlecolor = 0;
@@ -42,7 +42,8 @@ void resetGlobals()
                        &as_zy, &as_jz, &as_jqqz, &profile, &as_currentpath, &mrwz_web, &mrwz_title, &mrwz_bottom,
                        &mrwz_help, &mrwz_update, &mrwz_rjdz, &mrwz_title2})
         *s = QStringLiteral("");
-    i_axsw = ai_mrlx = ai_iflxh = ai_ifrq = 0;
+    i_axsw = 0;
+    ai_mrlx = ai_iflxh = ai_ifrq = 0;
     gl_color = gl_dwtitlecolor = gl_dweditcolor = gl_choosecolor = 0;
     ad_date = QDate();
 }

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 // The program's shared state for the whole run: the one transaction and the global variables
 // that the windows of the program and of the libraries reach by name. A string set "to null" is
 // a null QString (isNull()), which the checks tell apart from an empty one.
@@ -16,13 +18,15 @@ extern bool b_ifdl;
 extern QString s_auserid;
 extern QString s_ausername;
 
-// Unit settings, from the first row of table dw.
+// Unit settings, from the first row of table dw. A NULL mrlx, iflxh or ifrq there is no value
+// here (std::nullopt), which no setting compares equal to: a NULL mrlx is not 合作医疗's 0, a
+// NULL iflxh or ifrq not the 1 that lets serial or date be typed. Without a dw row they keep 0.
 extern QString s_adwmc;
 extern QString s_ayylx;
 extern int i_axsw;
-extern int ai_mrlx;
-extern int ai_iflxh;
-extern int ai_ifrq;
+extern std::optional<int> ai_mrlx;
+extern std::optional<int> ai_iflxh;
+extern std::optional<int> ai_ifrq;
 
 extern QString s_asqlerrtext;
 

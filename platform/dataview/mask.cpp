@@ -171,8 +171,6 @@ bool numericAccepts(const MaskSpec &spec, const QString &text)
     bool point = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == u'-' && i == 0)
-            continue;
         if (c.unicode() >= u'0' && c.unicode() <= u'9') {
             if (point)
                 ++decimals;
@@ -207,7 +205,7 @@ QVariant numericValue(const MaskSpec &spec, const QString &text, bool *ok)
     if (!parsed)
         return {};
     *ok = true;
-    return v == 0.0 ? 0.0 : v;   // "-0" stores zero, not negative zero
+    return v;
 }
 
 QString numericText(const MaskSpec &spec, const QVariant &value)

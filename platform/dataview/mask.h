@@ -9,8 +9,10 @@ namespace platform::dataview {
 // stores. No widget here; the view's editor asks these functions while the person types.
 //
 //   Numeric  made only of '#', '0', ',' and '.': "###,###.00" takes at most six digits before
-//            the point and two after; ',' marks the editor's thousands separators. A leading
-//            '-' is always allowed. The value is a double.
+//            the point and two after; ',' marks the editor's thousands separators. No sign:
+//            every numeric mask of the program holds an amount, a ratio or a count, none of
+//            them below zero (a stored negative value is still shown, with its '-'). The value
+//            is a double.
 //   Date     date and time letters as in display formats ("yyyy-mm-dd", "yy/mm/dd",
 //            "hh:mm:ss"): one digit per letter, the other characters fixed in place. The value
 //            is a QDate, a QTime or a QDateTime after what the mask holds.
@@ -33,7 +35,7 @@ struct MaskSpec {
 MaskSpec parseMask(const QString &mask);
 
 // Whether the editor may hold this text while the person is still typing: a partial text that
-// can still become a value is accepted ("", "-", "12.", "2024-0"); a seventh integer digit under
+// can still become a value is accepted ("", "12.", "2024-0"); a seventh integer digit under
 // "###,###.00", a third decimal, a letter in a number or date are refused. Positional masks take
 // a blank in a place not yet filled. Dates are checked only by maskValue.
 bool maskAccepts(const MaskSpec &spec, const QString &typedText);

@@ -81,8 +81,9 @@ private:
     bool m_loading = false;
 };
 
-// Edit and edit mask: a line edit with the mask's validator, a password echo, a GBK byte limit
-// and, for a mask with a spin range, Up and Down stepping through the range.
+// Edit and edit mask: a line edit with the mask's validator (a number column's numeric edit
+// format validates as a mask does), a password echo, a GBK byte limit and, for a mask with a
+// spin range, Up and Down stepping through the range.
 class LineEditor : public ItemEditor {
 public:
     LineEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);

@@ -59,6 +59,17 @@ MaskSpec maskOf(const ColumnDef &c)
     return parseMask(c.attrs.get(QStringLiteral("editmask.mask")));
 }
 
+// A number column with a numeric edit format ("##,###,##0.00") takes while it is typed what that
+// format could show again: its integer places, its decimals, no sign, as a mask would. Any other
+// edit format (a date, a percentage) leaves the typing free; the text is judged when the field
+// is left.
+MaskSpec editFormatOf(const ColumnDef &c)
+{
+    if (!isNumeric(c.type) || !c.attrs.has(QStringLiteral("edit.format")))
+        return MaskSpec{};
+    return parseMask(c.attrs.get(QStringLiteral("edit.format")));
+}
+
 } // namespace
 
 LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter)
@@ -70,6 +81,8 @@ LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *k
         m_edit->setEchoMode(QLineEdit::Password);
     if (masked())
         m_edit->setValidator(new MaskValidator(maskOf(c), m_edit));
+    else if (const MaskSpec format = editFormatOf(c); format.kind == MaskSpec::Kind::Numeric)
+        m_edit->setValidator(new MaskValidator(format, m_edit));
     switch (objectDef().attrs.integer(QStringLiteral("alignment"))) {
     case 1: m_edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
     case 2: m_edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); break;

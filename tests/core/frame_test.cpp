@@ -156,6 +156,53 @@ TEST_F(FrameTest, StartUpConnectsLoadsTheUnitAndShowsThePagesThatExist)
     EXPECT_FALSE(frame->menu->item(QStringLiteral("m_sjkbf"))->isEnabled());
 }
 
+TEST_F(FrameTest, UnitSettingsWithoutAValueStayNoneAndANewReceiptIsAnOrdinaryCharge)
+{
+    struct Case {
+        const char *name;
+        const char *change;  // of the demo database's dw row
+        std::optional<int> mrlx, iflxh, ifrq;
+        const char *ylzl;    // of the receipt the window starts
+    };
+    const Case cases[] = {
+        {"NULL settings", "update dw set mrlx = null, iflxh = null, ifrq = null", std::nullopt, std::nullopt,
+         std::nullopt, "普通收费"},
+        {"settings of 0", "update dw set mrlx = 0, iflxh = 0, ifrq = 0", 0, 0, 0, "合作医疗"},
+        {"settings of 1", "update dw set mrlx = 1.7, iflxh = 1, ifrq = 1", 1, 1, 1, "普通收费"},
+        {"no dw row", "delete from dw", 0, 0, 0, "合作医疗"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::db::Transaction tr;
+        tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(databaseFile());
+        ASSERT_EQ(tr.connect(), 0);
+        ASSERT_EQ(tr.execute(QString::fromLatin1(c.change)), 0) << tr.SQLErrText.toStdString();
+        ASSERT_EQ(tr.commit(), 0);
+        tr.disconnect();
+        resetGlobals();
+        start();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(ai_mrlx, c.mrlx);
+        EXPECT_EQ(ai_iflxh, c.iflxh);
+        EXPECT_EQ(ai_ifrq, c.ifrq);
+        logIn();
+        frame->menu->item(QStringLiteral("m_xinjianshouju"))->trigger();
+        runPosted();
+        auto *sheet = dynamic_cast<w_sj *>(frame->findSheet(typeid(w_sj)));
+        ASSERT_NE(sheet, nullptr);
+        const auto &form = sheet->dw_1->store();
+        EXPECT_EQ(form.getItemString(1, QStringLiteral("ylzl")), QString::fromUtf8(c.ylzl));
+        const QString typed = c.iflxh == 1 ? QStringLiteral("no") : QStringLiteral("yes");
+        EXPECT_EQ(form.describe(QStringLiteral("xlh.Edit.DisplayOnly")), typed);
+        EXPECT_EQ(form.describe(QStringLiteral("rq.Edit.DisplayOnly")), typed);
+        responder.answer(1);
+        EXPECT_TRUE(frame->closeAllSheets());
+        delete frame.data();
+        runPosted();
+        sqlca.disconnect();
+    }
+}
+
 TEST_F(FrameTest, SerialPrefixFromTheConfigurationFile)
 {
     struct Case { QByteArray file; bool exists; QString prefix; };

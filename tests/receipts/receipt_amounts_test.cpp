@@ -271,17 +271,18 @@ TEST(ReceiptAmounts, FormatsFollowTheUnitsDecimals)
 {
     struct Case {
         int decimals;
-        QString rounding, display;
+        QString rounding, display, itemMask;
     } cases[] = {
-        {0, QStringLiteral("##,###,##0"), QStringLiteral("###,###,##0")},
-        {1, QStringLiteral("##,###,##0.0"), QStringLiteral("###,###,##0.0")},
-        {2, QStringLiteral("##,###,##0.00"), QStringLiteral("###,###,##0.00")},
-        {3, QString(), QString()},
-        {-1, QString(), QString()},
+        {0, QStringLiteral("##,###,##0"), QStringLiteral("###,###,##0"), QStringLiteral("###,###")},
+        {1, QStringLiteral("##,###,##0.0"), QStringLiteral("###,###,##0.0"), QStringLiteral("###,###.0")},
+        {2, QStringLiteral("##,###,##0.00"), QStringLiteral("###,###,##0.00"), QStringLiteral("###,###.00")},
+        {3, QString(), QString(), QString()},
+        {-1, QString(), QString(), QString()},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(roundingFormat(c.decimals), c.rounding) << c.decimals;
         EXPECT_EQ(displayFormat(c.decimals), c.display) << c.decimals;
+        EXPECT_EQ(itemEditMask(c.decimals), c.itemMask) << c.decimals;
     }
 }
 

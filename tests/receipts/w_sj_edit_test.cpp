@@ -120,7 +120,7 @@ TEST_P(EditTest, RefusedInputShowsItsMessageExceptForTheTwoDates)
     w_sj *w = open();
     fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
     choose(w->dw_1, QStringLiteral("lx"), QStringLiteral("住院"));  // the shares take typing
-    type(w->dw_1, QStringLiteral("ybje"), QStringLiteral("abc"));
+    type(w->dw_1, QStringLiteral("ybje"), QStringLiteral("."));  // what the format lets through, and no number
     ASSERT_EQ(responder.boxes().size(), 1);
     EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("操作提示"));
     EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("您输入的值无效！"));

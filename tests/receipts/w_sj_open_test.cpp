@@ -56,7 +56,7 @@ TEST_P(OpenTest, ANewReceiptHasItsSerialDefaultsTwelveSlotsAndZeroAmounts)
 TEST_P(OpenTest, UnitSettingsDecideTheCategoryAndWhetherSerialAndDateTakeTyping)
 {
     struct Case {
-        int mrlx, iflxh, ifrq;
+        std::optional<int> mrlx, iflxh, ifrq;  // none: NULL in the dw row
         const char *ylzl;
         bool serialTyped, dateTyped;
     };
@@ -64,6 +64,7 @@ TEST_P(OpenTest, UnitSettingsDecideTheCategoryAndWhetherSerialAndDateTakeTyping)
         {0, 1, 0, "合作医疗", true, false},
         {1, 0, 1, "普通收费", false, true},
         {2, 2, 2, "普通收费", false, false},
+        {std::nullopt, std::nullopt, std::nullopt, "普通收费", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ylzl);
@@ -82,17 +83,22 @@ TEST_P(OpenTest, UnitSettingsDecideTheCategoryAndWhetherSerialAndDateTakeTyping)
 
 TEST_P(OpenTest, AmountFormatsFollowTheUnitsDecimals)
 {
-    const std::pair<int, const char *> cases[] = {{0, "###,###,##0"}, {1, "###,###,##0.0"}, {2, "###,###,##0.00"}};
-    for (const auto &[xsw, format] : cases) {
-        SCOPED_TRACE(xsw);
-        i_axsw = xsw;
+    // Item amounts show nine integer places and take six, as the paper form prints them.
+    struct Case {
+        int xsw;
+        const char *format, *itemMask;
+    };
+    const Case cases[] = {{0, "###,###,##0", "###,###"}, {1, "###,###,##0.0", "###,###.0"}, {2, "###,###,##0.00", "###,###.00"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.xsw);
+        i_axsw = c.xsw;
         w_sj *w = open();
-        const QString f = QString::fromLatin1(format);
+        const QString f = QString::fromLatin1(c.format);
         for (const char *p : {"ybje.Format", "ybje.Edit.Format", "grje.Format", "grje.Edit.Format"})
             EXPECT_EQ(w->dw_1->store().describe(QString::fromLatin1(p)), f) << p;
         for (int k = 1; k <= 4; ++k) {
             EXPECT_EQ(w->dw_2->store().describe(QStringLiteral("je_%1.Format").arg(k)), f) << k;
-            EXPECT_EQ(w->dw_2->store().describe(QStringLiteral("je_%1.EditMask.Mask").arg(k)), f) << k;
+            EXPECT_EQ(w->dw_2->store().describe(QStringLiteral("je_%1.EditMask.Mask").arg(k)), QString::fromLatin1(c.itemMask)) << k;
         }
         delete w;
     }

@@ -52,7 +52,7 @@ TEST(EditMask, TypingIsRefusedBeyondTheMask)
     struct Case { const char *mask; const char *typed; bool accepted; };
     const Case cases[] = {
         {"###,###.00", "", true},
-        {"###,###.00", "-", true},
+        {"###,###.00", "-", false},            // no sign: amounts are never typed below zero
         {"###,###.00", ".", true},
         {"###,###.00", "123456", true},
         {"###,###.00", "1234567", false},      // a seventh integer digit
@@ -60,7 +60,8 @@ TEST(EditMask, TypingIsRefusedBeyondTheMask)
         {"###,###.00", "1,234.50", true},
         {"###,###.00", "12.", true},
         {"###,###.00", "1.234", false},        // a third decimal
-        {"###,###.00", "-12.5", true},
+        {"###,###.00", "-12.5", false},
+        {"###,###.00", "-1,234.57", false},    // a stored negative, as the editor shows it
         {"###,###.00", "12a", false},
         {"###,###.00", "1e5", false},
         {"###,###.00", "1.2.3", false},
@@ -74,7 +75,7 @@ TEST(EditMask, TypingIsRefusedBeyondTheMask)
         {"#0", "123", false},
         {"#0", "1.5", false},
         {"#0", "1,5", false},                  // no separators in a mask without them
-        {"#0", "-5", true},
+        {"#0", "-5", false},
         {"#0", "x", false},
         {"yyyy-mm-dd", "", true},
         {"yyyy-mm-dd", "2", true},
@@ -101,8 +102,8 @@ TEST(EditMask, FinishedTextGivesTheStoredValueOrIsRefused)
     const Case cases[] = {
         {"###,###.00", "1,234.50", 1234.5, true},
         {"###,###.00", "1234.5", 1234.5, true},
-        {"###,###.00", "-12.5", -12.5, true},
-        {"###,###.00", "-0", 0.0, true},
+        {"###,###.00", "-12.5", QVariant(), false},
+        {"###,###.00", "-0", QVariant(), false},
         {"###,###.00", ".5", 0.5, true},
         {"###,###.00", " 12 ", 12.0, true},
         {"###,###.00", "", QVariant(), true},
@@ -180,13 +181,11 @@ TEST(EditMask, ValuesSurviveARoundTripThroughTheEditor)
     struct Case { const char *mask; QVariant value; };
     const Case cases[] = {
         {"###,###.00", 1234.5},
-        {"###,###.00", -0.25},
         {"###,###.00", 999999.99},
         {"###,###.00", 0.0},
         {"###,###.0", 123456.7},
         {"#0", 2.0},
         {".00", 0.5},
-        {".00", -0.25},
         {".00", 0.0},
         {"yyyy-mm-dd", QDate(2024, 2, 29)},
         {"yyyy-mm-dd", QDate(1999, 12, 31)},

@@ -487,14 +487,15 @@ TEST(ViewEditing, ItemErrorCanShowItsOwnMessageThroughTheDialogService)
 
 TEST(ViewEditing, LettersInANumberColumnRaiseItemErrorWithoutItemChanged)
 {
+    // A number column with a display format only: the typing is free, the text judged on leaving.
     ScriptedResponder responder;
-    EditFixture f(QStringLiteral("d_sfsj"));
+    EditFixture f(QStringLiteral("d_editsfxm"));
     bool changedRaised = false;
     f.view.itemChanged = [&](long, int, const QString &) {
         changedRaised = true;
         return 0;
     };
-    auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QStringLiteral("ybje")));
+    auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QStringLiteral("mrje")));
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("12a"));
@@ -502,13 +503,49 @@ TEST(ViewEditing, LettersInANumberColumnRaiseItemErrorWithoutItemChanged)
     EXPECT_FALSE(changedRaised);
     ASSERT_EQ(responder.boxes().size(), 1);
     EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("错误提示"));
-    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("“12a”不是ybje的有效值！"));
-    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("ybje"));
-    // A number in the edit format is taken.
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("“12a”不是Mrje的有效值！"));
+    EXPECT_EQ(f.view.getColumnName(), QStringLiteral("mrje"));
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("1,234.5"));
     QTest::keyClick(edit, Qt::Key_Tab);
-    EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("ybje")), 1234.5);
+    EXPECT_TRUE(changedRaised);
+    EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("mrje")), 1234.5);
+}
+
+TEST(ViewEditing, ANumericEditFormatTakesWhileTypingOnlyWhatItCouldShow)
+{
+    // ybje and grje: "##,###,##0.00", eight integer places and two decimals. A date edit format
+    // leaves the typing free (its text is judged on leaving).
+    struct Case {
+        const char *column;
+        const char *typed;
+        const char *shown;  // the editor's text after the typing
+        QVariant value;     // stored on leaving; null: not left
+    };
+    const Case cases[] = {
+        {"ybje", "12a", "12", 12.0},
+        {"ybje", "-5", "5", 5.0},
+        {"ybje", "123456789", "12345678", 12345678.0},
+        {"ybje", "1.239", "1.23", 1.23},
+        {"ybje", "1,234.5", "1,234.5", 1234.5},
+        {"grje", ".5", ".5", 0.5},
+        {"zyrq", "2024/5/1x", "2024/5/1x", QVariant()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " / " + c.typed);
+        ScriptedResponder responder;
+        EditFixture f(QStringLiteral("d_sfsj"));
+        auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QString::fromLatin1(c.column)));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        if (c.value.isNull())
+            continue;
+        ASSERT_EQ(f.view.acceptText(), 1);
+        EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QString::fromLatin1(c.column)), c.value.toDouble());
+        EXPECT_TRUE(responder.boxes().isEmpty());
+    }
 }
 
 TEST(ViewEditing, TextGbkCannotHoldIsRefusedNamingTheFieldAndTheCharacter)

@@ -1,0 +1,221 @@
+// The amounts of a receipt as the cashier types or chooses them, and the figure a save stores:
+// no sign, no more places than the field takes, and what the screen shows is what is stored.
+#include "w_sj_test_support.h"
+
+#include "platform/dataview/painter_layout.h"
+
+#include <vector>
+
+using namespace w_sj_testing;
+using platform::dataview::DataView;
+
+namespace {
+
+const QString kArrearsQuestion = QStringLiteral("收费单据存在欠款，是否继续打印？");
+const QString kTooLarge = QStringLiteral("收费单据金额超出票据可打印的范围（最大999,999.99元），请分开开具收据！");
+
+class AmountEntryTest : public ReceiptWindowTest {};
+
+// Types text key by key into a column of the view's current row and leaves the field: a key
+// the field refuses is lost, as it is for a person.
+void typeKeys(DataView *dw, const QString &column, const QString &text)
+{
+    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
+    auto *edit = qobject_cast<QLineEdit *>(dw->editor());
+    ASSERT_NE(edit, nullptr) << column.toStdString();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    dw->acceptText();
+    settle();
+}
+
+// A stored number as text with every digit a double holds, so that noise shows.
+QString exact(const QVariant &v) { return v.isNull() ? QStringLiteral("<null>") : QString::number(v.toDouble(), 'g', 17); }
+QString exact(double v) { return QString::number(v, 'g', 17); }
+
+// The text a grid slot shows for its amount (slot r is drawn by copy ((r - 1) mod 4) + 1).
+QString shownAmount(w_sj *w, int slot)
+{
+    const auto &grid = w->dw_2->store();
+    const auto &def = grid.definition();
+    const int object = def.objectIndex(QStringLiteral("je_%1").arg((slot - 1) % 4 + 1));
+    return platform::dataview::columnDisplayText(grid, def.objects[object], slot);
+}
+
+TEST_P(AmountEntryTest, AmountFieldsTakeNoSignAndNoMorePlacesThanTheyHoldAndTheSaveStoresWhatTheyHold)
+{
+    // 合作医疗 / 门诊 with shares typed by hand; 西药费 100 leaves the patient 60.00, prepaid.
+    exec(QStringLiteral("update bxbl set ifxg = 1 where ylzl = '合作医疗' and lx = '门诊'"));
+    struct Case {
+        const char *field;  // "je": the amount of slot 1
+        const char *typed;
+        double held;        // the field's value afterwards
+        QString message;    // what the save says: the arrears question (answered Yes) stores,
+                            // the total beyond the paper form does not
+    };
+    const Case cases[] = {
+        // An item amount and the two prepaid amounts: "###,###.00", six places before the point.
+        {"je", "-30", 30, {}},
+        {"je", "1234567.89", 123456.89, {}},
+        {"je", "999999.99", 999999.99, {}},
+        {"je", "12.345", 12.34, {}},
+        {"je", "0.5", 0.5, {}},
+        {"yjje", "-20", 20, kArrearsQuestion},
+        {"yjje", "1234567.89", 123456.89, {}},
+        {"yjje", "999999.99", 999999.99, {}},
+        {"yjje", "12.345", 12.34, kArrearsQuestion},
+        {"yjje", "0.5", 0.5, kArrearsQuestion},
+        {"bsje", "-30", 30, {}},
+        {"bsje", "1234567.89", 123456.89, {}},
+        {"bsje", "999999.99", 999999.99, {}},
+        {"bsje", "12.345", 12.34, {}},
+        {"bsje", "0.5", 0.5, {}},
+        // The typed shares: their edit format, the display format of two decimals
+        // "###,###,##0.00", holds nine places; a total the paper form cannot print is the
+        // save's to refuse.
+        {"ybje", "-30", 30, {}},
+        {"ybje", "1234567.89", 1234567.89, kTooLarge},
+        {"ybje", "999999.99", 999999.99, kTooLarge},
+        {"ybje", "12.345", 12.34, {}},
+        {"ybje", "0.5", 0.5, {}},
+        {"grje", "-30", 30, {}},
+        {"grje", "1234567890", 123456789, kTooLarge},
+        {"grje", "12.345", 12.34, {}},
+        {"grje", "0.5", 0.5, {}},
+    };
+    for (const Case &c : cases) {
+        const QString field = QString::fromLatin1(c.field);
+        SCOPED_TRACE(field.toStdString() + " / " + c.typed);
+        exec(QStringLiteral("delete from sjsfxm"));
+        exec(QStringLiteral("delete from sfsj"));
+        w_sj *w = openForPatient();
+        const qsizetype shown = responder.boxes().size();
+        QVariant held;
+        if (field == QLatin1String("je")) {
+            fillSlot(w, 1, QStringLiteral("西药费"));
+            typeKeys(w->dw_2, QStringLiteral("je"), QString::fromLatin1(c.typed));
+            held = w->dw_2->store().getItem(1, QStringLiteral("je"));
+        } else {
+            fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
+            if (field == QLatin1String("ybje") || field == QLatin1String("grje"))
+                ASSERT_EQ(w->dw_1->store().describe(field + QStringLiteral(".Edit.DisplayOnly")), QStringLiteral("no"));
+            typeKeys(w->dw_1, field, QString::fromLatin1(c.typed));
+            held = w->dw_1->store().getItem(1, field);
+        }
+        EXPECT_EQ(exact(held), exact(c.held));
+        EXPECT_EQ(texts().mid(shown), QStringList());
+
+        const qsizetype saving = responder.boxes().size();
+        const int rc = w->uf_savedata();
+        EXPECT_EQ(texts().mid(saving), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        const bool kept = c.message != kTooLarge;
+        EXPECT_EQ(rc, kept ? 0 : -1);
+        if (kept) {
+            const auto row = field == QLatin1String("je") ? stored(QStringLiteral("select je from sjsfxm"))
+                                                          : stored(QStringLiteral("select %1 from sfsj").arg(field));
+            ASSERT_EQ(row.size(), 1);
+            EXPECT_EQ(exact(row[0][0]), exact(c.held));
+        } else {
+            EXPECT_EQ(count(QStringLiteral("sfsj")), 0);
+        }
+        delete w;
+    }
+}
+
+TEST_P(AmountEntryTest, ADefaultAmountIsTakenShownAndStoredAtTheDecimalsOfItsSlot)
+{
+    // The default amount is read as a 4-byte float: 1234.56 comes as 1234.56005859375, 0.1 as
+    // 0.10000000149011612. 合作医疗 / 门诊 without ratios of their own: the insurance bears 30%.
+    struct Item {
+        int slot;
+        const char *name;
+        double mrje;
+        double je;          // the slot's amount, and the item row's
+        const char *shown;  // the slot's text
+    };
+    struct Case {
+        const char *name;
+        int xsw;
+        std::vector<Item> items;
+        double ybje, grje;
+    };
+    const Case cases[] = {
+        {"two decimals", 2, {{1, "甲药", 1234.56, 1234.56, "1,234.56"}}, 370.37, 864.19},
+        {"a sum of tenths", 2, {{1, "甲药", 0.1, 0.1, "0.10"}, {2, "乙检", 0.2, 0.2, "0.20"}}, 0.09, 0.21},
+        {"no decimals", 0, {{1, "甲药", 12.5, 13, "13"}}, 4, 9},
+        {"one decimal", 1, {{1, "甲药", 1234.56, 1234.6, "1,234.6"}, {2, "乙检", 0.05, 0.1, "0.1"}}, 370.4, 864.3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from sjsfxm"));
+        exec(QStringLiteral("delete from sfsj"));
+        exec(QStringLiteral("delete from sfxm where sfxm2 in ('甲药', '乙检')"));
+        for (const Item &i : c.items)
+            exec(QStringLiteral("insert into sfxm (sfxm2, sfxm, mrje, ifzf, choose) values (?, ?, ?, 0, 1)"),
+                 {QString::fromUtf8(i.name), i.slot == 1 ? QStringLiteral("医药费") : QStringLiteral("诊查费"), i.mrje});
+        i_axsw = c.xsw;
+        w_sj *w = openForPatient();
+        for (const Item &i : c.items) {
+            fillSlot(w, i.slot, QString::fromUtf8(i.name));
+            EXPECT_EQ(exact(w->dw_2->store().getItem(i.slot, QStringLiteral("je"))), exact(i.je)) << i.name;
+            EXPECT_EQ(shownAmount(w, i.slot), QString::fromLatin1(i.shown)) << i.name;
+        }
+        EXPECT_EQ(texts(), QStringList());
+        ASSERT_EQ(w->uf_savedata(), 0) << texts().join(QLatin1Char('|')).toStdString();
+        for (const Item &i : c.items) {
+            const auto row = stored(QStringLiteral("select je from sjsfxm where sfxm2 = ?"), {QString::fromUtf8(i.name)});
+            ASSERT_EQ(row.size(), 1) << i.name;
+            EXPECT_EQ(exact(row[0][0]), exact(i.je)) << i.name;
+        }
+        const auto form = stored(QStringLiteral("select ybje, grje, yjje from sfsj"));
+        ASSERT_EQ(form.size(), 1);
+        EXPECT_EQ(exact(form[0][0]), exact(c.ybje));
+        EXPECT_EQ(exact(form[0][1]), exact(c.grje));
+        EXPECT_EQ(exact(form[0][2]), exact(c.grje));
+        delete w;
+    }
+}
+
+TEST_P(AmountEntryTest, AmountsWithMoreDecimalsThanTheirFieldsShowAreStoredAsShown)
+{
+    // No typing gives such figures; the save stores each amount as its field shows it all the
+    // same: item amounts and the shares at the unit's decimals, the prepaid ones at two.
+    struct Case {
+        int xsw;
+        double je, ybje, grje, yjje, bsje;  // put into slot 1 and the form
+        double storedJe, storedYbje, storedGrje, storedYjje, storedBsje;
+    };
+    const Case cases[] = {
+        {2, 1234.56005859375, 0.1 + 0.2, 1234.2600585937, 0.1 + 0.7, 1234.004, 1234.56, 0.3, 1234.26, 0.8, 1234.0},
+        {0, 12.5, 4.4, 8.6, 8.125, 0.1 + 0.2, 13, 4, 9, 8.13, 0.3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.xsw);
+        exec(QStringLiteral("delete from sjsfxm"));
+        exec(QStringLiteral("delete from sfsj"));
+        i_axsw = c.xsw;
+        w_sj *w = openForPatient();
+        fillSlot(w, 1, QStringLiteral("西药费"));
+        w->dw_2->store().setItem(1, QStringLiteral("je"), c.je);
+        auto &form = w->dw_1->store();
+        form.setItem(1, QStringLiteral("ybje"), c.ybje);
+        form.setItem(1, QStringLiteral("grje"), c.grje);
+        form.setItem(1, QStringLiteral("yjje"), c.yjje);
+        form.setItem(1, QStringLiteral("bsje"), c.bsje);
+        ASSERT_EQ(w->uf_savedata(), 0) << texts().join(QLatin1Char('|')).toStdString();
+        const auto item = stored(QStringLiteral("select je from sjsfxm"));
+        ASSERT_EQ(item.size(), 1);
+        EXPECT_EQ(exact(item[0][0]), exact(c.storedJe));
+        const auto row = stored(QStringLiteral("select ybje, grje, yjje, bsje from sfsj"));
+        ASSERT_EQ(row.size(), 1);
+        const double expected[] = {c.storedYbje, c.storedGrje, c.storedYjje, c.storedBsje};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(exact(row[0][i]), exact(expected[i])) << i;
+        delete w;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AmountEntryTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
