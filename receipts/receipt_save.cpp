@@ -49,21 +49,24 @@ std::optional<double> asShown(const DataStore &s, const QString &column, std::op
     return roundByFormat(v, shownFormat(s, column));
 }
 
-// The form's amounts as their fields show them, whatever reached the form with more decimals.
-void roundFormAmounts(DataStore &form)
+} // namespace
+
+bool roundFormAmounts(DataStore &form)
 {
+    bool changed = false;
     if (form.rowCount() < 1)
-        return;
+        return changed;
     for (const char *name : {"ybje", "grje", "yjje", "bsje"}) {
         const QString column = QString::fromLatin1(name);
         const std::optional<double> v = number(form.getItem(1, column));
         const std::optional<double> shown = asShown(form, column, v);
-        if (v && shown && *shown != *v)
+        if (v && shown && *shown != *v) {
             form.setItem(1, column, *shown);
+            changed = true;
+        }
     }
+    return changed;
 }
-
-} // namespace
 
 bool isMissingDate(const QDate &date) { return !date.isValid() || date == QDate(1900, 1, 1); }
 

@@ -100,6 +100,11 @@ struct WriteResult {
 // not count: they are tried past for as long as the day has free serials.
 constexpr int kMaxSerialTries = 20;
 
+// The form's amounts (ybje, grje, yjje, bsje) as their fields show them, rounded by each field's
+// display format, whatever reached the form with more decimals: what the save reads, prints and
+// stores is the figure on the screen. True when an amount changed.
+bool roundFormAmounts(platform::dataview::DataStore &form);
+
 // Step 16: the form's new row, then the item rows, then COMMIT, on `tr` (the stores are bound
 // to it). When the receipt row is refused as a duplicate key and the serial was allocated by
 // the program, the transaction is rolled back, the next free serial of the same date is taken

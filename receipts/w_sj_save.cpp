@@ -26,6 +26,9 @@ int w_sj::uf_savedata()
         return -1;
     // What the accepted value posted (the numerals of a typed share) runs before anything is read.
     runPosted();
+    // A share that held more decimals than it shows changes the total: its numerals follow.
+    if (receipts::roundFormAmounts(dw_1->store()))
+        showTypedTotal();
     DataStore &form = dw_1->store();
     const receipts::ReceiptForm f = receipts::readReceiptForm(form);
     auto focusOn = [this](const QString &target) {
