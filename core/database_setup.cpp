@@ -25,7 +25,7 @@ int createDatabase(platform::db::Transaction &tr, const QString &scriptDir, bool
         all += readScript(scriptDir + QLatin1Char('/') + name, ok) + QLatin1Char('\n');
         if (!ok) {
             tr.SQLCode = platform::db::Failure;
-            tr.SQLErrText = QStringLiteral("Cannot read %1/%2").arg(scriptDir, name);
+            tr.SQLErrText = QStringLiteral("无法读取%1/%2").arg(scriptDir, name);
             return -1;
         }
     }

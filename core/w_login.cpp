@@ -22,7 +22,7 @@ w_login::w_login() : ResponseWindow(QStringLiteral("w_login"))
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setDesignSize(3182, 1856);
-    setFixedSize(unitsToPixels(QSize(3182, 1856)));
+    setFixedSize(size());
     setOpenCentered(true);
     const QString icon = platform::win::findPicture(QStringLiteral("Quillon.ico"));
     if (!icon.isEmpty())

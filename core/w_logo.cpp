@@ -15,6 +15,7 @@ w_logo::w_logo() : Window(QStringLiteral("w_logo"))
     setWindowTitle(QStringLiteral("关于Pellamy2013"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setTitledDesign(true);
     setDesignSize(3122, 1892);
     setFixedSize(sizeHint());
     setOpenCentered(true);

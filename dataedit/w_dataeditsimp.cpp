@@ -86,6 +86,7 @@ w_dataeditsimp::w_dataeditsimp(const QString &name, QWidget *parent) : Window(na
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
+    setTitledDesign(true);
     setDesignSize(2825, 1712);
     setFixedSize(sizeHint());
     setOpenCentered(true);

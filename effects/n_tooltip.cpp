@@ -50,7 +50,7 @@ int n_tooltip::of_addtool(QWidget *ado_object, const QString &as_tiptext, int)
     if (ado_object)
         toolinfo.rect = ado_object->rect();
     if (!hwndtt || !hwndtt->addTool(toolinfo)) {
-        platform::ui::messageBox(QStringLiteral("Error"), QStringLiteral("Cannot register object in the toolwindow control!"),
+        platform::ui::messageBox(QStringLiteral("错误提示"), QStringLiteral("无法在提示窗口中登记对象！"),
                                  platform::ui::StopSign);
         return -1;
     }

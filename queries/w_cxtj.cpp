@@ -53,7 +53,7 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setDesignSize(3013, 1996);
-    setFixedSize(unitsToPixels(QSize(3013, 1996)));
+    setFixedSize(size());
     setOpenCentered(true);
     const QString icon = platform::win::findPicture(QStringLiteral("Quillon.ico"));
     if (!icon.isEmpty())

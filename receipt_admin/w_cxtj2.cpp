@@ -18,7 +18,7 @@ w_cxtj2::w_cxtj2() : ResponseWindow(QStringLiteral("w_cxtj2"))
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setDesignSize(3013, 1932);
-    setFixedSize(unitsToPixels(QSize(3013, 1932)));
+    setFixedSize(size());
     setOpenCentered(true);
     const QString icon = platform::win::findPicture(QStringLiteral("Quillon.ico"));
     if (!icon.isEmpty())

@@ -34,13 +34,13 @@ bool count(Transaction &tr, const QString &sql, const QVariantList &params, qint
     QVariantList row;
     if (tr.selectInto(sql, params, row) != 0 || row.isEmpty()) {
         // A count always gives one row: anything else is the database failing.
-        *error = tr.SQLErrText.isEmpty() ? QStringLiteral("The count of receipts gave no row.") : tr.SQLErrText;
+        *error = tr.SQLErrText.isEmpty() ? QStringLiteral("统计收据数量没有得到结果。") : tr.SQLErrText;
         return false;
     }
     bool ok = false;
     *n = row.first().toLongLong(&ok);
     if (!ok) {
-        *error = QStringLiteral("The count of receipts is no number: %1").arg(row.first().toString());
+        *error = QStringLiteral("统计的收据数量不是数字：%1").arg(row.first().toString());
         return false;
     }
     return true;
@@ -56,7 +56,7 @@ SerialResult probeFrom(Transaction &tr, const QString &prefix, const QDate &date
         // A longer serial cannot be stored in the key column: refused here rather than by the
         // save, which would report it as a database error after the cashier filled the form.
         if (platform::text::gbkLength(candidate) > kSerialMaxBytes) {
-            result.errorText = QStringLiteral("The serial %1 is longer than %2 bytes; the prefix \"%3\" is too long.")
+            result.errorText = QStringLiteral("业务流水号%1超过%2个字节，前缀“%3”太长。")
                                    .arg(candidate)
                                    .arg(kSerialMaxBytes)
                                    .arg(prefix);
@@ -74,7 +74,7 @@ SerialResult probeFrom(Transaction &tr, const QString &prefix, const QDate &date
 
 SerialResult noDate()
 {
-    return SerialResult{QString(), QStringLiteral("The receipt has no date.")};
+    return SerialResult{QString(), QStringLiteral("收据没有日期。")};
 }
 
 // Every receipt of the day, whatever its serial.

@@ -34,6 +34,7 @@ w_sgxmbxbl::w_sgxmbxbl() : Window(QStringLiteral("w_sgxmbxbl"))
     setWindowTitle(QStringLiteral("收费项目报销比例"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
+    setTitledDesign(true);
     setDesignSize(2647, 1688);
     resize(sizeHint());
     setOpenCentered(true);

@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-webengine-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3
   libcups2-dev libcrypt-dev
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-arphic-uming
   libgtest-dev libgmock-dev
 )
 

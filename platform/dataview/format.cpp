@@ -564,6 +564,19 @@ QString nullSectionText(const QList<NumberSection> &sections)
 
 } // namespace
 
+QString exportText(const QVariant &value)
+{
+    if (isNullValue(value) || (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float))
+        return generalText(value);
+    const double v = value.toDouble();
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+    double kept = v;
+    if (written.ec != std::errc() || std::from_chars(buffer, written.ptr, kept).ec != std::errc())
+        return generalText(value);
+    return generalText(kept);
+}
+
 QString generalText(const QVariant &value)
 {
     if (isNullValue(value))

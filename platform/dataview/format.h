@@ -17,6 +17,12 @@ QString formatValue(const QVariant &value, const QString &format);
 // booleans as true/false, text as itself.
 QString generalText(const QVariant &value);
 
+// A value as the tab-separated export writes it for a spreadsheet: the general form, but a
+// floating-point number in the shortest decimal form of its 15 significant digits, the most a
+// spreadsheet keeps. A sum's binary rest goes: 100.27 + 1000.1 is written 1100.37, as the screen
+// shows it, not 1100.3700000000001.
+QString exportText(const QVariant &value);
+
 // Money and display rounding: half away from zero on the decimal digits a person reads, not on
 // the binary double (2.675 to 2 decimals is 2.68). The text has exactly `decimals` decimals (none
 // when decimals <= 0) and no sign when it rounds to zero.

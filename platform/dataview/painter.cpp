@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -30,13 +31,17 @@ public:
     Painter(QPainter &p, const DataStore &store, const PaintOptions &options)
         : m_p(p), m_store(store), m_def(store.definition()), m_g(m_def, options.dpiX, options.dpiY), m_options(options)
     {
-        // Layer 0 lies beneath the band's other objects, layer 2 above them.
+        // Layer 0 lies beneath the band's other objects, layer 2 above them. Inside a layer the
+        // pictures come first, so that a picture (a stamp, a form's artwork) never hides the
+        // texts and fields laid over it, whatever order the definition lists them in.
         QList<int> order;
         for (int i = 0; i < m_def.objects.size(); ++i)
             order << i;
-        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-            return m_def.objects[a].attrs.integer(QStringLiteral("layer"), 1) < m_def.objects[b].attrs.integer(QStringLiteral("layer"), 1);
-        });
+        const auto depth = [this](int i) {
+            const ObjectDef &o = m_def.objects[i];
+            return std::pair(o.attrs.integer(QStringLiteral("layer"), 1), o.type() == ObjectKind::Picture ? 0 : 1);
+        };
+        std::stable_sort(order.begin(), order.end(), [&depth](int a, int b) { return depth(a) < depth(b); });
         for (int i : order) {
             const int b = slot(m_def.objects[i].band());
             if (b >= 0)
@@ -253,7 +258,7 @@ private:
             paintText(o, r, row, rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString());
         } else if (k == ObjectKind::Compute) {
             const QVariant v = computedValue(m_store, o, row);
-            paintText(o, r, row, formatValue(v, rowProperty(m_store, o.attrs, QStringLiteral("format"), row).toString()));
+            paintText(o, valueArea(m_store, m_g, o, r, row), row, formatValue(v, rowProperty(m_store, o.attrs, QStringLiteral("format"), row).toString()));
         } else if (k == ObjectKind::Column) {
             paintColumn(o, r, row);
         }
@@ -328,15 +333,58 @@ private:
         }
         m_p.setPen(c);
         const int flags = align >= 0 ? align : alignmentOf(o, row) | Qt::AlignVCenter;
-        // A text that fits the box's width is one line centred on the box; boxes were sized for
-        // the original fonts, so the line's descenders ("g", "y") may reach below the box and
-        // are drawn rather than cut.
-        if (!text.contains(QLatin1Char('\n')) && QFontMetricsF(m_p.font()).horizontalAdvance(text) <= r.width() + 0.5) {
+        const TextFit fit = fitText(QFontMetricsF(m_p.font()), r.size(), text);
+        switch (fit.kind) {
+        case TextFit::OneLine:
+            // Centred on the box; the line's descenders ("g", "y") may reach below a box sized
+            // for the original fonts, and are drawn rather than cut.
             m_p.drawText(r, flags | Qt::TextDontClip | Qt::TextSingleLine, text);
-            return;
+            break;
+        case TextFit::Narrowed:
+            m_p.save();
+            m_p.translate(r.x(), 0);
+            m_p.scale(fit.scale, 1);
+            m_p.drawText(QRectF(0, r.y(), r.width() / fit.scale, r.height()),
+                         (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft | Qt::TextDontClip | Qt::TextSingleLine, text);
+            m_p.restore();
+            break;
+        case TextFit::Wrapped:
+            paintWrapped(r, flags, text, fit.lines);
+            break;
         }
-        // Narrow boxes hold one character per line (a vertical label), so texts wrap anywhere.
-        m_p.drawText(r, flags | Qt::TextWrapAnywhere, text);
+    }
+
+    // The first `count` lines of a text wrapped anywhere to the box's width, placed in the box as
+    // one block.
+    void paintWrapped(const QRectF &r, int flags, const QString &text, int count)
+    {
+        QTextLayout layout(text, m_p.font(), m_p.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        layout.setTextOption(option);
+        QList<QTextLine> lines;
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < count; line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(r.width(), 1));
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            lines << line;
+        }
+        layout.endLayout();
+        qreal top = r.y();
+        if (flags & Qt::AlignVCenter)
+            top += (r.height() - height) / 2;
+        else if (flags & Qt::AlignBottom)
+            top += r.height() - height;
+        for (const QTextLine &line : lines) {
+            qreal left = r.x();
+            if (flags & Qt::AlignRight)
+                left += r.width() - line.naturalTextWidth();
+            else if (flags & Qt::AlignHCenter)
+                left += (r.width() - line.naturalTextWidth()) / 2;
+            line.draw(&m_p, QPointF(left, top));
+        }
     }
 
     void paintColumn(const ObjectDef &o, const QRectF &r, long row)
@@ -367,7 +415,7 @@ private:
             }
             return;
         }
-        paintText(o, r, row, columnDisplayText(m_store, o, row));
+        paintText(o, valueArea(m_store, m_g, o, r, row), row, columnDisplayText(m_store, o, row));
     }
 
     void drawMark(const QRectF &box, bool on, bool round, const ObjectDef &o, long row)

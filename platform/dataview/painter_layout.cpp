@@ -357,6 +357,31 @@ QList<qreal> radioNeeds(const QList<CodeEntry> &options, const QFontMetricsF &me
     return needs;
 }
 
+TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &text)
+{
+    TextFit fit;
+    fit.lineHeight = metrics.height();
+    const bool oneLine = !text.contains(QLatin1Char('\n'));
+    const qreal natural = oneLine ? metrics.horizontalAdvance(text) : 0;
+    if (oneLine && natural <= box.width() + 0.5)
+        return fit;
+    if (oneLine && box.height() < 2 * fit.lineHeight && natural * kNarrowestText <= box.width()) {
+        fit.kind = TextFit::Narrowed;
+        fit.scale = box.width() / natural;
+        return fit;
+    }
+    fit.kind = TextFit::Wrapped;
+    fit.lines = std::max(1, int((box.height() + 0.5) / fit.lineHeight));
+    return fit;
+}
+
+QRectF valueArea(const DataStore &store, const ViewGeometry &g, const ObjectDef &o, const QRectF &box, long row)
+{
+    const qreal px = g.dpiY() / 96.0;
+    const qreal inset = rowProperty(store, o.attrs, QStringLiteral("border"), row).toInt() > 0 ? 3 * px : px;
+    return box.width() > 2 * inset ? box.adjusted(inset, 0, -inset, 0) : box;
+}
+
 QFont objectFont(const Attributes &attrs, const ViewGeometry &g, const DataStore *store, long row)
 {
     auto property = [&](const QString &key) {

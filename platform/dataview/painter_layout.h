@@ -131,6 +131,27 @@ int radioColumns(const ColumnDef &c);
 qreal radioMarkSide(const ViewGeometry &g, const ColumnDef &c, int options, qreal boxHeight);
 QList<qreal> radioNeeds(const QList<CodeEntry> &options, const QFontMetricsF &metrics, qreal markSide);
 
+// How a text sits in its box as the painter draws it. Boxes were sized for the faces the
+// definitions name; a text that fits its box's width is one line as it is. A box one line high
+// whose text is at most a little too wide for it (an 18-digit social-security number in a box
+// sized for seventeen) shows the text whole, drawn narrower by `scale`. Any other text wraps
+// anywhere (narrow boxes hold vertical labels), and the box shows the lines that fit in it whole,
+// at least the first: `lines` of them, of `lineHeight` each.
+struct TextFit {
+    enum Kind { OneLine, Narrowed, Wrapped };
+    Kind kind = OneLine;
+    qreal scale = 1;       // Narrowed: the horizontal scale, kNarrowestText or more
+    int lines = 1;         // Wrapped: the lines shown
+    qreal lineHeight = 0;
+};
+constexpr qreal kNarrowestText = 0.88;
+TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &text);
+
+// Where a column or computed field sets its value inside its box: a pixel in from each side, so
+// that values keep clear of the grid's rules and of the next column's value, and inside a
+// bordered field clear of the border too.
+QRectF valueArea(const DataStore &store, const ViewGeometry &g, const ObjectDef &o, const QRectF &box, long row);
+
 // The font an object's attributes name (face, height in points when negative or in the view's
 // units, weight, italic ...) at the geometry's resolution, for a row of the store; without a store
 // row expressions count with their defaults.

@@ -77,7 +77,7 @@ static bool bindArguments(const ViewDef &def, const QVariantList &args, QString 
                 if (def.arguments[a].name == name)
                     k = a;
             if (k < 0) {
-                *error = QStringLiteral("retrieval argument :%1 is not declared").arg(name);
+                *error = QStringLiteral("检索参数 :%1 没有声明").arg(name);
                 return false;
             }
             QVariant v = k < args.size() ? args[k] : QVariant();

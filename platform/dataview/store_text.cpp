@@ -28,7 +28,7 @@ QString DataStore::toText(bool headers) const
     for (RowId id : m_primary) {
         QStringList values;
         for (int c = 0; c < int(m_columns.size()); ++c)
-            values << clean(generalText(cell(id, c)));
+            values << clean(exportText(cell(id, c)));
         out += values.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     }
     return out;

@@ -84,6 +84,9 @@ int DataView::setDataObject(const QString &viewName)
     destroyEditor();
     const int rc = m_store->setDataObject(viewName);
     m_column = 0;
+    // Another view starts at its first column and line, wherever the one before was scrolled to.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
     storeChanged();
     return rc;
 }

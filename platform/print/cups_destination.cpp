@@ -84,15 +84,15 @@ bool CupsQueueDestination::open(const QString &jobName, QString *error)
     QString where;
     m_http = connectScheduler(m_server, m_timeoutMs, &where);
     if (!m_http) {
-        *error = QStringLiteral("no print scheduler answers at %1: %2").arg(where, lastCupsError());
+        *error = QStringLiteral("打印服务（%1）没有应答：%2").arg(where, lastCupsError());
         return false;
     }
 
     const QByteArray name = m_queue.toUtf8();
     cups_dest_t *dest = cupsGetNamedDest(http(m_http), m_queue.isEmpty() ? nullptr : name.constData(), nullptr);
     if (!dest) {
-        *error = m_queue.isEmpty() ? QStringLiteral("there is no default print queue: %1").arg(lastCupsError())
-                                   : QStringLiteral("there is no print queue \"%1\": %2").arg(m_queue, lastCupsError());
+        *error = m_queue.isEmpty() ? QStringLiteral("没有默认打印机：%1").arg(lastCupsError())
+                                   : QStringLiteral("没有打印机“%1”：%2").arg(m_queue, lastCupsError());
         disconnect();
         return false;
     }
@@ -104,7 +104,7 @@ bool CupsQueueDestination::open(const QString &jobName, QString *error)
 bool CupsQueueDestination::write(const QByteArray &bytes, QString *error)
 {
     if (!m_http) {
-        *error = QStringLiteral("%1 is not open").arg(describe());
+        *error = QStringLiteral("%1没有打开").arg(describe());
         return false;
     }
     m_buffer += bytes;
@@ -114,14 +114,14 @@ bool CupsQueueDestination::write(const QByteArray &bytes, QString *error)
 bool CupsQueueDestination::close(QString *error)
 {
     if (!m_http) {
-        *error = QStringLiteral("%1 is not open").arg(describe());
+        *error = QStringLiteral("%1没有打开").arg(describe());
         return false;
     }
     const QByteArray name = m_resolved.toUtf8();
     const QByteArray title = m_jobName.toUtf8();
     const int job = cupsCreateJob(http(m_http), name.constData(), title.constData(), 0, nullptr);
     if (job <= 0) {
-        *error = QStringLiteral("%1 refused the job: %2").arg(describe(), lastCupsError());
+        *error = QStringLiteral("%1拒绝了打印任务：%2").arg(describe(), lastCupsError());
         disconnect();
         m_buffer.clear();
         return false;
@@ -133,7 +133,7 @@ bool CupsQueueDestination::close(QString *error)
     // The document is finished even after a failed write: that ends the request on the connection.
     const bool finished = cupsFinishDocument(http(m_http), name.constData()) == IPP_STATUS_OK;
     if (!ok || !finished) {
-        *error = QStringLiteral("%1 did not take the job: %2").arg(describe(), lastCupsError());
+        *error = QStringLiteral("%1没有接收打印任务：%2").arg(describe(), lastCupsError());
         cupsCancelJob2(http(m_http), name.constData(), job, 1);
     } else {
         m_jobId = job;
@@ -146,7 +146,7 @@ bool CupsQueueDestination::close(QString *error)
 QString CupsQueueDestination::describe() const
 {
     const QString name = m_resolved.isEmpty() ? m_queue : m_resolved;
-    return name.isEmpty() ? QStringLiteral("the default print queue") : QStringLiteral("print queue \"%1\"").arg(name);
+    return name.isEmpty() ? QStringLiteral("默认打印机") : QStringLiteral("打印机“%1”").arg(name);
 }
 
 bool listCupsJobs(const QString &queue, const QString &server, QList<QueuedJob> *jobs, QString *error)
@@ -155,7 +155,7 @@ bool listCupsJobs(const QString &queue, const QString &server, QList<QueuedJob> 
     QString where;
     http_t *h = connectScheduler(server, 5000, &where);
     if (!h) {
-        *error = QStringLiteral("no print scheduler answers at %1: %2").arg(where, lastCupsError());
+        *error = QStringLiteral("打印服务（%1）没有应答：%2").arg(where, lastCupsError());
         return false;
     }
     cups_job_t *list = nullptr;
@@ -163,7 +163,7 @@ bool listCupsJobs(const QString &queue, const QString &server, QList<QueuedJob> 
     const int n = cupsGetJobs2(h, &list, queue.isEmpty() ? nullptr : name.constData(), 0, CUPS_WHICHJOBS_ALL);
     const bool ok = n >= 0 && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
     if (!ok)
-        *error = QStringLiteral("the print scheduler at %1 did not list its jobs: %2").arg(where, lastCupsError());
+        *error = QStringLiteral("打印服务（%1）没有列出打印任务：%2").arg(where, lastCupsError());
     for (int i = 0; i < n; ++i)
         jobs->append({list[i].id, QString::fromUtf8(list[i].dest), QString::fromUtf8(list[i].title), int(list[i].state)});
     cupsFreeJobs(n, list);

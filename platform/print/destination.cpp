@@ -5,7 +5,7 @@ namespace platform::print {
 bool Destination::paintView(const dataview::DataStore &store, QString *error)
 {
     Q_UNUSED(store);
-    *error = QStringLiteral("%1 takes printer bytes, not drawn pages").arg(describe());
+    *error = QStringLiteral("%1只接收打印机指令，不接收绘制的页面").arg(describe());
     return false;
 }
 
@@ -19,7 +19,7 @@ bool FileDestination::open(const QString &jobName, QString *error)
     Q_UNUSED(jobName);
     m_buffer.clear();
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(describe(), m_file.errorString());
+        *error = QStringLiteral("无法打开%1：%2").arg(describe(), m_file.errorString());
         return false;
     }
     return true;
@@ -39,7 +39,7 @@ bool FileDestination::close(QString *error)
     while (done < m_buffer.size()) {
         const qint64 n = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
         if (n <= 0) {
-            *error = QStringLiteral("cannot write %1: %2").arg(describe(), m_file.errorString());
+            *error = QStringLiteral("无法写入%1：%2").arg(describe(), m_file.errorString());
             ok = false;
             break;
         }
@@ -52,7 +52,7 @@ bool FileDestination::close(QString *error)
 
 QString FileDestination::describe() const
 {
-    return QStringLiteral("file %1").arg(m_file.fileName());
+    return QStringLiteral("文件%1").arg(m_file.fileName());
 }
 
 std::unique_ptr<Destination> createDestination(const PrintTarget &target)

@@ -69,7 +69,7 @@ bool PdfDestination::open(const QString &jobName, QString *error)
     // open, as the other destinations do.
     QFile probe(m_path);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(describe(), probe.errorString());
+        *error = QStringLiteral("无法打开%1：%2").arg(describe(), probe.errorString());
         return false;
     }
     probe.close();
@@ -83,7 +83,7 @@ bool PdfDestination::write(const QByteArray &bytes, QString *error)
 {
     Q_UNUSED(bytes);
     if (!m_doc) {
-        *error = QStringLiteral("%1 is not open").arg(describe());
+        *error = QStringLiteral("%1没有打开").arg(describe());
         return false;
     }
     return true;
@@ -92,7 +92,7 @@ bool PdfDestination::write(const QByteArray &bytes, QString *error)
 bool PdfDestination::paintView(const dataview::DataStore &store, QString *error)
 {
     if (!m_doc) {
-        *error = QStringLiteral("%1 is not open").arg(describe());
+        *error = QStringLiteral("%1没有打开").arg(describe());
         return false;
     }
     const dataview::ViewDef &def = store.definition();
@@ -116,7 +116,7 @@ bool PdfDestination::paintView(const dataview::DataStore &store, QString *error)
     const long pages = form ? rows : (rows > 0 ? dataview::pageCount(store, options) : 0);
     for (long page = 1; page <= pages; ++page) {
         if (!m_doc->startPage(pageInches)) {
-            *error = QStringLiteral("cannot draw on %1").arg(describe());
+            *error = QStringLiteral("无法在%1上绘制").arg(describe());
             return false;
         }
         if (form) {
@@ -133,7 +133,7 @@ bool PdfDestination::paintView(const dataview::DataStore &store, QString *error)
 bool PdfDestination::close(QString *error)
 {
     if (!m_doc) {
-        *error = QStringLiteral("%1 is not open").arg(describe());
+        *error = QStringLiteral("%1没有打开").arg(describe());
         return false;
     }
     // A job with no view still gives a readable file: one empty page.
@@ -142,7 +142,7 @@ bool PdfDestination::close(QString *error)
         ok = m_doc->painter.end();
     m_doc.reset();
     if (!ok || QFile(m_path).size() == 0) {
-        *error = QStringLiteral("cannot write %1").arg(describe());
+        *error = QStringLiteral("无法写入%1").arg(describe());
         return false;
     }
     return true;
@@ -150,7 +150,7 @@ bool PdfDestination::close(QString *error)
 
 QString PdfDestination::describe() const
 {
-    return QStringLiteral("PDF file %1").arg(m_path);
+    return QStringLiteral("PDF文件%1").arg(m_path);
 }
 
 } // namespace platform::print

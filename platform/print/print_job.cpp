@@ -35,7 +35,7 @@ int PrintJob::succeed()
 int PrintJob::open(const QString &jobName)
 {
     if (m_open)
-        return fail(QStringLiteral("the print job \"%1\" is already open").arg(m_jobName));
+        return fail(QStringLiteral("打印任务“%1”已经打开").arg(m_jobName));
     QString error;
     if (!m_destination->open(jobName, &error))
         return fail(error);
@@ -47,7 +47,7 @@ int PrintJob::open(const QString &jobName)
 int PrintJob::sendRaw(const QByteArray &bytes)
 {
     if (!m_open)
-        return fail(QStringLiteral("no print job is open"));
+        return fail(QStringLiteral("没有打开的打印任务"));
     QString error;
     if (!m_destination->write(bytes, &error))
         return fail(error);
@@ -57,9 +57,9 @@ int PrintJob::sendRaw(const QByteArray &bytes)
 int PrintJob::printView(const dataview::DataStore &store)
 {
     if (!m_open)
-        return fail(QStringLiteral("no print job is open"));
+        return fail(QStringLiteral("没有打开的打印任务"));
     if (!store.hasDefinition())
-        return fail(QStringLiteral("the data store to print has no view"));
+        return fail(QStringLiteral("要打印的数据没有数据视图"));
     QString error;
     const bool ok = m_destination->takesPrinterBytes()
                         ? m_destination->write(renderEscp(store, m_offsets), &error)
@@ -70,7 +70,7 @@ int PrintJob::printView(const dataview::DataStore &store)
 int PrintJob::close()
 {
     if (!m_open)
-        return fail(QStringLiteral("no print job is open"));
+        return fail(QStringLiteral("没有打开的打印任务"));
     m_open = false;
     QString error;
     if (!m_destination->close(&error))

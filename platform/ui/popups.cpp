@@ -42,10 +42,14 @@ QWidget *findOpenWindow(const std::type_info &type)
 void showWindow(QWidget *window)
 {
     auto *core = dynamic_cast<WindowCore *>(window);
-    if (core && core->opensMaximized())
+    if (core && core->opensMaximized()) {
+        // Restoring the window gives its design size where it would have opened.
+        if (core->opensCentered() && window->isWindow())
+            centerOnScreen(window);
         window->showMaximized();
-    else
+    } else {
         window->show();
+    }
 }
 
 } // namespace platform::ui

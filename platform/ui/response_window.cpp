@@ -8,6 +8,7 @@ ResponseWindow::ResponseWindow(const QString &name, QWidget *parent) : QDialog(p
 {
     // The opener reads the value after the window has closed, so it must outlive its closing.
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setTitledDesign(true);
 }
 
 bool ResponseWindow::closeWithReturn(const QVariant &value)

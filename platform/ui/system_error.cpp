@@ -54,7 +54,7 @@ void describe(std::exception_ptr exception, ErrorInfo &record)
         record.text = QString::fromLocal8Bit(text);
     } catch (...) {
         record.number = ErrorUnknown;
-        record.text = QStringLiteral("unknown exception");
+        record.text = QStringLiteral("未知的异常");
     }
 }
 

@@ -19,7 +19,7 @@ QMdiSubWindow *Window::subWindow() const
 
 QSize Window::sizeHint() const
 {
-    return designSize().isValid() ? unitsToPixels(designSize()) : QWidget::sizeHint();
+    return designSize().isValid() ? designClientSize() : QWidget::sizeHint();
 }
 
 void Window::showEvent(QShowEvent *event)

@@ -29,8 +29,15 @@ WindowCore::~WindowCore() = default;
 void WindowCore::setDesignSize(int width, int height)
 {
     m_designSize = QSize(width, height);
-    m_self->resize(unitsToPixels(m_designSize));
+    m_self->resize(designClientSize());
     m_self->updateGeometry();
+}
+
+QSize WindowCore::designClientSize() const
+{
+    if (!m_titledDesign)
+        return unitsToPixels(m_designSize);
+    return unitsToPixels((m_designSize - kTitledChrome).expandedTo(QSize(0, 0)));
 }
 
 void WindowCore::setEventHandler(const QString &event, Handler handler)
@@ -89,7 +96,9 @@ void WindowCore::handleFirstShow()
     if (m_shown)
         return;
     m_shown = true;
-    if (m_openCentered && m_self->isWindow())
+    // A window opened maximised was placed before it showed (showWindow): moving it now would
+    // move its restored place too.
+    if (m_openCentered && m_self->isWindow() && !m_self->isMaximized())
         centerOnScreen(m_self);
     guarded(m_name, m_name, QStringLiteral("open"), [this] { open(); });
 }

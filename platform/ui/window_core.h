@@ -39,9 +39,19 @@ public:
     QString name() const { return m_name; }
     QWidget *widget() const { return m_self; }
 
-    // Sizes the window's client area; layout units as the window's description gives them.
+    // Sizes the window; layout units as the window's description gives them. A titled design's
+    // size is the outer size of a window with a title bar and fixed borders (a dialog, a pop-up
+    // window): its client area is that size less the title bar and borders the descriptions were
+    // drawn with (kTitledChrome), whatever the desktop then draws around it. Any other design
+    // (a sheet, the frame, a control) takes the size as its client size. Response windows are
+    // titled designs; a pop-up window says so before it sets its design size.
     void setDesignSize(int width, int height);
+    void setTitledDesign(bool titled) { m_titledDesign = titled; }
     QSize designSize() const { return m_designSize; }
+    // The client area the design size leaves, in pixels.
+    QSize designClientSize() const;
+    // A title bar 18 pixels high and fixed borders 3 pixels wide at 96 dpi, in layout units.
+    static constexpr QSize kTitledChrome{27, 96};
 
     // How the window shows the first time: centred on its screen (top-level windows only),
     // maximised.
@@ -98,6 +108,7 @@ private:
     QSize m_designSize;
     QHash<QString, Handler> m_events;
     bool m_shown = false;
+    bool m_titledDesign = false;
     bool m_openCentered = false;
     bool m_openMaximized = false;
     int m_queued = 0;

@@ -36,3 +36,20 @@ insert into colname (colid, colnme) values ('qfx', '起付线');
 insert into colname (colid, colnme) values ('bxbl', '报销比例');
 insert into colname (colid, colnme) values ('ifxg', '允许修改');
 insert into colname (colid, colnme) values ('jsfs', '结算方式');
+
+-- Captions of the receipt columns the reports show, after the receipt form's own labels.
+insert into colname (colid, colnme) values ('xlh', '业务流水号');
+insert into colname (colid, colnme) values ('shbzh', '社会保障号');
+insert into colname (colid, colnme) values ('blh', '病历号');
+insert into colname (colid, colnme) values ('zyks', '科室');
+insert into colname (colid, colnme) values ('zyh', '住院号');
+insert into colname (colid, colnme) values ('rq', '日期');
+insert into colname (colid, colnme) values ('xm', '姓名');
+insert into colname (colid, colnme) values ('xb', '性别');
+insert into colname (colid, colnme) values ('zyrq', '住院日期');
+insert into colname (colid, colnme) values ('cyrq', '出院日期');
+insert into colname (colid, colnme) values ('ybje', '医保统筹');
+insert into colname (colid, colnme) values ('grje', '个人缴费');
+insert into colname (colid, colnme) values ('yjje', '已预收');
+insert into colname (colid, colnme) values ('bsje', '补收');
+insert into colname (colid, colnme) values ('sfy', '收费员');

@@ -3,6 +3,7 @@
 #include "core/frame_layout.h"
 #include "core/m_main.h"
 #include "core/quillon.h"
+#include "core/w_login.h"
 #include "core/w_logo.h"
 #include "core/w_main.h"
 #include "platform/browser/browser_pane.h"
@@ -13,8 +14,12 @@
 #include "platform/ui/window_registry.h"
 #include "program/windows.h"
 #include "queries/w_cxdy.h"
+#include "queries/w_cxtj.h"
+#include "receipt_admin/w_cxtj2.h"
 #include "receipt_admin/w_sjgl.h"
 #include "receipts/w_sj.h"
+#include "reference/w_dw.h"
+#include "reference/w_yh.h"
 #include "tests/support/database.h"
 #include "utility/globals.h"
 
@@ -26,7 +31,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +323,55 @@ TEST_F(FrameTest, StatusLineTitleAndClientAreaFitTheScreen)
     frame->menu->item(QStringLiteral("m_zhuxiao"))->trigger();
     EXPECT_EQ(frame->st_user->width(), platform::ui::unitsToPixelsX(718));
     EXPECT_EQ(frame->ole_bottom->x(), platform::ui::unitsToPixelsX(1728));
+}
+
+TEST_F(FrameTest, TheFrameOpensMaximisedAndRestoresToItsDesignSizeCentred)
+{
+    start();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isMaximized());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        frame->showNormal();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame->size(), platform::ui::unitsToPixels(QSize(3255, 2176)));  // 712 x 544
+        const QRect screen = frame->screen()->availableGeometry();
+        const QPoint off = frame->frameGeometry().center() - screen.center();
+        EXPECT_LE(std::abs(off.x()), 4) << off.x();
+        EXPECT_LE(std::abs(off.y()), 4) << off.y();
+        frame->showMaximized();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(DialogSizes, TheLoginAboutAndDialogWindowsAreAsLargeAsTheirDesignsOutside)
+{
+    platform::ui::FixedLayoutDpi dpi(96, 96);
+    platform::ui::ScriptedResponder nobody;
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        QSize design;
+    } cases[] = {
+        {"w_login", [] { return new w_login; }, {3182, 1856}},
+        {"w_logo", [] { return new w_logo; }, {3122, 1892}},
+        {"w_cxtj", [] { return new w_cxtj; }, {3013, 1996}},
+        {"w_cxtj2", [] { return new w_cxtj2; }, {3013, 1932}},
+        {"w_yh", [] { return new w_yh; }, {2825, 1712}},
+        {"w_dw", [] { return new w_dw; }, {2834, 1792}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> w(c.make());
+        // The title bar and borders of the design (6 x 24 pixels) lie outside the client area.
+        EXPECT_EQ(w->size(), platform::ui::unitsToPixels(c.design) - QSize(6, 24));
+        EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "a fixed size";
+    }
+    // The About box leaves as much room under its button as above its picture.
+    w_logo about;
+    const int above = about.p_1->geometry().top();
+    const int below = about.height() - about.cb_1->geometry().bottom() - 1;
+    EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
 }
 
 TEST_F(FrameTest, MenuItemsAndButtonsOpenTheSubsystemsSheets)

@@ -79,8 +79,8 @@ TEST(TooltipService, IdsRejectedAddsRemovalAndTracking)
     // Before any registration there is no window: the add is refused and uses up its id.
     EXPECT_EQ(tips.of_addtool(&a, QStringLiteral("无"), 0), -1);
     ASSERT_EQ(responder.boxes().size(), 1);
-    EXPECT_EQ(responder.boxes().at(0).title, QStringLiteral("Error"));
-    EXPECT_EQ(responder.boxes().at(0).text, QStringLiteral("Cannot register object in the toolwindow control!"));
+    EXPECT_EQ(responder.boxes().at(0).title, QStringLiteral("错误提示"));
+    EXPECT_EQ(responder.boxes().at(0).text, QStringLiteral("无法在提示窗口中登记对象！"));
     EXPECT_EQ(tips.of_getfont(), QFont());
     tips.of_settrack(&a, 1, true); // nothing to act on
 

@@ -4,6 +4,10 @@
 #include "news/u_ggmanger.h"
 #include "queries/w_cxdy.h"
 
+#include <QScrollBar>
+
+#include <algorithm>
+
 using namespace query_testing;
 
 namespace {
@@ -299,6 +303,76 @@ TEST_P(QuerySheetTest, TheItemReportShowsTheTickedItemsWithRowAndColumnTotals)
     EXPECT_EQ(w->dw_1->store().describe(QStringLiteral("DataWindow.Header.Height")), QStringLiteral("88"));
     EXPECT_EQ(w->dw_1->store().describe(QStringLiteral("DataWindow.Header.Color")), QString::number(gl_color));
     EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The captions the delivered table gives the receipt columns the reports show: those of the
+// settings lists, and for the others the receipt form's own labels.
+struct ReportCaption {
+    const char *column;
+    const char *caption;
+    bool formLabel;
+};
+const ReportCaption reportCaptions[] = {
+    {"xlh", "业务流水号", true},  {"ylzl", "收费类别", false}, {"shbzh", "社会保障号", true}, {"blh", "病历号", true},
+    {"zyks", "科室", true},       {"zyh", "住院号", true},     {"rq", "日期", true},           {"xm", "姓名", true},
+    {"xb", "性别", true},         {"lx", "就诊类型", false},   {"zyrq", "住院日期", true},     {"cyrq", "出院日期", true},
+    {"ybje", "医保统筹", true},   {"grje", "个人缴费", true},  {"jsfs", "结算方式", false},    {"yjje", "已预收", true},
+    {"bsje", "补收", true},       {"sfy", "收费员", true},     {"ys", "医生", false},
+};
+
+TEST_P(QuerySheetTest, AReportNewlyShownStartsAtItsFirstColumnAndHeadsItsColumnsInChinese)
+{
+    storeFixture();
+    exec(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values ('R2', '西药费', 30)"));
+    w_cxdy *w = openSheet();
+    const auto query = [&](bool items) {
+        responder.respond([items](QDialog &d) {
+            auto &dialog = static_cast<w_cxtj &>(d);
+            dialog.em_1->setText(day(-1));
+            dialog.em_2->setText(day(1));
+            if (items)
+                dialog.rb_9->click();
+            confirm(dialog);
+            return QVariant();
+        });
+        w->cb_4->click();
+        settle();
+    };
+    QScrollBar *across = w->dw_1->horizontalScrollBar();
+    for (const bool items : {false, true, false}) {
+        SCOPED_TRACE(items ? "the item report" : "the summary");
+        across->setValue(across->maximum());
+        ASSERT_GT(across->value(), 0) << "the report is wider than the sheet";
+        query(items);
+        EXPECT_EQ(across->value(), 0);
+        const auto &report = w->dw_1->store();
+        int headed = 0;
+        for (const ReportCaption &c : reportCaptions) {
+            const QString header = report.describe(QString::fromLatin1(c.column) + QStringLiteral("_t.text"));
+            if (header == QLatin1String("!"))
+                continue;  // the item report does without this column
+            ++headed;
+            EXPECT_EQ(header, QString::fromUtf8(c.caption)) << c.column;
+        }
+        EXPECT_EQ(headed, items ? 11 : 19);
+    }
+}
+
+TEST(ReportCaptions, TheReceiptColumnsAreCaptionedWithTheReceiptFormsOwnLabels)
+{
+    // The labels of the receipt form without their blanks: "姓    名" reads 姓名.
+    platform::dataview::DataStore form(QStringLiteral("d_sfsj"));
+    QStringList labels;
+    for (const auto &o : form.definition().objects)
+        if (o.kind == QLatin1String("text"))
+            labels << o.attrs.get(QStringLiteral("text")).remove(QLatin1Char(' '));
+    for (const ReportCaption &c : reportCaptions) {
+        if (!c.formLabel)
+            continue;
+        const QString caption = QString::fromUtf8(c.caption);
+        EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [&](const QString &l) { return l.contains(caption); }))
+            << c.column;
+    }
 }
 
 TEST_P(QuerySheetTest, ACancelledQueryKeepsTheReportAndExportBeforeAnyQueryDoesNothing)

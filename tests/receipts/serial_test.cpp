@@ -218,7 +218,7 @@ TEST_P(SerialTest, SequenceGrowsToSixDigitsAfterTheDaysNinetyNineThousandNineHun
     // A prefix of four bytes leaves no room for a sixth digit in the 15-byte key.
     got = receipts::uf_getxlh(tr, QStringLiteral("门诊"), aug5);
     EXPECT_FALSE(got.ok()) << got.xlh.toStdString();
-    EXPECT_TRUE(got.errorText.contains(QStringLiteral("门诊130805100000"))) << got.errorText.toStdString();
+    EXPECT_EQ(got.errorText, QStringLiteral("业务流水号门诊130805100000超过15个字节，前缀“门诊”太长。"));
 }
 
 TEST_P(SerialTest, FailingStatementGivesNoSerial)

@@ -164,8 +164,12 @@ TEST_P(PrintTest, FailedPrintIsReportedAndTheReceiptCanBePrintedAgain)
         QByteArray settings;
         QString reason;
     } cases[] = {
-        {"scheduler not running", "[Printer]\nServer=" + deadServer.toUtf8() + "\n", QStringLiteral("no print scheduler answers at ") + deadServer},
-        {"queue refusing jobs", "[Printer]\nQueue=quillon-closed\n", QStringLiteral("quillon-closed")},
+        {"scheduler not running", "[Printer]\nServer=" + deadServer.toUtf8() + "\n",
+         QStringLiteral("打印票据出错：打印服务（%1）没有应答：").arg(deadServer)},
+        {"queue refusing jobs", "[Printer]\nQueue=quillon-closed\n", QStringLiteral("打印票据出错：打印机“quillon-closed”")},
+        {"no such queue", "[Printer]\nQueue=quillon-nosuch\n", QStringLiteral("打印票据出错：没有打印机“quillon-nosuch”：")},
+        {"file that cannot be written", "[Printer]\nFile=" + printDir.filePath(QStringLiteral("nosuch/receipt.prn")).toUtf8() + "\n",
+         QStringLiteral("打印票据出错：无法打开文件%1：").arg(printDir.filePath(QStringLiteral("nosuch/receipt.prn")))},
     };
     long stored = 0;
     for (const auto &c : cases) {
@@ -179,7 +183,8 @@ TEST_P(PrintTest, FailedPrintIsReportedAndTheReceiptCanBePrintedAgain)
         const auto &failure = responder.boxes().last();
         EXPECT_EQ(failure.title, QStringLiteral("错误提示"));
         EXPECT_TRUE(failure.text.startsWith(QStringLiteral("打印票据出错："))) << failure.text.toStdString();
-        EXPECT_TRUE(failure.text.contains(c.reason)) << failure.text.toStdString();
+        // The program's own words are Chinese; what the print scheduler or the system said follows them.
+        EXPECT_TRUE(failure.text.startsWith(c.reason)) << failure.text.toStdString();
         EXPECT_TRUE(failure.text.endsWith(QStringLiteral("\n收据已保存，检查打印机后可再次打印。"))) << failure.text.toStdString();
         EXPECT_EQ(count(QStringLiteral("sfsj"), QStringLiteral("xlh = ?"), {serial}), 1);
         EXPECT_EQ(count(QStringLiteral("sfsj")), ++stored);

@@ -83,10 +83,10 @@ protected:
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         ASSERT_TRUE(db->createSchema(false)) << db->error().toStdString();
         auto &tr = db->tr();
-        // dwmc, dz, lxdh and czdh have delivered captions; xm gets one with both quote characters,
-        // the delivered row of bz loses its caption; ts has no row.
-        ASSERT_EQ(tr.execute(QStringLiteral("insert into colname (colid, colnme) values (?, ?)"),
-                             {QStringLiteral("xm"), QStringLiteral("病人'姓名\"~")}), 0)
+        // dwmc, dz, lxdh and czdh have delivered captions; xm's is replaced by one with both quote
+        // characters, the delivered row of bz loses its caption; ts has no row.
+        ASSERT_EQ(tr.execute(QStringLiteral("update colname set colnme = ? where colid = ?"),
+                             {QStringLiteral("病人'姓名\"~"), QStringLiteral("xm")}), 0)
             << tr.SQLErrText.toStdString();
         ASSERT_EQ(tr.execute(QStringLiteral("update colname set colnme = null where colid = ?"), {QStringLiteral("bz")}), 0)
             << tr.SQLErrText.toStdString();

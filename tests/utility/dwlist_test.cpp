@@ -118,7 +118,7 @@ TEST_P(ListStylingTest, RetrievedCrosstabStylesEveryItemColumn)
     }
     QSet<QString> items{prop(*v, QStringLiteral("je_t.Text")), prop(*v, QStringLiteral("je_1_t.Text"))};
     EXPECT_EQ(items, (QSet<QString>{QStringLiteral("西药费"), QStringLiteral("挂号费")})) << "item headers are no column names";
-    EXPECT_EQ(prop(*v, QStringLiteral("xlh_t.Text")), QStringLiteral("Xlh"));
+    EXPECT_EQ(prop(*v, QStringLiteral("xlh_t.Text")), QStringLiteral("业务流水号"));
     EXPECT_EQ(prop(*v, QStringLiteral("ylzl_t.Text")), QStringLiteral("收费类别"));
     EXPECT_EQ(prop(*v, QStringLiteral("DataWindow.Header[2].Height")), QStringLiteral("88"));
 }

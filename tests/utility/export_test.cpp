@@ -120,6 +120,27 @@ TEST_F(ExportTest, CaptionsThenRowsInGbkWithCrLf)
     EXPECT_EQ(responder.boxes()[0].buttons, platform::ui::Ok);
 }
 
+TEST_F(ExportTest, AmountsGoOutAsTheScreenShowsThemWithoutTheirBinaryRest)
+{
+    ASSERT_EQ(dw.setDataObject(QStringLiteral("d_reportsfsj2")), 1);
+    const long row = dw.store().insertRow(0);
+    dw.store().setItem(row, QStringLiteral("xlh"), QStringLiteral("26121400001"));
+    dw.store().setItem(row, QStringLiteral("ybje"), 100.27 + 1000.1);  // 1100.3700000000001 as a double
+    dw.store().setItem(row, QStringLiteral("grje"), 0.1 + 0.2);
+    dw.store().setItem(row, QStringLiteral("yjje"), 50.0);
+    const QString file = path(QStringLiteral("汇总.xls"));
+    responder.answerSave(file);
+    EXPECT_EQ(uf_setexceltitlecn(&dw), 0);
+    const QStringList lines = platform::text::fromGbk(readBytes(file)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2);
+    const QStringList names = lines[0].split(QLatin1Char('\t'));
+    const QStringList values = lines[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(values.size(), names.size());
+    const std::pair<const char *, const char *> amounts[] = {{"Ybje", "1100.37"}, {"Grje", "0.3"}, {"Yjje", "50"}};
+    for (const auto &[header, text] : amounts)
+        EXPECT_EQ(values.value(names.indexOf(QString::fromLatin1(header))), QString::fromLatin1(text)) << header;
+}
+
 TEST_F(ExportTest, EndingsWithoutAFurtherMessage)
 {
     // Cancelled dialog: nothing written, nothing asked.

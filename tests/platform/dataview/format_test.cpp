@@ -180,6 +180,27 @@ TEST(DisplayFormat, NullsGeneralFormAndMismatchedValues)
     EXPECT_EQ(tiny.toDouble(), 1e-7) << tiny.toStdString();
 }
 
+TEST(ExportText, NumbersGoOutAsTheShortestDecimalOfTheirFifteenSignificantDigits)
+{
+    const std::pair<QVariant, const char *> cases[] = {
+        {n(100.27 + 1000.1), "1100.37"},            // a sum's binary rest
+        {n(0.1 + 0.2), "0.3"},
+        {n(2.675), "2.675"},
+        {n(-0.5), "-0.5"},
+        {n(100), "100"},
+        {n(1.0 / 3), "0.333333333333333"},
+        {n(123456789012.34), "123456789012.34"},
+        {n(1e20), "100000000000000000000"},
+        {n(0.000001), "0.000001"},
+        {i(9223372036854775807LL), "9223372036854775807"},  // whole numbers keep every digit
+        {QVariant(QMetaType::fromType<double>()), ""},
+        {QStringLiteral("0.1000000000000000055"), "0.1000000000000000055"},  // text stays text
+        {QDate(2024, 5, 1), "2024-05-01"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(exportText(value), QString::fromUtf8(text)) << text;
+}
+
 TEST(DisplayFormat, DatesAndTimes)
 {
     const QDate date(2024, 5, 1);

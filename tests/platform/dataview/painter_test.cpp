@@ -238,6 +238,158 @@ TEST(TextCaptions, ASingleLineKeepsTheDescendersItsBoxIsTooShortFor)
     EXPECT_GT(ink(image, QRect(box.left(), box.bottom() + 1, box.width(), 6)), 0);
 }
 
+// --- how texts fit their boxes ------------------------------------------------------------------
+
+TEST(TextFit, ATextShowsWholeOnOneLineNarrowedALittleOrWrappedToTheLinesThatFit)
+{
+    // Latin half an em (6 px) and ideographs a whole em (12 px) wide, as in the windows' 9-point face.
+    QFont f(QStringLiteral("Noto Sans Mono CJK SC"));
+    f.setPixelSize(12);
+    const QFontMetricsF metrics(f);
+    ASSERT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("0")), 6);
+    const qreal line = metrics.height();
+    struct Case {
+        const char *what;
+        QString text;
+        QSizeF box;
+        TextFit::Kind kind;
+        qreal scale;
+        int lines;
+    } cases[] = {
+        {"fits its width", QStringLiteral("26121400001"), {66, 14}, TextFit::OneLine, 1, 1},
+        {"a little too wide, one line high: narrowed", QStringLiteral("330106198501234567"), {98, 14}, TextFit::Narrowed,
+         98.0 / 108, 1},
+        {"narrowed as far as it goes", QStringLiteral("330106198501234567"), {108 * kNarrowestText, 14}, TextFit::Narrowed,
+         kNarrowestText, 1},
+        {"too wide to narrow: the first line whole", QStringLiteral("就诊类型"), {33, 14}, TextFit::Wrapped, 1, 1},
+        {"a box two lines high wraps rather than narrows", QStringLiteral("药事服务费"), {58, 2 * line + 1}, TextFit::Wrapped,
+         1, 2},
+        {"line breaks of its own", QStringLiteral("备\n注"), {20, 3 * line}, TextFit::Wrapped, 1, 3},
+        {"a box lower than a line still shows the first", QStringLiteral("就诊类型"), {24, 8}, TextFit::Wrapped, 1, 1},
+    };
+    for (const Case &c : cases) {
+        const TextFit fit = fitText(metrics, c.box, c.text);
+        EXPECT_EQ(fit.kind, c.kind) << c.what;
+        EXPECT_NEAR(fit.scale, c.scale, 1e-9) << c.what;
+        EXPECT_EQ(fit.lines, c.lines) << c.what;
+    }
+}
+
+TEST(TextFit, ValuesKeepAPixelInsideTheirBoxAndClearOfABorder)
+{
+    FixedLayoutDpi dpi(96, 96);
+    DataStore grid(QStringLiteral("d_listbxbl"));
+    grid.insertRow(0);
+    DataStore form(QStringLiteral("d_edityh"));
+    form.insertRow(0);
+    ASSERT_EQ(form.modify(QStringLiteral("yhmc.Border=2")), QString());
+    PaintOptions options;
+    struct Case {
+        const char *what;
+        const DataStore &store;
+        const char *object;
+        qreal inset;
+    } cases[] = {
+        {"a grid's value keeps off the rules on either side", grid, "bxbl", 1},
+        {"a boxed field's value keeps clear of its border", form, "yhmc", 3},
+    };
+    for (const Case &c : cases) {
+        const ViewDef &def = c.store.definition();
+        const ObjectDef &o = def.objects[def.objectIndex(QString::fromLatin1(c.object))];
+        const QRectF box = objectRect(c.store, options, QString::fromLatin1(c.object), 1);
+        const QRectF area = valueArea(c.store, ViewGeometry(def, 96, 96), o, box, 1);
+        EXPECT_EQ(area, box.adjusted(c.inset, 0, -c.inset, 0)) << c.what;
+    }
+}
+
+// --- pictures beneath texts ----------------------------------------------------------------------
+
+namespace {
+
+// Pixels of the rectangle in the text colour (black) and in the pictures' colour (red).
+int blackIn(const QImage &image, const QRect &r)
+{
+    int n = 0;
+    const QRect area = r.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80;
+        }
+    return n;
+}
+
+int redIn(const QImage &image, const QRect &r)
+{
+    int n = 0;
+    const QRect area = r.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    return n;
+}
+
+// An opaque red picture under the given name, found through an added picture folder.
+class RedPicture {
+public:
+    explicit RedPicture(const QString &name, const char *format)
+    {
+        QImage red(120, 80, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        m_saved = m_folder.isValid() && red.save(m_folder.filePath(name), format);
+        platform::os::addPictureFolder(m_folder.path());
+    }
+    ~RedPicture() { platform::os::removePictureFolder(m_folder.path()); }
+    bool saved() const { return m_saved; }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_saved = false;
+};
+
+} // namespace
+
+TEST(PictureLayers, PicturesLieBeneathTheTextsAndFieldsOverThemWhereverTheyAreListed)
+{
+    FixedLayoutDpi dpi(96, 96);
+    addViewSearchPath(fixtures);
+    RedPicture picture(QStringLiteral("solid.png"), "PNG");
+    ASSERT_TRUE(picture.saved());
+    DataStore store(QStringLiteral("t_layers"));
+    const long row = store.insertRow(0);
+    store.setItem(row, QStringLiteral("val"), QStringLiteral("██████"));
+    const QImage image = render(store, QSize(400, 150));
+    PaintOptions options;
+    for (const char *object : {"val", "label"}) {
+        const QRect box = objectRect(store, options, QString::fromLatin1(object), row).toRect();
+        EXPECT_GT(redIn(image, box), 0) << object;    // the picture lies there
+        EXPECT_GT(blackIn(image, box), 0) << object;  // and the text over it
+    }
+}
+
+TEST(PictureLayers, TheVoidStampLiesBeneathTheReceiptsDateAndItsLabels)
+{
+    FixedLayoutDpi dpi(96, 96);
+    RedPicture stamp(QStringLiteral("作废斜红.bmp"), "BMP");
+    ASSERT_TRUE(stamp.saved());
+    DataStore form(QStringLiteral("d_sfsj"));
+    const long row = form.insertRow(0);
+    form.setItem(row, QStringLiteral("zf"), QStringLiteral("是"));
+    form.setItem(row, QStringLiteral("rq"), QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    form.setItem(row, QStringLiteral("cyrq"), QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    const QImage image = render(form, QSize(820, 600));
+    PaintOptions options;
+    const QRect place = objectRect(form, options, QStringLiteral("p_4"), row).toRect();
+    for (const char *object : {"rq", "t_8", "t_12"}) {
+        const QRect under = objectRect(form, options, QString::fromLatin1(object), row).toRect().intersected(place);
+        ASSERT_FALSE(under.isEmpty()) << object;
+        EXPECT_GT(redIn(image, under), 0) << object;
+        EXPECT_GT(blackIn(image, under), 0) << object;
+    }
+}
+
 // --- typed words of a definition -----------------------------------------------------------------
 
 TEST(TypedDefinition, EditStylesKindsAndBandsFollowTheirTexts)

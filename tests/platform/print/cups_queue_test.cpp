@@ -81,7 +81,7 @@ TEST_F(CupsQueueTest, RefusedJobsFailWithTheReason)
         {PrintTarget::queue(cups_testing::kClosedQueue), true, QStringLiteral("quillon-closed")},
         {PrintTarget::queue(QStringLiteral("quillon-no-such-queue")), false, QStringLiteral("quillon-no-such-queue")},
         {PrintTarget::queue(QString(), deadServer), false, deadServer},
-        {PrintTarget::queue(cups_testing::kQueue, deadServer), false, QStringLiteral("no print scheduler answers")},
+        {PrintTarget::queue(cups_testing::kQueue, deadServer), false, QStringLiteral("没有应答")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.target.name.toStdString() + " @ " + c.target.server.toStdString());

@@ -60,7 +60,7 @@ TEST(SystemError, EachKindOfExceptionGetsItsOwnNumber)
         {"overflow_error", [] { throw std::overflow_error("big"); }, ErrorRuntime, QStringLiteral("big")},
         {"bad_cast", [] { throw std::bad_cast(); }, ErrorStandard, QStringLiteral("std::bad_cast")},
         {"QString", [] { throw QStringLiteral("文字"); }, ErrorUnknown, QStringLiteral("文字")},
-        {"int", [] { throw 7; }, ErrorUnknown, QStringLiteral("unknown exception")},
+        {"int", [] { throw 7; }, ErrorUnknown, QStringLiteral("未知的异常")},
     };
     SystemErrorLog errors;
     for (const Case &c : cases) {

@@ -1,4 +1,5 @@
 #include "platform/ui/dialogs.h"
+#include "platform/ui/response_window.h"
 #include "platform/ui/scripted_responder.h"
 #include "platform/ui/system_error.h"
 #include "platform/ui/units.h"
@@ -206,4 +207,23 @@ TEST(WindowLifecycle, DesignSizeSetsTheClientSizeInPixels)
     EXPECT_EQ(w.size(), QSize(696, 464));
     EXPECT_EQ(w.sizeHint(), QSize(696, 464));
     EXPECT_EQ(w.objectName(), QStringLiteral("w_sized"));
+}
+
+TEST(WindowLifecycle, ATitledDesignSizeIsTheOuterSizeTitleBarAndBordersIncluded)
+{
+    FixedLayoutDpi dpi(96, 96);
+    Window popup(QStringLiteral("w_popup"));
+    popup.setTitledDesign(true);
+    popup.setDesignSize(3182, 1856);
+    ResponseWindow dialog(QStringLiteral("w_dialog"));
+    dialog.setDesignSize(3182, 1856);
+    // 696 x 464 outside; inside, 6 pixels less across for the borders and 24 less down for
+    // the title bar and borders.
+    for (WindowCore *w : {static_cast<WindowCore *>(&popup), static_cast<WindowCore *>(&dialog)}) {
+        SCOPED_TRACE(w->name().toStdString());
+        EXPECT_EQ(w->designSize(), QSize(3182, 1856));
+        EXPECT_EQ(w->designClientSize(), QSize(690, 440));
+        EXPECT_EQ(w->widget()->size(), QSize(690, 440));
+    }
+    EXPECT_EQ(popup.sizeHint(), QSize(690, 440));
 }
