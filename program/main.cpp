@@ -3,6 +3,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/command_line.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/termination.h"
 #include "program/windows.h"
 
 int main(int argc, char **argv)
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     if (!commandLine.read(app.arguments()))
         return platform::ui::CommandLine::UsageError;
     QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
+    platform::ui::haltOnTerminationRequest();
     platform::ui::installFontSubstitutions();
     registerProgramWindows();
     quillonOpen();

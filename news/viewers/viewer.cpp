@@ -4,6 +4,7 @@
 #include "platform/browser/browser_pane.h"
 #include "platform/ui/command_line.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/termination.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,7 @@ int runViewer(int argc, char **argv, const ViewerLook &look)
         return platform::ui::CommandLine::UsageError;
     // Its windows belong to the program's desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
+    platform::ui::haltOnTerminationRequest();
     platform::ui::installFontSubstitutions();
     const QString address = commandLine.parser().positionalArguments().value(0);
     // An address the pane refuses leaves it blank, as an empty one does.
