@@ -2,12 +2,31 @@
 
 #include "core/settings.h"
 #include "core/w_main.h"
+#include "platform/os/files.h"
+#include "platform/os/program_files.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/system_error.h"
 #include "utility/gf_apperror.h"
 #include "utility/globals.h"
 
 #include <QDir>
+
+namespace {
+
+// A local page: the data folder's html/ first, as the program has always looked; then the pages
+// the program was delivered with, so that an installed program started from any folder shows
+// them. When neither has it, the data folder's path stays (the pane stays blank, the manual
+// cannot open).
+QString localPage(const QString &name)
+{
+    const QString own = as_currentpath + QStringLiteral("/html/") + name;
+    if (platform::os::fileExists(own))
+        return own;
+    const QString delivered = platform::os::findProgramFile(QStringLiteral("html/") + name);
+    return delivered.isEmpty() ? own : delivered;
+}
+
+} // namespace
 
 w_main *quillonOpen()
 {
@@ -16,9 +35,9 @@ w_main *quillonOpen()
     sqlca.DBParm = QStringLiteral("ConnectString='DSN=Quillon'");
     as_currentpath = QDir::currentPath();
     mrwz_web = core::webSiteRoot();
-    mrwz_title = as_currentpath + QStringLiteral("/html/title.html");
-    mrwz_bottom = as_currentpath + QStringLiteral("/html/bottom.html");
-    mrwz_help = as_currentpath + QStringLiteral("/html/help.html");
+    mrwz_title = localPage(QStringLiteral("title.html"));
+    mrwz_bottom = localPage(QStringLiteral("bottom.html"));
+    mrwz_help = localPage(QStringLiteral("help.html"));
     // Without a configured root the two web pages have no address, and their items open nothing.
     mrwz_update = mrwz_web.trimmed().isEmpty() ? QString() : mrwz_web + QStringLiteral("/cpfw/rjcp/2.html");
     mrwz_rjdz = mrwz_web.trimmed().isEmpty() ? QString() : mrwz_web + QStringLiteral("/cpfw/jsfw/17.html");

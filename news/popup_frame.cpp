@@ -4,14 +4,13 @@
 #include "effects/u_statictext.h"
 #include "effects/uo_pcibuttonmin2.h"
 #include "platform/browser/browser_pane.h"
-#include "platform/os/pictures.h"
+#include "platform/os/program_files.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "platform/win/capture.h"
 #include "platform/win/messages.h"
 #include "platform/win/picture.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -53,8 +52,6 @@ PopupFrame::PopupFrame(const PopupSettings &settings, const QString &parameter)
 {
     setWindowTitle(settings.title);
     setDesignSize(settings.designSize.width(), settings.designSize.height());
-    // The pictures are delivered beside the program, wherever it is started from.
-    platform::os::addPictureFolder(QCoreApplication::applicationDirPath());
     createControls();
     setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
 }
@@ -184,7 +181,7 @@ void PopupFrame::open()
     place();
     uo_showtitlebar = std::make_unique<nvo_showtitlebar>();
     uo_drawroundrectwin = std::make_unique<nvo_drawroundrectwin>();
-    const QString artwork = platform::os::findBesideProgram(m_settings.artwork);
+    const QString artwork = platform::os::findProgramFile(m_settings.artwork);
     il_bgbmp = artwork.isEmpty() ? QPixmap() : QPixmap(artwork);
     il_bgbmp_width = quint32(il_bgbmp.width());
     il_bgbmp_height = quint32(il_bgbmp.height());

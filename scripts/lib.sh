@@ -16,8 +16,9 @@ BUILD_PACKAGES=(
   libgtest-dev libgmock-dev
 )
 
-# What the test run needs beyond the build: a PostgreSQL server and a print scheduler of its own.
-TEST_PACKAGES=(postgresql cups-daemon cups-client)
+# What the test run needs beyond the build: a PostgreSQL server and a print scheduler of its own;
+# strace and desktop-file-validate look at the installed programs (tests/install).
+TEST_PACKAGES=(postgresql cups-daemon cups-client strace desktop-file-utils)
 
 # The fuzz targets under libFuzzer (scripts/fuzz): clang with its sanitizer and fuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -2,7 +2,9 @@
 
 #include "news/popups.h"
 #include "platform/browser/browser_pane.h"
+#include "platform/ui/command_line.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/termination.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,10 +39,21 @@ int runViewer(int argc, char **argv, const ViewerLook &look)
     if (!record.isEmpty())
         return recordArguments(record, argc, argv, look.program);
 
+    platform::ui::CommandLine commandLine(QString::fromLatin1(look.program), QString::fromUtf8(look.description));
+    commandLine.addPositionalArgument(QStringLiteral("address"), QStringLiteral("The web address to show."),
+                                      QStringLiteral("[address]"));
+    commandLine.leaveToWebEngine();
+    if (const auto answered = commandLine.answerInformationRequest(argc, argv))
+        return *answered;
     platform::browser::prepareWebEngine();
     QApplication app(argc, argv);
+    if (!commandLine.read(app.arguments()))
+        return platform::ui::CommandLine::UsageError;
+    // Its windows belong to the program's desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
+    platform::ui::haltOnTerminationRequest();
     platform::ui::installFontSubstitutions();
-    const QString address = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString address = commandLine.parser().positionalArguments().value(0);
     // An address the pane refuses leaves it blank, as an empty one does.
     if (!news::openNewsPopup(QString::fromLatin1(look.popup), address))
         return 1;

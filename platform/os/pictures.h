@@ -7,17 +7,14 @@
 namespace platform::os {
 
 // Where a named picture is looked for, in this order: the current directory (the program's
-// data folder), its images/ and resources/images/ folders, then the folders added below. A
-// backslash in a name separates folders, and letter case is ignored as on the system the names
-// were written for. Returns the file's absolute path, or an empty string when none exists.
+// data folder), its images/ and resources/images/ folders, then the pictures delivered with the
+// program (images/ and the folder itself, for each of programFolders() in program_files.h), then
+// the folders added below. A backslash in a name separates folders, and letter case is ignored as
+// on the system the names were written for. Returns the file's absolute path, or an empty string
+// when none exists.
 QString findPicture(const QString &name);
 // A further folder to look in, after the standard ones (tests, tools run outside the data folder).
 void addPictureFolder(const QString &folder);
 void removePictureFolder(const QString &folder);
-
-// A file delivered beside the program ("resource\zixun.BMP"): looked up in the program's own
-// folder, whatever the current directory, with backslashes as folder separators and letter case
-// ignored. Returns the file's absolute path, or an empty string when none exists.
-QString findBesideProgram(const QString &name);
 
 } // namespace platform::os

@@ -1,4 +1,4 @@
-#include "platform/os/pictures.h"
+#include "platform/os/program_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,13 +25,13 @@ TEST(PopupArtwork, EveryPictureThePopupsNameLiesBesideTheProgramsAtItsSize)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(QDir::rootPath());  // the current folder plays no part
     for (const Case &c : cases) {
-        const QString path = platform::os::findBesideProgram(QString::fromLatin1(c.name));
+        const QString path = platform::os::findProgramFile(QString::fromLatin1(c.name));
         ASSERT_FALSE(path.isEmpty()) << c.name;
         EXPECT_EQ(QFileInfo(path).absolutePath(),
                   QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resource")));
         EXPECT_EQ(QImage(path).size(), c.size) << c.name;
     }
     for (const char *missing : {"resource\\nothing.bmp", "zixun.bmp", "", "..\\bin\\resource\\min.bmp"})
-        EXPECT_TRUE(platform::os::findBesideProgram(QString::fromLatin1(missing)).isEmpty()) << missing;
+        EXPECT_TRUE(platform::os::findProgramFile(QString::fromLatin1(missing)).isEmpty()) << missing;
     QDir::setCurrent(previous);
 }

@@ -3,7 +3,7 @@
 #include "effects/u_statictext.h"
 #include "effects/uo_pcibuttonmin2.h"
 #include "platform/browser/browser_pane.h"
-#include "platform/os/pictures.h"
+#include "platform/os/program_files.h"
 #include "platform/ui/scripted_responder.h"
 #include "platform/ui/system_error.h"
 #include "platform/ui/units.h"
@@ -357,7 +357,7 @@ TEST_F(Popups, TheArtworkIsPaintedOverTheWindowOnlyWhileItShows)
     ASSERT_FALSE(w->il_bgbmp.isNull());
     EXPECT_EQ(w->il_bgbmp_width, 594u);
     EXPECT_EQ(w->il_bgbmp_height, 427u);
-    const QImage artwork = QImage(platform::os::findBesideProgram(QStringLiteral("resource\\zixun.BMP")))
+    const QImage artwork = QImage(platform::os::findProgramFile(QStringLiteral("resource\\zixun.BMP")))
                                .convertToFormat(QImage::Format_RGB32);
     QImage shown(w->size(), QImage::Format_RGB32);
     w->render(&shown);

@@ -1,11 +1,13 @@
 #include "platform/os/files.h"
 #include "platform/os/ini.h"
 #include "platform/os/installation_settings.h"
+#include "platform/os/program_files.h"
 #include "platform/os/programs.h"
 #include "platform/text/gbk.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -456,4 +458,60 @@ TEST_F(OsFiles, InstallationSettingsKeepValuesExactlyAsWritten)
     const InstallationSettings missing(path(u("missing.ini")));
     EXPECT_FALSE(missing.isLoaded());
     EXPECT_EQ(missing.value(u("Database"), u("Password"), u("d")), u("d"));
+}
+
+// The build tree holds the delivered files as an installation does: the pop-ups' pictures beside
+// the programs, the database scripts in the share folder found from the programs' place.
+TEST(ProgramFiles, AreFoundBesideTheProgramFirstThenInTheShareFolder)
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    const QStringList folders = programFolders();
+    ASSERT_EQ(folders.size(), 2) << folders.join(u(", ")).toStdString();
+    EXPECT_EQ(folders[0], own);
+    const QString share = folders[1];
+    EXPECT_NE(share, own);
+
+    // One name in both folders, one only in the share folder; removed again whatever happens.
+    const QString both = u("program-files-test-%1").arg(QCoreApplication::applicationPid());
+    struct Remove {
+        QStringList dirs;
+        ~Remove()
+        {
+            for (const QString &d : dirs)
+                QDir(d).removeRecursively();
+        }
+    } remove{{QDir(own).filePath(both), QDir(share).filePath(both)}};
+    for (const QString &dir : remove.dirs)
+        ASSERT_TRUE(QDir().mkpath(dir));
+    for (const QString &file : {QDir(own).filePath(both + u("/Same.txt")), QDir(share).filePath(both + u("/same.txt")),
+                                QDir(share).filePath(both + u("/only shared.txt"))}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    struct Case {
+        QString name;
+        QString file;    // what findProgramFile gives
+        QString folder;  // what findProgramFolder gives
+    };
+    const Case cases[] = {
+        {both + u("/same.txt"), QDir(own).filePath(both + u("/Same.txt")), QString()},
+        {both + u("\\ONLY SHARED.TXT"), QDir(share).filePath(both + u("/only shared.txt")), QString()},
+        {u("resource\\Min.BMP"), QDir(own).filePath(u("resource/min.bmp")), QString()},
+        {u("db/schema.sql"), QDir(share).filePath(u("db/schema.sql")), QString()},
+        {u("DB"), QString(), QDir(share).filePath(u("db"))},
+        {both, QString(), QDir(own).filePath(both)},
+        // Nothing outside the folders, and nothing that is not there.
+        {u("../bin/resource/min.bmp"), QString(), QString()},
+        {u("..\\") + QFileInfo(own).fileName() + u("\\resource\\min.bmp"), QString(), QString()},
+        {QDir(own).filePath(u("resource/min.bmp")), QString(), QString()},
+        {u("\\etc\\passwd"), QString(), QString()},
+        {u("db/nothing.sql"), QString(), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(findProgramFile(c.name), c.file);
+        EXPECT_EQ(findProgramFolder(c.name), c.folder);
+    }
 }

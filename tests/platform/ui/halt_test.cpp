@@ -1,12 +1,16 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/halt.h"
 #include "platform/ui/scripted_responder.h"
+#include "platform/ui/termination.h"
 #include "platform/ui/window.h"
 
 #include "ui_test_support.h"
 
 #include <QMdiArea>
 #include <QPointer>
+#include <QTest>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,30 @@ TEST(Halt, RecordersNestAndPutBackTheHandlerTheyReplaced)
     haltClose(2);
     ASSERT_EQ(outer.requests().size(), 1);
     EXPECT_EQ(outer.requests()[0].kind, HaltKind::Close);
+}
+
+TEST(Halt, ARequestToTerminateFromOutsideClosesTheProgramWithCodeZero)
+{
+    // Started in the background, the test has SIGINT ignored, and then it must stay ignored.
+    struct sigaction interrupt {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &interrupt), 0);
+    const bool interruptIgnored = interrupt.sa_handler == SIG_IGN;
+    haltOnTerminationRequest();
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        HaltRecorder recorder;
+        ASSERT_EQ(::raise(signal), 0);
+        if (signal == SIGINT && interruptIgnored) {
+            QTest::qWait(300);
+            EXPECT_TRUE(recorder.requests().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.requests().isEmpty(); }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(recorder.requests().size(), 1) << "one request, one halt";
+        EXPECT_EQ(recorder.requests()[0].kind, HaltKind::Close);
+        EXPECT_EQ(recorder.requests()[0].code, 0);
+    }
 }
 
 TEST(Halt, CloseHandlingRunsEveryWindowsCloseEventAndNothingMayRefuse)

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# The installation as a user gets it. `cmake --install` puts everything into a fresh prefix; then,
+# in a mount namespace of the test's own where an empty tmpfs covers the build tree and the source
+# tree, the installed programs run from another folder (the data folder): quillon-dbinit creates
+# a SQLite database through a data source the test defines, and the program and a news viewer
+# start, open their pictures and pages from the prefix, and quit cleanly on SIGTERM. strace shows
+# which files they opened.
+#   installed_program_test.sh BUILD_DIR SOURCE_DIR ODBC_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+odbc=$3
+failures=0
+fail() {
+  printf 'FAILED: %s\n' "$*" >&2
+  failures=$((failures + 1))
+}
+
+work=$(mktemp -d /tmp/quillon-installed.XXXXXX)
+# QUILLON_KEEP_INSTALLED=1 keeps the folder (prefix, traces, output) to look into.
+if [ -n "${QUILLON_KEEP_INSTALLED:-}" ]; then
+  echo "keeping $work" >&2
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log" >&2; exit 1; }
+
+# --- What goes where. ---
+for program in quillon quillon-dbinit quillon-render zixun zixunright; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
+done
+[ ! -e "$prefix/bin/quillon-icons" ] || fail "the build's icon tool was installed"
+libdir=$(dirname "$(find "$prefix" -name libplatform.so -print -quit)")
+[ "$(basename "$libdir")" = quillon ] || fail "the private libraries are not in a folder of their own: $libdir"
+for lib in platform_base dataview platform interface zentor; do
+  [ -f "$libdir/lib$lib.so" ] || fail "lib$lib.so is not installed"
+done
+share=$prefix/share/quillon
+for file in db/schema.sql db/seed.sql db/views.sql db/demo.sql html/title.html html/bottom.html html/help.html \
+  images/xtdl.bmp images/bback2.bmp images/Quillon.ico images/login.jpg resource/zixun.bmp resource/min.bmp; do
+  [ -f "$share/$file" ] || fail "share/quillon/$file is not installed"
+done
+[ ! -e "$share/images/resource" ] || fail "the pop-ups' pictures are installed twice"
+desktop=$prefix/share/applications/quillon.desktop
+[ -f "$desktop" ] || fail "the desktop entry is not installed"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+fi
+grep -qx 'Icon=quillon' "$desktop" || fail "the desktop entry names another icon"
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/quillon.png
+  if [ ! -f "$icon" ]; then
+    fail "no ${size}x${size} icon"
+    continue
+  fi
+  # A PNG's width and height are the big-endian words at bytes 16 and 20.
+  # shellcheck disable=SC2207
+  header=($(od -An -tu1 -N24 "$icon"))
+  width=$(( (header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19] ))
+  height=$(( (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23] ))
+  [ "${header[1]}${header[2]}${header[3]}" = 807871 ] || fail "the ${size}x${size} icon is no PNG"
+  [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "the ${size}x${size} icon is ${width}x${height}"
+done
+for program in quillon quillon-dbinit zixun; do
+  runpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  case $runpath in
+    '$ORIGIN/'*) ;;
+    *) fail "bin/$program finds its libraries through '$runpath'" ;;
+  esac
+done
+
+# --- The installed programs, with the build and source trees out of reach. ---
+mkdir -p "$work/data" "$work/odbc" "$work/home" "$work/runtime" "$work/elsewhere"
+chmod 700 "$work/runtime"
+cp "$odbc/odbcinst.ini" "$work/odbc/odbcinst.ini"
+cat >"$work/odbc/odbc.ini" <<INI
+[Quillon]
+Driver=SQLite3
+Database=$work/data/quillon.db
+INI
+printf '[Option]\r\nbs=MZ\r\n' >"$work/data/Quillon.ini"
+# A page of the data folder's own is shown instead of the delivered one.
+mkdir -p "$work/data/html"
+printf '<html><body>own bottom page</body></html>\n' >"$work/data/html/bottom.html"
+: >"$work/settings.ini"
+# A sanitized build reads its leak suppressions from the source tree, which is about to vanish.
+if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]*) ]]; then
+  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
+  LSAN_OPTIONS=${LSAN_OPTIONS/${BASH_REMATCH[1]}/$work/lsan.supp}
+fi
+touch "$work/installed"
+
+cat >"$work/inside.sh" <<'INSIDE'
+set -euo pipefail
+failures=0
+fail() {
+  printf 'FAILED: %s\n' "$*" >&2
+  failures=$((failures + 1))
+}
+# The build tree may lie inside the source tree: cover it first.
+mount -t tmpfs -o size=1m,mode=755 quillon-out-of-reach "$build"
+[ "$build" = "$source" ] || mount -t tmpfs -o size=1m,mode=755 quillon-out-of-reach "$source"
+if [ -e "$build/CMakeCache.txt" ] || [ -e "$source/CMakeLists.txt" ]; then
+  echo "the build or source tree is still in reach" >&2
+  exit 1
+fi
+
+# What every program sees: no display, nothing of the test run's environment.
+run() {
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
+    ODBCSYSINI="$work/odbc" QUILLON_SETTINGS="$work/settings.ini" \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+    ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$@"
+}
+
+cd "$work/elsewhere"
+for program in quillon quillon-dbinit zixun zixunright; do
+  run "$prefix/bin/$program" --version >version.out 2>&1 || fail "$program --version failed: $(cat version.out)"
+  grep -q "^$program [0-9]" version.out || fail "$program --version said: $(cat version.out)"
+  run "$prefix/bin/$program" --help >help.out 2>&1 || fail "$program --help failed: $(cat help.out)"
+  grep -q "^Usage: .*$program" help.out || fail "$program --help said: $(cat help.out)"
+done
+
+cd "$work/data"
+if run "$prefix/bin/quillon-dbinit" --connect DSN=Quillon --demo >dbinit.out 2>&1; then
+  grep -q 'database created with the demo rows' dbinit.out || fail "quillon-dbinit said: $(cat dbinit.out)"
+else
+  fail "quillon-dbinit failed: $(cat dbinit.out)"
+fi
+[ "$(sqlite3 quillon.db 'select count(*) from dw')" = 1 ] || fail "the database has no unit row"
+run "$prefix/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >dbinit.out 2>&1 || fail "quillon-dbinit --if-missing failed: $(cat dbinit.out)"
+grep -q 'already exists' dbinit.out || fail "quillon-dbinit --if-missing said: $(cat dbinit.out)"
+rm -f dbinit.out
+
+# Starts a program under strace, waits until it has opened every file named, then asks it to
+# terminate; true when it did all that and ended with exit code 0.
+#   start_and_quit NAME TIMEOUT FILE... -- PROGRAM ARGUMENTS...
+start_and_quit() {
+  local name=$1 timeout=$2 trace=$work/$1.trace
+  shift 2
+  local wanted=()
+  while [ "$1" != -- ]; do wanted+=("$1"); shift; done
+  shift
+  # The program's own process id: the shell's, which exec hands on.
+  # One trace file per process (-ff): each call on one line, never interleaved with another's.
+  run strace -ff --seccomp-bpf -qq -e trace=%file -e signal=none -o "$trace" \
+    sh -c 'echo $$ >"$0"; exec "$@"' "$work/$name.pid" "$@" >"$work/$name.out" 2>&1 &
+  local tracer=$! pid= missing file i
+  for ((i = 0; i < timeout * 5; i++)); do
+    [ -z "$pid" ] && [ -s "$work/$name.pid" ] && pid=$(cat "$work/$name.pid")
+    missing=
+    for file in "${wanted[@]}"; do
+      grep -qhE "^open(at)?\(.*\"$file\", .*\) = [0-9]+$" "$trace".* 2>/dev/null || { missing=$file; break; }
+    done
+    [ -z "$missing" ] && break
+    kill -0 "$tracer" 2>/dev/null || break
+    sleep 0.2
+  done
+  [ -z "$missing" ] || fail "$name did not open $missing"
+  [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true
+  local status=0
+  for ((i = 0; i < 300; i++)); do
+    kill -0 "$tracer" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$tracer" 2>/dev/null; then
+    fail "$name did not end after SIGTERM"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$tracer" || status=$?
+  [ "$status" = 0 ] || fail "$name ended with status $status: $(tail -n 20 "$work/$name.out")"
+  # Nothing it looked for lies where the build or the sources were.
+  local strays
+  strays=$(grep -hF -e "\"$build" -e "\"$source" "$trace".* | head -n 5 || true)
+  [ -z "$strays" ] || fail "$name looked into the build or source tree: $strays"
+}
+
+start_and_quit quillon 180 "$prefix/share/quillon/images/xtdl.bmp" "$prefix/share/quillon/images/bback2.bmp" \
+  "$prefix/share/quillon/html/title.html" "$work/data/html/bottom.html" "Quillon.ini" -- \
+  env QT_QPA_PLATFORM=offscreen "$prefix/bin/quillon"
+if grep -qhF "\"$prefix/share/quillon/html/bottom.html\"" "$work/quillon.trace".*; then
+  fail "quillon looked for the delivered bottom page although the data folder has its own"
+fi
+start_and_quit zixun 120 "$prefix/share/quillon/resource/zixun.bmp" "$prefix/share/quillon/resource/min.bmp" -- \
+  env QT_QPA_PLATFORM=offscreen "$prefix/bin/zixun" ""
+exit "$failures"
+INSIDE
+
+# The test runs as root; anyone else maps themselves to root in a user namespace for the mounts.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
+export build source prefix work
+export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+inside=0
+unshare "${as_root[@]}" --mount --propagation private bash "$work/inside.sh" || inside=$?
+failures=$((failures + inside))
+
+# The working data stayed in the data folder: nothing was written into the installation.
+written=$(find "$prefix" -newer "$work/installed" -print | head -n 5)
+[ -z "$written" ] || fail "the programs wrote into the installation: $written"
+[ -f "$work/data/quillon.db" ] || fail "the database is not in the data folder"
+
+if ((failures)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "installed programs: all checks passed"

@@ -1,0 +1,117 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+// The programs' command lines, as a user types them: the programs are run for real.
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    bool crashed = false;
+    QString out, err;
+};
+
+// Runs one of the programs built beside the tests. Without a display unless one is given: help
+// and version must not need one.
+Outcome run(const QString &program, const QStringList &arguments, const QString &platform = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QDir(QCoreApplication::applicationDirPath()).filePath(program), arguments);
+    Outcome result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("did not end");
+        return result;
+    }
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+const QStringList programs = {QStringLiteral("quillon"), QStringLiteral("quillon-dbinit"), QStringLiteral("zixun"),
+                              QStringLiteral("zixunright")};
+
+} // namespace
+
+TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
+{
+    // What each program's help must name besides the standard options.
+    const QMap<QString, QStringList> own = {
+        {QStringLiteral("quillon"), {QStringLiteral("data folder")}},
+        {QStringLiteral("quillon-dbinit"),
+         {QStringLiteral("--connect <connection>"), QStringLiteral("--demo"), QStringLiteral("--if-missing"),
+          QStringLiteral("--scripts <folder>"), QStringLiteral("[Database] Password")}},
+        {QStringLiteral("zixun"), {QStringLiteral("[address]")}},
+        {QStringLiteral("zixunright"), {QStringLiteral("[address]")}},
+    };
+    for (const QString &program : programs) {
+        for (const QString &option : {QStringLiteral("--version"), QStringLiteral("-v")}) {
+            SCOPED_TRACE((program + QLatin1Char(' ') + option).toStdString());
+            const Outcome r = run(program, {option});
+            EXPECT_FALSE(r.crashed) << r.err.toStdString();
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\d+\\.\\d+(\\.\\d+)?\\n$").arg(QRegularExpression::escape(program)))
+                            .match(r.out)
+                            .hasMatch())
+                << r.out.toStdString();
+        }
+        for (const QString &option : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+            SCOPED_TRACE((program + QLatin1Char(' ') + option).toStdString());
+            const Outcome r = run(program, {option});
+            EXPECT_FALSE(r.crashed) << r.err.toStdString();
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: "))) << r.out.toStdString();
+            for (const QString &text : own.value(program) + QStringList{QStringLiteral("--version"), QStringLiteral("--help")})
+                EXPECT_TRUE(r.out.contains(text)) << text.toStdString() << " missing in\n" << r.out.toStdString();
+        }
+    }
+    // Help asked beside the toolkit's own options, and with a mistake on the same line.
+    const Outcome beside = run(QStringLiteral("quillon"), {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--help")});
+    EXPECT_EQ(beside.exitCode, 0) << beside.err.toStdString();
+    EXPECT_TRUE(beside.out.startsWith(QStringLiteral("Usage: ")));
+    const Outcome withMistake = run(QStringLiteral("quillon-dbinit"), {QStringLiteral("--no-such-option"), QStringLiteral("--version")});
+    EXPECT_EQ(withMistake.exitCode, 0) << withMistake.err.toStdString();
+    EXPECT_TRUE(withMistake.out.startsWith(QStringLiteral("quillon-dbinit ")));
+}
+
+TEST(CommandLine, AMistakeIsReportedWithAPointerToHelpAndOpensNothing)
+{
+    struct Case {
+        const char *program;
+        QStringList arguments;
+        const char *named;  // what the message must name
+    };
+    const Case cases[] = {
+        {"quillon", {QStringLiteral("--no-such-option")}, "no-such-option"},
+        {"quillon", {QStringLiteral("receipts.db")}, "receipts.db"},
+        {"quillon-dbinit", {QStringLiteral("--no-such-option"), QStringLiteral("--connect"), QStringLiteral("DSN=x")}, "no-such-option"},
+        {"quillon-dbinit", {QStringLiteral("DSN=x")}, "DSN=x"},
+        {"quillon-dbinit", {QStringLiteral("--demo")}, "--connect"},
+        {"quillon-dbinit", {QStringLiteral("--connect")}, "connect"},
+        {"zixun", {QStringLiteral("http://127.0.0.1:9/a"), QStringLiteral("http://127.0.0.1:9/b")}, "http://127.0.0.1:9/b"},
+        {"zixunright", {QStringLiteral("--no-such-option")}, "no-such-option"},
+    };
+    for (const Case &c : cases) {
+        const QString program = QString::fromLatin1(c.program);
+        SCOPED_TRACE((program + QLatin1Char(' ') + c.arguments.join(QLatin1Char(' '))).toStdString());
+        // A display the programs could open windows on: they must end before they do.
+        const Outcome r = run(program, c.arguments, QStringLiteral("offscreen"));
+        EXPECT_FALSE(r.crashed) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(program + QStringLiteral(" --help"))) << r.err.toStdString();
+    }
+}
