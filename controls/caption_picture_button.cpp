@@ -3,6 +3,7 @@
 #include "controls/hooked_picture.h"
 #include "platform/ui/units.h"
 
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QPalette>
 
@@ -20,11 +21,51 @@ bool isBlank(const QString &text)
     return true;
 }
 
+// What a screen reader finds: a push button named by its caption, which it can press. The
+// caption and the picture inside are how the button looks, not controls of their own.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(CaptionPictureButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            QString caption = button()->s_text;
+            return caption.remove(QLatin1Char('&')).trimmed();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && button()->isEnabled())
+            button()->trigger(QStringLiteral("ue_clicked"));
+    }
+
+private:
+    CaptionPictureButton *button() const { return static_cast<CaptionPictureButton *>(widget()); }
+};
+
+QAccessibleInterface *accessibleButton(const QString &, QObject *object)
+{
+    if (auto *button = qobject_cast<CaptionPictureButton *>(object))
+        return new ButtonAccessible(button);
+    return nullptr;
+}
+
 } // namespace
 
 CaptionPictureButton::CaptionPictureButton(QWidget *parent, const QString &name, const Layout &layout)
     : QWidget(parent), WindowCore(this, name)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(accessibleButton);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setDesignSize(layout.button.width(), layout.button.height());
     setCursor(Qt::PointingHandCursor);
 

@@ -161,6 +161,9 @@ TempDir $cupsdir/tmp
 ErrorLog $cupsdir/log/error_log
 AccessLog $cupsdir/log/access_log
 PageLog $cupsdir/log/page_log
+Printcap $cupsdir/etc/printcap
+ServerKeychain $cupsdir/ssl
+CreateSelfSignedCerts no
 User $user
 Group $group
 SystemGroup $(id -gn)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -55,6 +56,11 @@ void prepareWebEngine()
 {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web engine's own logging and the pages' console stay out of the terminal; a person
+    // who wants them sets QTWEBENGINE_CHROMIUM_FLAGS or QT_LOGGING_RULES, which win over these.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-logging --log-level=3");
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webengine*=false\njs.*=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

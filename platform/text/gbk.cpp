@@ -7,6 +7,10 @@
 #include <cstring>
 #include <iconv.h>
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcGbk, "quillon.gbk")
+
 namespace platform::text {
 namespace {
 
@@ -25,7 +29,7 @@ public:
         : m_cd(iconv_open(to, from))
     {
         if (!valid())
-            qWarning("GBK conversion is unavailable (iconv_open %s -> %s failed); glibc's gconv "
+            qCWarning(lcGbk, "GBK conversion is unavailable (iconv_open %s -> %s failed); glibc's gconv "
                      "modules are missing", from, to);
     }
     ~Converter()

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcHalt, "quillon.halt")
+
 namespace platform::ui {
 
 namespace {
@@ -100,7 +104,7 @@ void performHalt(HaltKind kind, int code)
     case HaltKind::Restart: {
         const QStringList arguments = QCoreApplication::arguments().mid(1);
         if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath())) {
-            qCritical().noquote() << "restart: cannot start" << QCoreApplication::applicationFilePath();
+            qCCritical(lcHalt).noquote() << "restart: cannot start" << QCoreApplication::applicationFilePath();
             return;
         }
         endProcess(0);

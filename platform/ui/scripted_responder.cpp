@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QtDebug>
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcResponder, "quillon.responder")
+
 namespace platform::ui {
 
 ScriptedResponder::ScriptedResponder() : m_previous(setDialogService(this)) {}
@@ -47,7 +51,7 @@ int ScriptedResponder::messageBox(const MessageRequest &request)
         if (scripted >= 1 && scripted <= buttonCount(request.buttons))
             answer = scripted;
         else
-            qWarning().noquote() << QStringLiteral("scripted answer %1 does not fit the box \"%2\"; default used")
+            qCWarning(lcResponder).noquote() << QStringLiteral("scripted answer %1 does not fit the box \"%2\"; default used")
                                         .arg(scripted)
                                         .arg(request.title);
     }

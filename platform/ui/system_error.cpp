@@ -9,6 +9,10 @@
 #include <new>
 #include <stdexcept>
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSystemError, "quillon.systemerror")
+
 namespace platform::ui {
 
 namespace {
@@ -22,7 +26,7 @@ SystemErrorHandler &handlerSlot()
 void logError()
 {
     const ErrorInfo &e = error();
-    qCritical().noquote() << QStringLiteral("system error %1 in %2.%3 (%4): %5")
+    qCCritical(lcSystemError).noquote() << QStringLiteral("system error %1 in %2.%3 (%4): %5")
                                  .arg(e.number)
                                  .arg(e.windowMenu, e.object, e.script, e.text);
 }
@@ -93,7 +97,7 @@ void raiseSystemError(std::exception_ptr exception, const QString &window, const
         handler();
     } catch (...) {
         // A failing report must not recurse into itself; the original record is what matters.
-        qCritical("the system-error handler itself threw an exception");
+        qCCritical(lcSystemError, "the system-error handler itself threw an exception");
         logError();
     }
 }

@@ -23,6 +23,7 @@
 #include "tests/support/database.h"
 #include "utility/globals.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -471,3 +472,52 @@ TEST(FrameLayoutArithmetic, BothFramesAsATable)
 }
 
 } // namespace
+
+// What a screen reader finds: the frame's picture buttons as push buttons named by their
+// captions, the login's fields named by their labels, and no window that is not shown.
+TEST_F(FrameTest, AScreenReaderFindsNamedButtonsLabelledFieldsAndOnlyShownWindows)
+{
+    start();
+    ASSERT_TRUE(frame);
+    for (CaptionPictureButton *b : {static_cast<CaptionPictureButton *>(frame->uo_4), static_cast<CaptionPictureButton *>(frame->uo_login)}) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Button) << b->objectName().toStdString();
+        EXPECT_EQ(a->text(QAccessible::Name), b->s_text.trimmed());
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+        ASSERT_NE(a->actionInterface(), nullptr);
+        EXPECT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    QString userName, passwordName;
+    responder.respond([&](QDialog &dialog) {
+        for (QLineEdit *e : dialog.findChildren<QLineEdit *>()) {
+            const QString name = QAccessible::queryAccessibleInterface(e)->text(QAccessible::Name);
+            if (e->objectName() == QLatin1String("sle_2"))
+                userName = name;
+            else if (e->objectName() == QLatin1String("sle_3"))
+                passwordName = name;
+        }
+        return QVariant();
+    });
+    frame->uo_login->trigger(QStringLiteral("ue_clicked"));
+    EXPECT_TRUE(userName.startsWith(QStringLiteral("工号"))) << userName.toStdString();
+    EXPECT_TRUE(passwordName.startsWith(QStringLiteral("密码"))) << passwordName.toStdString();
+    // After the login window and the About box have come and gone, no window is left that is
+    // not shown (a web view's render window is Qt's own and not a window of the program).
+    frame->menu->item(QStringLiteral("m_guanyu"))->trigger();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<w_logo *>(w) && w->isVisible())
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(app, nullptr);
+    for (int i = 0; i < app->childCount(); ++i) {
+        QAccessibleInterface *w = app->child(i);
+        ASSERT_NE(w, nullptr);
+        const QObject *o = w->object();
+        if (o && o->inherits("QQuickWindow"))
+            continue;
+        EXPECT_FALSE(w->state().invisible) << "a window nobody sees: " << (o ? o->metaObject()->className() : "?") << " "
+                                           << (o ? o->objectName().toStdString() : std::string());
+    }
+}

@@ -350,3 +350,33 @@ TEST(PrintSettingsFile, TargetAndOffsetsFromTheInstallation)
         EXPECT_EQ(s.target.server, c.server);
     }
 }
+
+// The README's [Printer] block, pasted as it stands, prints to the queue it names.
+TEST(PrintSettingsFile, TheReadmesExampleWorksWhenPasted)
+{
+    QFile readme(QStringLiteral(QUILLON_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    QByteArray block;
+    bool inBlock = false;
+    for (const QByteArray &line : readme.readAll().split('\n')) {
+        if (line == "    [Printer]")
+            inBlock = true;
+        else if (inBlock && !line.startsWith("    "))
+            break;
+        if (inBlock)
+            block += line.mid(4) + '\n';
+    }
+    ASSERT_FALSE(block.isEmpty()) << "no [Printer] example in the README";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(block);
+    f.close();
+    const auto s = platform::print::printSettingsFromFile(path);
+    EXPECT_EQ(s.target.kind, platform::print::PrintTarget::Kind::Queue) << block.toStdString();
+    EXPECT_EQ(s.target.name, QStringLiteral("receipts"));
+    EXPECT_EQ(s.target.server, QString());
+    EXPECT_EQ(s.offsets.acrossMm, 0.0);
+    EXPECT_EQ(s.offsets.downMm, 0.0);
+}
