@@ -54,8 +54,9 @@ TEST(ReceiptPrint, MarksPrintOnlyInTheBoxesOfThePaper)
         ASSERT_TRUE(outcome.printed) << outcome.error.toStdString();
         const QByteArray bytes = readFile(path);
         EXPECT_TRUE(bytes.startsWith(QByteArray("\x1b\x43\x18", 3))) << bytes.left(8).toHex(' ').toStdString();
-        const Reading r = read(bytes.mid(3));
+        const Reading r = read(bytes);
         EXPECT_EQ(r.unknown, QString());
+        EXPECT_EQ(r.pageLines, 24);
         EXPECT_EQ(r.pages, 1);
 
         const auto marks = find(r, QStringLiteral("√"));

@@ -3,7 +3,6 @@
 // receipt prints again unchanged; a print that fails says why and loses nothing.
 #include "w_sj_test_support.h"
 
-#include "platform/text/gbk.h"
 #include "tests/platform/print/cups_test_support.h"
 #include "tests/platform/print/escp_reader.h"
 
@@ -65,10 +64,11 @@ protected:
     }
 };
 
-// Where the renderer puts a right-aligned text: its last character at the box's right edge.
+// Where the renderer puts a right-aligned amount: its last character ends on the last head step
+// (1/60 inch) inside the box. Amounts are set in 9 points, printed at 17.14 characters per inch.
 int rightAligned(double x, double width, const QString &text)
 {
-    return int(std::lround((x + width) * 7.0 / 32.0 / 96.0 * 60.0 - platform::text::gbkLength(text) * 6));
+    return int(std::floor((inchesAcross(x + width) - text.size() * 7.0 / 120.0) * 60.0 + 1e-6));
 }
 
 // Every text printed on one line of the form, left to right, with its head position.
@@ -95,14 +95,19 @@ TEST_P(PrintTest, NewReceiptIsStoredLockedAndPrintedOnTheDefaultQueue)
 
     const QByteArray bytes = printedSince(cups_testing::kDefaultQueue, before);
     ASSERT_TRUE(bytes.startsWith(QByteArray("\x1b\x43\x18", 3))) << bytes.left(16).toHex(' ').toStdString();
-    const Reading r = read(bytes.mid(3));
+    const Reading r = read(bytes);
     EXPECT_EQ(r.unknown, QString());
+    EXPECT_EQ(r.pageLines, 24);
     EXPECT_EQ(r.pages, 1);
 
     // Serial on the first line; the date as year, month and day in the paper's boxes.
     EXPECT_EQ(line(r, 128), (QList<std::pair<int, QString>>{{across(206), serial}, {across(736), QStringLiteral("S123")}}));
-    EXPECT_EQ(find(r, QStringLiteral("2026      03     05")).size(), 1);
-    EXPECT_EQ(find(r, QStringLiteral("2026      03     05")).value(0).x60, across(2085));
+    const auto date = line(r, 192);
+    ASSERT_EQ(date.size(), 3);
+    EXPECT_EQ(date[0], (std::pair{across(2085), QStringLiteral("2026")}));
+    EXPECT_EQ(date[1].second, QStringLiteral("03"));
+    EXPECT_EQ(date[2].second, QStringLiteral("05"));
+    EXPECT_LE(at(r, down(192)).last().right, inchesAcross(2085 + 704));
     // The marks: 急诊 and 女.
     EXPECT_EQ(line(r, 304), (QList<std::pair<int, QString>>{{across(1161), QStringLiteral("√")}}));
     const auto sexLine = line(r, 420);
