@@ -60,10 +60,11 @@ int PrintJob::printView(const dataview::DataStore &store)
         return fail(QStringLiteral("no print job is open"));
     if (!store.hasDefinition())
         return fail(QStringLiteral("the data store to print has no view"));
+    // The printer's bytes and the preview come from one layout.
+    const Paper paper = layOutPaper(placeTexts(store), m_offsets);
     QString error;
-    const bool ok = m_destination->takesPrinterBytes()
-                        ? m_destination->write(renderEscp(store, m_offsets), &error)
-                        : m_destination->paintView(store, &error);
+    const bool ok = m_destination->takesPrinterBytes() ? m_destination->write(encodeEscp(paper), &error)
+                                                       : m_destination->drawPaper(paper, &error);
     return ok ? succeed() : fail(error);
 }
 

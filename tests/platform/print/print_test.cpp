@@ -1,6 +1,7 @@
 // Print jobs: how texts are set on paper (the printer's pitch and Chinese spacing from the font
 // size, words at the view font's distances, texts kept inside their boxes), the ESC/P bytes of a
-// free-form form and of a grid, the job's steps and their failures, and each destination: a file gets exactly the bytes, a CUPS queue that is not
+// free-form form and of a grid, the preview drawn where the printer prints, the job's steps and
+// their failures, and each destination: a file gets exactly the bytes, a CUPS queue that is not
 // there fails without hanging, a PDF preview is a PDF file.
 #include "platform/dataview/definition.h"
 #include "platform/dataview/store.h"
@@ -16,6 +17,8 @@
 #include <QDate>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -485,6 +488,60 @@ TEST_F(PrintTest, ReceiptPreviewIsPdf)
     const QByteArray pdf = readFile(path);
     EXPECT_TRUE(pdf.startsWith("%PDF")) << pdf.left(16).toStdString();
     EXPECT_GT(pdf.size(), 100);
+}
+
+// The preview draws every character in the cell the printer gives it, offsets included: its ink
+// lies only where the printer's bytes put text, and every printed text has ink.
+TEST_F(PrintTest, PreviewDrawsWhereThePrinterPrints)
+{
+    DataStore s(QStringLiteral("d_printsjmk"));
+    ASSERT_TRUE(s.hasDefinition()) << s.lastError().toStdString();
+    const long row = s.insertRow(0);
+    s.setItem(row, QStringLiteral("xlh"), QStringLiteral("门诊26030500001"));
+    s.setItem(row, QStringLiteral("xm"), QStringLiteral("阿不都·艾合买提"));
+    s.setItem(row, QStringLiteral("lx"), QStringLiteral("急诊"));
+    s.setItem(row, QStringLiteral("rq"), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+    s.setItem(row, QStringLiteral("grje"), 1234.5);
+    s.setItem(row, QStringLiteral("sfdw"), QStringLiteral("青石镇中心卫生院"));
+    s.modify(QStringLiteral("t_sfxm21.Text='中成药费' t_xmje1.Text='999,999.99' t_je1.Text='玖'"));
+
+    constexpr double dpi = 180;
+    constexpr double slackPx = 2;
+    for (const PrintOffsets &offsets : {PrintOffsets{0, 0}, PrintOffsets{3, 2}, PrintOffsets{-1.5, -0.5}}) {
+        SCOPED_TRACE(testing::Message() << "offsets " << offsets.acrossMm << " mm, " << offsets.downMm << " mm");
+        const Paper paper = layOutPaper(placeTexts(s), offsets);
+        const auto read = escp_reading::read(encodeEscp(paper));
+        ASSERT_EQ(read.unknown, QString());
+        ASSERT_GE(read.texts.size(), 10);
+        QList<QRectF> cells;
+        for (const auto &t : read.texts)
+            cells << QRectF(t.left * dpi, t.y180, (t.right - t.left) * dpi, hanziDots).adjusted(-slackPx, -slackPx, slackPx, slackPx);
+
+        QImage page(int(std::ceil(paper.pageInches.width() * dpi)), int(std::ceil(paper.pageInches.height() * dpi)), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        paintPaper(painter, paper, 0, dpi);
+        painter.end();
+
+        QList<int> inked(cells.size(), 0);
+        int strays = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                if (qGray(page.pixel(x, y)) > 128)
+                    continue;
+                bool inside = false;
+                for (qsizetype i = 0; i < cells.size(); ++i)
+                    if (cells[i].contains(x + 0.5, y + 0.5)) {
+                        ++inked[i];
+                        inside = true;
+                    }
+                if (!inside && ++strays == 1)
+                    ADD_FAILURE() << "ink outside every printed text at " << x << ", " << y;
+            }
+        EXPECT_EQ(strays, 0);
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            EXPECT_GT(inked[i], 0) << read.texts[i].text.toStdString();
+    }
 }
 
 } // namespace
