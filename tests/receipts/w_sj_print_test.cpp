@@ -3,6 +3,9 @@
 // receipt prints again unchanged; a print that fails says why and loses nothing.
 #include "w_sj_test_support.h"
 
+#include "platform/print/print_job.h"
+#include "receipt_admin/stored_print.h"
+#include "receipts/receipt_print.h"
 #include "tests/platform/print/cups_test_support.h"
 #include "tests/platform/print/escp_reader.h"
 
@@ -200,6 +203,34 @@ TEST_P(PrintTest, FailedPrintIsReportedAndTheReceiptCanBePrintedAgain)
         const Reading r = read(printedSince(cups_testing::kDefaultQueue, before).mid(3));
         EXPECT_EQ(find(r, serial).size(), 1);
     }
+}
+
+// A stored receipt's job made again from the database, as the render tool writes it, is byte for
+// byte the job the window printed; a serial that is not stored says so.
+TEST_P(PrintTest, StoredReceiptPrintsAgainAsTheWindowPrintedIt)
+{
+    w_sj *w = ready();
+    const QString serial = w->dw_1->store().getItemString(1, QStringLiteral("xlh"));
+    print(w);
+    ASSERT_EQ(texts().last(), kPrinted);
+    QFile printed(printDir.filePath(QStringLiteral("receipt.prn")));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+
+    platform::dataview::DataStore again(QStringLiteral("d_printsjmk"));
+    const receipt_admin::StoredPrint loaded = receipt_admin::loadStoredPrint(again, sqlca, serial);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.unplaced.empty());
+    const QString path = printDir.filePath(QStringLiteral("again.prn"));
+    platform::print::PrintJob job(std::make_unique<platform::print::FileDestination>(path));
+    ASSERT_TRUE(receipts::printReceipt(again, job).printed);
+    QFile made(path);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll().toHex(' '), printed.readAll().toHex(' '));
+
+    platform::dataview::DataStore none(QStringLiteral("d_printsjmk"));
+    const receipt_admin::StoredPrint missing = receipt_admin::loadStoredPrint(none, sqlca, QStringLiteral("X99"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.contains(QStringLiteral("X99"))) << missing.error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintTest, ::testing::ValuesIn(testing_support::databaseEngines()),
