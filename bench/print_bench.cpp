@@ -3,9 +3,10 @@
 //              and encoded as ESC/P with GBK text (median of many runs)
 #include "platform/dataview/store.h"
 #include "platform/print/escp.h"
+#include "platform/ui/fonts.h"
 #include "receipts/receipt_print.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 
@@ -17,7 +18,11 @@ using platform::dataview::DataStore;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Printing measures words in the view's fonts, as the program does.
+    QGuiApplication app(argc, argv);
+    platform::ui::installFontSubstitutions();
     DataStore print(QStringLiteral("d_printsjmk"));
     if (!print.hasDefinition()) {
         std::fprintf(stderr, "d_printsjmk: %s\n", qPrintable(print.lastError()));

@@ -1,9 +1,27 @@
 #include "receipt_admin/item_slots.h"
 
+#include "platform/dataview/store.h"
+
 #include <QLocale>
 #include <QStringList>
 
 namespace receipt_admin {
+
+std::vector<ItemLine> itemLines(const platform::dataview::DataStore &store, bool withCategory)
+{
+    std::vector<ItemLine> lines;
+    for (long row = 1; row <= store.rowCount(); ++row) {
+        ItemLine line;
+        if (withCategory)
+            line.sfxm = store.getItemString(row, QStringLiteral("sfxm"));
+        line.sfxm2 = store.getItemString(row, QStringLiteral("sfxm2"));
+        const QVariant je = store.getItem(row, QStringLiteral("je"));
+        if (!je.isNull() && je.isValid())
+            line.je = je.toDouble();
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 int categoryColumn(const QString &sfxm)
 {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace platform::dataview { class DataStore; }
+
 // Where the browser puts a stored receipt's item lines in the twelve slots of the item grid
 // (d_retrievesfsjsfxm, four slots side by side on three lines, one column per fee category).
 namespace receipt_admin {
@@ -22,6 +24,9 @@ struct SlotPlacement {
     // item without one of the four categories.
     std::vector<ItemLine> unplaced;
 };
+
+// The item lines of a view's rows (sfxm2, je, and sfxm when the view has the categories).
+std::vector<ItemLine> itemLines(const platform::dataview::DataStore &store, bool withCategory);
 
 // The fee category's column in the grid: 1 "医药费", 2 "诊查费", 3 "治疗费", 4 "其他"; 0 for any
 // other text.

@@ -40,22 +40,6 @@ QWidget *blankPane(QWidget *parent, const QString &name, int x, int y, int w, in
     return placedControl(parent, name, x, y, w, h);
 }
 
-std::vector<receipt_admin::ItemLine> linesOf(const DataStore &store, bool withCategory)
-{
-    std::vector<receipt_admin::ItemLine> lines;
-    for (long row = 1; row <= store.rowCount(); ++row) {
-        receipt_admin::ItemLine line;
-        if (withCategory)
-            line.sfxm = store.getItemString(row, QStringLiteral("sfxm"));
-        line.sfxm2 = store.getItemString(row, QStringLiteral("sfxm2"));
-        const QVariant je = store.getItem(row, QStringLiteral("je"));
-        if (!je.isNull() && je.isValid())
-            line.je = je.toDouble();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 } // namespace
 
 w_sjgl::w_sjgl() : WorkSheet(QStringLiteral("w_sjgl"), QStringLiteral("医疗收据管理"), 4073, 3012)
@@ -210,7 +194,7 @@ int w_sjgl::showReceipt(const QString &xlh)
     dw_6->retrieve({xlh});
     emptyGrid();
 
-    const std::vector<receipt_admin::ItemLine> shown = linesOf(dw_6->store(), true);
+    const std::vector<receipt_admin::ItemLine> shown = receipt_admin::itemLines(dw_6->store(), true);
     receipt_admin::SlotPlacement placed = receipt_admin::placeItems(shown);
     auto &grid = dw_2->store();
     for (int i = 0; i < 12; ++i) {
@@ -222,7 +206,7 @@ int w_sjgl::showReceipt(const QString &xlh)
     }
     // Lines whose charge item is gone have no row with a category: the stored lines tell them.
     if (m_storedItems->retrieve({xlh}) >= 0) {
-        for (const auto &line : receipt_admin::missingFrom(linesOf(*m_storedItems, false), shown))
+        for (const auto &line : receipt_admin::missingFrom(receipt_admin::itemLines(*m_storedItems, false), shown))
             placed.unplaced.push_back(line);
     }
     const QString note = receipt_admin::unplacedText(placed.unplaced);

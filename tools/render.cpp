@@ -1,9 +1,14 @@
-// Renders a data view or a window to PNG so that a person can look at it:
+// Renders a data view or a window to PNG so that a person can look at it, or writes what a stored
+// receipt prints:
 //   quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]
 //   quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT] [--connect CONNECTSTRING]
+//   quillon-render --print-job SERIAL OUT.prn --connect CONNECTSTRING
 // With a connection the view is retrieved with the arguments given; without one it shows N empty
-// inserted rows (1 by default). A window is shown as it opens, without a database. Runs on the
-// offscreen platform; no display is needed.
+// inserted rows (1 by default). A window is shown as it opens, without a database. A print job is
+// the receipt's job as the Print button sends it to the printer (set-up bytes, the form in ESC/P,
+// this installation's offsets), byte for byte; OUT ending in .pdf or .png gets its preview
+// instead, the paper as the printer prints it. Runs on the offscreen platform; no display is
+// needed.
 #include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
@@ -17,7 +22,11 @@
 #include "core/w_main.h"
 #include "core/w_mainb.h"
 #include "queries/w_cxdy.h"
+#include "platform/print/paper.h"
+#include "platform/print/print_job.h"
+#include "receipt_admin/stored_print.h"
 #include "receipt_admin/w_sjgl.h"
+#include "receipts/receipt_print.h"
 #include "receipts/w_sj.h"
 #include "reference/settings_windows.h"
 #include "reference/w_dw.h"
@@ -28,6 +37,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace platform::dataview;
@@ -37,8 +47,53 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: quillon-render VIEW OUT.png [--connect CONNECTSTRING] [--arg VALUE ...] [--insert-rows N]\n"
-                         "       quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT] [--connect CONNECTSTRING]\n");
+                         "       quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT] [--connect CONNECTSTRING]\n"
+                         "       quillon-render --print-job SERIAL OUT.prn|OUT.pdf|OUT.png --connect CONNECTSTRING\n");
     return 2;
+}
+
+int writePrintJob(const QString &serial, const QString &out, const QString &connect)
+{
+    platform::db::Transaction tr;
+    tr.DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
+    if (tr.connect() != 0) {
+        std::fprintf(stderr, "quillon-render: cannot connect: %s\n", qPrintable(tr.SQLErrText));
+        return 1;
+    }
+    platform::dataview::DataStore print(QStringLiteral("d_printsjmk"));
+    const receipt_admin::StoredPrint stored = receipt_admin::loadStoredPrint(print, tr, serial);
+    tr.disconnect();
+    if (!stored.ok) {
+        std::fprintf(stderr, "quillon-render: %s\n", qPrintable(stored.error));
+        return 1;
+    }
+    for (const receipt_admin::ItemLine &line : stored.unplaced)
+        std::fprintf(stderr, "quillon-render: no slot on the form for the item %s\n", qPrintable(line.sfxm2));
+    platform::print::PrintSettings settings = receipts::receiptPrintSettings();
+    if (out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        receipts::keepMarksInTheirBoxes(print);
+        const platform::print::Paper paper = platform::print::layOutPaper(platform::print::placeTexts(print), settings.offsets);
+        constexpr double dpi = 180;
+        QImage image(int(std::ceil(paper.pageInches.width() * dpi)), int(std::ceil(paper.pageInches.height() * dpi)),
+                     QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        platform::print::paintPaper(p, paper, 0, dpi);
+        p.end();
+        if (!image.save(out)) {
+            std::fprintf(stderr, "quillon-render: cannot write %s\n", qPrintable(out));
+            return 1;
+        }
+        return 0;
+    }
+    settings.target = out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? platform::print::PrintTarget::pdf(out)
+                                                                                : platform::print::PrintTarget::file(out);
+    const receipts::PrintOutcome outcome = receipts::printReceipt(print, settings);
+    if (!outcome.printed) {
+        std::fprintf(stderr, "quillon-render: %s\n", qPrintable(outcome.error));
+        return 1;
+    }
+    return 0;
 }
 
 int renderWindow(const QString &name, const QString &out, const QSize &size)
@@ -109,6 +164,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     platform::ui::installFontSubstitutions();
     QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args[0] == QLatin1String("--print-job")) {
+        if (args.size() != 5 || args[3] != QLatin1String("--connect"))
+            return usage();
+        return writePrintJob(args[1], args[2], args[4]);
+    }
     if (args.size() >= 3 && args[0] == QLatin1String("--window")) {
         QSize size;
         for (int i = 3; i < args.size(); i += 2) {

@@ -2,9 +2,9 @@
 
 namespace platform::print {
 
-bool Destination::paintView(const dataview::DataStore &store, QString *error)
+bool Destination::drawPaper(const Paper &paper, QString *error)
 {
-    Q_UNUSED(store);
+    Q_UNUSED(paper);
     *error = QStringLiteral("%1只接收打印机指令，不接收绘制的页面").arg(describe());
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/print/paper.h"
 #include "platform/print/print_settings.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 #include <QString>
 
 #include <memory>
-
-namespace platform::dataview { class DataStore; }
 
 namespace platform::print {
 
@@ -22,10 +21,10 @@ public:
 
     virtual bool open(const QString &jobName, QString *error) = 0;
     // True when views reach this destination as printer bytes (ESC/P through write()); false
-    // when it draws them itself (paintView()).
+    // when it draws the paper they make itself (drawPaper()).
     virtual bool takesPrinterBytes() const { return true; }
     virtual bool write(const QByteArray &bytes, QString *error) = 0;
-    virtual bool paintView(const dataview::DataStore &store, QString *error);
+    virtual bool drawPaper(const Paper &paper, QString *error);
     virtual bool close(QString *error) = 0;
     // A short description for messages: "print queue \"lq\"", "file /dev/usb/lp0".
     virtual QString describe() const = 0;
@@ -89,8 +88,9 @@ struct QueuedJob {
 // scheduler keeps them; false with a reason when it cannot be asked.
 bool listCupsJobs(const QString &queue, const QString &server, QList<QueuedJob> *jobs, QString *error);
 
-// A PDF file showing each page of the views as the screen draws them, for a preview. Printer
-// set-up bytes mean nothing there and are accepted and dropped.
+// A PDF file showing each page of the views as the printer prints them, for a preview: the same
+// paper layout the printer's bytes come from, offsets included, on pages of the view's size.
+// Printer set-up bytes mean nothing there and are accepted and dropped.
 class PdfDestination : public Destination {
 public:
     explicit PdfDestination(const QString &path);
@@ -98,7 +98,7 @@ public:
     bool open(const QString &jobName, QString *error) override;
     bool takesPrinterBytes() const override { return false; }
     bool write(const QByteArray &bytes, QString *error) override;
-    bool paintView(const dataview::DataStore &store, QString *error) override;
+    bool drawPaper(const Paper &paper, QString *error) override;
     bool close(QString *error) override;
     QString describe() const override;
 

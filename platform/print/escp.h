@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/print/paper.h"
 #include "platform/print/placement.h"
 #include "platform/print/print_settings.h"
 
@@ -14,18 +15,23 @@ namespace platform::print {
 // The bytes continue whatever set-up the caller sent before them, so there is no ESC @ reset
 // (it would undo that set-up). Each page starts at the top of the form; texts go top to bottom,
 // left to right: the paper moves down with ESC J n (n/180 inch, at most 255 per command), the
-// head moves across with ESC $ nL nH (absolute, 1/60 inch). Every printed line ends with CR;
-// the paper moves only by ESC J and by the FF that ends each page. Text is ASCII as it is;
-// Chinese is GBK between FS & (Chinese mode on) and FS . (off).
+// head moves across with ESC $ nL nH (absolute, 1/60 inch) to each word the paper layout
+// places. Every printed line ends with CR; the paper moves only by ESC J and by the FF that ends
+// each page.
 //
-// Right- and centre-aligned texts are placed by their width at the printer's fixed pitch:
-// 10 characters per inch, a Chinese character two of them.
+// Characters of one byte print at the pitch the layout chose: ESC P (10 per inch), ESC M (12) or
+// ESC g (15), each followed by SI (condensed: 10 becomes 17.14 per inch, 12 becomes 20) or DC2
+// (not condensed); printers differ on whether ESC P, ESC M and ESC g end condensed printing, so
+// the second byte always says it. Chinese is GBK between FS & (Chinese mode on) and FS . (off);
+// inside, FS S 0 n gives each character n dots (1/180 inch) of spacing after its 24, so that it
+// takes the layout's advance. A setting is sent before the first text that needs it and again
+// only when it changes: the printer's own settings before the job are not relied on.
+QByteArray encodeEscp(const Paper &paper);
+
+// encodeEscp(layOutPaper(pages, offsets)).
 QByteArray encodeEscp(const PrintedPages &pages, const PrintOffsets &offsets = {});
 
 // encodeEscp(placeTexts(store), offsets).
 QByteArray renderEscp(const dataview::DataStore &store, const PrintOffsets &offsets = {});
-
-// The bytes of one text: ASCII runs as they are, other runs in GBK inside FS & ... FS .
-QByteArray escpText(const QString &text);
 
 } // namespace platform::print

@@ -1,9 +1,5 @@
 #include "platform/print/destination.h"
 
-#include "platform/dataview/store.h"
-#include "platform/dataview/painter.h"
-#include "platform/dataview/painter_layout.h"
-
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -89,43 +85,19 @@ bool PdfDestination::write(const QByteArray &bytes, QString *error)
     return true;
 }
 
-bool PdfDestination::paintView(const dataview::DataStore &store, QString *error)
+bool PdfDestination::drawPaper(const Paper &paper, QString *error)
 {
     if (!m_doc) {
         *error = QStringLiteral("%1没有打开").arg(describe());
         return false;
     }
-    const dataview::ViewDef &def = store.definition();
-    const dataview::ViewGeometry g(def, pdfDpi, pdfDpi);
-    const long rows = store.rowCount();
-    dataview::PaintOptions options;
-    options.dpiX = options.dpiY = pdfDpi;
-    options.forPrint = true;
-
-    // A free-form view is a form: one page of the form's own size per row, as the printer feeds
-    // one form per row. Other views run down A4 pages.
-    const bool form = def.layout().compare(QLatin1String("freeform"), Qt::CaseInsensitive) == 0;
-    QSizeF pageInches(8.27, 11.69);
-    if (form) {
-        const int height = g.headerHeight() + g.lineHeight() + g.summaryHeight() + g.footerHeight();
-        pageInches = QSizeF(std::max(1, g.contentWidth()), std::max(1, height)) / pdfDpi;
-    } else {
-        options.width = pageInches.width() * pdfDpi;
-        options.height = pageInches.height() * pdfDpi;
-    }
-    const long pages = form ? rows : (rows > 0 ? dataview::pageCount(store, options) : 0);
-    for (long page = 1; page <= pages; ++page) {
+    const QSizeF pageInches(std::max(1.0, paper.pageInches.width()), std::max(1.0, paper.pageInches.height()));
+    for (int page = 0; page < paper.pages; ++page) {
         if (!m_doc->startPage(pageInches)) {
             *error = QStringLiteral("无法在%1上绘制").arg(describe());
             return false;
         }
-        if (form) {
-            options.firstRow = page;
-            options.rowCount = 1;
-        } else {
-            options.page = int(page);
-        }
-        dataview::paintView(m_doc->painter, store, options);
+        paintPaper(m_doc->painter, paper, page, pdfDpi);
     }
     return true;
 }

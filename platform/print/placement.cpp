@@ -3,6 +3,13 @@
 #include "platform/dataview/format.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
+#include "platform/text/gbk.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
+#include <functional>
+#include <optional>
 
 namespace platform::print {
 
@@ -64,6 +71,34 @@ QString singleLine(QString s)
     return s;
 }
 
+// Fonts are measured large, so that no hinting of small sizes moves a word.
+constexpr double measureDpi = 7200;
+
+// Pieces of the text between runs of two or more blanks, each at the distance from the text's
+// start that the measure gives the text before it.
+QList<TextWord> splitWords(const QString &text, const std::function<double(const QString &)> &advance)
+{
+    const qsizetype n = text.size();
+    const QChar blank(QLatin1Char(' '));
+    auto pairAt = [&](qsizetype k) { return k + 1 < n && text.at(k) == blank && text.at(k + 1) == blank; };
+    QList<TextWord> words;
+    qsizetype i = 0;
+    while (i < n) {
+        // A run of blanks, and a blank at the very end, separate or end words; a single blank
+        // inside a word is part of it.
+        if (text.at(i) == blank && (pairAt(i) || i + 1 == n || (i > 0 && text.at(i - 1) == blank))) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && !pairAt(i))
+            ++i;
+        const qsizetype end = i == n && text.at(n - 1) == blank ? n - 1 : i;
+        words.append({text.mid(start, end - start), start == 0 ? 0.0 : advance(text.left(start))});
+    }
+    return words;
+}
+
 struct BandPlacement {
     QString band;
     double topUnits;   // the band's top on the page, in the view's units
@@ -77,6 +112,28 @@ public:
         , m_def(store.definition())
         , m_cm1000(m_def.attrs.get(QStringLiteral("units")).compare(QLatin1String("cm1000"), Qt::CaseInsensitive) == 0)
     {
+        // Fonts (and the geometry of radio-button columns, which measures them) need a GUI
+        // application.
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            m_measure.emplace(m_def, measureDpi, measureDpi);
+    }
+
+    double inchesX(double units) const { return unitsToInchesX(units, m_cm1000); }
+    double inchesY(double units) const { return unitsToInchesY(units, m_cm1000); }
+
+    // The words of a text in the object's font for the row.
+    QList<TextWord> wordsOf(const QString &text, const ObjectDef &o, long row, double *points) const
+    {
+        if (!m_measure) {
+            const double h = o.attrs.number(QStringLiteral("font.height"));
+            *points = h < 0 ? -h : (h > 0 ? inchesY(h) * 72.0 : 9.0);
+            const double halfEm = *points / 144.0;
+            return splitWords(text, [halfEm](const QString &s) { return text::gbkLength(s) * halfEm; });
+        }
+        const QFont font = dataview::objectFont(o.attrs, *m_measure, &m_store, row);
+        *points = font.pixelSize() * 72.0 / measureDpi;
+        const QFontMetricsF metrics(font);
+        return splitWords(text, [&metrics](const QString &s) { return metrics.horizontalAdvance(s) / measureDpi; });
     }
 
     double bandHeight(const QString &band) const
@@ -97,16 +154,19 @@ public:
                 continue;
             PlacedText t;
             t.page = page;
-            t.left = unitsToInchesX(rowNumber(m_store, o.attrs, QStringLiteral("x"), b.row), m_cm1000);
-            t.top = unitsToInchesY(b.topUnits + rowNumber(m_store, o.attrs, QStringLiteral("y"), b.row), m_cm1000);
-            t.width = unitsToInchesX(rowNumber(m_store, o.attrs, QStringLiteral("width"), b.row), m_cm1000);
-            t.height = unitsToInchesY(rowNumber(m_store, o.attrs, QStringLiteral("height"), b.row), m_cm1000);
+            t.left = inchesX(rowNumber(m_store, o.attrs, QStringLiteral("x"), b.row));
+            t.top = inchesY(b.topUnits + rowNumber(m_store, o.attrs, QStringLiteral("y"), b.row));
+            t.width = inchesX(rowNumber(m_store, o.attrs, QStringLiteral("width"), b.row));
+            t.height = inchesY(rowNumber(m_store, o.attrs, QStringLiteral("height"), b.row));
             t.alignment = int(rowNumber(m_store, o.attrs, QStringLiteral("alignment"), b.row));
             t.text = text;
             t.object = o.name;
             t.fontFace = o.attrs.get(QStringLiteral("font.face"));
             t.fontHeight = o.attrs.integer(QStringLiteral("font.height"));
             t.bold = o.attrs.integer(QStringLiteral("font.weight"), 400) >= 600;
+            t.words = wordsOf(text, o, b.row, &t.points);
+            if (t.words.isEmpty())
+                continue;
             out->append(t);
         }
     }
@@ -122,7 +182,11 @@ public:
         const double header = header1 + bandHeight(QStringLiteral("header[2]"));
         const double detail = bandHeight(QStringLiteral("detail"));
         const double summary = bandHeight(QStringLiteral("summary"));
+        const double footer = bandHeight(QStringLiteral("footer"));
+        // Only a preview needs the page's width, and it draws with a GUI application.
+        const double width = m_measure ? m_measure->contentWidth() / measureDpi : 0;
         if (m_def.layout().compare(QLatin1String("freeform"), Qt::CaseInsensitive) == 0) {
+            pages.pageInches = QSizeF(width, inchesY(header + detail + summary + footer));
             for (long row = 1; row <= rows; ++row) {
                 const int page = int(row - 1);
                 place(page, {QStringLiteral("header"), 0, row}, &out);
@@ -142,6 +206,7 @@ public:
         place(0, {QStringLiteral("summary"), end, rows}, &out);
         place(0, {QStringLiteral("footer"), end + summary, rows}, &out);
         pages.pages = 1;
+        pages.pageInches = QSizeF(width, inchesY(end + summary + footer));
         return pages;
     }
 
@@ -149,6 +214,7 @@ private:
     const DataStore &m_store;
     const ViewDef &m_def;
     bool m_cm1000;
+    std::optional<dataview::ViewGeometry> m_measure;
 };
 
 } // namespace

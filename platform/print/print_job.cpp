@@ -60,10 +60,11 @@ int PrintJob::printView(const dataview::DataStore &store)
         return fail(QStringLiteral("没有打开的打印任务"));
     if (!store.hasDefinition())
         return fail(QStringLiteral("要打印的数据没有数据视图"));
+    // The printer's bytes and the preview come from one layout.
+    const Paper paper = layOutPaper(placeTexts(store), m_offsets);
     QString error;
-    const bool ok = m_destination->takesPrinterBytes()
-                        ? m_destination->write(renderEscp(store, m_offsets), &error)
-                        : m_destination->paintView(store, &error);
+    const bool ok = m_destination->takesPrinterBytes() ? m_destination->write(encodeEscp(paper), &error)
+                                                       : m_destination->drawPaper(paper, &error);
     return ok ? succeed() : fail(error);
 }
 

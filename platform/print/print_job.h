@@ -32,8 +32,8 @@ public:
     int open(const QString &jobName);
     // The bytes exactly as given.
     int sendRaw(const QByteArray &bytes);
-    // Every row of the store's view: ESC/P for a printer (shifted by the offsets), drawn pages
-    // for a PDF. A store without rows prints nothing and succeeds.
+    // Every row of the store's view, laid out on paper and shifted by the offsets: ESC/P for a
+    // printer, the same paper drawn for a PDF. A store without rows prints nothing and succeeds.
     int printView(const dataview::DataStore &store);
     // Submits the job. The job is closed afterwards whatever the outcome.
     int close();

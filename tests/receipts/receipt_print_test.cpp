@@ -1,9 +1,12 @@
-// The receipt's print job without a window: the job's name and set-up bytes, and the marks of
-// the visit type and the sex only in the boxes the paper has for them.
+// The receipt's print job without a window: the job's name and set-up bytes, the marks of the
+// visit type and the sex only in the boxes the paper has for them, and a receipt of the widest
+// values printed through the test run's print scheduler with every text inside its box.
 #include "platform/dataview/store.h"
 #include "platform/print/print_job.h"
 #include "receipts/receipt_print.h"
+#include "tests/platform/print/cups_test_support.h"
 #include "tests/platform/print/escp_reader.h"
+#include "tests/receipts/widest_receipt.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,8 +57,9 @@ TEST(ReceiptPrint, MarksPrintOnlyInTheBoxesOfThePaper)
         ASSERT_TRUE(outcome.printed) << outcome.error.toStdString();
         const QByteArray bytes = readFile(path);
         EXPECT_TRUE(bytes.startsWith(QByteArray("\x1b\x43\x18", 3))) << bytes.left(8).toHex(' ').toStdString();
-        const Reading r = read(bytes.mid(3));
+        const Reading r = read(bytes);
         EXPECT_EQ(r.unknown, QString());
+        EXPECT_EQ(r.pageLines, 24);
         EXPECT_EQ(r.pages, 1);
 
         const auto marks = find(r, QStringLiteral("√"));
@@ -68,6 +72,53 @@ TEST(ReceiptPrint, MarksPrintOnlyInTheBoxesOfThePaper)
         if (c.sexX)
             expected << std::pair{down(420), across(*c.sexX)};
         EXPECT_EQ(got, expected);
+    }
+}
+
+// Every text of a receipt of the widest values, printed through a real queue and read back from
+// what its device received, lies inside its box on the paper form, shares no paper with another
+// text of its line and stands in its box as the view aligns it, whatever the printer's offsets.
+TEST(ReceiptPrint, WidestValuesStayInsideTheirBoxes)
+{
+    REQUIRE_PRINT_SCHEDULER();
+    DataStore print(QStringLiteral("d_printsjmk"));
+    ASSERT_TRUE(print.hasDefinition()) << print.lastError().toStdString();
+    widest_receipt::fill(print);
+    // The first column's item names start half a millimetre from the paper's edge: an offset
+    // further left puts their box off the paper.
+    const platform::print::PrintOffsets cases[] = {{0, 0}, {2.5, -1.5}, {-0.5, 4}};
+    for (const auto &offsets : cases) {
+        SCOPED_TRACE(testing::Message() << "offsets " << offsets.acrossMm << " mm, " << offsets.downMm << " mm");
+        const int before = cups_testing::lastJob(cups_testing::kQueue);
+        const receipts::PrintOutcome outcome =
+            receipts::printReceipt(print, platform::print::PrintSettings{platform::print::PrintTarget::queue(cups_testing::kQueue), offsets});
+        ASSERT_TRUE(outcome.printed) << outcome.error.toStdString();
+        const auto jobs = cups_testing::jobsAfter(cups_testing::kQueue, before);
+        ASSERT_EQ(jobs.size(), 1);
+        const QByteArray bytes = cups_testing::deviceBytes(cups_testing::kQueue, jobs[0].id);
+        ASSERT_TRUE(bytes.startsWith(receipts::receiptSetUpBytes())) << bytes.left(8).toHex(' ').toStdString();
+
+        const Reading r = read(bytes);
+        EXPECT_EQ(r.unknown, QString());
+        EXPECT_EQ(r.pages, 1);
+        const widest_receipt::Overlay o = widest_receipt::overlay(r, print, offsets);
+        EXPECT_EQ(o.missing, QStringList());
+        EXPECT_EQ(o.extra, QStringList());
+        EXPECT_EQ(o.collisions(), QStringList());
+        for (const widest_receipt::Placed &p : o.placed) {
+            SCOPED_TRACE(p.object.toStdString() + " " + p.printed.text.toStdString());
+            EXPECT_EQ(p.beyondMm(), 0);
+            // One head step (1/60 inch) is as close as the printer comes to an edge.
+            const double step = 1 / 60.0 + 1e-9;
+            if (p.object == QLatin1String("rq"))
+                continue;   // its words stand where the view's font puts them
+            if (p.alignment == 0)
+                EXPECT_LT(p.printed.left - p.boxLeft, step);
+            else if (p.alignment == 1)
+                EXPECT_LT(p.boxRight - p.printed.right, step);
+            else
+                EXPECT_LT(std::abs((p.printed.left + p.printed.right) / 2 - (p.boxLeft + p.boxRight) / 2), step);
+        }
     }
 }
 

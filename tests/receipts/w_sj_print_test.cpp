@@ -3,7 +3,9 @@
 // receipt prints again unchanged; a print that fails says why and loses nothing.
 #include "w_sj_test_support.h"
 
-#include "platform/text/gbk.h"
+#include "platform/print/print_job.h"
+#include "receipt_admin/stored_print.h"
+#include "receipts/receipt_print.h"
 #include "tests/platform/print/cups_test_support.h"
 #include "tests/platform/print/escp_reader.h"
 
@@ -65,10 +67,11 @@ protected:
     }
 };
 
-// Where the renderer puts a right-aligned text: its last character at the box's right edge.
+// Where the renderer puts a right-aligned amount: its last character ends on the last head step
+// (1/60 inch) inside the box. Amounts are set in 9 points, printed at 17.14 characters per inch.
 int rightAligned(double x, double width, const QString &text)
 {
-    return int(std::lround((x + width) * 7.0 / 32.0 / 96.0 * 60.0 - platform::text::gbkLength(text) * 6));
+    return int(std::floor((inchesAcross(x + width) - text.size() * 7.0 / 120.0) * 60.0 + 1e-6));
 }
 
 // Every text printed on one line of the form, left to right, with its head position.
@@ -95,14 +98,19 @@ TEST_P(PrintTest, NewReceiptIsStoredLockedAndPrintedOnTheDefaultQueue)
 
     const QByteArray bytes = printedSince(cups_testing::kDefaultQueue, before);
     ASSERT_TRUE(bytes.startsWith(QByteArray("\x1b\x43\x18", 3))) << bytes.left(16).toHex(' ').toStdString();
-    const Reading r = read(bytes.mid(3));
+    const Reading r = read(bytes);
     EXPECT_EQ(r.unknown, QString());
+    EXPECT_EQ(r.pageLines, 24);
     EXPECT_EQ(r.pages, 1);
 
     // Serial on the first line; the date as year, month and day in the paper's boxes.
     EXPECT_EQ(line(r, 128), (QList<std::pair<int, QString>>{{across(206), serial}, {across(736), QStringLiteral("S123")}}));
-    EXPECT_EQ(find(r, QStringLiteral("2026      03     05")).size(), 1);
-    EXPECT_EQ(find(r, QStringLiteral("2026      03     05")).value(0).x60, across(2085));
+    const auto date = line(r, 192);
+    ASSERT_EQ(date.size(), 3);
+    EXPECT_EQ(date[0], (std::pair{across(2085), QStringLiteral("2026")}));
+    EXPECT_EQ(date[1].second, QStringLiteral("03"));
+    EXPECT_EQ(date[2].second, QStringLiteral("05"));
+    EXPECT_LE(at(r, down(192)).last().right, inchesAcross(2085 + 704));
     // The marks: 急诊 and 女.
     EXPECT_EQ(line(r, 304), (QList<std::pair<int, QString>>{{across(1161), QStringLiteral("√")}}));
     const auto sexLine = line(r, 420);
@@ -200,6 +208,34 @@ TEST_P(PrintTest, FailedPrintIsReportedAndTheReceiptCanBePrintedAgain)
         const Reading r = read(printedSince(cups_testing::kDefaultQueue, before).mid(3));
         EXPECT_EQ(find(r, serial).size(), 1);
     }
+}
+
+// A stored receipt's job made again from the database, as the render tool writes it, is byte for
+// byte the job the window printed; a serial that is not stored says so.
+TEST_P(PrintTest, StoredReceiptPrintsAgainAsTheWindowPrintedIt)
+{
+    w_sj *w = ready();
+    const QString serial = w->dw_1->store().getItemString(1, QStringLiteral("xlh"));
+    print(w);
+    ASSERT_EQ(texts().last(), kPrinted);
+    QFile printed(printDir.filePath(QStringLiteral("receipt.prn")));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+
+    platform::dataview::DataStore again(QStringLiteral("d_printsjmk"));
+    const receipt_admin::StoredPrint loaded = receipt_admin::loadStoredPrint(again, sqlca, serial);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.unplaced.empty());
+    const QString path = printDir.filePath(QStringLiteral("again.prn"));
+    platform::print::PrintJob job(std::make_unique<platform::print::FileDestination>(path));
+    ASSERT_TRUE(receipts::printReceipt(again, job).printed);
+    QFile made(path);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll().toHex(' '), printed.readAll().toHex(' '));
+
+    platform::dataview::DataStore none(QStringLiteral("d_printsjmk"));
+    const receipt_admin::StoredPrint missing = receipt_admin::loadStoredPrint(none, sqlca, QStringLiteral("X99"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.contains(QStringLiteral("X99"))) << missing.error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintTest, ::testing::ValuesIn(testing_support::databaseEngines()),

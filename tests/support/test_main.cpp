@@ -1,4 +1,5 @@
 #include "platform/browser/browser_pane.h"
+#include "platform/ui/fonts.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::browser::prepareWebEngine();
     QApplication app(argc, argv);
+    // The faces the program shows: texts measured or printed here come out as they do there.
+    platform::ui::installFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,17 @@
 #pragma once
 
-// Reads back the ESC/P that the receipt printer is sent: where the head puts each text. Only
-// what the renderer writes is understood (ESC J, ESC $, FS & / FS ., CR, FF); any other control
-// byte is reported, so a stray command shows up in a test.
+// Reads back the ESC/P that the receipt printer is sent: where the head puts each text and how
+// far it travels over it, as the printer itself would. Understood are the commands the encoder
+// writes and the job's set-up: ESC J (feed), ESC $ (head position), ESC C n (page length in
+// lines), ESC P / ESC M / ESC g (10, 12, 15 per inch), SI or ESC SI / DC2 (condensed on, off),
+// FS & / FS . (Chinese mode on, off), FS S n1 n2 (spacing around a Chinese character, 1/180
+// inch), CR and FF; in Chinese mode GBK's pairs and its single "€" (half a character wide).
+// Everything else is reported, and so is whatever would print differently on
+// printers set up differently: a character before its pitch (or, in Chinese mode, its spacing)
+// is set, or after ESC P, ESC M, ESC g before SI or DC2 says whether it is condensed (printers
+// differ on whether those commands end condensed printing); condensed 15 per inch, which
+// printers do not have; a character with no head position given since the last CR, FF or feed;
+// a pitch command inside Chinese mode, or FS S outside it, where the printer ignores it.
 
 #include "platform/text/gbk.h"
 
@@ -11,83 +20,155 @@
 #include <QString>
 
 #include <cmath>
+#include <optional>
 
 namespace escp_reading {
 
 struct Printed {
     int page = 0;
-    int y180 = 0;   // paper fed so far, 1/180 inch
-    int x60 = 0;    // head position, 1/60 inch
+    int y180 = 0;       // paper fed so far, 1/180 inch
+    int x60 = 0;        // head position where the text starts, 1/60 inch
+    double left = 0;    // inches from the paper's left edge: where the text starts ...
+    double right = 0;   // ... and where the head stands after its last character
     QString text;
 };
 
 struct Reading {
     QList<Printed> texts;
     int pages = 0;
-    QString unknown;   // the first byte not understood, in hex, with its offset
+    int pageLines = 0;   // set by ESC C n; 0 when the job does not set it
+    QString unknown;     // the first thing not understood, with its offset
 };
 
 inline Reading read(const QByteArray &bytes)
 {
     Reading r;
+    auto at = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    auto report = [&](qsizetype offset, const QString &what) {
+        if (r.unknown.isEmpty())
+            r.unknown = QStringLiteral("%1 at %2").arg(what).arg(offset);
+    };
+    auto hex = [](unsigned char c) { return QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')); };
+
     int y = 0;
-    Printed current;
-    bool inText = false;
     bool chinese = false;
-    QByteArray run;
-    auto flushRun = [&] {
-        if (run.isEmpty())
-            return;
-        current.text += chinese ? platform::text::fromGbk(run) : QString::fromLatin1(run);
-        run.clear();
-    };
+    std::optional<int> perInch;        // 10, 12 or 15
+    std::optional<bool> condensed;
+    std::optional<int> hanziAdvance;   // 1/180 inch
+    std::optional<Printed> current;    // the text since the last head position
     auto endText = [&] {
-        flushRun();
-        if (inText && !current.text.isEmpty())
-            r.texts << current;
-        inText = false;
-        current = Printed{};
+        if (current && !current->text.isEmpty())
+            r.texts << *current;
+        current.reset();
     };
+    auto pitch = [&]() -> std::optional<double> {
+        if (!perInch || !condensed)
+            return std::nullopt;
+        if (!*condensed)
+            return 1.0 / *perInch;
+        if (*perInch == 10)
+            return 7.0 / 120.0;
+        if (*perInch == 12)
+            return 1.0 / 20.0;
+        return std::nullopt;
+    };
+
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b && i + 2 < bytes.size() && bytes[i + 1] == 'J') {
-            endText();
-            y += static_cast<unsigned char>(bytes[i + 2]);
-            i += 2;
-        } else if (c == 0x1b && i + 3 < bytes.size() && bytes[i + 1] == '$') {
-            endText();
-            inText = true;
-            current.page = r.pages;
-            current.y180 = y;
-            current.x60 = static_cast<unsigned char>(bytes[i + 2]) + 256 * static_cast<unsigned char>(bytes[i + 3]);
-            i += 3;
-        } else if (c == 0x1c && i + 1 < bytes.size() && bytes[i + 1] == '&') {
-            flushRun();
-            chinese = true;
-            ++i;
-        } else if (c == 0x1c && i + 1 < bytes.size() && bytes[i + 1] == '.') {
-            flushRun();
-            chinese = false;
-            ++i;
+        const unsigned char c = at(i);
+        const qsizetype after = bytes.size() - i - 1;
+        const unsigned char next = after >= 1 ? at(i + 1) : 0;
+        if (c == 0x1b) {
+            if (next == 'J' && after >= 2) {
+                endText();
+                y += at(i + 2);
+                i += 2;
+            } else if (next == '$' && after >= 3) {
+                endText();
+                Printed p;
+                p.page = r.pages;
+                p.y180 = y;
+                p.x60 = at(i + 2) + 256 * at(i + 3);
+                p.left = p.right = p.x60 / 60.0;
+                current = p;
+                i += 3;
+            } else if (next == 'C' && after >= 2 && at(i + 2) > 0) {
+                r.pageLines = at(i + 2);
+                i += 2;
+            } else if ((next == 'P' || next == 'M' || next == 'g') && !chinese) {
+                perInch = next == 'P' ? 10 : (next == 'M' ? 12 : 15);
+                condensed.reset();
+                ++i;
+            } else if (next == 0x0f && !chinese) {
+                condensed = true;
+                ++i;
+            } else {
+                report(i, QStringLiteral("ESC %1").arg(hex(next)));
+            }
+        } else if (c == 0x1c) {
+            if (next == '&') {
+                chinese = true;
+                ++i;
+            } else if (next == '.') {
+                chinese = false;
+                ++i;
+            } else if (next == 'S' && chinese && after >= 3) {
+                hanziAdvance = 24 + at(i + 2) + at(i + 3);
+                i += 3;
+            } else {
+                report(i, QStringLiteral("FS %1").arg(hex(next)));
+            }
+        } else if ((c == 0x0f || c == 0x12) && !chinese) {
+            condensed = c == 0x0f;
         } else if (c == '\r') {
             endText();
         } else if (c == '\f') {
             endText();
             ++r.pages;
             y = 0;
-        } else if (c >= 0x20 || chinese) {
-            run += char(c);
-        } else if (r.unknown.isEmpty()) {
-            r.unknown = QStringLiteral("%1 at %2").arg(c, 2, 16, QLatin1Char('0')).arg(i);
+        } else if (chinese && c >= 0x81 && c <= 0xfe && after >= 1 && next >= 0x40 && next <= 0xfe && next != 0x7f) {
+            if (!current)
+                report(i, QStringLiteral("a character with no head position"));
+            else if (!hanziAdvance)
+                report(i, QStringLiteral("a Chinese character before its spacing is set"));
+            else {
+                current->text += platform::text::fromGbk(bytes.mid(i, 2));
+                current->right += *hanziAdvance / 180.0;
+            }
+            ++i;
+        } else if (chinese && c == 0x80) {
+            // GBK's "€", the one single byte of Chinese mode: half a character wide.
+            if (!current)
+                report(i, QStringLiteral("a character with no head position"));
+            else if (!hanziAdvance)
+                report(i, QStringLiteral("a Chinese character before its spacing is set"));
+            else {
+                current->text += platform::text::fromGbk(bytes.mid(i, 1));
+                current->right += *hanziAdvance / 360.0;
+            }
+        } else if (!chinese && c >= 0x20 && c < 0x7f) {
+            if (!current)
+                report(i, QStringLiteral("a character with no head position"));
+            else if (!pitch())
+                report(i, QStringLiteral("a character before its pitch is set"));
+            else {
+                current->text += QChar(c);
+                current->right += *pitch();
+            }
+        } else {
+            report(i, hex(c));
         }
     }
     endText();
     return r;
 }
 
-// A position of the print form (layout units) in the printer's units, as the renderer rounds it.
-inline int across(double units) { return int(std::lround(units * 7.0 / 32.0 / 96.0 * 60.0)); }
+// A distance across the print form (layout units) in inches, and down it in the printer's
+// feed units as the encoder rounds it.
+inline double inchesAcross(double units) { return units * 7.0 / 32.0 / 96.0; }
 inline int down(double units) { return int(std::lround(units / 4.0 / 96.0 * 180.0)); }
+// The head step at which a text starting at the left edge of a box is printed: the first step
+// at or right of the edge.
+inline int across(double units) { return int(std::ceil(inchesAcross(units) * 60.0 - 1e-6)); }
 
 // The texts printed at a line, left to right.
 inline QList<Printed> at(const Reading &r, int y180)

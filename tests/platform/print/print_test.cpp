@@ -1,17 +1,24 @@
-// Print jobs: the ESC/P bytes of a free-form form and of a grid, the job's steps and their
-// failures, and each destination: a file gets exactly the bytes, a CUPS queue that is not there
-// fails without hanging, a PDF preview is a PDF file.
+// Print jobs: how texts are set on paper (the printer's pitch and Chinese spacing from the font
+// size, words at the view font's distances, texts kept inside their boxes), the ESC/P bytes of a
+// free-form form and of a grid, the preview drawn where the printer prints, the job's steps and
+// their failures, and each destination: a file gets exactly the bytes, a CUPS queue that is not
+// there fails without hanging, a PDF preview is a PDF file.
 #include "platform/dataview/definition.h"
 #include "platform/dataview/store.h"
 #include "platform/print/escp.h"
+#include "platform/print/paper.h"
 #include "platform/print/placement.h"
 #include "platform/print/print_job.h"
 #include "platform/print/print_settings.h"
 #include "platform/text/gbk.h"
+#include "tests/platform/print/escp_reader.h"
 #include "tests/support/database.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -28,9 +35,16 @@ namespace {
 // ESC/P pieces as the tests expect them.
 QByteArray feed(int n) { return QByteArray("\x1bJ") + char(n); }
 QByteArray across(int n) { return QByteArray("\x1b$") + char(n & 0xff) + char(n >> 8); }
-QByteArray chinese(const QString &s) { return QByteArray("\x1c&") + platform::text::toGbk(s) + QByteArray("\x1c."); }
+// Chinese mode around the GBK bytes, with the spacing set first where it is given.
+QByteArray chinese(const QString &s, const QByteArray &spacing = {})
+{
+    return QByteArray("\x1c&") + spacing + platform::text::toGbk(s) + QByteArray("\x1c.");
+}
 const QByteArray CR("\r");
 const QByteArray FF("\f");
+// The settings of texts at 9 points: 17.14 characters per inch, Chinese 24 dots and no spacing.
+const QByteArray condensed10("\x1bP\x0f");
+const QByteArray noSpacing("\x1cS\x00\x00", 4);
 
 // Set-up bytes as a receipt printer gets them: a reset, a zero byte, a mode switch.
 const QByteArray setupBytes = QByteArray::fromHex("1b401b43001b78011c26");
@@ -74,12 +88,13 @@ protected:
     }
 
     // The form of `inpatient`, every position shifted by dx sixtieths across and dy 180ths down
-    // (only the first feed moves: the rest are relative).
+    // (only the first feed moves: the rest are relative). The centred title is 44/60 inch wide
+    // (two Chinese characters of 24/180, eight others of 7/120), the amount 28/60.
     static QByteArray inpatientPage(int dx = 0, int dy = 0)
     {
         auto x = [dx](int n) { return across(std::max(0, n + dx)); };
-        return feed(15 + dy) + x(69) + chinese(QStringLiteral("收费")) + " Receipt" + CR
-             + feed(135) + x(35) + chinese(QStringLiteral("张三")) + x(267) + "1,234.50" + CR
+        return feed(15 + dy) + x(83) + chinese(QStringLiteral("收费"), noSpacing) + condensed10 + " Receipt" + CR
+             + feed(135) + x(35) + chinese(QStringLiteral("张三")) + x(287) + "1,234.50" + CR
              + feed(180) + x(35) + "2469.00" + x(280) + chinese(QStringLiteral("住院")) + CR
              + feed(255) + feed(255) + feed(60) + x(70) + "2024-03-05" + x(140) + chinese(QStringLiteral("√")) + CR
              + FF;
@@ -88,20 +103,161 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(PrintTest, TextIsAsciiOrGbkInsideChineseMode)
+// What prints for each character: one byte outside Chinese mode, two GBK bytes inside it, "?"
+// for what the printer has no character for.
+TEST_F(PrintTest, TextSplitsIntoRunsOfOneAndTwoByteCharacters)
 {
     const struct {
         QString text;
-        QByteArray bytes;
+        QList<std::pair<bool, QString>> runs;   // Chinese?, what prints
     } cases[] = {
-        {QString(), QByteArray()},
-        {QStringLiteral("1,234.50"), QByteArray("1,234.50")},
-        {QStringLiteral("收费"), QByteArray::fromHex("1c26cad5b7d11c2e")},
-        {QStringLiteral("A收B"), QByteArray::fromHex("411c26cad51c2e42")},
-        {QStringLiteral("收 费"), QByteArray::fromHex("1c26cad51c2e201c26b7d11c2e")},
+        {QString(), {}},
+        {QStringLiteral("1,234.50"), {{false, QStringLiteral("1,234.50")}}},
+        {QStringLiteral("A收B"), {{false, QStringLiteral("A")}, {true, QStringLiteral("收")}, {false, QStringLiteral("B")}}},
+        {QStringLiteral("收 费"), {{true, QStringLiteral("收")}, {false, QStringLiteral(" ")}, {true, QStringLiteral("费")}}},
+        {QStringLiteral("阿·艾"), {{true, QStringLiteral("阿·艾")}}},
+        {QStringLiteral("a😀\x7f"), {{false, QStringLiteral("a??")}}},
+        {QStringLiteral("€12"), {{true, QStringLiteral("€")}, {false, QStringLiteral("12")}}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(escpText(c.text).toHex(' '), c.bytes.toHex(' ')) << c.text.toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QList<std::pair<bool, QString>> got;
+        for (const PrintRun &r : printRuns(c.text)) {
+            got << std::pair{r.chinese, r.text};
+            EXPECT_EQ(r.bytes, r.chinese ? platform::text::toGbk(r.text) : r.text.toLatin1());
+        }
+        EXPECT_EQ(got, c.runs);
+    }
+}
+
+// The pitch is the widest of the printer's not wider than the Song face's half-em Latin
+// characters; a Chinese character takes its em, but never less than its 24 dots. Each setting is
+// sent as the text needs it: its pitch before its first Latin character, its spacing in Chinese
+// mode before its first Chinese one.
+TEST_F(PrintTest, FontSizeChoosesPitchAndChineseSpacing)
+{
+    const struct {
+        double points;
+        Pitch pitch;
+        QByteArray pitchBytes;
+        int spacing;   // dots after each Chinese character
+    } cases[] = {
+        {6, Pitch::Condensed12, "\x1bM\x0f", 0},
+        {8, Pitch::Condensed12, "\x1bM\x0f", 0},
+        {9, Pitch::Condensed10, "\x1bP\x0f", 0},
+        {10, Pitch::Cpi15, "\x1bg\x12", 1},
+        {11, Pitch::Cpi15, "\x1bg\x12", 3},
+        {12, Pitch::Cpi12, "\x1bM\x12", 6},
+        {14, Pitch::Cpi12, "\x1bM\x12", 11},
+        {14.4, Pitch::Cpi10, "\x1bP\x12", 12},
+        {20, Pitch::Cpi10, "\x1bP\x12", 26},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points << " points");
+        const PrinterFont font = printerFontFor(c.points);
+        EXPECT_EQ(font.pitch, c.pitch);
+        EXPECT_EQ(font.hanziAdvance, hanziDots + c.spacing);
+
+        PrintedPages pages;
+        pages.pages = 1;
+        PlacedText t;
+        t.width = 8;
+        t.points = c.points;
+        t.text = QStringLiteral("A收");
+        t.words = {{t.text, 0}};
+        pages.texts = {t};
+        const QByteArray bytes = encodeEscp(pages);
+        EXPECT_EQ(bytes.toHex(' '), (across(0) + c.pitchBytes + "A" + chinese(QStringLiteral("收"), QByteArray("\x1cS\x00", 3) + char(c.spacing)) + CR + FF).toHex(' '));
+        const auto read = escp_reading::read(bytes);
+        EXPECT_EQ(read.unknown, QString());
+        ASSERT_EQ(read.texts.size(), 1);
+        EXPECT_DOUBLE_EQ(read.texts[0].right, pitchInches(c.pitch) + (hanziDots + c.spacing) / 180.0);
+    }
+}
+
+// A text that its font's pitch would carry past its box takes the next narrower pitch that keeps
+// it inside; one that nothing keeps inside prints whole at the narrowest, from its box's start.
+TEST_F(PrintTest, TextTooWideForItsBoxTakesANarrowerPitch)
+{
+    const struct {
+        const char *name;
+        double points;
+        QString text;
+        double width;            // inches
+        int alignment;
+        Pitch pitch;
+        int hanziAdvance;
+        int x60;
+    } cases[] = {
+        {"fits at its own pitch", 12, QStringLiteral("123456"), 0.5, 1, Pitch::Cpi12, 30, 60},
+        {"one step narrower", 12, QStringLiteral("1234567"), 0.5, 1, Pitch::Cpi15, 30, 62},
+        {"condensed", 12, QStringLiteral("12345678"), 0.5, 0, Pitch::Condensed10, 30, 60},
+        {"Chinese down to its 24 dots", 12, QStringLiteral("收费项目"), 0.55, 0, Pitch::Condensed12, 24, 60},
+        {"nothing fits", 9, QStringLiteral("1234567890123"), 0.5, 1, Pitch::Condensed12, 24, 60},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintedPages pages;
+        pages.pages = 1;
+        PlacedText t;
+        t.left = 1;
+        t.width = c.width;
+        t.alignment = c.alignment;
+        t.points = c.points;
+        t.text = c.text;
+        t.words = {{t.text, 0}};
+        pages.texts = {t};
+        const Paper paper = layOutPaper(pages);
+        ASSERT_EQ(paper.words.size(), 1);
+        EXPECT_EQ(paper.words[0].font.pitch, c.pitch);
+        EXPECT_EQ(paper.words[0].font.hanziAdvance, c.hanziAdvance);
+        EXPECT_EQ(paper.words[0].x60, c.x60);
+    }
+}
+
+// Words that runs of blanks set apart start where the view's font puts them, each on the head
+// step nearest that place; the text is aligned in its box by where its last word ends, and
+// blanks at either end count only as room.
+TEST_F(PrintTest, WordsKeepTheDistancesOfTheViewsFont)
+{
+    DataStore s(QStringLiteral("t_words"));
+    ASSERT_TRUE(s.hasDefinition()) << s.lastError().toStdString();
+    s.setItem(s.insertRow(0), QStringLiteral("rq"), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+    QFont song(QStringLiteral("宋体"));
+    song.setPixelSize(900);
+    const QFontMetricsF font(song);
+    auto offset = [&](const QString &before) { return font.horizontalAdvance(before) / 7200.0; };
+    const double boxLeft = escp_reading::inchesAcross(256), boxRight = escp_reading::inchesAcross(256 + 1024);
+
+    const auto read = escp_reading::read(renderEscp(s));
+    EXPECT_EQ(read.unknown, QString());
+    const struct {
+        int y;
+        QStringList words;
+        QList<double> offsets;   // from the box's left edge (left-aligned) or from the first word
+        int alignment;
+    } cases[] = {
+        {64, {"2026", "03", "05"}, {0, offset("2026      "), offset("2026      03     ")}, 0},
+        {448, {"A", "B"}, {offset("  "), offset("  A  ")}, 0},
+        {192, {"A", "收费", "12"}, {0, offset("A  "), offset("A  收费   ")}, 1},
+        {320, {"A", "收费", "12"}, {0, offset("A  "), offset("A  收费   ")}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words.join(QLatin1Char(' ')).toStdString());
+        const auto line = escp_reading::at(read, escp_reading::down(c.y));
+        ASSERT_EQ(line.size(), c.words.size());
+        const double origin = c.alignment == 0 ? boxLeft : line[0].left;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            EXPECT_EQ(line[i].text, c.words[i]);
+            EXPECT_NEAR(line[i].left - origin, c.offsets[i], 1 / 60.0 + 1e-9) << i;
+            EXPECT_GE(line[i].left, boxLeft - 1e-9);
+            EXPECT_LE(line[i].right, boxRight + 1e-9);
+        }
+        if (c.alignment == 1)
+            EXPECT_NEAR(line.last().right, boxRight, 1 / 60.0 + 1e-9);
+        if (c.alignment == 2)
+            EXPECT_NEAR((line.first().left + line.last().right) / 2, (boxLeft + boxRight) / 2, 1 / 60.0 + 1e-9);
+    }
 }
 
 // The receipt's order of steps, to a file: set-up bytes untouched and first, then the form, no
@@ -167,9 +323,19 @@ TEST_F(PrintTest, FreeFormPrintsOnePagePerRow)
     const FormRow other{QStringLiteral("李四"), 6000, 1, QDate(2024, 1, 2)};
     auto both = form({inpatient, other});
     const QByteArray bytes = renderEscp(*both);
-    EXPECT_EQ(bytes, renderEscp(*form({inpatient})) + renderEscp(*form({other})));
     EXPECT_EQ(bytes.count('\f'), 2);
     EXPECT_TRUE(bytes.startsWith(inpatientPage()));
+    // The second page prints as the other row alone would; its settings carry over from the first.
+    auto texts = [](const escp_reading::Reading &r, int page) {
+        QStringList out;
+        for (const auto &t : r.texts)
+            if (t.page == page)
+                out << QStringLiteral("%1 %2 %3-%4").arg(t.text).arg(t.y180).arg(t.left).arg(t.right);
+        return out;
+    };
+    const auto read = escp_reading::read(bytes);
+    EXPECT_EQ(read.unknown, QString());
+    EXPECT_EQ(texts(read, 1), texts(escp_reading::read(renderEscp(*form({other}))), 0));
     EXPECT_TRUE(renderEscp(*form({})).isEmpty());
 }
 
@@ -204,10 +370,11 @@ TEST_F(PrintTest, GridPrintsRowsDownOnePage)
         EXPECT_DOUBLE_EQ(pages.texts[i].top, expected[i].topUnits / 4 / 96);
     }
     const QByteArray bytes = renderEscp(s);
-    EXPECT_TRUE(bytes.startsWith(across(35) + "Ks" + CR + feed(30) + across(35) + chinese(QStringLiteral("内科"))))
+    EXPECT_TRUE(bytes.startsWith(across(35) + condensed10 + "Ks" + CR + feed(30) + across(35) + chinese(QStringLiteral("内科"), noSpacing)))
         << bytes.toHex(' ').toStdString();
     EXPECT_EQ(bytes.count('\f'), 1);
-    EXPECT_TRUE(bytes.endsWith(feed(60) + across(105 + 70 - 24) + "3.50" + CR + FF)) << bytes.toHex(' ').toStdString();
+    // "3.50" is 14/60 inch at 17.14 characters per inch: it ends at the box's right edge.
+    EXPECT_TRUE(bytes.endsWith(feed(60) + across(105 + 70 - 14) + "3.50" + CR + FF)) << bytes.toHex(' ').toStdString();
 }
 
 // Steps out of order fail with a reason and leave the job as it was.
@@ -321,6 +488,60 @@ TEST_F(PrintTest, ReceiptPreviewIsPdf)
     const QByteArray pdf = readFile(path);
     EXPECT_TRUE(pdf.startsWith("%PDF")) << pdf.left(16).toStdString();
     EXPECT_GT(pdf.size(), 100);
+}
+
+// The preview draws every character in the cell the printer gives it, offsets included: its ink
+// lies only where the printer's bytes put text, and every printed text has ink.
+TEST_F(PrintTest, PreviewDrawsWhereThePrinterPrints)
+{
+    DataStore s(QStringLiteral("d_printsjmk"));
+    ASSERT_TRUE(s.hasDefinition()) << s.lastError().toStdString();
+    const long row = s.insertRow(0);
+    s.setItem(row, QStringLiteral("xlh"), QStringLiteral("门诊26030500001"));
+    s.setItem(row, QStringLiteral("xm"), QStringLiteral("阿不都·艾合买提"));
+    s.setItem(row, QStringLiteral("lx"), QStringLiteral("急诊"));
+    s.setItem(row, QStringLiteral("rq"), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+    s.setItem(row, QStringLiteral("grje"), 1234.5);
+    s.setItem(row, QStringLiteral("sfdw"), QStringLiteral("青石镇中心卫生院"));
+    s.modify(QStringLiteral("t_sfxm21.Text='中成药费' t_xmje1.Text='999,999.99' t_je1.Text='玖'"));
+
+    constexpr double dpi = 180;
+    constexpr double slackPx = 2;
+    for (const PrintOffsets &offsets : {PrintOffsets{0, 0}, PrintOffsets{3, 2}, PrintOffsets{-1.5, -0.5}}) {
+        SCOPED_TRACE(testing::Message() << "offsets " << offsets.acrossMm << " mm, " << offsets.downMm << " mm");
+        const Paper paper = layOutPaper(placeTexts(s), offsets);
+        const auto read = escp_reading::read(encodeEscp(paper));
+        ASSERT_EQ(read.unknown, QString());
+        ASSERT_GE(read.texts.size(), 10);
+        QList<QRectF> cells;
+        for (const auto &t : read.texts)
+            cells << QRectF(t.left * dpi, t.y180, (t.right - t.left) * dpi, hanziDots).adjusted(-slackPx, -slackPx, slackPx, slackPx);
+
+        QImage page(int(std::ceil(paper.pageInches.width() * dpi)), int(std::ceil(paper.pageInches.height() * dpi)), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        paintPaper(painter, paper, 0, dpi);
+        painter.end();
+
+        QList<int> inked(cells.size(), 0);
+        int strays = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                if (qGray(page.pixel(x, y)) > 128)
+                    continue;
+                bool inside = false;
+                for (qsizetype i = 0; i < cells.size(); ++i)
+                    if (cells[i].contains(x + 0.5, y + 0.5)) {
+                        ++inked[i];
+                        inside = true;
+                    }
+                if (!inside && ++strays == 1)
+                    ADD_FAILURE() << "ink outside every printed text at " << x << ", " << y;
+            }
+        EXPECT_EQ(strays, 0);
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            EXPECT_GT(inked[i], 0) << read.texts[i].text.toStdString();
+    }
 }
 
 } // namespace

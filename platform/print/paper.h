@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/print/placement.h"
+#include "platform/print/print_settings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace platform::print {
+
+// The dot-matrix printer's pitches for characters of one byte, widest first: 10, 12 and 15
+// characters per inch, and 10 and 12 condensed (17.14 and 20 per inch).
+enum class Pitch { Cpi10, Cpi12, Cpi15, Condensed10, Condensed12 };
+double pitchInches(Pitch pitch);
+
+// In its Chinese mode the printer sets a character of two GBK bytes 24 dots (1/180 inch) wide,
+// followed by the spacing that FS S gives it: it cannot be set narrower.
+constexpr int hanziDots = 24;
+
+// How the printer sets one text: the pitch of its characters of one byte, and the advance of
+// each Chinese character in 1/180 inch, the character and the spacing after it.
+struct PrinterFont {
+    Pitch pitch = Pitch::Condensed10;
+    int hanziAdvance = hanziDots;
+    friend bool operator==(const PrinterFont &, const PrinterFont &) = default;
+};
+
+// The printer's setting for a text set in a font of that size. The Song face's Latin characters
+// are half an em wide and its Chinese ones an em: the pitch is the widest one not wider than half
+// an em (the narrowest when none is), and a Chinese character takes an em, or the 24 dots of the
+// character when the em is narrower. Set so, what fits its box on the screen fits it on paper;
+// a Chinese character below 9.6 points is the exception, wider than its em.
+PrinterFont printerFontFor(double points);
+
+// A stretch of characters the printer sets alike: ASCII outside its Chinese mode, or GBK inside
+// it. `text` is what prints, character for character with the bytes: a character GBK does not
+// hold is "?", and so is a control character. "€", GBK's one single byte outside ASCII, prints
+// in Chinese mode, half as wide as a character of two bytes.
+struct PrintRun {
+    bool chinese = false;
+    QString text;
+    QByteArray bytes;
+};
+QList<PrintRun> printRuns(const QString &text);
+
+// The inches the head travels over the text in that setting: ASCII at the pitch, a character of
+// two GBK bytes at the Chinese advance ("€" at half of it); a character GBK does not hold prints
+// as "?".
+double printedWidth(const QString &text, const PrinterFont &font);
+
+// A stretch of text printed from one head position: a whole text, or a word of one.
+struct PaperWord {
+    int page = 0;
+    int y180 = 0;      // paper fed from the top of the form, 1/180 inch
+    int x60 = 0;       // head position, 1/60 inch
+    QString text;
+    PrinterFont font;
+    int source = 0;    // its text in Paper::texts
+    double left() const { return x60 / 60.0; }
+    double width() const { return printedWidth(text, font); }
+};
+
+// The view on paper: every text's words where the printer puts them, offsets included. The
+// printer's bytes and the preview are both drawn from it, so the preview shows what prints.
+struct Paper {
+    int pages = 0;
+    QSizeF pageInches;
+    QList<PlacedText> texts;   // as the view places them, before the offsets
+    QList<PaperWord> words;    // in printing order: page, line, left to right
+};
+
+// Lays out the placed texts for the printer shifted by the offsets. Each text takes the printer
+// font of its size; one that would run past its box so takes the next narrower pitch that keeps
+// it inside, down to the narrowest. Its words keep the distances the view's font gives them and
+// the text is aligned in its box by where its last word ends. The head moves in steps of 1/60
+// inch: each word goes to the step nearest its place that keeps it inside the box, or to the
+// box's start when it cannot be kept inside; never left of the paper's edge.
+Paper layOutPaper(const PrintedPages &pages, const PrintOffsets &offsets = {});
+
+// Draws one page of the paper as the printer prints it, at `dpi` dots per inch of the painter's
+// device: each character in the cell the printer gives it, in the view's face narrowed to the cell
+// where the face is wider, as tall as the printer's line (its characters do not scale with the
+// view's font size). Nothing else is drawn: the form's own print is on the paper.
+void paintPaper(QPainter &painter, const Paper &paper, int page, double dpi);
+
+} // namespace platform::print
