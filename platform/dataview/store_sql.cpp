@@ -142,9 +142,12 @@ long DataStore::retrieve(const QVariantList &arguments)
     QVariant converted;
     // Room for rows is made a block at a time, not row by row, and trimmed at the end.
     RowId next = RowId(m_status.size()), room = next;
+    const RowId first = next;
     while (cursor.next()) {
         if (next == room)
             growRows(room += 512);
+        if (((next - first) & 0x1fff) == 0x1fff)
+            emit reading(long(next - first));
         const RowId id = next++;
         // A cursor may fall back from blocks to single rows on the way (an overlong text).
         const bool block = cursor.isBlock();
@@ -186,6 +189,7 @@ long DataStore::retrieve(const QVariantList &arguments)
         }
         m_primary.push_back(id);
     }
+    emit readEnded();
     growRows(next);
     if (m_tr->SQLCode == db::Failure) {
         clearRows();
