@@ -1,9 +1,11 @@
 #include "platform/dataview/store.h"
+#include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
 #include "tests/support/database.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
 
 #include <functional>
@@ -383,6 +385,39 @@ TEST_P(StoreTest, CrosstabSumsPerReceiptAndItemWithTotals)
     // No rows: no item columns, the total still there.
     ASSERT_EQ(s->retrieve({QStringLiteral("无")}), 0);
     EXPECT_EQ(s->columnTotal(), 3);
+}
+
+TEST_P(StoreTest, AViewReadingLongerThanAMomentShowsTheWaitCursorUntilTheReadingIsOver)
+{
+    auto &tr = db->tr();
+    for (int i = 0; i < 9000; ++i)
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into ks (ks, bt) values (?, ?)"), {QStringLiteral("K%1").arg(i), i * 0.5}), 0);
+    ASSERT_EQ(tr.commit(), 0);
+    DataView view;
+    ASSERT_EQ(view.setDataObject(QStringLiteral("t_ks")), 1);
+    view.setTransaction(&tr);
+    // The cursor as it stands when the reading is over (this watcher is told before the view).
+    int shape = -2;
+    QObject::connect(&view.store(), &DataStore::readEnded, [&] {
+        const QCursor *c = QApplication::overrideCursor();
+        shape = c ? int(c->shape()) : -1;
+    });
+    const int moment = DataView::waitCursorAfterMs;
+    struct Case { const char *what; int afterMs; QString pattern; long rows; int shape; };
+    const Case cases[] = {
+        {"a long reading", 0, QStringLiteral("%"), 9003, int(Qt::WaitCursor)},
+        {"a reading over within the moment", 60000, QStringLiteral("%"), 9003, -1},
+        {"a reading of a few rows", 0, QStringLiteral("门诊部"), 1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataView::waitCursorAfterMs = c.afterMs;
+        shape = -2;
+        EXPECT_EQ(view.retrieve({c.pattern}), c.rows);
+        EXPECT_EQ(shape, c.shape);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is back once the rows are read";
+    }
+    DataView::waitCursorAfterMs = moment;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::ValuesIn(testing_support::databaseEngines()),
