@@ -151,20 +151,41 @@ int timeOfDay(const char *p, qsizetype n)
     return ((h * 60 + m) * 60 + s) * 1000 + ms;
 }
 
-// "yyyy-mm-dd" with an optional time of day after a blank or a "T".
+// "yyyy-mm-dd" (month and day of one or two digits, blanks around) with an optional time of day
+// after a blank or a "T".
 bool parseDateTime(const char *p, qsizetype n, QDate *date, int *ms)
 {
-    if (n < 10 || p[4] != '-' || p[7] != '-')
+    while (n > 0 && *p == ' ') {
+        ++p;
+        --n;
+    }
+    while (n > 0 && p[n - 1] == ' ')
+        --n;
+    if (n < 8 || p[4] != '-')
         return false;
-    const int y = number(p, 4), mo = number(p + 5, 2), d = number(p + 8, 2);
+    const int y = number(p, 4);
+    qsizetype i = 5;
+    auto part = [&] {
+        int v = -1;
+        if (i < n && p[i] >= '0' && p[i] <= '9') {
+            v = p[i++] - '0';
+            if (i < n && p[i] >= '0' && p[i] <= '9')
+                v = v * 10 + (p[i++] - '0');
+        }
+        return v;
+    };
+    const int mo = part();
+    if (i >= n || p[i++] != '-')
+        return false;
+    const int d = part();
     if (y < 0 || mo < 0 || d < 0)
         return false;
     const QDate day(y, mo, d);
     if (!day.isValid())
         return false;
     int t = 0;
-    if (n > 10) {
-        if ((p[10] != ' ' && p[10] != 'T') || (t = timeOfDay(p + 11, n - 11)) < 0)
+    if (i < n) {
+        if ((p[i] != ' ' && p[i] != 'T') || (t = timeOfDay(p + i + 1, n - i - 1)) < 0)
             return false;
     }
     *date = day;
@@ -357,9 +378,9 @@ ColumnInfo describe(sqlite3_stmt *stmt, int column, bool rowReady)
     } else if (decl.startsWith("bigint")) {
         set(SQL_BIGINT, 20);
     } else if (decl.startsWith("smallint")) {
-        set(SQL_SMALLINT, 5);
+        set(SQL_SMALLINT, 6);
     } else if (decl.startsWith("tinyint")) {
-        set(SQL_TINYINT, 3);
+        set(SQL_TINYINT, 4);
     } else if (decl.startsWith("int")) {
         set(SQL_INTEGER, 10);
     } else if (decl.startsWith("bit") || decl.startsWith("bool")) {
@@ -374,12 +395,16 @@ ColumnInfo describe(sqlite3_stmt *stmt, int column, bool rowReady)
         set(SQL_TYPE_DATE, 10);
     } else if (decl.startsWith("time")) {
         set(SQL_TYPE_TIME, 8);
-    } else if (decl.startsWith("text") || decl.startsWith("clob") || decl.startsWith("memo") || decl.startsWith("longvarchar")) {
-        set(SQL_LONGVARCHAR, 65536);
-    } else if (decl.startsWith("blob") || decl.contains("binary")) {
-        set(SQL_LONGVARBINARY, 65536);
+    } else if (decl.startsWith("text") || decl.startsWith("longvarchar")) {
+        set(SQL_LONGVARCHAR, sizeOr(65536));
+    } else if (decl.startsWith("blob")) {
+        set(SQL_BINARY, 255);
+    } else if (decl.contains("char")) {
+        // Longer than 255 characters the driver calls a text long.
+        const long size = sizeOr(255);
+        set(size > 255 ? SQL_LONGVARCHAR : SQL_VARCHAR, size);
     } else {
-        set(SQL_VARCHAR, sizeOr(255));
+        set(SQL_VARCHAR, 255);
     }
     switch (c.sqlType) {
     case SQL_VARCHAR: case SQL_LONGVARCHAR: c.type = ColumnType::Text; break;

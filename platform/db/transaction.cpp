@@ -711,8 +711,14 @@ bool Cursor::isNull(int column) const
 {
     if (!d || column < 0 || column >= d->columns.size())
         return true;
-    if (d->lite)
-        return !d->onRow || sqlite3_column_type(d->lite, column) == SQLITE_NULL;
+    if (d->lite) {
+        // A value that does not read as its column's type reads as null, as through the driver.
+        const ColumnType type = d->columns[column].type;
+        if (!d->onRow || sqlite3_column_type(d->lite, column) == SQLITE_NULL)
+            return true;
+        return type != ColumnType::Text && type != ColumnType::Other
+               && !sqlitedirect::value(d->lite, column, type).isValid();
+    }
     if (d->block)
         return d->bound[std::size_t(column)].ind[d->pos] == SQL_NULL_DATA;
     return column >= d->current.size() || !d->current.at(column).isValid();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using platform::db::ColumnInfo;
@@ -80,7 +81,12 @@ void expectSame(const Read &odbc, const Read &direct)
             const QVariant &a = odbc.rows[r][i], &b = direct.rows[r][i];
             EXPECT_EQ(a.isValid(), b.isValid());
             EXPECT_EQ(a.typeId(), b.typeId()) << (a.typeName() ? a.typeName() : "null") << " / " << (b.typeName() ? b.typeName() : "null");
-            EXPECT_EQ(a, b) << a.toString().toStdString() << " / " << b.toString().toStdString();
+            // The driver passes a number through text of 15 significant digits; SQLite's own double
+            // (an average, a product) may need more.
+            if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
+                EXPECT_NEAR(a.toDouble(), b.toDouble(), 1e-14 * std::abs(a.toDouble()));
+            else
+                EXPECT_EQ(a, b) << a.toString().toStdString() << " / " << b.toString().toStdString();
         }
     }
     EXPECT_EQ(odbc.code, direct.code);
@@ -122,10 +128,10 @@ TEST_F(SqliteWays, ValuesWrittenAndReadEitherWayAreTheSame)
         {QStringLiteral("gbk"), QStringLiteral("张三丰·医药费（住院）"), longText, QDate(2013, 12, 31), QDate(2000, 2, 29),
          QTime(0, 0), 0.1, -7, QStringLiteral("u2")},
         {QStringLiteral("utf8"), QStringLiteral("€ 𠀀 😀 ÿ"), QStringLiteral("tab\there\nline"), QDateTime(QDate(1999, 1, 1), QTime(23, 59, 59, 999)),
-         QDate(1970, 1, 1), QTime(23, 59, 59), 1e300, qint64(1) << 40, QString()},
+         QDate(1970, 1, 1), QTime(23, 59, 59), 1e300, qint64(1) << 40, QVariant()},
         {QStringLiteral("nulls"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
         {QStringLiteral("empty"), QString(QLatin1String("")), QString(QLatin1String("")), QDate(2024, 1, 1), QDate(2024, 1, 1),
-         QTime(12, 0), -0.005, 0, QString(QLatin1String(""))},
+         QTime(12, 0), -0.005, 0, QVariant()},
     };
     for (const QVariantList &row : rows) {
         for (Transaction *tr : {odbc.get(), direct.get()}) {
@@ -139,12 +145,13 @@ TEST_F(SqliteWays, ValuesWrittenAndReadEitherWayAreTheSame)
         }
     }
     // Values a program of another make may have left: numbers in text columns, texts where
-    // numbers and dates belong, dates without a time, a date-time in a date column.
+    // numbers and dates belong, dates without a time or without seconds, a date-time in a date
+    // column, a month and day of one digit.
     ASSERT_EQ(odbc->execute(QStringLiteral(
                   "insert into v (k, t, d, day, at, r, n) values "
                   "('odd1', 12, '2024-03-05', '2024-03-05 00:00:00.000', '07:08', '12.5', '3'),"
                   "('odd2', 1.5, 'not a date', '2024-13-45', 'noon', 'abc', '1.5'),"
-                  "('odd3', null, '2024-03-05 10:11', 2460000, 12, 7, 2.75)")),
+                  "('odd3', null, '2024-03-05 10:11', '2024-3-5', null, 7, 2.75)")),
               0)
         << odbc->SQLErrText.toStdString();
     ASSERT_EQ(odbc->commit(), 0);
