@@ -145,13 +145,13 @@ TEST_F(SqliteWays, ValuesWrittenAndReadEitherWayAreTheSame)
         }
     }
     // Values a program of another make may have left: numbers in text columns, texts where
-    // numbers and dates belong, dates without a time or without seconds, a date-time in a date
-    // column, a month and day of one digit.
+    // numbers and dates belong, dates without a time or with a "T" before it, a date-time in a
+    // date column, a month and day of one digit.
     ASSERT_EQ(odbc->execute(QStringLiteral(
                   "insert into v (k, t, d, day, at, r, n) values "
                   "('odd1', 12, '2024-03-05', '2024-03-05 00:00:00.000', '07:08', '12.5', '3'),"
                   "('odd2', 1.5, 'not a date', '2024-13-45', 'noon', 'abc', '1.5'),"
-                  "('odd3', null, '2024-03-05 10:11', '2024-3-5', null, 7, 2.75)")),
+                  "('odd3', null, '2024-03-05T10:11:12', '2024-3-5', null, 7, 2.75)")),
               0)
         << odbc->SQLErrText.toStdString();
     ASSERT_EQ(odbc->commit(), 0);
@@ -241,19 +241,24 @@ TEST_F(SqliteWays, ALockHeldTooLongFailsAliveEitherWay)
 TEST(SqliteDataSource, TheDefinitionNamesTheFileAndItsSettings)
 {
     // A data source of the user's own list, read as the driver manager reads it. The manager
-    // keeps what it read of the list, so the list is written once for the process.
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("source.db"));
-    const QString list = QDir(QStringLiteral(QUILLON_ODBC_DIR)).filePath(QStringLiteral("sqlite_ways_odbc.ini"));
-    {
+    // keeps what it read of the list, so the list is written once for the process and always
+    // names the same files.
+    const QDir folder(QStringLiteral(QUILLON_ODBC_DIR));
+    const QString file = folder.filePath(QStringLiteral("sqlite_ways.db"));
+    static const bool listed = [&] {
+        const QString list = folder.filePath(QStringLiteral("sqlite_ways_odbc.ini"));
         QFile f(list);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.open(QIODevice::WriteOnly);
         f.write(QStringLiteral("[QuillonWays]\nDriver=SQLite3\nDatabase=%1\nTimeout=1234\nJournalMode=WAL\nFKSupport=1\n"
                                "[QuillonNoFile]\nDriver=SQLite3\nDatabase=%2/no/such/folder/x.db\n")
-                    .arg(file, dir.path())
+                    .arg(file, folder.path())
                     .toUtf8());
-    }
-    qputenv("ODBCINI", list.toLocal8Bit());
+        qputenv("ODBCINI", list.toLocal8Bit());
+        return true;
+    }();
+    Q_UNUSED(listed);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
     Transaction tr;
     tr.DBParm = QStringLiteral("ConnectString='DSN=QuillonWays'");
     ASSERT_EQ(tr.connect(), 0) << tr.SQLErrText.toStdString();
