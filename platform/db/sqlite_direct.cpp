@@ -252,6 +252,10 @@ Diagnosis diagnose(sqlite3 *db, int rc)
     const char *msg = db && (extended & 0xff) == (rc & 0xff) ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     out.text = QStringLiteral("[SQLite]%1 (%2)").arg(QString::fromUtf8(msg)).arg(code & 0xff);
     out.state = stateOf(code);
+    // A constraint failure raised in a trigger's words (RAISE(ABORT, 'UNIQUE constraint failed: …'))
+    // carries no kind in its code; its words name the kind, as they do through the driver.
+    if (out.state == QLatin1String("23000"))
+        out.state = constraintState(out.text);
     out.native = code;
     return out;
 }

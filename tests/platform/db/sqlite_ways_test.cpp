@@ -185,11 +185,20 @@ TEST_F(SqliteWays, ValuesWrittenAndReadEitherWayAreTheSame)
 TEST_F(SqliteWays, FailuresAreTheSameEitherWay)
 {
     ASSERT_EQ(insert(*direct, {QStringLiteral("a"), {}, {}, {}, {}, {}, {}, {}, QStringLiteral("taken")}), 0);
+    // Tables whose triggers refuse every row, in a key's words and in words of their own.
+    for (const char *sql : {"create table dup (k varchar(10))",
+                            "create trigger dup_refused before insert on dup begin "
+                            "select raise(abort, 'UNIQUE constraint failed: dup.k'); end",
+                            "create table shut (k varchar(10))",
+                            "create trigger shut_refused before insert on shut begin select raise(abort, 'closed'); end"})
+        ASSERT_EQ(direct->execute(QString::fromLatin1(sql)), 0) << direct->SQLErrText.toStdString();
     ASSERT_EQ(direct->commit(), 0);
     struct Case { const char *what; QString sql; QVariantList params; QString state; bool unique; };
     const Case cases[] = {
         {"duplicate primary key", QStringLiteral("insert into v (k) values (?)"), {QStringLiteral("a")}, QStringLiteral("23505"), true},
         {"duplicate unique column", QStringLiteral("insert into v (k, u) values (?, ?)"), {QStringLiteral("b"), QStringLiteral("taken")}, QStringLiteral("23505"), true},
+        {"a trigger refusing a row as a duplicate", QStringLiteral("insert into dup (k) values (?)"), {QStringLiteral("a")}, QStringLiteral("23505"), true},
+        {"a trigger refusing a row in its own words", QStringLiteral("insert into shut (k) values (?)"), {QStringLiteral("a")}, QStringLiteral("23000"), false},
         {"null in a not-null key", QStringLiteral("insert into v (k) values (?)"), {QVariant()}, QStringLiteral("23502"), false},
         {"syntax error", QStringLiteral("insert int v values (?)"), {1}, QStringLiteral("HY000"), false},
         {"missing table", QStringLiteral("select k from nosuch"), {}, QStringLiteral("HY000"), false},
