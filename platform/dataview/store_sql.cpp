@@ -140,6 +140,7 @@ long DataStore::retrieve(const QVariantList &arguments)
         }
     }
     QVariant converted;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     // Room for rows is made a block at a time, not row by row, and trimmed at the end.
     RowId next = RowId(m_status.size()), room = next;
     const RowId first = next;
@@ -157,6 +158,9 @@ long DataStore::retrieve(const QVariantList &arguments)
             case AsText:
                 if (cursor.isNull(c)) {
                     col.valid[id] = 0;
+                } else if (const QByteArrayView bytes = cursor.utf8(c); !bytes.isNull()) {
+                    col.valid[id] = 1;
+                    col.setUtf8(id, bytes, utf8);
                 } else {
                     col.valid[id] = 1;
                     col.setText(id, cursor.text(c));

@@ -295,6 +295,7 @@ struct Cursor::Impl {
     int ahead = 0;
     bool onRow = false;
     std::vector<QString> texts;
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     bool reading = false;               // a result is open and not read to its end
     QVector<ColumnInfo> columns;
     QVector<QVariant> current;
@@ -732,11 +733,9 @@ QStringView Cursor::text(int column) const
         if (bytes.isNull())
             return {};
         // Decoded into the column's own buffer, which keeps its room from row to row.
-        static const QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
-        QStringDecoder utf8(QStringDecoder::Utf8, flags);
         QString &out = d->texts[std::size_t(column)];
         out.resize(bytes.size());
-        const QChar *end = utf8.appendToBuffer(out.data(), bytes);
+        const QChar *end = d->decoder.appendToBuffer(out.data(), bytes);
         out.truncate(end - out.constData());
         return out;
     }
@@ -748,6 +747,14 @@ QStringView Cursor::text(int column) const
     if (ind == SQL_NULL_DATA)
         return {};
     return QStringView(reinterpret_cast<const char16_t *>(b.data.data() + std::size_t(b.width) * d->pos), qsizetype(ind / 2));
+}
+
+QByteArrayView Cursor::utf8(int column) const
+{
+    if (!d || !d->lite || !d->onRow || column < 0 || column >= d->columns.size()
+        || d->columns[column].type != ColumnType::Text)
+        return {};
+    return sqlitedirect::utf8(d->lite, column);
 }
 
 bool Cursor::dateTime(int column, QDate *date, int *msecsOfDay) const

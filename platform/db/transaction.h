@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -54,6 +55,10 @@ public:
     bool isBlock() const;
     bool isNull(int column) const;
     QStringView text(int column) const;
+    // The text as the database holds it in UTF-8, when the cursor reads through SQLite itself
+    // (a null view otherwise, and for null): a reader with a buffer of its own decodes it there
+    // once instead of taking text()'s copy.
+    QByteArrayView utf8(int column) const;
     bool real(int column, double *value) const;  // numbers; false for null
     bool dateTime(int column, QDate *date, int *msecsOfDay) const;  // dates and date-times; false for null
 
