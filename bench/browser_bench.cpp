@@ -1,11 +1,24 @@
 // The receipt browser on a database of 1,000,000 receipts (SQLite), two item lines each.
-//   browser_open_seconds   opening the sheet: the hidden list of every receipt read, the cursor
-//                          placed on today's first receipt and that receipt displayed (best of 3)
+//   browser_open_first_seconds  the process's first opening of the sheet: the hidden list of every
+//                          receipt read, the cursor placed on today's first receipt and that
+//                          receipt displayed
+//   browser_open_seconds   the best of three openings (the first among them)
 //   browser_list_seconds   the hidden list alone: d_listsj retrieved into a store
-//   browser_sqlite3_seconds the sqlite3 shell running the list's select to /dev/null (best of 3)
-//   browser_open_ratio     the two, browser / shell (goal: at most 2.5)
+//   browser_sqlite3_seconds the sqlite3 shell, with the program's connection settings, running the
+//                          list's select to /dev/null (best of 3)
+//   browser_open_first_ratio  the first opening / the shell
+//   browser_open_ratio     the best opening / the shell (goal: at most 1.5)
+//   browser_store_bytes    what the open sheet's stores hold, by their own count
+//   browser_resident_bytes the process's resident-memory growth over the first opening
+//   browser_resident_ratio the two, resident / stores (goal: at most 1.5)
+//   peer_seconds           a plain Qt program's opening of the same rows: a QSqlQueryModel over
+//                          Qt's own SQLite driver, every row fetched, shown in a QTableView (best
+//                          of 3, the same settings)
+//   peer_ratio             the best opening / the peer's (goal: at most 0.5)
 //   browser_page_ms        one "下一页": the next receipt and its items read and displayed (median)
+#include "bench/bench_support.h"
 #include "core/database_setup.h"
+#include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
 #include "receipt_admin/w_sjgl.h"
 #include "receipts/w_sj.h"
@@ -16,6 +29,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -41,12 +59,12 @@ double best(int runs, const std::function<void()> &f)
 
 void figure(const char *name, double value) { std::printf("%s: %.3f\n", name, value); }
 
-bool shell(const QString &file, const QString &sql, bool discardOutput)
+bool shell(const QString &file, const QString &sql, bool discardOutput, const QStringList &settings = {})
 {
     QProcess p;
     if (discardOutput)
         p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("sqlite3"), {file, sql});
+    p.start(QStringLiteral("sqlite3"), settings + QStringList{file, sql});
     if (!p.waitForFinished(1200000) || p.exitCode() != 0) {
         std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
         return false;
@@ -92,23 +110,40 @@ int main(int argc, char **argv)
     const QString listSelect = QStringLiteral(
         "select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, sfdw, shy, sfy, ys, jsgs, zf "
         "from sfsj order by rq, xlh");
-    const double byShell = best(3, [&] { shell(file, listSelect, true); });
-
     if (sqlca.connect() != 0) {
         std::fprintf(stderr, "connect: %s\n", qPrintable(sqlca.SQLErrText));
         return 1;
     }
+    const QStringList settings = bench::shellSettingsOf(sqlca);
+    const double byShell = best(3, [&] { shell(file, listSelect, true, settings); });
+
     platform::ui::ScriptedResponder responder;
     // "Today" is a day in the middle of the receipts.
     w_sj::clock() = [] { return QDate(2021, 6, 15); };
     w_sjgl *w = nullptr;
-    const double open = best(3, [&] {
+    double grown = 0;
+    auto openSheet = [&] {
         delete w;
+        w = nullptr;
+        const double before = bench::residentBytes();
+        QElapsedTimer t;
+        t.start();
         w = new w_sjgl;
         w->show();
         for (int i = 0; i < 3 && w->shownSerial().isEmpty(); ++i)
             QCoreApplication::processEvents();
-    });
+        const double seconds = t.nsecsElapsed() / 1e9;
+        grown = bench::residentBytes() - before;
+        return seconds;
+    };
+    const double first = openSheet();
+    const double firstGrowth = grown;
+    double storeBytes = 0;
+    for (const auto *view : w->findChildren<platform::dataview::DataView *>())
+        storeBytes += double(view->store().memoryBytes());
+    double open = first;
+    for (int i = 0; i < 2; ++i)
+        open = std::min(open, openSheet());
     if (w->dw_8->store().rowCount() != kReceipts || w->shownSerial().isEmpty()) {
         std::fprintf(stderr, "the browser holds %d receipts and shows '%s'\n", w->dw_8->store().rowCount(),
                      qPrintable(w->shownSerial()));
@@ -119,9 +154,46 @@ int main(int argc, char **argv)
         list.setTransaction(&sqlca);
         figure("browser_list_seconds", best(1, [&] { list.retrieve(); }));
     }
+    figure("browser_open_first_seconds", first);
     figure("browser_open_seconds", open);
     figure("browser_sqlite3_seconds", byShell);
+    figure("browser_open_first_ratio", first / byShell);
     figure("browser_open_ratio", open / byShell);
+    std::printf("browser_store_bytes: %.0f\n", storeBytes);
+    std::printf("browser_resident_bytes: %.0f\n", firstGrowth);
+    figure("browser_resident_ratio", firstGrowth / storeBytes);
+
+    // The peer: the same rows as a plain Qt program shows them, every row fetched.
+    {
+        QSqlDatabase peerDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
+        peerDb.setDatabaseName(file);
+        if (!peerDb.open()) {
+            std::fprintf(stderr, "peer: %s\n", qPrintable(peerDb.lastError().text()));
+            return 1;
+        }
+        for (qsizetype i = 1; i < settings.size(); i += 2)
+            QSqlQuery(settings[i], peerDb);
+        int peerRows = 0;
+        const double peer = best(3, [&] {
+            QSqlQueryModel model;
+            QTableView view;
+            model.setQuery(listSelect, peerDb);
+            while (model.canFetchMore())
+                model.fetchMore();
+            view.setModel(&model);
+            view.show();
+            QCoreApplication::processEvents();
+            peerRows = model.rowCount();
+        });
+        if (peerRows != kReceipts) {
+            std::fprintf(stderr, "the peer shows %d rows\n", peerRows);
+            return 1;
+        }
+        figure("peer_seconds", peer);
+        figure("peer_ratio", open / peer);
+        peerDb.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
 
     std::vector<double> ms;
     for (int i = 0; i < 101; ++i) {

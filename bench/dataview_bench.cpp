@@ -1,15 +1,26 @@
-// Retrieval, memory and expression figures of the data-view store over 1,000,000 rows.
-//   retrieve_seconds        the store retrieving a 10-column select through ODBC (SQLite)
-//   sqlite3_seconds         the sqlite3 shell running the same select to /dev/null
-//   retrieve_ratio          the two, store / shell (goal: at most 2)
-//   store_bytes_per_row     memory the store holds per row
+// Retrieval, memory and expression figures of the data-view store over 1,000,000 rows. Every
+// retrieval reads into a new store, as every window's does.
+//   retrieve_first_seconds  the process's first retrieval: a 10-column select of an SQLite data
+//                           source, read through SQLite itself as the program reads it
+//   retrieve_seconds        the best of three such retrievals
+//   sqlite3_seconds         the sqlite3 shell, with the program's connection settings, running the
+//                           same select to /dev/null (best of three)
+//   retrieve_first_ratio    the first retrieval / the shell
+//   retrieve_ratio          the best retrieval / the shell (goal: at most 1.3)
+//   store_bytes_per_row     memory the store holds per row, by its own count
+//   resident_bytes_per_row  the process's resident-memory growth over the first retrieval, per row
 //   file_bytes_per_row      the SQLite file's bytes per row
-//   bytes_per_row_ratio     the two, store / file (goal: at most 2)
+//   bytes_per_row_ratio     store / file (goal: at most 2)
+//   resident_bytes_per_row_ratio  resident growth / file
 //   expression_ratio        a computed field over all rows / the same arithmetic as a C++ loop
 //                           (goal: at most 10)
-//   odbc_seconds            a bare ODBC loop over the same select through the same driver:
-//                           columns bound to arrays of 512 rows, SQLFetch block by block
-//   odbc_ratio              the store's retrieval / that loop (goal: at most 1.15)
+//   sqlite_c_seconds        a bare loop over the same select through SQLite's C API: every value
+//                           of every row taken by its type
+//   sqlite_c_ratio          the store's retrieval / that loop, turn about (best of five each)
+//   odbc_seconds            a bare ODBC loop over the same select through the SQLite ODBC driver
+//                           with the program's ODBC settings: columns bound to arrays of 512 rows,
+//                           SQLFetch block by block
+//   odbc_ratio              the store reading through that driver / that loop (goal: at most 1.15)
 #include "bench/bench_support.h"
 #include "platform/dataview/expression.h"
 #include "platform/dataview/store.h"
@@ -25,6 +36,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,9 +68,16 @@ struct BareOdbc {
         QString text = connect;
         connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR *>(text.data()), SQL_NTS,
                                                     nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-        // As the program's transaction runs: AutoCommit off.
-        if (connected)
+        // As the program's transaction runs on this driver: AutoCommit off, the file read through a
+        // memory map.
+        if (connected) {
             SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+            SQLHSTMT stmt = SQL_NULL_HSTMT;
+            SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+            SQLExecDirect(stmt, const_cast<SQLCHAR *>(reinterpret_cast<const SQLCHAR *>("PRAGMA mmap_size=1073741824")), SQL_NTS);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+        }
     }
     ~BareOdbc()
     {
@@ -124,6 +143,39 @@ long BareOdbc::read() const
     return rowsRead;
 }
 
+// The least a program can do to read the select through SQLite's C API: step through the rows
+// and take each value by its type. Returns the rows read, or -1.
+long bareSqlite(sqlite3 *db, double *checksum)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, query, -1, &stmt, nullptr) != SQLITE_OK)
+        return -1;
+    const int ncols = sqlite3_column_count(stmt);
+    long n = 0;
+    double sum = 0;
+    std::size_t bytes = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++n;
+        for (int c = 0; c < ncols; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                sum += sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+                bytes += std::size_t(sqlite3_column_bytes(stmt, c)) + *sqlite3_column_text(stmt, c);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    *checksum = sum + double(bytes);
+    return rc == SQLITE_DONE ? n : -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -151,19 +203,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const double shell = best(3, [&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(QStringLiteral("sqlite3"), {file, QString::fromLatin1(query)});
-        p.waitForFinished(600000);
-    });
-
     platform::db::Transaction tr;
     tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(file);
     if (tr.connect() != 0) {
         std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
         return 1;
     }
+    const QStringList settings = bench::shellSettingsOf(tr);
+    const double shell = best(3, [&] {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("sqlite3"), settings + QStringList{file, QString::fromLatin1(query)});
+        p.waitForFinished(600000);
+    });
     QFile viewFile(dir.filePath(QStringLiteral("b_sfsj.view")));
     viewFile.open(QIODevice::WriteOnly);
     viewFile.write(QStringLiteral(
@@ -177,24 +229,49 @@ int main(int argc, char **argv)
     viewFile.close();
     addViewSearchPath(dir.path());
 
-    DataStore store;
-    store.setDataObject(QStringLiteral("b_sfsj"));
-    store.setTransaction(&tr);
+    // A new store for every retrieval, the one before it gone before the clock starts. The time of
+    // the retrieval alone, and the resident memory it added.
+    std::unique_ptr<DataStore> held;
     long got = 0;
-    const double retrieve = best(3, [&] { got = store.retrieve(); });
+    double grown = 0;
+    auto retrieveFresh = [&](platform::db::Transaction &on) {
+        held.reset();
+        auto fresh = std::make_unique<DataStore>();
+        fresh->setDataObject(QStringLiteral("b_sfsj"));
+        fresh->setTransaction(&on);
+        const double before = bench::residentBytes();
+        QElapsedTimer t;
+        t.start();
+        got = fresh->retrieve();
+        const double seconds = t.nsecsElapsed() / 1e9;
+        grown = bench::residentBytes() - before;
+        held = std::move(fresh);
+        return seconds;
+    };
+    const double first = retrieveFresh(tr);
+    const double firstGrowth = grown;
+    double retrieve = first;
+    for (int i = 0; i < 2; ++i)
+        retrieve = std::min(retrieve, retrieveFresh(tr));
     if (got != rows) {
         std::fprintf(stderr, "retrieved %ld rows\n", got);
         return 1;
     }
+    DataStore &store = *held;
+    figure("retrieve_first_seconds", first);
     figure("retrieve_seconds", retrieve);
     figure("sqlite3_seconds", shell);
+    figure("retrieve_first_ratio", first / shell);
     figure("retrieve_ratio", retrieve / shell);
 
     const double storeBytes = double(store.memoryBytes()) / rows;
+    const double residentBytes = firstGrowth / rows;
     const double fileBytes = double(QFileInfo(file).size()) / rows;
     figure("store_bytes_per_row", storeBytes);
+    figure("resident_bytes_per_row", residentBytes);
     figure("file_bytes_per_row", fileBytes);
     figure("bytes_per_row_ratio", storeBytes / fileBytes);
+    figure("resident_bytes_per_row_ratio", residentBytes / fileBytes);
 
     // A computed field over every row against the same arithmetic by hand.
     const Expression refund = Expression::parse(QStringLiteral("if(yjje + bsje > grje, (yjje + bsje) - grje, 0)"));
@@ -233,12 +310,37 @@ int main(int argc, char **argv)
     figure("cpp_seconds", byHand);
     figure("expression_ratio", byExpression / byHand);
 
-    // The store against the bare loop, turn about, so that both see the same machine.
-    const BareOdbc bare(QStringLiteral("DRIVER=SQLite3;Database=%1").arg(file));
+    // The store against the bare loops, turn about, so that both see the same machine.
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite3_open: %s\n", sqlite3_errmsg(db));
+        return 1;
+    }
     long bareRows = 0;
-    double storeBest = 1e100, bareBest = 1e100;
+    double checksum = 0, storeBest = 1e100, bareBest = 1e100;
     for (int i = 0; i < 5; ++i) {
-        storeBest = std::min(storeBest, best(1, [&] { got = store.retrieve(); }));
+        storeBest = std::min(storeBest, retrieveFresh(tr));
+        bareBest = std::min(bareBest, best(1, [&] { bareRows = bareSqlite(db, &checksum); }));
+    }
+    sqlite3_close(db);
+    if (bareRows != rows || got != rows) {
+        std::fprintf(stderr, "the bare C loop read %ld rows\n", bareRows);
+        return 1;
+    }
+    figure("sqlite_c_seconds", bareBest);
+    figure("sqlite_c_ratio", storeBest / bareBest);
+
+    platform::db::Transaction viaOdbc;
+    viaOdbc.DBParm = tr.DBParm;
+    viaOdbc.SQLiteDirect = false;
+    if (viaOdbc.connect() != 0) {
+        std::fprintf(stderr, "connect through ODBC: %s\n", qPrintable(viaOdbc.SQLErrText));
+        return 1;
+    }
+    const BareOdbc bare(QStringLiteral("DRIVER=SQLite3;Database=%1").arg(file));
+    storeBest = bareBest = 1e100;
+    for (int i = 0; i < 5; ++i) {
+        storeBest = std::min(storeBest, retrieveFresh(viaOdbc));
         bareBest = std::min(bareBest, best(1, [&] { bareRows = bare.read(); }));
     }
     if (bareRows != rows || got != rows) {

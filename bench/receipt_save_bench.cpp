@@ -1,8 +1,10 @@
 // The cost of storing receipts as the entry window stores them.
 //   save_seconds          1,000 receipts of twelve items, each written by the save's write path
-//                         (the form's and the item rows' update, then COMMIT) through ODBC on SQLite
+//                         (the form's and the item rows' update, then COMMIT) through the program's
+//                         transaction on SQLite
 //   sqlite3_save_seconds  the sqlite3 shell running the same 1,000 transactions of 13 INSERTs
-//                         from a script, on a database file of its own
+//                         from a script, on a database file of its own, its connection set as the
+//                         program's is (the same synchronous setting, so the same waits for the disk)
 //   save_ratio            the first over the second
 #include "bench/bench_support.h"
 #include "platform/dataview/store.h"
@@ -42,12 +44,12 @@ QString serial(int i) { return QStringLiteral("MZ260305%1").arg(i + 1, 5, 10, QL
 QString itemName(int k) { return QStringLiteral("收费项目%1").arg(k + 1); }
 double amount(int i, int k) { return 1.5 + (i * 7 + k * 3) % 400; }
 
-bool shell(const QString &file, const QString &inputFile, QString *error)
+bool shell(const QString &file, const QString &inputFile, QString *error, const QStringList &settings = {})
 {
     QProcess p;
     p.setStandardInputFile(inputFile);
     p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("sqlite3"), {file});
+    p.start(QStringLiteral("sqlite3"), settings + QStringList{file});
     if (!p.waitForFinished(600000) || p.exitCode() != 0) {
         *error = QString::fromLocal8Bit(p.readAllStandardError());
         return false;
@@ -92,13 +94,6 @@ int main(int argc, char **argv)
         script.write(t.toUtf8());
     }
     script.close();
-    QElapsedTimer clock;
-    clock.start();
-    if (!shell(theirs, script.fileName(), &error)) {
-        std::fprintf(stderr, "sqlite3 could not run the script: %s\n", qPrintable(error));
-        return 1;
-    }
-    const double shellSeconds = clock.nsecsElapsed() / 1e9;
 
     platform::db::Transaction tr;
     tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(ours);
@@ -106,6 +101,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
         return 1;
     }
+    const QStringList settings = bench::shellSettingsOf(tr);
+    QElapsedTimer clock;
+    clock.start();
+    if (!shell(theirs, script.fileName(), &error, settings)) {
+        std::fprintf(stderr, "sqlite3 could not run the script: %s\n", qPrintable(error));
+        return 1;
+    }
+    const double shellSeconds = clock.nsecsElapsed() / 1e9;
+
     DataStore form(QStringLiteral("d_sfsj"));
     DataStore grid(QStringLiteral("d_retrievesfsjsfxm"));
     DataStore items(QStringLiteral("d_listsfsjxm"));

@@ -1,15 +1,16 @@
 // The query window's two reports over 100,000 receipts with 600,000 item lines (SQLite), each
-// against the sqlite3 shell doing the same work in SQL.
+// against the sqlite3 shell doing the same work in SQL, its connection set as the program's is.
 //   report_seconds          d_reportsfsj2 retrieved for the whole range with the criteria's eight
 //                           arguments, and its summary band (a count and four sums) worked out
 //   report_shell_seconds    the shell: the same select's count and four sums as one aggregate
-//   report_ratio            the two, store / shell (goal: at most 2)
+//   report_ratio            the two, store / shell (goal: at most 1.5)
 //   crosstab_seconds        d_retrievesfsjsfxm2 (one row per receipt, one column per item)
-//   crosstab_shell_seconds  the shell: the same cells as a GROUP BY
-//   crosstab_ratio          the two (goal: at most 2)
-//   export_seconds          the summary report's rows saved as tab-separated text, as the export
-//                           writes them (a line of column names, then the rows, GBK)
-//   export_shell_seconds    the shell writing the same select as tab-separated text to a file
+//   crosstab_shell_seconds  the shell: the cells the crosstab is built from, selected
+//   crosstab_ratio          the two (goal: at most 1.5)
+//   export_seconds          the summary report's rows on screen saved as tab-separated text, as
+//                           the export writes them (a line of column names, then the rows, GBK)
+//   export_loop_seconds     a plain C++ loop writing the same bytes from the same values held in
+//                           plain arrays
 //   export_ratio            the two (goal: at most 2)
 #include "bench/bench_support.h"
 #include "platform/dataview/painter_layout.h"
@@ -25,9 +26,13 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <QStringEncoder>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 using namespace platform::dataview;
 
@@ -72,6 +77,97 @@ bool shell(const QString &file, const QStringList &arguments, const QString &out
 
 bool agrees(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
 
+// The export's values as a hand-written program would hold them: a plain array per column.
+struct PlainColumn {
+    enum Kind { Text, Number, Stamp, Day } kind = Text;
+    std::vector<QString> texts;
+    std::vector<double> numbers;
+    std::vector<QDateTime> stamps;
+    std::vector<bool> present;
+};
+
+std::vector<PlainColumn> plainColumns(const DataStore &store)
+{
+    std::vector<PlainColumn> out(std::size_t(store.columnTotal()));
+    for (int c = 1; c <= store.columnTotal(); ++c) {
+        PlainColumn &col = out[std::size_t(c - 1)];
+        for (long r = 1; r <= store.rowCount(); ++r) {
+            const QVariant v = store.getItem(r, c);
+            col.present.push_back(v.isValid() && !v.isNull());
+            switch (v.typeId()) {
+            case QMetaType::Double: col.kind = PlainColumn::Number; break;
+            case QMetaType::QDateTime: col.kind = PlainColumn::Stamp; break;
+            case QMetaType::QDate: col.kind = PlainColumn::Day; break;
+            default: break;
+            }
+            col.texts.push_back(v.typeId() == QMetaType::QString ? v.toString() : QString());
+            col.numbers.push_back(v.toDouble());
+            col.stamps.push_back(v.toDateTime());
+        }
+    }
+    return out;
+}
+
+void appendTwo(QString &out, int v)
+{
+    out += QLatin1Char(char('0' + v / 10));
+    out += QLatin1Char(char('0' + v % 10));
+}
+
+// The same text the export writes, by a plain loop: a tab or line break inside a text becomes a
+// blank, numbers in their shortest plain decimals, date-times as yyyy-mm-dd hh:mm:ss.
+QByteArray plainExport(const QStringList &names, const std::vector<PlainColumn> &columns, std::size_t rows)
+{
+    QString out;
+    out.reserve(qsizetype(rows) * 160);
+    out += names.join(QLatin1Char('\t'));
+    out += QLatin1String("\r\n");
+    char digits[64];
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c)
+                out += QLatin1Char('\t');
+            const PlainColumn &col = columns[c];
+            if (!col.present[r])
+                continue;
+            switch (col.kind) {
+            case PlainColumn::Text:
+                for (QChar ch : col.texts[r])
+                    out += (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) ? QLatin1Char(' ') : ch;
+                break;
+            case PlainColumn::Number: {
+                const double v = col.numbers[r] == 0 ? 0.0 : col.numbers[r];
+                const auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed).ptr;
+                out += QLatin1String(digits, end - digits);
+                break;
+            }
+            case PlainColumn::Stamp:
+            case PlainColumn::Day: {
+                const QDate d = col.stamps[r].date();
+                const QTime t = col.stamps[r].time();
+                out += QString::number(d.year());
+                out += QLatin1Char('-');
+                appendTwo(out, d.month());
+                out += QLatin1Char('-');
+                appendTwo(out, d.day());
+                if (col.kind == PlainColumn::Stamp) {
+                    out += QLatin1Char(' ');
+                    appendTwo(out, t.hour());
+                    out += QLatin1Char(':');
+                    appendTwo(out, t.minute());
+                    out += QLatin1Char(':');
+                    appendTwo(out, t.second());
+                }
+                break;
+            }
+            }
+        }
+        out += QLatin1String("\r\n");
+    }
+    QStringEncoder gbk("GBK");
+    return gbk.encode(out);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,6 +210,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
         return 1;
     }
+    const QStringList settings = bench::shellSettingsOf(tr);
     queries::st_reportfilter rf;
     rf.bdate = QDate(2012, 12, 31);
     rf.edate = QDate(2014, 1, 1);
@@ -139,9 +236,10 @@ int main(int argc, char **argv)
         "select count(ylzl), sum(ybje), sum(grje), sum(ybje + grje), "
         "sum(case when grje - yjje - bsje > 0 then grje - yjje - bsje else 0 end) from sfsj");
     QByteArray printed;
-    if (!shell(file, {QStringLiteral("-separator"), QStringLiteral("|"), aggregate}, QString(), &printed))
+    if (!shell(file, settings + QStringList{QStringLiteral("-separator"), QStringLiteral("|"), aggregate}, QString(), &printed))
         return 1;
-    const QList<QByteArray> sums = printed.trimmed().split('|');
+    // The settings print their values first.
+    const QList<QByteArray> sums = printed.trimmed().split('\n').last().split('|');
     if (got != receipts || sums.size() != 5) {
         std::fprintf(stderr, "the report has %ld rows; the shell printed %s\n", got, printed.constData());
         return 1;
@@ -152,12 +250,13 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const double reportShell = best(3, [&] { shell(file, {aggregate}); });
+    const double reportShell = best(3, [&] { shell(file, settings + QStringList{aggregate}); });
     figure("report_seconds", reportSeconds);
     figure("report_shell_seconds", reportShell);
     figure("report_ratio", reportSeconds / reportShell);
 
-    // The per-item report against the same cells grouped by the shell.
+    // The per-item report against the cells it is built from, selected by the shell: (xlh, sfxm2) is
+    // the item table's key, so each cell is one row already.
     DataStore crosstab(QStringLiteral("d_retrievesfsjsfxm2"));
     crosstab.setTransaction(&tr);
     const double crosstabSeconds = best(3, [&] { got = crosstab.retrieve(arguments); });
@@ -166,9 +265,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString cells = shellSql(
-        "select xlh, ylzl, shbzh, blh, zyks, rq, xm, xb, lx, sfy, ys, sfxm2, sum(je) from sfsjsfxmchoose",
-        " group by xlh, ylzl, shbzh, blh, zyks, rq, xm, xb, lx, sfy, ys, sfxm2");
-    const double crosstabShell = best(3, [&] { shell(file, {cells}); });
+        "select xlh, ylzl, shbzh, blh, zyks, rq, xm, xb, lx, sfy, ys, sfxm2, je from sfsjsfxmchoose");
+    const double crosstabShell = best(3, [&] { shell(file, settings + QStringList{cells}); });
     figure("crosstab_seconds", crosstabSeconds);
     figure("crosstab_shell_seconds", crosstabShell);
     figure("crosstab_ratio", crosstabSeconds / crosstabShell);
@@ -183,18 +281,33 @@ int main(int argc, char **argv)
         const QByteArray bytes = platform::text::toGbk(report.toText(true));
         written = written && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
     });
-    const QString select = shellSql("select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, "
-                                    "sfdw, shy, sfy, ys, shbzh, blh, xb from sfsj");
-    const QString shellFile = dir.filePath(QStringLiteral("shell.txt"));
-    const double exportShell = best(3, [&] {
-        shell(file, {QStringLiteral("-header"), QStringLiteral("-separator"), QStringLiteral("\t"), select}, shellFile);
+    // The same values in plain arrays, written by a plain loop.
+    const std::vector<PlainColumn> plain = plainColumns(report);
+    QStringList names;
+    for (int c = 1; c <= report.columnTotal(); ++c)
+        names << report.columnName(c);
+    const QString loopFile = dir.filePath(QStringLiteral("loop.txt"));
+    const double exportLoop = best(3, [&] {
+        QFile out(loopFile);
+        const QByteArray bytes = plainExport(names, plain, std::size_t(report.rowCount()));
+        written = written && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     });
-    if (!written || QFileInfo(exported).size() == 0 || QFileInfo(shellFile).size() == 0) {
+    QFile ours(exported), theirs(loopFile);
+    if (!written || !ours.open(QIODevice::ReadOnly) || !theirs.open(QIODevice::ReadOnly) || ours.size() == 0) {
         std::fprintf(stderr, "the export was not written\n");
         return 1;
     }
+    const QByteArray a = ours.readAll(), b = theirs.readAll();
+    if (a != b) {
+        qsizetype at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at])
+            ++at;
+        std::fprintf(stderr, "the export and the loop differ at byte %lld: \"%s\" / \"%s\"\n", qlonglong(at),
+                     a.mid(std::max<qsizetype>(0, at - 20), 60).constData(), b.mid(std::max<qsizetype>(0, at - 20), 60).constData());
+        return 1;
+    }
     figure("export_seconds", exportSeconds);
-    figure("export_shell_seconds", exportShell);
-    figure("export_ratio", exportSeconds / exportShell);
+    figure("export_loop_seconds", exportLoop);
+    figure("export_ratio", exportSeconds / exportLoop);
     return 0;
 }

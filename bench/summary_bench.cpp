@@ -143,9 +143,11 @@ int main(int argc, char **argv)
         compute(sums);
     });
     const double repaintSeconds = best(7, [&] { compute(summary); });
+    // Every total the loop works out is used, so that the compiler drops none of them.
     volatile double sink = 0;
-    const double loopSeconds = best(7, [&] { sink = sink + loop(columns, true).owed; });
-    const double sumsLoopSeconds = best(7, [&] { sink = sink + loop(columns, false).owed; });
+    auto use = [&](const Totals &t) { sink = sink + t.count + t.ybje + t.grje + t.both + t.owed; };
+    const double loopSeconds = best(7, [&] { use(loop(columns, true)); });
+    const double sumsLoopSeconds = best(7, [&] { use(loop(columns, false)); });
 
     figure("summary_seconds", summarySeconds);
     figure("summary_loop_seconds", loopSeconds);

@@ -10,7 +10,8 @@ JOBS=${QUILLON_JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-webengine-dev
-  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3
+  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev
+  libqt6sql6-sqlite  # Qt's own SQLite driver: the receipt browser's benchmark reads through it beside the program
   libcups2-dev libcrypt-dev
   fonts-noto-cjk fonts-arphic-uming
   libgtest-dev libgmock-dev
@@ -76,13 +77,17 @@ free_port() {
   return 1
 }
 
-# A throw-away PostgreSQL cluster: initdb into a temporary folder, a free port, fsync off.
-# Exports QUILLON_TEST_PG (an ODBC connection string without a database); stop_pg ends it and
-# removes the folder.
+# A throw-away PostgreSQL cluster: initdb into a temporary folder, a free port, fsync off (or as
+# the first argument says: "on" for a server that waits for the disk as installed servers do).
+# Exports QUILLON_TEST_PG (an ODBC connection string without a database); stop_pg ends every
+# cluster started and removes their folders.
+pgdirs=()
 start_pg() {
+  local fsync=${1:-off}
   pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
   [ -x "$pgbin/initdb" ] || { say "PostgreSQL server binaries not found"; return 1; }
   pgdir=$(mktemp -d /tmp/quillon-pg.XXXXXX)
+  pgdirs+=("$pgdir")
   as_pg=()
   if [ "$(id -u)" -eq 0 ]; then
     chown postgres "$pgdir"
@@ -93,15 +98,19 @@ start_pg() {
   port=$(free_port $((55432 + RANDOM % 400)) 55999)
   "${as_pg[@]}" "$pgbin/initdb" -D "$pgdir/data" -E UTF8 --locale=C.UTF-8 -A trust -U quillon >/dev/null
   "${as_pg[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $pgdir -c fsync=off" start >/dev/null
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $pgdir -c fsync=$fsync" start >/dev/null
   export QUILLON_TEST_PG="DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;UID=quillon"
 }
 
 stop_pg() {
-  if [ -n "${pgdir:-}" ] && [ -d "$pgdir" ]; then
-    "${as_pg[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -m immediate stop >/dev/null 2>&1 || true
-    rm -rf "$pgdir"
-  fi
+  local d
+  for d in "${pgdirs[@]}"; do
+    if [ -d "$d" ]; then
+      "${as_pg[@]}" "$pgbin/pg_ctl" -D "$d/data" -m immediate stop >/dev/null 2>&1 || true
+      rm -rf "$d"
+    fi
+  done
+  pgdirs=()
   pgdir=
 }
 

@@ -227,6 +227,11 @@ signals:
     void definitionChanged();                  // a new view, a modify, a built crosstab
     void childChanged(const QString &column);  // the drop-down child of a column changed
     void changed();                            // after any of the above
+    // Now and then while a retrieval reads its rows (the count read so far), so that whoever shows
+    // the rows can show that work is going on; nothing has changed yet.
+    void reading(long rows);
+    // The retrieval's reading is over, before its outcome is reported or announced.
+    void readEnded();
 
 private:
     struct Column;

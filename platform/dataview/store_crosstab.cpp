@@ -27,6 +27,8 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
         m_crossSource = std::make_unique<DataStore>();
         m_crossSource->setDefinition(sourceDef);
         m_crossSource->dbErrorHandler = [this](const DbError &e) { return reportDbError(e); };
+        connect(m_crossSource.get(), &DataStore::reading, this, &DataStore::reading);
+        connect(m_crossSource.get(), &DataStore::readEnded, this, &DataStore::readEnded);
     }
     m_crossSource->setTransaction(m_tr);
     // The source reports its own database errors through this store's handler.

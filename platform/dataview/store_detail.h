@@ -6,6 +6,7 @@
 #include "platform/dataview/store.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <algorithm>
@@ -90,6 +91,14 @@ public:
         m_size = n;
     }
     void push_back(T v) { resize(m_size + 1, v); }
+    // Room for n more values at the end, to be written and then kept with keep().
+    T *room(std::size_t n)
+    {
+        if (m_size + n > capacity())
+            reserve(std::max({m_size + n, capacity() * 2, std::size_t(64)}));
+        return data() + m_size;
+    }
+    void keep(std::size_t n) { m_size += n; }
     void append(const T *p, std::size_t n)
     {
         if (n == 0)
@@ -132,6 +141,17 @@ struct DataStore::Column {
         off[id] = std::uint32_t(arena.size());
         len[id] = std::uint32_t(s.size());
         arena.append(reinterpret_cast<const char16_t *>(s.utf16()), std::size_t(s.size()));
+    }
+    // A text in UTF-8, decoded straight into the arena: one pass, no copy on the way. The arena
+    // has room for as many UTF-16 units as there are bytes, which no UTF-8 text exceeds.
+    void setUtf8(std::size_t id, QByteArrayView bytes, QStringDecoder &utf8)
+    {
+        char16_t *at = arena.room(std::size_t(bytes.size()));
+        const QChar *end = utf8.appendToBuffer(reinterpret_cast<QChar *>(at), bytes);
+        const std::size_t n = std::size_t(end - reinterpret_cast<const QChar *>(at));
+        off[id] = std::uint32_t(arena.size());
+        len[id] = std::uint32_t(n);
+        arena.keep(n);
     }
     // Empty, keeping the room for rows read again.
     void clear()

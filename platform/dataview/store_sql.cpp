@@ -140,11 +140,15 @@ long DataStore::retrieve(const QVariantList &arguments)
         }
     }
     QVariant converted;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     // Room for rows is made a block at a time, not row by row, and trimmed at the end.
     RowId next = RowId(m_status.size()), room = next;
+    const RowId first = next;
     while (cursor.next()) {
         if (next == room)
             growRows(room += 512);
+        if (((next - first) & 0x1fff) == 0x1fff)
+            emit reading(long(next - first));
         const RowId id = next++;
         // A cursor may fall back from blocks to single rows on the way (an overlong text).
         const bool block = cursor.isBlock();
@@ -154,6 +158,9 @@ long DataStore::retrieve(const QVariantList &arguments)
             case AsText:
                 if (cursor.isNull(c)) {
                     col.valid[id] = 0;
+                } else if (const QByteArrayView bytes = cursor.utf8(c); !bytes.isNull()) {
+                    col.valid[id] = 1;
+                    col.setUtf8(id, bytes, utf8);
                 } else {
                     col.valid[id] = 1;
                     col.setText(id, cursor.text(c));
@@ -186,6 +193,7 @@ long DataStore::retrieve(const QVariantList &arguments)
         }
         m_primary.push_back(id);
     }
+    emit readEnded();
     growRows(next);
     if (m_tr->SQLCode == db::Failure) {
         clearRows();

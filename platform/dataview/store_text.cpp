@@ -5,31 +5,130 @@
 #include "platform/dataview/format.h"
 
 #include <QRegularExpression>
+#include <QStringView>
 #include <QXmlStreamReader>
+
+#include <charconv>
+#include <cmath>
 
 namespace platform::dataview {
 
+namespace {
+
+void appendDigits(QString &out, int v, int width)
+{
+    char buffer[8];
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        buffer[i] = char('0' + v % 10);
+    out += QLatin1String(buffer, width);
+}
+
+void appendDay(QString &out, const QDate &day)
+{
+    int y = 0, m = 0, d = 0;
+    day.getDate(&y, &m, &d);
+    appendDigits(out, y, 4);
+    out += QLatin1Char('-');
+    appendDigits(out, m, 2);
+    out += QLatin1Char('-');
+    appendDigits(out, d, 2);
+}
+
+void appendTimeOfDay(QString &out, qint64 ms)
+{
+    const int s = int(ms / 1000);
+    appendDigits(out, s / 3600, 2);
+    out += QLatin1Char(':');
+    appendDigits(out, s / 60 % 60, 2);
+    out += QLatin1Char(':');
+    appendDigits(out, s % 60, 2);
+}
+
+} // namespace
+
+// Each value is written straight into the text as exportText() words it, without a QVariant or
+// a string of its own on the way: an export of a hundred thousand rows is one pass. Values whose
+// words need more than that (numbers far from the ones people write, dates outside years 1 to
+// 9999) go through generalText() itself.
 QString DataStore::toText(bool headers) const
 {
     QString out;
-    auto clean = [](QString s) {
-        // A tab or line break inside a value would break the row apart.
-        s.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return s;
-    };
     if (headers) {
         QStringList names;
         for (int c = 1; c <= columnTotal(); ++c)
             names << columnName(c);
         out += names.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     }
+    // A tab or line break inside a value would break the row apart.
+    auto appendClean = [&out](QStringView s) {
+        const qsizetype at = out.size();
+        out += s;
+        for (QChar *p = out.data() + at, *end = out.data() + out.size(); p != end; ++p)
+            if (*p == QLatin1Char('\t') || *p == QLatin1Char('\r') || *p == QLatin1Char('\n'))
+                *p = QLatin1Char(' ');
+    };
+    char digits[32];
     for (RowId id : m_primary) {
-        QStringList values;
-        for (int c = 0; c < int(m_columns.size()); ++c)
-            values << clean(exportText(cell(id, c)));
-        out += values.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+        for (int c = 0; c < int(m_columns.size()); ++c) {
+            if (c)
+                out += QLatin1Char('\t');
+            const Column &col = m_columns[std::size_t(c)];
+            if (!col.valid[id])
+                continue;
+            switch (col.kind) {
+            case Column::Text:
+                appendClean(QStringView(reinterpret_cast<const QChar *>(col.arena.data() + col.off[id]), qsizetype(col.len[id])));
+                continue;
+            case Column::Num: {
+                double v = col.num[id];
+                // A real number goes out as the screen shows it: its 15 significant digits,
+                // without the binary rest a sum leaves (exportText).
+                if (col.type != ColType::Long) {
+                    const auto rounded = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 15);
+                    double kept = v;
+                    if (rounded.ec == std::errc() && std::from_chars(digits, rounded.ptr, kept).ec == std::errc())
+                        v = kept;
+                }
+                // Below 2^53 the shortest plain decimals are the shortest digits generalText()
+                // spells out; an integer column holds whole numbers in that range.
+                if (v == 0) {
+                    out += QLatin1Char('0');
+                    continue;
+                }
+                const double size = std::fabs(v);
+                if (size < 9007199254740992.0 && (size >= 1e-5 || col.type == ColType::Long)) {
+                    const auto end = col.type == ColType::Long
+                                         ? std::to_chars(digits, digits + sizeof digits, qint64(v)).ptr
+                                         : std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed).ptr;
+                    out += QLatin1String(digits, end - digits);
+                    continue;
+                }
+                break;
+            }
+            case Column::Ticks: {
+                const qint64 t = col.ticks[id];
+                if (col.type == ColType::Time) {
+                    if (t >= 0 && t < storedetail::msPerDay) {
+                        appendTimeOfDay(out, t);
+                        continue;
+                    }
+                    break;
+                }
+                const qint64 dayNumber = col.type == ColType::Date ? t : (t >= 0 ? t / storedetail::msPerDay : -1);
+                const QDate day = QDate::fromJulianDay(dayNumber);
+                if (dayNumber < 0 || !day.isValid() || day.year() < 1 || day.year() > 9999)
+                    break;
+                appendDay(out, day);
+                if (col.type != ColType::Date) {
+                    out += QLatin1Char(' ');
+                    appendTimeOfDay(out, t % storedetail::msPerDay);
+                }
+                continue;
+            }
+            }
+            appendClean(exportText(cell(id, c)));
+        }
+        out += QStringLiteral("\r\n");
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/text_entry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -101,10 +102,33 @@ int DataView::setTransaction(db::Transaction *tr)
     return m_store->setTransaction(tr);
 }
 
+int DataView::waitCursorAfterMs = 300;
+
 long DataView::retrieve(const QVariantList &arguments)
 {
     destroyEditor();
-    return m_store->retrieve(arguments);
+    // The screen cannot be painted while the rows are read: a reading that goes on longer than a
+    // moment shows the wait cursor, until the reading is over (before any message about it).
+    QElapsedTimer clock;
+    clock.start();
+    bool waiting = false;
+    auto done = [&waiting] {
+        if (waiting)
+            QApplication::restoreOverrideCursor();
+        waiting = false;
+    };
+    const QMetaObject::Connection watch = connect(m_store, &DataStore::reading, this, [&] {
+        if (!waiting && clock.elapsed() >= waitCursorAfterMs) {
+            waiting = true;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    });
+    const QMetaObject::Connection over = connect(m_store, &DataStore::readEnded, this, done);
+    const long got = m_store->retrieve(arguments);
+    disconnect(watch);
+    disconnect(over);
+    done();
+    return got;
 }
 
 QString DataView::getColumnName() const

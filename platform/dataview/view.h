@@ -59,7 +59,9 @@ public:
     int setDataObject(const QString &viewName);  // 1, or -1 when there is no such view
     QString dataObject() const;
     int setTransaction(db::Transaction *tr);
+    // A retrieval that reads for longer than waitCursorAfterMs shows the wait cursor meanwhile.
     long retrieve(const QVariantList &arguments = {});
+    static int waitCursorAfterMs;
     DataStore &store() { return *m_store; }
     const DataStore &store() const { return *m_store; }
     // Shows a store owned elsewhere (nullptr: back to the view's own). Any number of views may

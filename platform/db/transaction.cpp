@@ -1,9 +1,14 @@
 #include "platform/db/transaction.h"
 
-#include <QRegularExpression>
+#include "platform/db/sqlite_direct.h"
 
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 #include <sqlucode.h>
 
 #include <algorithm>
@@ -22,12 +27,6 @@ bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 
 // What a handle's diagnostic records say: the first record's SQLSTATE and native code, which
 // name the failure, and every record's text joined, the driver's own words.
-struct Diagnosis {
-    QString text;
-    QString state;
-    long native = 0;
-};
-
 Diagnosis diagnose(SQLSMALLINT handleType, SQLHANDLE handle)
 {
     Diagnosis out;
@@ -219,6 +218,11 @@ bool bindParams(SQLHSTMT stmt, const QVariantList &params, BoundParams &b)
 struct Transaction::Impl {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
+    // A data source whose driver is SQLite's: its file, opened through SQLite itself. `direct` is
+    // decided at connect() and holds until disconnect(); `lite` is live while connected.
+    bool direct = false;
+    sqlitedirect::Settings liteSettings;
+    sqlite3 *lite = nullptr;
     QString password;
     QString dbmsName;
     bool connected = false;             // the handles are live
@@ -253,6 +257,11 @@ struct Transaction::Impl {
     void release()
     {
         detachCursors();
+        if (lite) {
+            // Closing gives up whatever transaction is still open.
+            sqlite3_close_v2(lite);
+            lite = nullptr;
+        }
         if (dbc) {
             // A driver refuses to let go of a connection while it believes a transaction open
             // (SQLite's, after SQLite ended that transaction by itself, or refused its COMMIT):
@@ -279,6 +288,14 @@ struct Transaction::Impl {
 struct Cursor::Impl {
     Transaction *owner = nullptr;       // null once the transaction's connection is gone
     SQLHSTMT stmt = SQL_NULL_HSTMT;
+    // Through SQLite itself: the statement, stepped once at select() to find its failure and
+    // type its expressions (`ahead` holds that step's result until next() delivers it), whether
+    // a row stands in it, and each text column's value of that row as UTF-16.
+    sqlite3_stmt *lite = nullptr;
+    int ahead = 0;
+    bool onRow = false;
+    std::vector<QString> texts;
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     bool reading = false;               // a result is open and not read to its end
     QVector<ColumnInfo> columns;
     QVector<QVariant> current;
@@ -319,8 +336,17 @@ struct Cursor::Impl {
         reading = false;
         current.clear();
         fetched = 0;
+        ahead = 0;
+        onRow = false;
         if (stmt)
             SQLFreeStmt(stmt, SQL_CLOSE);
+        if (lite)
+            sqlite3_reset(lite);
+        // A driver that held a large result (SQLite's builds it whole, PostgreSQL's by default
+        // too) has just freed it; the allocator keeps such memory for the process unless asked
+        // to give it back.
+        if (delivered >= 50000)
+            malloc_trim(0);
         if (owner) {
             --owner->d->reading;
             owner->readEnded(failed);
@@ -333,6 +359,10 @@ struct Cursor::Impl {
         if (stmt)
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         stmt = SQL_NULL_HSTMT;
+        sqlite3_finalize(lite);
+        lite = nullptr;
+        ahead = 0;
+        onRow = false;
         owner = nullptr;
         reading = false;
         block = false;
@@ -351,6 +381,7 @@ struct Cursor::Impl {
         }
         if (stmt)
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        sqlite3_finalize(lite);
     }
 
     QVariant read(int i, bool &failed)
@@ -591,9 +622,10 @@ Cursor::~Cursor() = default;
 Cursor::Cursor(Cursor &&) noexcept = default;
 Cursor &Cursor::operator=(Cursor &&) noexcept = default;
 
-bool Cursor::isValid() const { return d && d->stmt; }
+bool Cursor::isValid() const { return d && (d->stmt || d->lite); }
 
-bool Cursor::isBlock() const { return d && d->block; }
+// Through SQLite itself every row is read by type as it stands in the statement.
+bool Cursor::isBlock() const { return d && (d->block || d->lite); }
 
 const QVector<ColumnInfo> &Cursor::columns() const
 {
@@ -605,6 +637,20 @@ bool Cursor::next()
 {
     if (!isValid() || !d->reading)
         return false;
+    if (d->lite) {
+        // A statement stepped past its end would start again from the top.
+        const int rc = d->ahead ? d->ahead : sqlite3_step(d->lite);
+        d->ahead = 0;
+        d->onRow = rc == SQLITE_ROW;
+        if (d->onRow) {
+            ++d->delivered;
+            return true;
+        }
+        if (rc != SQLITE_DONE)
+            d->owner->failWithSqlite(rc);
+        d->finish(rc != SQLITE_DONE);
+        return false;
+    }
     if (d->block) {
         const int got = d->fetchBlockRow();
         if (got == 1) {
@@ -643,6 +689,8 @@ QVariant Cursor::value(int column) const
 {
     if (!d || column < 0 || column >= d->columns.size())
         return {};
+    if (d->lite)
+        return d->onRow ? sqlitedirect::value(d->lite, column, d->columns[column].type) : QVariant();
     if (d->block)
         return d->fetched ? d->blockValue(column) : QVariant();
     return column < d->current.size() ? d->current.at(column) : QVariant();
@@ -652,7 +700,7 @@ QVector<QVariant> Cursor::row() const
 {
     if (!d)
         return {};
-    if (!d->block)
+    if (!d->block && !d->lite)
         return d->current;
     QVector<QVariant> out;
     for (int i = 0; i < d->columns.size(); ++i)
@@ -664,6 +712,14 @@ bool Cursor::isNull(int column) const
 {
     if (!d || column < 0 || column >= d->columns.size())
         return true;
+    if (d->lite) {
+        // A value that does not read as its column's type reads as null, as through the driver.
+        const ColumnType type = d->columns[column].type;
+        if (!d->onRow || sqlite3_column_type(d->lite, column) == SQLITE_NULL)
+            return true;
+        return type != ColumnType::Text && type != ColumnType::Other
+               && !sqlitedirect::value(d->lite, column, type).isValid();
+    }
     if (d->block)
         return d->bound[std::size_t(column)].ind[d->pos] == SQL_NULL_DATA;
     return column >= d->current.size() || !d->current.at(column).isValid();
@@ -671,6 +727,18 @@ bool Cursor::isNull(int column) const
 
 QStringView Cursor::text(int column) const
 {
+    if (d && d->lite && d->onRow && column >= 0 && column < d->columns.size()
+        && d->columns[column].type == ColumnType::Text) {
+        const QByteArrayView bytes = sqlitedirect::utf8(d->lite, column);
+        if (bytes.isNull())
+            return {};
+        // Decoded into the column's own buffer, which keeps its room from row to row.
+        QString &out = d->texts[std::size_t(column)];
+        out.resize(bytes.size());
+        const QChar *end = d->decoder.appendToBuffer(out.data(), bytes);
+        out.truncate(end - out.constData());
+        return out;
+    }
     if (!d || !d->block || column < 0 || column >= d->columns.size()
         || d->bound[std::size_t(column)].ctype != SQL_C_WCHAR)
         return {};
@@ -681,8 +749,26 @@ QStringView Cursor::text(int column) const
     return QStringView(reinterpret_cast<const char16_t *>(b.data.data() + std::size_t(b.width) * d->pos), qsizetype(ind / 2));
 }
 
+QByteArrayView Cursor::utf8(int column) const
+{
+    if (!d || !d->lite || !d->onRow || column < 0 || column >= d->columns.size()
+        || d->columns[column].type != ColumnType::Text)
+        return {};
+    return sqlitedirect::utf8(d->lite, column);
+}
+
 bool Cursor::dateTime(int column, QDate *date, int *msecsOfDay) const
 {
+    if (d && d->lite) {
+        if (!d->onRow || column < 0 || column >= d->columns.size())
+            return false;
+        const ColumnType type = d->columns[column].type;
+        if ((type != ColumnType::Date && type != ColumnType::DateTime) || !sqlitedirect::dateTime(d->lite, column, date, msecsOfDay))
+            return false;
+        if (type == ColumnType::Date)
+            *msecsOfDay = 0;
+        return true;
+    }
     SQLSMALLINT ctype = 0;
     const char *p = d ? d->blockCell(column, &ctype) : nullptr;
     if (p && ctype == SQL_C_TYPE_TIMESTAMP) {
@@ -704,6 +790,18 @@ bool Cursor::dateTime(int column, QDate *date, int *msecsOfDay) const
 
 bool Cursor::real(int column, double *v) const
 {
+    if (d && d->lite) {
+        if (!d->onRow || column < 0 || column >= d->columns.size())
+            return false;
+        const ColumnType type = d->columns[column].type;
+        if (type == ColumnType::Real)
+            return sqlitedirect::real(d->lite, column, v);
+        qint64 n = 0;
+        if (type != ColumnType::Integer || !sqlitedirect::integer(d->lite, column, &n))
+            return false;
+        *v = double(n);
+        return true;
+    }
     SQLSMALLINT ctype = 0;
     const char *p = d ? d->blockCell(column, &ctype) : nullptr;
     if (p && ctype == SQL_C_DOUBLE) {
@@ -725,7 +823,7 @@ Transaction::Transaction() : d(std::make_unique<Impl>()) {}
 
 Transaction::~Transaction()
 {
-    if (d->connected)
+    if (d->connected && d->dbc)
         SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
     d->release();
 }
@@ -744,12 +842,22 @@ namespace {
 
 const QString kNotConnected = QStringLiteral("未连接数据库");
 
+// Ends the transaction SQLite has open, if it has one (SQLite may have ended it by itself):
+// SQLITE_OK, or why not.
+int endSqlite(sqlite3 *db, short completion)
+{
+    if (sqlite3_get_autocommit(db))
+        return SQLITE_OK;
+    return sqlite3_exec(db, completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // Whether a failure leaves the connection unusable as it stands: the link is gone (SQLSTATE class
 // 08, PostgreSQL's 57P0x for a server shut down under it, or the driver's own word that the
 // connection is dead), or SQLite failed in a way after which it may have rolled the whole
 // transaction back on its own (a full disk, an I/O error, no memory, a lock held too long), or
 // keeps its file read-only or unreadable until it opens it again. SQLite's driver then still
-// believes in the transaction it began and would let every later statement commit on its own.
+// believes in the transaction it began and would let every later statement commit on its own;
+// through SQLite itself the next statement would begin a new transaction without the work before.
 bool leavesConnectionUnknown(const QString &dbms, const Diagnosis &why, SQLHDBC dbc)
 {
     if (why.state.startsWith(QLatin1String("08")) || why.state.startsWith(QLatin1String("57P0")))
@@ -779,11 +887,19 @@ void Transaction::failWithDiagnostics(short handleType, void *handle)
 {
     Diagnosis why = diagnose(handleType, handle);
     // The SQLite driver names nearly every failure HY000 and gives SQLite's own result code as
-    // the native error. A constraint (SQLITE_CONSTRAINT, 19) gets its ODBC class, 23000, so that
-    // callers find an integrity failure by one SQLSTATE class on every engine.
+    // the native error. A constraint (SQLITE_CONSTRAINT, 19) gets the SQLSTATE its words name
+    // (23505 for a key, as PostgreSQL says it), as SQLite's extended code gives it on the direct
+    // path, so that callers find an integrity failure by its SQLSTATE on every engine.
     if (d->dbmsName == QLatin1String("SQLite") && (why.native & 0xff) == 19
         && (why.state == QLatin1String("HY000") || why.state == QLatin1String("S1000")))
-        why.state = QStringLiteral("23000");
+        why.state = sqlitedirect::constraintState(why.text);
+    recordFailure(why);
+}
+
+void Transaction::failWithSqlite(int rc) { recordFailure(sqlitedirect::diagnose(d->lite, rc)); }
+
+void Transaction::recordFailure(Diagnosis why)
+{
     if (why.state.isEmpty())
         why.state = QStringLiteral("HY000");
     if (why.text.isEmpty())
@@ -806,26 +922,9 @@ void Transaction::succeed(long rows)
     SQLNRows = rows;
 }
 
-bool Transaction::isUniqueViolation() const
-{
-    if (SQLCode != Failure)
-        return false;
-    // PostgreSQL: 23505 (unique_violation) for a primary key and a unique index alike; a null in
-    // a not-null column is 23502, a foreign key 23503, a check 23514.
-    if (SQLState == QLatin1String("23505"))
-        return true;
-    // SQLite: the driver reports HY000 with SQLITE_CONSTRAINT (19) as the native code for every
-    // constraint, turned into 23000 when the failure is recorded, and only the text tells which:
-    // "[SQLite]UNIQUE constraint failed: t.k (19)" for a primary key or unique index (older
-    // SQLite: "column k is not unique", "columns a, b are not unique", "PRIMARY KEY must be
-    // unique"), against "NOT NULL constraint failed: t.k (19)", "CHECK constraint failed", ...
-    if (SQLState == QLatin1String("23000")) {
-        static const QRegularExpression unique(
-            QStringLiteral("UNIQUE constraint failed|is not unique|are not unique|must be unique"));
-        return unique.match(SQLErrText).hasMatch();
-    }
-    return false;
-}
+// 23505 (unique_violation) for a primary key and a unique index alike, on every engine: PostgreSQL
+// says so itself, SQLite's failures are given their SQLSTATE when they are recorded.
+bool Transaction::isUniqueViolation() const { return SQLCode == Failure && SQLState == QLatin1String("23505"); }
 
 void Transaction::readEnded(bool failed)
 {
@@ -834,6 +933,16 @@ void Transaction::readEnded(bool failed)
         return;
     // A transaction that only read has nothing to keep; after a failed read a rollback, so
     // that an engine that aborts the transaction on a failure runs the next statement again.
+    if (d->lite) {
+        const int rc = endSqlite(d->lite, d->readFailed ? SQL_ROLLBACK : SQL_COMMIT);
+        if (rc != SQLITE_OK) {
+            failWithSqlite(rc);
+            d->lost = true;
+            return;
+        }
+        d->readFailed = false;
+        return;
+    }
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, d->readFailed ? SQL_ROLLBACK : SQL_COMMIT))) {
         failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
         // Nothing was written, so nothing is lost by starting the connection afresh.
@@ -887,6 +996,7 @@ int Transaction::connect()
     }
     d->connectString = withPassword(conn, d->password.isEmpty() ? QString() : braceQuoted(d->password));
     d->autoCommit = AutoCommit;
+    d->direct = SQLiteDirect && sqlitedirect::settingsFor(conn, &d->liteSettings);
     if (open() != 0) {
         d->connectString.clear();
         return -1;
@@ -899,6 +1009,22 @@ int Transaction::open()
 {
     d->lost = false;
     d->databaseFile.clear();
+    if (d->direct) {
+        Diagnosis why;
+        if (sqlitedirect::open(d->liteSettings, &d->lite, &why) != SQLITE_OK) {
+            recordFailure(why);
+            d->release();
+            return -1;
+        }
+        d->connected = true;
+        d->dbmsName = QStringLiteral("SQLite");
+        // The file the data source names, so that the program can keep its hands off it. No
+        // memory map here: the pages of a large read would stay in the process's resident memory
+        // as long as the connection, and reading them with a copy costs next to nothing.
+        d->databaseFile = QString::fromUtf8(sqlite3_db_filename(d->lite, "main"));
+        succeed();
+        return 0;
+    }
     if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
         fail(QStringLiteral("无法分配 ODBC 环境"));
         return -1;
@@ -1002,7 +1128,7 @@ int Transaction::disconnect()
         return -1;
     }
     // Like closing a session: what is not committed is given up.
-    if (d->connected)
+    if (d->connected && d->dbc)
         SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
     d->release();
     d->wanted = d->lost = false;
@@ -1015,6 +1141,8 @@ int Transaction::disconnect()
 bool Transaction::isConnected() const { return d->wanted; }
 
 QString Transaction::dbmsName() const { return d->dbmsName; }
+
+bool Transaction::isSQLiteDirect() const { return d->wanted && d->direct; }
 
 QStringList Transaction::databaseFiles() const
 {
@@ -1033,6 +1161,10 @@ void Transaction::settle()
     // driver is asked to roll back and read back in manual-commit mode.
     if (d->connected && !d->lost && d->dbmsName != QLatin1String("SQLite")
         && ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK)) && (d->autoCommit || manualCommit()))
+        return;
+    // SQLite itself can be asked: rolled back and out of any transaction, the connection stays.
+    if (d->connected && !d->lost && d->lite && endSqlite(d->lite, SQL_ROLLBACK) == SQLITE_OK
+        && sqlite3_get_autocommit(d->lite))
         return;
     d->release();
     d->lost = true;
@@ -1057,8 +1189,12 @@ int Transaction::endTransaction(short completion)
         succeed();
         return 0;
     }
-    if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, completion))) {
-        failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
+    const int liteRc = d->lite ? endSqlite(d->lite, completion) : SQLITE_OK;
+    if (d->lite ? liteRc != SQLITE_OK : !ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, completion))) {
+        if (d->lite)
+            failWithSqlite(liteRc);
+        else
+            failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
         const QString text = SQLErrText, state = SQLState;
         // The work is rolled back either way, and the connection is left in a known state.
         settle();
@@ -1090,11 +1226,116 @@ int Transaction::rollbackAfterFailure()
     return rc;
 }
 
+bool Transaction::beginDirect()
+{
+    // With AutoCommit off the driver begins a transaction at the first statement; so here.
+    if (d->autoCommit || !sqlite3_get_autocommit(d->lite))
+        return true;
+    const int rc = sqlite3_exec(d->lite, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    failWithSqlite(rc);
+    return false;
+}
+
+Cursor Transaction::selectDirect(const QString &sql, const QVariantList &params)
+{
+    auto impl = std::make_unique<Cursor::Impl>();
+    if (writes(sql))
+        d->wrote = true;
+    if (!beginDirect())
+        return Cursor(std::move(impl));
+    impl->owner = this;
+    d->cursors.push_back(impl.get());
+    impl->reading = true;
+    ++d->reading;
+    auto failWith = [&](int rc) {
+        failWithSqlite(rc);
+        impl->finish(true);
+        sqlite3_finalize(impl->lite);
+        impl->lite = nullptr;
+        return Cursor(std::move(impl));
+    };
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(d->lite, text.constData(), int(text.size()), &impl->lite, nullptr);
+    if (rc != SQLITE_OK)
+        return failWith(rc);
+    if (!impl->lite)  // nothing but blanks and comments
+        return failWith(SQLITE_MISUSE);
+    if ((rc = sqlitedirect::bind(impl->lite, params)) != SQLITE_OK)
+        return failWith(rc);
+    rc = sqlite3_step(impl->lite);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return failWith(rc);
+    impl->ahead = rc;
+    const int ncols = sqlite3_column_count(impl->lite);
+    impl->columns.resize(ncols);
+    for (int i = 0; i < ncols; ++i)
+        impl->columns[i] = sqlitedirect::describe(impl->lite, i, rc == SQLITE_ROW);
+    impl->texts.resize(std::size_t(ncols));
+    impl->sql = sql;
+    succeed();
+    return Cursor(std::move(impl));
+}
+
+int Transaction::executeDirect(const QString &sql, const QVariantList &params)
+{
+    // Counted before it runs, as on every engine.
+    const bool write = writes(sql);
+    if (write)
+        d->wrote = true;
+    if (!beginDirect())
+        return -1;
+    const QByteArray text = sql.toUtf8();
+    const char *next = text.constData();
+    const char *const end = next + text.size();
+    const sqlite3_int64 before = sqlite3_total_changes64(d->lite);
+    int rc = SQLITE_OK;
+    bool first = true, reported = false;
+    // Every statement of the text in turn, the values bound to the first.
+    while (rc == SQLITE_OK && next < end) {
+        sqlite3_stmt *stmt = nullptr;
+        rc = sqlite3_prepare_v2(d->lite, next, int(end - next), &stmt, &next);
+        if (rc != SQLITE_OK || !stmt)
+            break;
+        if (first)
+            rc = sqlitedirect::bind(stmt, params);
+        first = false;
+        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rc = SQLITE_OK;
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        // The words are taken while the statement still stands.
+        if (rc != SQLITE_OK) {
+            failWithSqlite(rc);
+            reported = true;
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            break;
+    }
+    int result = 0;
+    if (rc != SQLITE_OK) {
+        if (!reported)
+            failWithSqlite(rc);
+        result = -1;
+    } else {
+        // A statement that changed nothing leaves the count of the one before: counted only when
+        // this one changed rows. An UPDATE or DELETE that touched none has still done its work.
+        succeed(sqlite3_total_changes64(d->lite) != before ? long(sqlite3_changes64(d->lite)) : 0);
+    }
+    if (!write)
+        readEnded(result != 0);
+    return result;
+}
+
 Cursor Transaction::select(const QString &sql, const QVariantList &params)
 {
     auto impl = std::make_unique<Cursor::Impl>();
     if (!ready())
         return Cursor(std::move(impl));
+    if (d->lite)
+        return selectDirect(sql, params);
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &impl->stmt))) {
         failWithDiagnostics(SQL_HANDLE_DBC, d->dbc);
         impl->stmt = SQL_NULL_HSTMT;
@@ -1149,6 +1390,8 @@ int Transaction::execute(const QString &sql, const QVariantList &params)
 {
     if (!ready())
         return -1;
+    if (d->lite)
+        return executeDirect(sql, params);
     // Counted before it runs: a failed write may still have changed something (or, on
     // PostgreSQL, spoiled the transaction) and must be ended by the caller.
     const bool write = writes(sql);

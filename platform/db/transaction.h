@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -26,6 +27,7 @@ struct ColumnInfo {
 };
 
 class Transaction;
+struct Diagnosis;
 
 // One open statement with its result. Rows are read one at a time; values come back as
 // QString, qint64, double, QDate (a date-time at midnight is still a QDateTime), QDateTime
@@ -53,6 +55,10 @@ public:
     bool isBlock() const;
     bool isNull(int column) const;
     QStringView text(int column) const;
+    // The text as the database holds it in UTF-8, when the cursor reads through SQLite itself
+    // (a null view otherwise, and for null): a reader with a buffer of its own decodes it there
+    // once instead of taking text()'s copy.
+    QByteArrayView utf8(int column) const;
     bool real(int column, double *value) const;  // numbers; false for null
     bool dateTime(int column, QDate *date, int *msecsOfDay) const;  // dates and date-times; false for null
 
@@ -90,8 +96,15 @@ private:
 // (state 25000), and commit() fails with the first failure's text, so nothing is ever committed
 // statement by statement or without the work before it. A COMMIT or ROLLBACK the driver refuses
 // leaves the work rolled back and the connection in manual-commit mode again, read back from the
-// driver; SQLite's driver cannot be asked, so there the connection is made anew. A rollback
-// therefore always succeeds once it has run: nothing of the work is stored.
+// driver; SQLite's driver cannot be asked, so there the connection is made anew (SQLite itself,
+// on the direct path, is asked). A rollback therefore always succeeds once it has run: nothing of
+// the work is stored.
+//
+// A data source whose driver is SQLite's is opened through SQLite's C API instead (its file,
+// timeout, journal mode, synchronous and foreign-key settings read from the same attributes the
+// driver reads), with the same contract: AutoCommit off begins a transaction at the first
+// statement as the driver does, the same column types and values, the same texts and native
+// codes in failures; rows are stepped one at a time from SQLite rather than built whole first.
 class Transaction {
 public:
     Transaction();
@@ -103,11 +116,16 @@ public:
     // "ConnectString='DSN=Quillon'" or any ODBC connection string in the quotes.
     QString DBParm;
     bool AutoCommit = false;
+    // A data source whose driver is SQLite's ODBC driver (named in the connection string or in
+    // the data source's definition) has its file opened through SQLite's C API, with the same
+    // settings and the same answers; false before connect() keeps even such a one on ODBC.
+    bool SQLiteDirect = true;
 
     long SQLCode = 0;
     QString SQLErrText;
     // The five-character SQLSTATE of the last failure, empty after a success. The SQLite driver
-    // calls nearly every failure HY000; its constraint failures are given their class, 23000.
+    // calls nearly every failure HY000; its constraint failures are given the state of their kind
+    // (23505 a primary or unique key, 23502 not null, 23503 foreign key, 23514 check, else 23000).
     // Failures the transaction finds itself carry standard states too: 08003 not connected,
     // 21000 more than one row for selectInto, HYC00 AutoCommit cannot be switched off, HY000
     // anything else.
@@ -136,6 +154,8 @@ public:
 
     // Which engine answers, from the driver: "SQLite", "PostgreSQL", ...
     QString dbmsName() const;
+    // Whether the connection reaches its SQLite file through SQLite's C API rather than ODBC.
+    bool isSQLiteDirect() const;
     // The files of an SQLite database (the file, its write-ahead log, its shared-memory index and
     // its rollback journal), whether they exist or not; none for a database on a server. The
     // program's own code must never open them: closing any descriptor of such a file drops every
@@ -162,6 +182,11 @@ private:
     std::unique_ptr<Impl> d;
     void fail(const QString &text, const QString &state = QStringLiteral("HY000"));
     void failWithDiagnostics(short handleType, void *handle);
+    void failWithSqlite(int rc);
+    void recordFailure(Diagnosis why);
+    bool beginDirect();
+    Cursor selectDirect(const QString &sql, const QVariantList &params);
+    int executeDirect(const QString &sql, const QVariantList &params);
     void succeed(long rows = 0);
     int endTransaction(short completion);
     void readEnded(bool failed);

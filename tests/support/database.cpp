@@ -54,6 +54,11 @@ TestDatabase::TestDatabase(const QString &engine, const QString &where) : m_engi
     }
     m_tr = connectTo(m_connect, false, &m_error);
     m_ok = m_tr != nullptr;
+    // The program reaches an SQLite file through SQLite itself, and so does every SQLite test.
+    if (m_ok && engine == QLatin1String("sqlite") && !m_tr->isSQLiteDirect()) {
+        m_error = QStringLiteral("the SQLite database is not opened through SQLite's C API");
+        m_ok = false;
+    }
 }
 
 TestDatabase::~TestDatabase()

@@ -1,9 +1,12 @@
+#include "platform/dataview/format.h"
 #include "platform/dataview/store.h"
+#include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
 #include "tests/support/database.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
 
 #include <functional>
@@ -385,6 +388,39 @@ TEST_P(StoreTest, CrosstabSumsPerReceiptAndItemWithTotals)
     EXPECT_EQ(s->columnTotal(), 3);
 }
 
+TEST_P(StoreTest, AViewReadingLongerThanAMomentShowsTheWaitCursorUntilTheReadingIsOver)
+{
+    auto &tr = db->tr();
+    for (int i = 0; i < 9000; ++i)
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into ks (ks, bt) values (?, ?)"), {QStringLiteral("K%1").arg(i), i * 0.5}), 0);
+    ASSERT_EQ(tr.commit(), 0);
+    DataView view;
+    ASSERT_EQ(view.setDataObject(QStringLiteral("t_ks")), 1);
+    view.setTransaction(&tr);
+    // The cursor as it stands when the reading is over (this watcher is told before the view).
+    int shape = -2;
+    QObject::connect(&view.store(), &DataStore::readEnded, [&] {
+        const QCursor *c = QApplication::overrideCursor();
+        shape = c ? int(c->shape()) : -1;
+    });
+    const int moment = DataView::waitCursorAfterMs;
+    struct Case { const char *what; int afterMs; QString pattern; long rows; int shape; };
+    const Case cases[] = {
+        {"a long reading", 0, QStringLiteral("%"), 9003, int(Qt::WaitCursor)},
+        {"a reading over within the moment", 60000, QStringLiteral("%"), 9003, -1},
+        {"a reading of a few rows", 0, QStringLiteral("门诊部"), 1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataView::waitCursorAfterMs = c.afterMs;
+        shape = -2;
+        EXPECT_EQ(view.retrieve({c.pattern}), c.rows);
+        EXPECT_EQ(shape, c.shape);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is back once the rows are read";
+    }
+    DataView::waitCursorAfterMs = moment;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 
@@ -591,6 +627,48 @@ TEST(StoreItems, TimesTakeNullTextsAndShortForms)
     EXPECT_FALSE(again->getItem(1, QStringLiteral("sj")).isValid());
     EXPECT_EQ(again->getItem(2, QStringLiteral("sj")), QVariant(QTime(8, 15)));
     EXPECT_EQ(again->toText(), text);
+}
+
+TEST(StoreImport, EachExportedFieldReadsAsTheValuesExportText)
+{
+    const QString text = QStringLiteral(
+        "view t_kinds\n"
+        "band detail height=80\n"
+        "column t type=char(40) x=0 y=0 width=100 height=60\n"
+        "column n type=number x=110 y=0 width=100 height=60\n"
+        "column l type=long x=220 y=0 width=100 height=60\n"
+        "column d type=date x=330 y=0 width=100 height=60\n"
+        "column dt type=datetime x=440 y=0 width=100 height=60\n"
+        "column tm type=time x=550 y=0 width=100 height=60\n");
+    auto def = std::make_shared<ViewDef>();
+    QString error;
+    ASSERT_TRUE(parseViewDefinition(text, def.get(), &error)) << error.toStdString();
+    DataStore s;
+    s.setDefinition(def);
+    struct Case { const char *column; QVariant value; };
+    const Case cases[] = {
+        {"t", QStringLiteral("门诊 收费")}, {"t", QStringLiteral("a\tb\r\nc")}, {"t", QString(QLatin1String(""))}, {"t", QVariant()},
+        {"n", 0.0}, {"n", -0.0}, {"n", 2.675}, {"n", -3.5}, {"n", 0.1 + 0.2}, {"n", 1e-5}, {"n", 1.5e-6}, {"n", 1e-9},
+        {"n", 123456789.125}, {"n", 9007199254740991.0}, {"n", 9007199254740993.0}, {"n", 1e22}, {"n", -4.2e30}, {"n", QVariant()},
+        {"l", 0}, {"l", -42}, {"l", 2147483647}, {"l", -2147483647}, {"l", QVariant()},
+        {"d", QDate(2024, 2, 29)}, {"d", QDate(1, 1, 1)}, {"d", QDate(987, 6, 5)}, {"d", QDate(12345, 1, 1)}, {"d", QVariant()},
+        {"dt", QDateTime(QDate(2013, 1, 2), QTime(0, 0))}, {"dt", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999))},
+        {"dt", QDateTime(QDate(45, 3, 4), QTime(7, 8, 9))}, {"dt", QVariant()},
+        {"tm", QTime(0, 0)}, {"tm", QTime(9, 5, 7, 600)}, {"tm", QTime(23, 59, 59)}, {"tm", QVariant()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value.toString().toStdString());
+        s.reset();
+        ASSERT_EQ(s.insertRow(0), 1);
+        ASSERT_EQ(s.setItem(1, QString::fromLatin1(c.column), c.value), 1);
+        QString expected = exportText(s.getItem(1, QString::fromLatin1(c.column)));
+        for (QChar &ch : expected)
+            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+                ch = QLatin1Char(' ');
+        const QStringList fields = s.toText().chopped(2).split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 6);
+        EXPECT_EQ(fields[def->columnIndex(QString::fromLatin1(c.column))], expected);
+    }
 }
 
 TEST(StoreItems, DateTimesBeyondWhatTheColumnHoldsAreRefused)
