@@ -49,7 +49,7 @@ void appendTimeOfDay(QString &out, qint64 ms)
 // Each value is written straight into the text as exportText() words it, without a QVariant or
 // a string of its own on the way: an export of a hundred thousand rows is one pass. Values whose
 // words need more than that (numbers far from the ones people write, dates outside years 1 to
-// 9999) go through generalText() itself.
+// 9999) go through exportText() itself.
 QString DataStore::toText(bool headers) const
 {
     QString out;
