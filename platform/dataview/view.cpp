@@ -363,18 +363,32 @@ int DataView::setColumn(const QString &column)
     return setColumn(m_store->column(column));
 }
 
-bool DataView::moveFocus(int direction)
+// The column objects that take the focus, in tab order.
+QList<int> DataView::tabOrder() const
 {
-    if (!m_store->hasDefinition() || m_store->rowCount() == 0)
-        return false;
     const ViewDef &def = m_store->definition();
-    const ViewGeometry g(def, 0, 0);
     QList<int> order;
     for (int i = 0; i < def.objects.size(); ++i)
         if (def.objects[i].type() == ObjectKind::Column && def.objects[i].attrs.integer(kTab) > 0)
             order << i;
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return def.objects[a].attrs.integer(kTab) < def.objects[b].attrs.integer(kTab); });
+    return order;
+}
+
+// The row an object shows on a line (0-based): an n-up line shows each copy's row.
+long DataView::rowOnLine(const ViewGeometry &g, const ObjectDef &o, long line)
+{
+    return g.across() > 1 ? line * g.across() + std::max(1, g.objectCopy(o)) : line + 1;
+}
+
+bool DataView::moveFocus(int direction)
+{
+    if (!m_store->hasDefinition() || m_store->rowCount() == 0)
+        return false;
+    const ViewDef &def = m_store->definition();
+    const ViewGeometry g(def, 0, 0);
+    const QList<int> order = tabOrder();
     if (order.isEmpty())
         return false;
     const long row = std::max(1L, m_store->getRow());
@@ -392,8 +406,7 @@ bool DataView::moveFocus(int direction)
             at = direction > 0 ? 0 : order.size() - 1;
         }
         const ObjectDef &o = def.objects[order[at]];
-        const int copy = g.objectCopy(o);
-        const long target = g.across() > 1 ? line * g.across() + std::max(1, copy) : line + 1;
+        const long target = rowOnLine(g, o, line);
         if (target <= m_store->rowCount() && editable(order[at], target))
             return goTo(target, o.column + 1);
     }
@@ -406,12 +419,7 @@ bool DataView::edgeItem(int direction, long *row, int *column) const
         return false;
     const ViewDef &def = m_store->definition();
     const ViewGeometry g(def, 0, 0);
-    QList<int> order;
-    for (int i = 0; i < def.objects.size(); ++i)
-        if (def.objects[i].type() == ObjectKind::Column && def.objects[i].attrs.integer(kTab) > 0)
-            order << i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return def.objects[a].attrs.integer(kTab) < def.objects[b].attrs.integer(kTab); });
+    QList<int> order = tabOrder();
     if (direction < 0)
         std::reverse(order.begin(), order.end());
     const long lines = g.lineCount(m_store->rowCount());
@@ -420,7 +428,7 @@ bool DataView::edgeItem(int direction, long *row, int *column) const
     auto onLine = [&](long line) {
         for (int object : order) {
             const ObjectDef &o = def.objects[object];
-            const long target = g.across() > 1 ? line * g.across() + std::max(1, g.objectCopy(o)) : line + 1;
+            const long target = rowOnLine(g, o, line);
             if (target <= m_store->rowCount() && editable(object, target)) {
                 *row = target;
                 *column = o.column + 1;

@@ -16,6 +16,8 @@ namespace platform::db { class Transaction; }
 namespace platform::dataview {
 
 class ItemEditor;
+class ViewGeometry;
+struct ObjectDef;
 struct PaintOptions;
 
 // The widget that shows a data view: it paints the store's definition through paintView, scrolls,
@@ -138,6 +140,8 @@ private:
     void ensureCurrent();
     int focusObject(long row, int column) const;   // object index of a column for a row, -1
     bool editable(int object, long row) const;
+    QList<int> tabOrder() const;
+    static long rowOnLine(const ViewGeometry &g, const ObjectDef &o, long line);
     bool moveFocus(int direction);                 // Tab order; +1 or -1
     bool edgeItem(int direction, long *row, int *column) const;  // first (+1) or last (-1) editable item
     bool leave(int direction);                     // on to the window's next or previous control

@@ -101,6 +101,25 @@ protected:
             QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_EQ(combo->currentText(), shown);
     }
+    // Chooses a slot's item by a click and the arrow keys, then clicks into its amount and types
+    // it, leaving it pending.
+    void enterItem(w_sj *w, int slot, const QString &item, const QString &amount)
+    {
+        const QString copy = QString::number((slot - 1) % 4 + 1);
+        clickInto(w->dw_2, QStringLiteral("sfxm2_") + copy, slot);
+        pick(item);
+        clickInto(w->dw_2, QStringLiteral("je_") + copy, slot);
+        keys(amount);
+    }
+    // A receipt of an ordinary charge with 西药费 in slot 1, its amount still being typed.
+    w_sj *openWithPendingAmount(const QString &amount)
+    {
+        w_sj *w = openForPatient();
+        clickInto(w->dw_1, QStringLiteral("ylzl"), 1);
+        pick(QStringLiteral("普通收费"));
+        enterItem(w, 1, QStringLiteral("西药费"), amount);
+        return w;
+    }
     // The view and column the focus is in ("dw_1.xm"), or the focused widget's name.
     QString where() const
     {
@@ -157,13 +176,7 @@ protected:
 
 TEST_P(FocusTest, AnAmountLeftByAClickIsCountedBeforeAnythingElseReadsTheReceipt)
 {
-    w_sj *w = openForPatient();
-    clickInto(w->dw_1, QStringLiteral("ylzl"), 1);
-    pick(QStringLiteral("普通收费"));
-    clickInto(w->dw_2, QStringLiteral("sfxm2_1"), 1);
-    pick(QStringLiteral("西药费"));
-    clickInto(w->dw_2, QStringLiteral("je_1"), 1);
-    keys(QStringLiteral("10"));
+    w_sj *w = openWithPendingAmount(QStringLiteral("10"));
     clickInto(w->dw_1, QStringLiteral("xm"), 1);
     EXPECT_EQ(where(), QStringLiteral("dw_1.xm"));
     EXPECT_EQ(qobject_cast<QLineEdit *>(w->dw_2->editor())->text(), QStringLiteral("10.00"));
@@ -198,13 +211,9 @@ TEST_P(FocusTest, TwelveItemsTheLastLeftForThePrintButtonArePrintedAsTheQuestion
     w_sj *w = openForPatient();
     double sum = 0;
     for (int slot = 1; slot <= 12; ++slot) {
-        const QString copy = QString::number((slot - 1) % 4 + 1);
-        clickInto(w->dw_2, QStringLiteral("sfxm2_") + copy, slot);
-        pick(items[slot - 1]);
-        clickInto(w->dw_2, QStringLiteral("je_") + copy, slot);
-        const double amount = slot * 11.1 + 100;
-        sum += QString::number(amount, 'f', 2).toDouble();
-        keys(QString::number(amount, 'f', 2));
+        const QString amount = QString::number(slot * 11.1 + 100, 'f', 2);
+        sum += amount.toDouble();
+        enterItem(w, slot, items[slot - 1], amount);
     }
     // Straight from the last amount to 打印.
     const Screen question = printByClick(w);
@@ -230,10 +239,7 @@ TEST_P(FocusTest, SharesTypedByHandPrintWithNumeralsOfTheirOwnTotal)
     pick(QStringLiteral("内科"));
     clickInto(w->dw_1, QStringLiteral("lx"), 1);
     pick(QStringLiteral("住院"));  // 合作医疗 / 住院: the shares are typed by hand
-    clickInto(w->dw_2, QStringLiteral("sfxm2_1"), 1);
-    pick(QStringLiteral("西药费"));
-    clickInto(w->dw_2, QStringLiteral("je_1"), 1);
-    keys(QStringLiteral("1500"));
+    enterItem(w, 1, QStringLiteral("西药费"), QStringLiteral("1500"));
     clickInto(w->dw_1, QStringLiteral("ybje"), 1);
     ASSERT_EQ(where(), QStringLiteral("dw_1.ybje"));
     keys(QStringLiteral("800"));
@@ -457,13 +463,7 @@ TEST_P(FocusTest, EnteringAFilledFieldByClickOrTabSelectsItsTextSoTypingReplaces
 // Closing gives the pending edit up as well: with No the receipt on screen is whole.
 TEST_P(FocusTest, AnAmountPendingWhenTheWindowIsAskedToCloseIsCounted)
 {
-    w_sj *w = openForPatient();
-    clickInto(w->dw_1, QStringLiteral("ylzl"), 1);
-    pick(QStringLiteral("普通收费"));
-    clickInto(w->dw_2, QStringLiteral("sfxm2_1"), 1);
-    pick(QStringLiteral("西药费"));
-    clickInto(w->dw_2, QStringLiteral("je_1"), 1);
-    keys(QStringLiteral("30"));
+    w_sj *w = openWithPendingAmount(QStringLiteral("30"));
     responder.answer(2);
     w->close();
     settle();
