@@ -2,8 +2,13 @@
 // against the sqlite3 shell doing the same work in SQL, its connection set as the program's is.
 //   report_seconds          d_reportsfsj2 retrieved for the whole range with the criteria's eight
 //                           arguments, and its summary band (a count and four sums) worked out
-//   report_shell_seconds    the shell: the same select's count and four sums as one aggregate
+//   report_shell_seconds    the shell: the report's select with the same criteria, every row
+//                           printed, then the count and four sums as one aggregate
 //   report_ratio            the two, store / shell (goal: at most 1.5)
+//   report_c_seconds        the least a program can do: the same select stepped through SQLite's C
+//                           API under the same settings, every value taken by its type, the count
+//                           and four sums added up on the way
+//   report_c_ratio          store / that loop
 //   crosstab_seconds        d_retrievesfsjsfxm2 (one row per receipt, one column per item)
 //   crosstab_shell_seconds  the shell: the cells the crosstab is built from, selected
 //   crosstab_ratio          the two (goal: at most 1.5)
@@ -27,6 +32,8 @@
 #include <QTemporaryDir>
 
 #include <QStringEncoder>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
@@ -136,7 +143,11 @@ QByteArray plainExport(const QStringList &names, const std::vector<PlainColumn> 
                     out += (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) ? QLatin1Char(' ') : ch;
                 break;
             case PlainColumn::Number: {
-                const double v = col.numbers[r] == 0 ? 0.0 : col.numbers[r];
+                // As the screen shows a real number: 15 significant digits, then the shortest
+                // decimals of that.
+                double v = col.numbers[r] == 0 ? 0.0 : col.numbers[r];
+                const auto rounded = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 15);
+                std::from_chars(digits, rounded.ptr, v);
                 const auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed).ptr;
                 out += QLatin1String(digits, end - digits);
                 break;
@@ -166,6 +177,68 @@ QByteArray plainExport(const QStringList &names, const std::vector<PlainColumn> 
     }
     QStringEncoder gbk("GBK");
     return gbk.encode(out);
+}
+
+// The report's select stepped through SQLite's C API on a connection set as `settings` (the
+// shell's -cmd pairs) set the program's, each value taken by its type, the summary added up on the
+// way. Returns the rows, or -1.
+volatile std::size_t textBytes = 0;
+
+long bareReport(const QString &file, const QStringList &settings, const QString &select, double sums[5])
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    for (qsizetype i = 1; i < settings.size(); i += 2)
+        sqlite3_exec(db, settings[i].toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    long n = -1;
+    if (sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        const int ncols = sqlite3_column_count(stmt);
+        std::vector<double> numbers(std::size_t(ncols), 0.0);
+        std::size_t bytes = 0;
+        long count = 0, rows = 0;
+        double yb = 0, gr = 0, total = 0, owed = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < ncols; ++c) {
+                numbers[std::size_t(c)] = 0;
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT:
+                    numbers[std::size_t(c)] = sqlite3_column_double(stmt, c);
+                    break;
+                case SQLITE_TEXT:
+                    bytes += std::size_t(sqlite3_column_bytes(stmt, c)) + *sqlite3_column_text(stmt, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+            // ylzl, ybje, grje, yjje, bsje are the select's columns 1, 9, 10, 12 and 13.
+            if (sqlite3_column_type(stmt, 1) != SQLITE_NULL)
+                ++count;
+            yb += numbers[9];
+            gr += numbers[10];
+            total += numbers[9] + numbers[10];
+            owed += std::max(0.0, numbers[10] - numbers[12] - numbers[13]);
+        }
+        if (rc == SQLITE_DONE) {
+            n = rows;
+            sums[0] = double(count);
+            textBytes = bytes; // kept, so that the texts are read
+            sums[1] = yb;
+            sums[2] = gr;
+            sums[3] = total;
+            sums[4] = owed;
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return n;
 }
 
 } // namespace
@@ -250,10 +323,22 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const double reportShell = best(3, [&] { shell(file, settings + QStringList{aggregate}); });
+    // The shell does what the report does: reads every row of its select, then the summary.
+    const QString rows = shellSql("select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, "
+                                  "sfdw, shy, sfy, ys, shbzh, blh, xb from sfsj");
+    const double reportShell = best(3, [&] { shell(file, settings + QStringList{rows + QStringLiteral(";") + aggregate}); });
     figure("report_seconds", reportSeconds);
     figure("report_shell_seconds", reportShell);
     figure("report_ratio", reportSeconds / reportShell);
+    double cSums[5] = {};
+    long cRows = 0;
+    const double reportC = best(3, [&] { cRows = bareReport(file, settings, rows, cSums); });
+    if (cRows != receipts || !agrees(cSums[1], band[1]) || !agrees(cSums[4], band[4])) {
+        std::fprintf(stderr, "the C loop read %ld rows\n", cRows);
+        return 1;
+    }
+    figure("report_c_seconds", reportC);
+    figure("report_c_ratio", reportSeconds / reportC);
 
     // The per-item report against the cells it is built from, selected by the shell: (xlh, sfxm2) is
     // the item table's key, so each cell is one row already.

@@ -56,21 +56,29 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
 
     // Distinct column values, in ascending order, and which of them each source row holds. The
     // source's typed cells are compared in place: making a value per cell (a date-time asks the
-    // time zone each time) cost more than the database read.
+    // time zone each time) cost more than the database read. A crosstab has few columns, so each
+    // row finds its value among the distinct ones found so far by halving.
     const DataStore &source = *m_crossSource;
     const int n = source.rowCount();
     const std::vector<RowId> &ids = source.m_primary;
-    std::vector<int> byColumn(static_cast<std::size_t>(n));
-    std::iota(byColumn.begin(), byColumn.end(), 0);
-    std::stable_sort(byColumn.begin(), byColumn.end(),
-                     [&](int a, int b) { return source.compareCells(ids[std::size_t(a)], ids[std::size_t(b)], colIdx) < 0; });
+    std::vector<RowId> distinct; // a row holding each distinct value, ascending
+    for (int r = 0; r < n; ++r) {
+        const RowId id = ids[std::size_t(r)];
+        const auto at = std::lower_bound(distinct.begin(), distinct.end(), id,
+                                         [&](RowId have, RowId want) { return source.compareCells(have, want, colIdx) < 0; });
+        if (at == distinct.end() || source.compareCells(*at, id, colIdx) != 0)
+            distinct.insert(at, id);
+    }
     std::vector<QVariant> values;
+    values.reserve(distinct.size());
+    for (RowId id : distinct)
+        values.push_back(source.cell(id, colIdx));
     std::vector<std::uint32_t> valueOf(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < byColumn.size(); ++i) {
-        const RowId id = ids[std::size_t(byColumn[i])];
-        if (i == 0 || source.compareCells(ids[std::size_t(byColumn[i - 1])], id, colIdx) != 0)
-            values.push_back(source.cell(id, colIdx));
-        valueOf[std::size_t(byColumn[i])] = std::uint32_t(values.size() - 1);
+    for (int r = 0; r < n; ++r) {
+        const RowId id = ids[std::size_t(r)];
+        const auto at = std::lower_bound(distinct.begin(), distinct.end(), id,
+                                         [&](RowId have, RowId want) { return source.compareCells(have, want, colIdx) < 0; });
+        valueOf[std::size_t(r)] = std::uint32_t(at - distinct.begin());
     }
 
     // The built definition.
@@ -168,9 +176,9 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
         }
     }
 
-    // Rows: one per distinct combination of the row columns, in ascending order.
-    std::vector<int> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
+    // Rows: one per distinct combination of the row columns, in ascending order. A receipt's
+    // cells arrive next to one another, so runs of equal rows are found first and only the runs
+    // are sorted (stably, so equal rows keep the database's order, as a sort of every row would).
     auto cmpRows = [&](int a, int b) {
         for (int i : rowIdx) {
             const int r = source.compareCells(ids[std::size_t(a)], ids[std::size_t(b)], i);
@@ -179,7 +187,14 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
         }
         return 0;
     };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cmpRows(a, b) < 0; });
+    std::vector<int> runStart; // the first row of each run; the runs end where the next starts
+    for (int r = 0; r < n; ++r)
+        if (r == 0 || cmpRows(r - 1, r) != 0)
+            runStart.push_back(r);
+    std::vector<int> runs(runStart.size());
+    std::iota(runs.begin(), runs.end(), 0);
+    std::stable_sort(runs.begin(), runs.end(), [&](int a, int b) { return cmpRows(runStart[std::size_t(a)], runStart[std::size_t(b)]) < 0; });
+    auto runEnd = [&](int run) { return std::size_t(run) + 1 < runStart.size() ? runStart[std::size_t(run) + 1] : n; };
 
     m_def = def;
     m_expressions.clear();
@@ -188,23 +203,25 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
     const Column &amounts = source.m_columns[std::size_t(valIdx)];
     std::vector<double> sums(values.size());
     std::vector<std::uint8_t> present(values.size());
-    for (std::size_t i = 0; i < order.size();) {
-        std::size_t j = i;
-        while (j < order.size() && cmpRows(order[i], order[j]) == 0)
+    for (std::size_t i = 0; i < runs.size();) {
+        std::size_t j = i + 1;
+        while (j < runs.size() && cmpRows(runStart[std::size_t(runs[i])], runStart[std::size_t(runs[j])]) == 0)
             ++j;
         const RowId id = newRow();
-        const RowId first = ids[std::size_t(order[i])];
+        const RowId first = ids[std::size_t(runStart[std::size_t(runs[i])])];
         for (int c = 0; c < nRowCols; ++c)
             copyCell(source, first, rowIdx[c], id, c);
         std::fill(sums.begin(), sums.end(), 0.0);
         std::fill(present.begin(), present.end(), std::uint8_t(0));
-        for (std::size_t r = i; r < j; ++r) {
-            const RowId from = ids[std::size_t(order[r])];
-            if (!amounts.valid[from])
-                continue;
-            const std::size_t k = valueOf[std::size_t(order[r])];
-            sums[k] += amounts.kind == Column::Num ? amounts.num[from] : source.cell(from, valIdx).toDouble();
-            present[k] = 1;
+        for (std::size_t g = i; g < j; ++g) {
+            for (int r = runStart[std::size_t(runs[g])]; r < runEnd(runs[g]); ++r) {
+                const RowId from = ids[std::size_t(r)];
+                if (!amounts.valid[from])
+                    continue;
+                const std::size_t k = valueOf[std::size_t(r)];
+                sums[k] += amounts.kind == Column::Num ? amounts.num[from] : source.cell(from, valIdx).toDouble();
+                present[k] = 1;
+            }
         }
         double total = 0;
         for (std::size_t k = 0; k < values.size(); ++k) {

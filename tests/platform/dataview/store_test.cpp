@@ -383,6 +383,18 @@ TEST_P(StoreTest, CrosstabSumsPerReceiptAndItemWithTotals)
         columnTotals += s->evaluate(s->describe(n + QStringLiteral(".expression")), 1).toDouble();
     EXPECT_EQ(columnTotals, 52.0);
 
+    // A receipt's cells need not arrive together: read by amount, A0002's come before and after
+    // A0001's, and still make one row each with the same figures.
+    auto scattered = store(QStringLiteral("t_cross"));
+    ASSERT_EQ(scattered->modify(QStringLiteral("DataWindow.Table.Select='select xlh, xm, sfxm2, je from sfsjsfxmchoose "
+                                               "where zf = :zf order by je'")), QString());
+    ASSERT_EQ(scattered->retrieve({QStringLiteral("否")}), 2);
+    for (long row = 1; row <= 2; ++row) {
+        EXPECT_EQ(scattered->getItemString(row, QStringLiteral("xlh")), s->getItemString(row, QStringLiteral("xlh")));
+        for (const QString &n : {QStringLiteral("je"), QStringLiteral("je_1"), QStringLiteral("je_2"), QStringLiteral("grand_sum_je")})
+            EXPECT_EQ(scattered->getItem(row, n), s->getItem(row, n)) << row << " " << qPrintable(n);
+    }
+
     // No rows: no item columns, the total still there.
     ASSERT_EQ(s->retrieve({QStringLiteral("无")}), 0);
     EXPECT_EQ(s->columnTotal(), 3);
