@@ -21,6 +21,7 @@
 #include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
 #include "receipt_admin/w_sjgl.h"
+#include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "utility/globals.h"
 
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
 
     platform::ui::ScriptedResponder responder;
     // "Today" is a day in the middle of the receipts.
-    w_sj::clock() = [] { return QDate(2021, 6, 15); };
+    const receipts::FixedToday fixedDay(QDate(2021, 6, 15));
     w_sjgl *w = nullptr;
     double grown = 0;
     auto openSheet = [&] {

@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "platform/win/picture.h"
+#include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "utility/dwlist.h"
 #include "utility/globals.h"
@@ -167,7 +168,7 @@ void w_cxtj::open()
     uf_setdwlist4(dw_4, gl_dwtitlecolor);
     dw_4->retrieve();
 
-    const QString today = w_sj::clock()().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = receipts::today().toString(QStringLiteral("yyyy-MM-dd"));
     em_1->setText(today);
     em_2->setText(today);
 

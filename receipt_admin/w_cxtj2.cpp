@@ -3,6 +3,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/units.h"
 #include "platform/win/picture.h"
+#include "receipts/today.h"
 #include "receipts/w_sj.h"
 
 #include <QGroupBox>
@@ -49,7 +50,7 @@ w_cxtj2::w_cxtj2() : ResponseWindow(QStringLiteral("w_cxtj2"))
 
 void w_cxtj2::open()
 {
-    em_1->setText(w_sj::clock()().toString(QStringLiteral("yyyy-MM-dd")));
+    em_1->setText(receipts::today().toString(QStringLiteral("yyyy-MM-dd")));
     em_1->setFocus();
 }
 

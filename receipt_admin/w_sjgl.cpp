@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "receipts/w_sj_layout.h"
 #include "utility/conversion.h"
@@ -152,7 +153,7 @@ void w_sjgl::ue_opened()
     for (int i = 0; i < 12; ++i) {
         const long r = grid.insertRow(0);
         if (r > 0)
-            grid.setItem(r, 1, is_xlh);
+            grid.setItem(r, QStringLiteral("xlh"), is_xlh);
     }
     dw_2->setRow(1);
 
@@ -161,7 +162,7 @@ void w_sjgl::ue_opened()
     auto &list = dw_8->store();
     if (list.rowCount() == 0)
         return;
-    const long today = receipt_admin::firstOfDay(list, w_sj::clock()());
+    const long today = receipt_admin::firstOfDay(list, receipts::today());
     list.setRow(today > 0 ? today : list.rowCount());
     if (uf_setdisplay() != -1)
         uf_ifzf();

@@ -9,24 +9,22 @@
 #include "platform/dataview/format.h"
 #include "platform/ui/dialogs.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_print.h"
 #include "receipts/receipt_save.h"
 #include "receipts/serial.h"
+#include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "utility/conversion.h"
 #include "utility/globals.h"
 
 using namespace platform::ui;
 using platform::dataview::DataStore;
-using platform::dataview::quoteValue;
 
 namespace {
 
 const QString kPrompt = QStringLiteral("操作提示");
-const QString kMoney = QStringLiteral("###,###,##0.00");
 // The unit the older print form names; the entry window prints the configured one instead.
 const QString kFixedUnit = QStringLiteral("医疗收费单位");
-
-QString money(const QVariant &v) { return platform::dataview::formatValue(v, kMoney); }
 
 } // namespace
 
@@ -60,7 +58,7 @@ void w_sjgl::wireOlderEvents()
         receipts::loadCategoryItems(dw_2->store(), sqlca, row, column);
     };
     dw_2->itemChanged = [this](long, int column, const QString &data) {
-        if (column == 3 && !data.trimmed().isEmpty())
+        if (dw_2->store().columnName(column) == QLatin1String("je") && !data.trimmed().isEmpty())
             post(QStringLiteral("ue_afteredit"));
         return 0;
     };
@@ -121,7 +119,7 @@ int w_sjgl::uf_setje(double r_hj, double r_yb, double r_gr)
     return 0;
 }
 
-QString w_sjgl::uf_getxlh() { return receipts::uf_getxlhday(sqlca, w_sj::clock()()).xlh; }
+QString w_sjgl::uf_getxlh() { return receipts::uf_getxlhday(sqlca, receipts::today()).xlh; }
 
 QString w_sjgl::printText(const QString &object) const
 {
@@ -140,7 +138,12 @@ int w_sjgl::uf_savedata()
     }
     // The entry window's checks without the two this save never had: the question about a blank
     // social-security number under "合作医疗" and the check of the sex.
-    receipts::ReceiptForm f = receipts::readReceiptForm(form, row);
+    // The older form shows its numerals as its own texts.
+    std::array<QString, 8> numerals;
+    for (int i = 1; i <= 8; ++i)
+        numerals[std::size_t(i - 1)] = formText(QStringLiteral("t_je%1").arg(i));
+    receipts::Receipt f = receipts::readReceipt(form, &dw_2->store(), numerals, row);
+    const receipts::Receipt shown = f;
     f.ylzl.clear();
     f.xb = QStringLiteral("-");
     const auto ask = [](const QString &text) { return messageBox(kPrompt, text, Question, YesNo, 1) == 1; };
@@ -156,32 +159,12 @@ int w_sjgl::uf_savedata()
     }
 
     DataStore &print = dw_7->store();
-    const long p = print.getRow();
-    if (p < 1) {
+    const receipts::PrintFill older{kFixedUnit, false, true};
+    if (!receipts::fillPrintForm(print, shown, older)) {
         messageBox(QStringLiteral("错误提示0144"), QStringLiteral("设置收据打印内容出错！"));
         dw_1->setFocus();
         return -1;
     }
-    for (const char *column : {"xlh", "ylzl", "zyks", "zyh", "xm", "lx", "jsfs", "sfy", "ybje", "grje", "yjje", "bsje"}) {
-        const QString c = QString::fromLatin1(column);
-        print.setItem(p, c, form.getItem(row, c));
-    }
-    print.setItem(p, QStringLiteral("sfdw"), kFixedUnit);
-    for (const char *column : {"zyrq", "cyrq", "rq"}) {
-        const QString c = QString::fromLatin1(column);
-        const QDate d = form.getItemDate(row, c);
-        print.setItem(p, c, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
-    }
-    QStringList texts;
-    auto setText = [&texts](const QString &object, const QString &text) {
-        texts << QStringLiteral("%1.Text=%2").arg(object, quoteValue(text));
-    };
-    setText(QStringLiteral("t_tkje"), money(form.evaluate(QStringLiteral("compute_1"), row)));
-    setText(QStringLiteral("t_qkje"), money(form.evaluate(QStringLiteral("compute_2"), row)));
-    setText(QStringLiteral("t_hzje"), money(form.evaluate(QStringLiteral("compute_3"), row)));
-    for (int i = 1; i <= 8; ++i)
-        setText(QStringLiteral("t_je%1").arg(i), formText(QStringLiteral("t_je%1").arg(i)));
-    print.modify(texts.join(QLatin1Char(' ')));
 
     // The receipt row goes first; each failure from here on rolls the whole receipt back, and the
     // rows stay unsaved so that a later call writes them all again.
@@ -195,16 +178,7 @@ int w_sjgl::uf_savedata()
         messageBox(QStringLiteral("错误提示0130"), QStringLiteral("获取单据明细收费项目数据出错！"));
         return -1;
     }
-    texts.clear();
-    for (int i = 1; i <= 12; ++i) {
-        const QVariant name = grid.getItem(i, 2);
-        const QVariant je = grid.getItem(i, 3);
-        if (!name.isNull())
-            setText(QStringLiteral("t_sfxm2%1").arg(i), name.toString());
-        if (!je.isNull())
-            setText(QStringLiteral("t_xmje%1").arg(i), money(je));
-    }
-    print.modify(texts.join(QLatin1Char(' ')));
+    receipts::fillPrintSlots(print, shown, {}, older);
     const QVector<receipts::ItemSlot> filled = receipts::storedSlots(grid);
     // Two lines of one item would be refused by the table's key only after the receipt row.
     if (const QString twice = receipts::firstDuplicate(filled); !twice.isNull()) {

@@ -1,5 +1,7 @@
 #include "receipts/receipt_amounts.h"
 
+#include "receipts/receipt.h"
+
 #include "platform/dataview/format.h"
 #include "platform/text/gbk.h"
 #include "utility/conversion.h"
@@ -188,40 +190,32 @@ bool totalFitsForm(double total) { return total < 1000000.0; }
 
 namespace {
 
-Real realAt(const platform::db::Cursor &c, int column)
-{
-    const QVariant v = c.value(column);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return v.isValid() && ok ? Real(d) : std::nullopt;
-}
-
-void noteFailure(Transaction &tr, QString *error)
-{
-    if (error && tr.SQLCode == platform::db::Failure)
-        *error = tr.SQLErrText;
-}
+// A lookup view of its own, bound to `tr`, whose failed read is kept quiet and noted in *error.
+struct QuietLookup {
+    platform::dataview::DataStore store;
+    QuietLookup(Transaction &tr, const QString &view, QString *error) : store(view)
+    {
+        store.setTransaction(&tr);
+        store.dbErrorHandler = [error](const platform::dataview::DbError &e) {
+            if (error)
+                *error = e.text;
+            return 1;
+        };
+    }
+};
 
 } // namespace
 
 std::optional<GeneralRatio> readGeneralRatio(Transaction &tr, const QString &ylzl, const QString &lx, QString *error)
 {
-    auto c = tr.select(QStringLiteral("select qfx, bxbl, ifxg from bxbl where ylzl = ? and lx = ?"), {ylzl, lx});
-    if (!c.isValid() || !c.next()) {
-        noteFailure(tr, error);
-        return std::nullopt;
-    }
-    return GeneralRatio{realAt(c, 0), realAt(c, 1), realAt(c, 2)};
+    QuietLookup lookup(tr, QStringLiteral("d_retrievebxbl"), error);
+    return lookUpGeneralRatio(lookup.store, ylzl, lx);
 }
 
 std::optional<Department> readDepartment(Transaction &tr, const QString &ks, QString *error)
 {
-    auto c = tr.select(QStringLiteral("select iftygs, bt from ks where ks = ?"), {ks});
-    if (!c.isValid() || !c.next()) {
-        noteFailure(tr, error);
-        return std::nullopt;
-    }
-    return Department{realAt(c, 0), realAt(c, 1)};
+    QuietLookup lookup(tr, QStringLiteral("d_retrieveks"), error);
+    return lookUpDepartment(lookup.store, ks);
 }
 
 } // namespace receipts

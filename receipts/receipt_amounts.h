@@ -131,9 +131,9 @@ double roundAmount(double v, int decimals);
 // rules' concern.
 bool totalFitsForm(double total);
 
-// The general ratio row and the department row, read as the recomputation needs them at every
-// run (they are not cached: a change in the settings applies at once). A failed read counts as
-// no row; its driver text goes to *error when asked for.
+// The general ratio row and the department row on a lookup view of their own (see
+// lookUpGeneralRatio in receipt.h). A failed read counts as no row; its driver text goes to
+// *error when asked for.
 std::optional<GeneralRatio> readGeneralRatio(platform::db::Transaction &tr, const QString &ylzl, const QString &lx,
                                              QString *error = nullptr);
 std::optional<Department> readDepartment(platform::db::Transaction &tr, const QString &ks, QString *error = nullptr);

@@ -1,5 +1,7 @@
 #include "receipts/receipt_print.h"
 
+#include "platform/dataview/definition.h"
+#include "platform/dataview/format.h"
 #include "platform/os/installation_settings.h"
 
 namespace receipts {
@@ -39,6 +41,84 @@ PrintOutcome printReceipt(DataStore &print, const PrintSettings &settings)
 {
     PrintJob job(settings);
     return printReceipt(print, job);
+}
+
+namespace {
+
+QString money(const QVariant &v) { return platform::dataview::formatValue(v, QStringLiteral("###,###,##0.00")); }
+
+QVariant amountValue(Real r) { return r ? QVariant(*r) : QVariant(); }
+
+} // namespace
+
+bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const PrintFill &how)
+{
+    const long p = print.getRow();
+    if (p < 1)
+        return false;
+    auto put = [&](const char *column, const QVariant &v) { print.setItem(p, QString::fromLatin1(column), v); };
+    put("xlh", textValue(r.xlh));
+    put("ylzl", textValue(r.ylzl));
+    if (how.particulars) {
+        put("shy", textValue(r.shy));
+        put("shbzh", textValue(r.shbzh));
+        put("blh", textValue(r.blh));
+        put("yylx", textValue(r.yylx));
+        put("xb", textValue(r.xb));
+    }
+    put("zyks", textValue(r.zyks));
+    put("zyh", textValue(r.zyh));
+    put("xm", textValue(r.xm));
+    put("lx", textValue(r.lx));
+    put("jsfs", textValue(r.jsfs));
+    put("sfy", textValue(r.sfy));
+    put("ybje", amountValue(r.ybje));
+    put("grje", amountValue(r.grje));
+    put("yjje", amountValue(r.yjje));
+    put("bsje", amountValue(r.bsje));
+    put("sfdw", how.unit);
+    QStringList texts;
+    auto setText = [&texts](const QString &object, const QString &text) {
+        texts << QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text));
+    };
+    setText(QStringLiteral("t_tkje"), money(amountValue(r.refund)));
+    setText(QStringLiteral("t_qkje"), money(amountValue(r.arrears)));
+    setText(QStringLiteral("t_hzje"), money(amountValue(r.total)));
+    const std::pair<const char *, QDate> dates[] = {{"zyrq", r.zyrq}, {"cyrq", r.cyrq}, {"rq", r.rq}};
+    for (const auto &[column, d] : dates)
+        put(column, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
+    for (int i = 1; i <= 8; ++i)
+        setText(QStringLiteral("t_je%1").arg(i), r.numerals[std::size_t(i - 1)]);
+    print.modify(texts.join(QLatin1Char(' ')));
+    return true;
+}
+
+void fillPrintSlots(platform::dataview::DataStore &print, const Receipt &r, const QVector<ItemSlot> &stored,
+                    const PrintFill &how)
+{
+    QStringList texts;
+    auto setText = [&texts](const QString &object, const QString &text) {
+        texts << QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text));
+    };
+    if (how.everyHeldSlot) {
+        for (int i = 1; i <= kSlots; ++i) {
+            const ItemRow &slot = r.items[std::size_t(i - 1)];
+            if (!slot.sfxm2.isNull())
+                setText(QStringLiteral("t_sfxm2%1").arg(i), slot.sfxm2);
+            if (slot.je)
+                setText(QStringLiteral("t_xmje%1").arg(i), money(*slot.je));
+        }
+    } else {
+        for (int i = 1; i <= kSlots; ++i) {
+            setText(QStringLiteral("t_sfxm2%1").arg(i), QStringLiteral(" "));
+            setText(QStringLiteral("t_xmje%1").arg(i), QStringLiteral(" "));
+        }
+        for (const ItemSlot &s : stored) {
+            setText(QStringLiteral("t_sfxm2%1").arg(s.slot), s.sfxm2);
+            setText(QStringLiteral("t_xmje%1").arg(s.slot), money(s.je));
+        }
+    }
+    print.modify(texts.join(QLatin1Char(' ')));
 }
 
 } // namespace receipts

@@ -3,6 +3,8 @@
 #include "platform/dataview/store.h"
 #include "platform/print/print_job.h"
 #include "platform/print/print_settings.h"
+#include "receipts/receipt.h"
+#include "receipts/receipt_save.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +28,22 @@ void keepMarksInTheirBoxes(platform::dataview::DataStore &print);
 // Where this workstation prints: section [Printer] of the installation settings, read at each
 // print so that a changed printer needs no restart.
 platform::print::PrintSettings receiptPrintSettings();
+
+// How a print form is filled. The entry window prints the patient's particulars (审核员, 社会保障号,
+// 病历号, 医院类型, 性别) and, of the slots, those stored, blanking the rest; the browser's older
+// functions printed neither, and every slot that holds a name or an amount.
+struct PrintFill {
+    QString unit;                  // sfdw: the unit printed at the top
+    bool particulars = true;
+    bool everyHeldSlot = false;
+};
+
+// The receipt's fields, dates, amounts (as "###,###,##0.00"), numerals and, unless slots is
+// null, its slots, onto the print form's current row. `stored` are the slots the save stores.
+// False when the print form has no row.
+bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &receipt, const PrintFill &how);
+void fillPrintSlots(platform::dataview::DataStore &print, const Receipt &receipt, const QVector<ItemSlot> &stored,
+                    const PrintFill &how);
 
 struct PrintOutcome {
     bool printed = false;   // the print system took the whole job

@@ -70,34 +70,58 @@ bool roundFormAmounts(DataStore &form)
 
 bool isMissingDate(const QDate &date) { return !date.isValid() || date == QDate(1900, 1, 1); }
 
-ReceiptForm readReceiptForm(const DataStore &form, long row)
+GridColumns GridColumns::of(const DataStore &grid)
 {
-    ReceiptForm f;
+    return GridColumns{grid.column(QStringLiteral("xlh")), grid.column(QStringLiteral("sfxm2")), grid.column(QStringLiteral("je"))};
+}
+
+QVariant textValue(const QString &text) { return text.isNull() ? QVariant() : QVariant(text); }
+
+Receipt readReceipt(const DataStore &form, const DataStore *grid, const std::array<QString, 8> &numerals, long row)
+{
+    Receipt f;
     auto text = [&](const char *column) {
         const QVariant v = form.getItem(row, QString::fromLatin1(column));
         return v.isNull() ? QString() : v.toString();
     };
     f.xlh = text("xlh");
-    f.xm = text("xm");
     f.ylzl = text("ylzl");
     f.shbzh = text("shbzh");
+    f.blh = text("blh");
+    f.yylx = text("yylx");
     f.xb = text("xb");
-    f.lx = text("lx");
     f.zyks = text("zyks");
     f.zyh = text("zyh");
+    f.xm = text("xm");
+    f.lx = text("lx");
     f.jsfs = text("jsfs");
+    f.shy = text("shy");
     f.ys = text("ys");
+    f.sfy = text("sfy");
     f.zyrq = dateOf(form.getItem(row, QStringLiteral("zyrq")));
     f.cyrq = dateOf(form.getItem(row, QStringLiteral("cyrq")));
     f.rq = dateOf(form.getItem(row, QStringLiteral("rq")));
+    f.ybje = number(form.getItem(row, QStringLiteral("ybje")));
+    f.grje = number(form.getItem(row, QStringLiteral("grje")));
+    f.yjje = number(form.getItem(row, QStringLiteral("yjje")));
+    f.bsje = number(form.getItem(row, QStringLiteral("bsje")));
     if (row >= 1 && row <= form.rowCount()) {
-        f.total = number(form.evaluate(QStringLiteral("compute_3"), row));
+        f.refund = number(form.evaluate(QStringLiteral("compute_1"), row));
         f.arrears = number(form.evaluate(QStringLiteral("compute_2"), row));
+        f.total = number(form.evaluate(QStringLiteral("compute_3"), row));
     }
+    if (grid) {
+        const GridColumns c = GridColumns::of(*grid);
+        for (int i = 1; i <= kSlots && i <= grid->rowCount(); ++i) {
+            const QVariant name = grid->getItem(i, c.sfxm2);
+            f.items[std::size_t(i - 1)] = ItemRow{name.isNull() ? QString() : name.toString(), number(grid->getItem(i, c.je))};
+        }
+    }
+    f.numerals = numerals;
     return f;
 }
 
-std::optional<CheckFailure> checkReceipt(const ReceiptForm &f, const Ask &ask)
+std::optional<CheckFailure> checkReceipt(const Receipt &f, const Ask &ask)
 {
     auto refuse = [](const QString &text, const QString &focus) {
         return std::optional<CheckFailure>(CheckFailure{kPrompt, text, focus});
@@ -145,10 +169,11 @@ std::optional<CheckFailure> checkReceipt(const ReceiptForm &f, const Ask &ask)
 QVector<ItemSlot> storedSlots(const DataStore &grid, int slotCount)
 {
     QVector<ItemSlot> out;
+    const GridColumns c = GridColumns::of(grid);
     for (int i = 1; i <= slotCount && i <= grid.rowCount(); ++i) {
-        const QVariant xlh = grid.getItem(i, 1);
-        const QVariant name = grid.getItem(i, 2);
-        const std::optional<double> je = asShown(grid, grid.columnName(3), number(grid.getItem(i, 3)));
+        const QVariant xlh = grid.getItem(i, c.xlh);
+        const QVariant name = grid.getItem(i, c.sfxm2);
+        const std::optional<double> je = asShown(grid, QStringLiteral("je"), number(grid.getItem(i, c.je)));
         if (xlh.isNull() || xlh.toString().isEmpty() || name.isNull() || isBlank(name.toString()) || !je || *je <= 0)
             continue;
         out.append(ItemSlot{i, xlh.toString(), name.toString(), *je});
@@ -179,18 +204,24 @@ bool fillItemRows(DataStore &items, const QVector<ItemSlot> &filled)
     return true;
 }
 
-void applySerial(DataStore &form, DataStore *grid, DataStore *items, const QString &oldSerial, const QString &newSerial)
+void applySerial(DataStore &form, DataStore *grid, DataStore *items, const QString &oldSerial, const QString &newSerial,
+                 DataStore *print)
 {
-    if (form.rowCount() >= 1) {
-        form.setItem(1, QStringLiteral("xlh"), newSerial);
-        const QVariant zyh = form.getItem(1, QStringLiteral("zyh"));
+    // The form and the print form carry the serial, and the inpatient number while it is the
+    // serial; the grid's slots and the item rows carry it on every row.
+    for (DataStore *s : {&form, print}) {
+        const long row = s == print ? (s ? s->getRow() : 0) : 1;
+        if (!s || row < 1 || row > s->rowCount())
+            continue;
+        s->setItem(row, QStringLiteral("xlh"), newSerial);
+        const QVariant zyh = s->getItem(row, QStringLiteral("zyh"));
         if (!oldSerial.isEmpty() && !zyh.isNull() && zyh.toString() == oldSerial)
-            form.setItem(1, QStringLiteral("zyh"), newSerial);
+            s->setItem(row, QStringLiteral("zyh"), newSerial);
     }
     for (DataStore *s : {grid, items})
         if (s)
-            for (long r = 1; r <= s->rowCount(); ++r)
-                s->setItem(r, 1, newSerial);
+            for (long r = 1, c = s->column(QStringLiteral("xlh")); r <= s->rowCount(); ++r)
+                s->setItem(r, int(c), newSerial);
 }
 
 void loadCategoryItems(DataStore &grid, platform::db::Transaction &tr, long row, int column)
@@ -221,7 +252,7 @@ void applyVisitType(DataStore &form, const QString &lx)
 }
 
 WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, DataStore &items, const QString &prefix,
-                         bool serialAllocated)
+                         bool serialAllocated, DataStore *print)
 {
     WriteResult result;
     int stalled = 0;
@@ -255,7 +286,7 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
                 result.serialsExhausted = true;
                 return result;
             }
-            applySerial(form, &grid, &items, result.serial, next.xlh);
+            applySerial(form, &grid, &items, result.serial, next.xlh, print);
             continue;
         }
         if (items.update(true, false) != 1) {

@@ -2,6 +2,7 @@
 
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
+#include "receipts/receipt.h"
 
 #include <QDate>
 #include <QString>
@@ -21,16 +22,6 @@ namespace receipts {
 // A date the toolkit gives for a text that is no date; counts as no date at all.
 bool isMissingDate(const QDate &date);
 
-// What the checks read of the form's only row.
-struct ReceiptForm {
-    QString xlh, xm, ylzl, shbzh, xb, lx, zyks, zyh, jsfs, ys;
-    QDate zyrq, cyrq, rq;               // invalid for null
-    std::optional<double> total;        // compute_3
-    std::optional<double> arrears;      // compute_2
-};
-
-ReceiptForm readReceiptForm(const platform::dataview::DataStore &form, long row = 1);
-
 // One refusal of the checks: the message, its title, and the form column that gets the focus
 // ("" the form itself, "*grid" the item grid, null: the focus stays where it was).
 struct CheckFailure {
@@ -44,7 +35,7 @@ using Ask = std::function<bool(const QString &text)>;
 
 // Steps 2 to 10 of the save, in their order; the first failure ends them. The two questions go
 // to `ask`: a No refuses with an empty text (nothing more to show) and the focus the step names.
-std::optional<CheckFailure> checkReceipt(const ReceiptForm &f, const Ask &ask);
+std::optional<CheckFailure> checkReceipt(const Receipt &f, const Ask &ask);
 
 // One grid slot that is stored: its slot number (1 ... 12) and values.
 struct ItemSlot {
@@ -65,10 +56,12 @@ QString firstDuplicate(const QVector<ItemSlot> &filled);
 // Empties the item rows and appends one per slot; false when a row cannot be appended.
 bool fillItemRows(platform::dataview::DataStore &items, const QVector<ItemSlot> &filled);
 
-// Writes a new serial wherever the receipt carries the old one: the form's xlh, the xlh of
-// every grid row and item row, and the inpatient number when it still holds the old serial.
+// Stamps a new serial wherever the receipt carries the old one: the form's xlh, the xlh of every
+// grid row and item row, the print form's, and the inpatient number of the form and the print
+// form when it still holds the old serial. The one place a receipt's serial is written.
 void applySerial(platform::dataview::DataStore &form, platform::dataview::DataStore *grid,
-                 platform::dataview::DataStore *items, const QString &oldSerial, const QString &newSerial);
+                 platform::dataview::DataStore *items, const QString &oldSerial, const QString &newSerial,
+                 platform::dataview::DataStore *print = nullptr);
 
 // The item grid's drop-down of charge items, read again with the fee category of the copy that
 // takes the focus (the grid is four across: 医药费, 诊查费, 治疗费, 其他).
@@ -114,9 +107,9 @@ bool roundFormAmounts(platform::dataview::DataStore &form);
 // The form's amounts (ybje, grje, yjje, bsje) are first set to what their fields show, rounded
 // by each field's display format.
 // After any rollback the rows still count as unsaved, so a later call writes them all again;
-// after the commit their status is reset.
+// after the commit their status is reset. A print form given is stamped with the new serial too.
 WriteResult writeReceipt(platform::db::Transaction &tr, platform::dataview::DataStore &form,
                          platform::dataview::DataStore &grid, platform::dataview::DataStore &items,
-                         const QString &prefix, bool serialAllocated);
+                         const QString &prefix, bool serialAllocated, platform::dataview::DataStore *print = nullptr);
 
 } // namespace receipts

@@ -5,7 +5,9 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_save.h"
 #include "receipts/serial.h"
+#include "receipts/today.h"
 #include "receipts/w_sj_layout.h"
 #include "utility/globals.h"
 
@@ -60,16 +62,11 @@ QWidget *pane(QWidget *parent, const QString &name, int x, int y, int w, int h)
 
 } // namespace
 
-std::function<QDate()> &w_sj::clock()
-{
-    static std::function<QDate()> today = [] { return QDate::currentDate(); };
-    return today;
-}
-
 w_sj::w_sj() : WorkSheet(QStringLiteral("w_sj"), QStringLiteral("新建医疗收据"), 4110, 3116)
 {
     setOpenCentered(true);
     createControls();
+    m_grid = receipts::GridColumns::of(dw_2->store());
     wireEvents();
     setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
     setEvent(QStringLiteral("ue_new"), [this] { ue_new(); });
@@ -158,7 +155,7 @@ void w_sj::wireEvents()
     dw_2->itemFocusChanged = [this](long row, int column) { dw_2_itemfocuschanged(row, column); };
     // The item list is read before the slot's editor is built, so that it opens on its category.
     dw_2->rowFocusChanging = [this](long, long next) {
-        dw_2_itemfocuschanged(next, dw_2->store().column(QStringLiteral("sfxm2")));
+        dw_2_itemfocuschanged(next, m_grid.sfxm2);
         return 0;
     };
     // A view that loses the focus gives up its pending edit, so that its item-changed handling
@@ -263,27 +260,24 @@ void w_sj::ue_new()
         return;
     }
     m_serialAllocated = true;
-    form.setItem(row, QStringLiteral("xlh"), s);
     form.setItem(row, QStringLiteral("ylzl"), ai_mrlx == 0 ? QStringLiteral("合作医疗") : QStringLiteral("普通收费"));
     // Dated by the day it is written, as its serial is, even after midnight.
-    form.setItem(row, QStringLiteral("rq"), QDateTime(clock()(), QTime(0, 0)));
+    form.setItem(row, QStringLiteral("rq"), QDateTime(receipts::today(), QTime(0, 0)));
     form.setItem(row, QStringLiteral("jsfs"), QStringLiteral("现金"));
     form.setItem(row, QStringLiteral("lx"), QStringLiteral("门诊"));
     form.setItem(row, QStringLiteral("sfy"), s_ausername);
     form.setItem(row, QStringLiteral("sfdw"), s_adwmc);
     form.setItem(row, QStringLiteral("yylx"), s_ayylx);
     auto &grid = dw_2->store();
-    for (int i = 0; i < 12; ++i) {
-        const long r = grid.insertRow(0);
-        if (r > 0)
-            grid.setItem(r, 1, s);
-    }
+    for (int i = 0; i < receipts::kSlots; ++i)
+        grid.insertRow(0);
+    receipts::applySerial(form, &grid, nullptr, QString(), s);
     dw_2->setRow(1);
-    dw_2_itemfocuschanged(1, grid.column(QStringLiteral("sfxm2")));
+    dw_2_itemfocuschanged(1, m_grid.sfxm2);
     uf_setxsw(i_axsw);
 }
 
-QString w_sj::uf_getxlh() { return receipts::uf_getxlh(sqlca, as_jqqz, clock()()).xlh; }
+QString w_sj::uf_getxlh() { return receipts::uf_getxlh(sqlca, as_jqqz, receipts::today()).xlh; }
 
 QString w_sj::uf_getxlhday(const QDate &d_date) { return receipts::uf_getxlhday(sqlca, d_date).xlh; }
 
@@ -298,6 +292,8 @@ void w_sj::clickNew()
     ue_new();
     dw_1->setFocus();
 }
+
+receipts::Receipt w_sj::receipt() const { return receipts::readReceipt(dw_1->store(), &dw_2->store(), m_numerals); }
 
 QString w_sj::formText(const QString &object) const
 {

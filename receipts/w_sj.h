@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataview/view.h"
+#include "receipts/receipt.h"
 #include "utility/work_sheet.h"
 
 #include <QDate>
@@ -42,9 +43,6 @@ public:
     QString is_ylzl;
     QString is_lx;
 
-    // The day a new receipt is dated and numbered by; tests set it to step over midnight.
-    static std::function<QDate()> &clock();
-
     void ue_opened();
     void ue_new();
     void ue_jsje();
@@ -60,6 +58,8 @@ public:
     // The text of a form text object (t_je1 ...), of a print-form text object.
     QString formText(const QString &object) const;
     QString printText(const QString &object) const;
+    // The receipt on screen: the form, the grid and the numerals shown.
+    receipts::Receipt receipt() const;
     // Whether the current serial came from the allocation (false once one was typed).
     bool serialAllocated() const { return m_serialAllocated; }
 
@@ -86,6 +86,8 @@ private:
     void setSerialEverywhere(const QString &oldSerial, const QString &newSerial);
     void setBoxes(const std::array<QString, 8> &boxes);
 
+    receipts::GridColumns m_grid;         // the grid's columns, found once
+    std::array<QString, 8> m_numerals;    // the total in capital numerals, as the form shows them
     bool m_serialAllocated = true;
     bool m_serialRefused = false;
     QSize m_formSize;  // the form's size in units as the last layout left it

@@ -133,10 +133,10 @@ void w_sj::ue_rqchanged()
 
 int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
 {
-    if (column == 3) {
+    if (column == m_grid.je) {
         // Every change of an amount, a cleared one too, changes the total.
         post(QStringLiteral("ue_afteredit"));
-    } else if (column == 2) {
+    } else if (column == m_grid.sfxm2) {
         const DataStore &items = dw_3->store();
         if (!receipts::isBlank(data) && items.rowCount() > 0) {
             for (long r = 1; r <= items.rowCount(); ++r) {
@@ -147,7 +147,7 @@ int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
                 // the slot takes it at the decimals it shows, the figure that is printed and stored.
                 const Real m = realOf(items.getItem(r, QStringLiteral("mrje")));
                 if (m && float(*m) > 0)
-                    dw_2->store().setItem(row, 3, receipts::roundAmount(double(float(*m)), i_axsw));
+                    dw_2->store().setItem(row, m_grid.je, receipts::roundAmount(double(float(*m)), i_axsw));
                 break;
             }
         }
@@ -173,43 +173,13 @@ void w_sj::ue_jsje()
         messageBox(QStringLiteral("错误提示0009"), QStringLiteral("获取收据内容出错！"));
         return;
     }
-    is_ylzl = textOf(form.getItem(row, QStringLiteral("ylzl")));
-    is_lx = textOf(form.getItem(row, QStringLiteral("lx")));
-
-    receipts::AmountInputs in;
-    in.ylzl = is_ylzl;
-    in.lx = is_lx;
-    in.decimals = i_axsw;
-    dw_5->retrieve({is_ylzl, is_lx});
-    const DataStore &ratio = dw_5->store();
-    if (ratio.rowCount() > 0)
-        in.ratio = receipts::GeneralRatio{realOf(ratio.getItem(1, QStringLiteral("qfx"))),
-                                          realOf(ratio.getItem(1, QStringLiteral("bxbl"))),
-                                          realOf(ratio.getItem(1, QStringLiteral("ifxg")))};
-
+    // The grid's pending amount counts: it is accepted before the receipt is read.
     dw_2->acceptText();
-    const DataStore &grid = dw_2->store();
-    for (long r = 1; r <= grid.rowCount(); ++r)
-        in.items.append({textOf(grid.getItem(r, 2)), realOf(grid.getItem(r, 3))});
-    const DataStore &charges = dw_3->store();
-    for (long r = 1; r <= charges.rowCount(); ++r)
-        in.chargeItems.append({textOf(charges.getItem(r, QStringLiteral("sfxm2"))),
-                               realOf(charges.getItem(r, QStringLiteral("ifzf")))});
-    const DataStore &ratios = dw_8->store();
-    for (long r = 1; r <= ratios.rowCount(); ++r)
-        in.itemRatios.append({textOf(ratios.getItem(r, QStringLiteral("ylzl"))), textOf(ratios.getItem(r, QStringLiteral("lx"))),
-                              textOf(ratios.getItem(r, QStringLiteral("sfxm2"))),
-                              realOf(ratios.getItem(r, QStringLiteral("bxbl")))});
-
-    in.zyks = textOf(form.getItem(row, QStringLiteral("zyks")));
-    if (receipts::namesDepartment(in.zyks)) {
-        dw_4->retrieve({in.zyks});
-        const DataStore &ks = dw_4->store();
-        if (ks.rowCount() > 0)
-            in.department = receipts::Department{realOf(ks.getItem(1, QStringLiteral("iftygs"))),
-                                                 realOf(ks.getItem(1, QStringLiteral("bt")))};
-    }
-
+    const receipts::Receipt receipt = this->receipt();
+    is_ylzl = receipt.ylzl;
+    is_lx = receipt.lx;
+    const receipts::AmountInputs in = receipts::amountInputs(
+        receipt, receipts::ReferenceViews{dw_3->store(), dw_8->store(), dw_5->store(), dw_4->store()}, i_axsw);
     const receipts::ReceiptAmounts amounts = receipts::computeReceiptAmounts(in);
     const QString displayOnly = amounts.sharesEditable ? QStringLiteral("no") : QStringLiteral("yes");
     form.modify(QStringLiteral("ybje.Edit.DisplayOnly='%1' grje.Edit.DisplayOnly='%1'").arg(displayOnly));
@@ -232,6 +202,7 @@ int w_sj::uf_setje(double r_hj, std::optional<double> r_gr)
 
 void w_sj::setBoxes(const std::array<QString, 8> &boxes)
 {
+    m_numerals = boxes;
     QStringList assignments;
     for (int i = 0; i < 8; ++i)
         assignments << QStringLiteral("t_je%1.Text=%2").arg(i + 1).arg(quoteValue(boxes[std::size_t(i)]));

@@ -1,22 +1,17 @@
 // The receipt window's save: checks, the print form filled, the item rows, the one transaction.
 #include "receipts/w_sj.h"
 
-#include "platform/dataview/definition.h"
-#include "platform/dataview/format.h"
 #include "platform/ui/dialogs.h"
+#include "receipts/receipt_print.h"
 #include "receipts/receipt_save.h"
 #include "utility/globals.h"
 
 using namespace platform::ui;
 using platform::dataview::DataStore;
-using platform::dataview::quoteValue;
 
 namespace {
 
 const QString kPrompt = QStringLiteral("操作提示");
-const QString kMoney = QStringLiteral("###,###,##0.00");
-
-QString money(const QVariant &v) { return platform::dataview::formatValue(v, kMoney); }
 
 } // namespace
 
@@ -30,7 +25,7 @@ int w_sj::uf_savedata()
     if (receipts::roundFormAmounts(dw_1->store()))
         showTypedTotal();
     DataStore &form = dw_1->store();
-    const receipts::ReceiptForm f = receipts::readReceiptForm(form);
+    const receipts::Receipt f = receipt();
     auto focusOn = [this](const QString &target) {
         if (target.isNull())
             return;
@@ -53,43 +48,13 @@ int w_sj::uf_savedata()
     }
 
     DataStore &print = dw_7->store();
-    const long p = print.getRow();
-    if (p < 1) {
+    if (!receipts::fillPrintForm(print, f, receipts::PrintFill{s_adwmc})) {
         messageBox(QStringLiteral("错误提示0144"), QStringLiteral("设置收据打印内容出错！"));
         focusOn(QStringLiteral(""));
         return -1;
     }
-    for (const char *column : {"xlh", "ylzl", "shy", "shbzh", "blh", "yylx", "xb", "zyks", "zyh", "xm", "lx", "jsfs", "sfy",
-                               "ybje", "grje", "yjje", "bsje"}) {
-        const QString c = QString::fromLatin1(column);
-        print.setItem(p, c, form.getItem(1, c));
-    }
-    print.setItem(p, QStringLiteral("sfdw"), s_adwmc);
-    QStringList texts;
-    auto setText = [&texts](const QString &object, const QString &text) {
-        texts << QStringLiteral("%1.Text=%2").arg(object, quoteValue(text));
-    };
-    setText(QStringLiteral("t_tkje"), money(form.evaluate(QStringLiteral("compute_1"), 1)));
-    setText(QStringLiteral("t_qkje"), money(form.evaluate(QStringLiteral("compute_2"), 1)));
-    setText(QStringLiteral("t_hzje"), money(form.evaluate(QStringLiteral("compute_3"), 1)));
-    for (const char *column : {"zyrq", "cyrq", "rq"}) {
-        const QString c = QString::fromLatin1(column);
-        const QDate d = form.getItemDate(1, c);
-        print.setItem(p, c, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
-    }
-    for (int i = 1; i <= 8; ++i)
-        setText(QStringLiteral("t_je%1").arg(i), formText(QStringLiteral("t_je%1").arg(i)));
-
     const QVector<receipts::ItemSlot> filled = receipts::storedSlots(dw_2->store());
-    for (int i = 1; i <= 12; ++i) {
-        setText(QStringLiteral("t_sfxm2%1").arg(i), QStringLiteral(" "));
-        setText(QStringLiteral("t_xmje%1").arg(i), QStringLiteral(" "));
-    }
-    for (const receipts::ItemSlot &s : filled) {
-        setText(QStringLiteral("t_sfxm2%1").arg(s.slot), s.sfxm2);
-        setText(QStringLiteral("t_xmje%1").arg(s.slot), money(s.je));
-    }
-    print.modify(texts.join(QLatin1Char(' ')));
+    receipts::fillPrintSlots(print, f, filled, receipts::PrintFill{s_adwmc});
 
     DataStore &items = dw_6->store();
     if (!receipts::fillItemRows(items, filled)) {
@@ -108,14 +73,9 @@ int w_sj::uf_savedata()
     }
 
     const receipts::WriteResult written =
-        receipts::writeReceipt(sqlca, form, dw_2->store(), items, as_jqqz, m_serialAllocated);
+        receipts::writeReceipt(sqlca, form, dw_2->store(), items, as_jqqz, m_serialAllocated, &print);
     switch (written.outcome) {
     case receipts::WriteOutcome::Stored:
-        if (written.renumbered()) {
-            // Another workstation stored the serial first: the receipt went under the next one.
-            print.setItem(p, QStringLiteral("xlh"), form.getItem(1, QStringLiteral("xlh")));
-            print.setItem(p, QStringLiteral("zyh"), form.getItem(1, QStringLiteral("zyh")));
-        }
         return 0;
     case receipts::WriteOutcome::SerialTaken:
         messageBox(QStringLiteral("错误提示"), QStringLiteral("该业务流水号已经存在！"));

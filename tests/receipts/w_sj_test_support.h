@@ -3,6 +3,7 @@
 #include "platform/dataview/store.h"
 #include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
+#include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "tests/support/database.h"
 #include "utility/globals.h"
@@ -46,7 +47,7 @@ protected:
         ad_date = testDay();
         sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(db->connectString());
         ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText.toStdString();
-        w_sj::clock() = [] { return testDay(); };
+        m_today.emplace(testDay());
         // Print goes to a file unless a test names a printer: the window prints on every Print.
         m_oldSettings = qgetenv("QUILLON_SETTINGS");
         m_hadSettings = qEnvironmentVariableIsSet("QUILLON_SETTINGS");
@@ -62,7 +63,7 @@ protected:
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        w_sj::clock() = [] { return QDate::currentDate(); };
+        m_today.reset();
         sqlca.rollback();
         sqlca.disconnect();
     }
@@ -148,6 +149,7 @@ public:
     platform::ui::ScriptedResponder responder;
     QTemporaryDir printDir;
     QByteArray m_oldSettings;
+    std::optional<receipts::FixedToday> m_today;
     bool m_hadSettings = false;
     QList<QPointer<QWidget>> windows;
 };

@@ -24,6 +24,7 @@
 #include "receipts/receipt_amounts.h"
 #include "receipts/receipt_save.h"
 #include "receipts/serial.h"
+#include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "tests/proof/driver/proof_support.h"
 #include "utility/globals.h"
@@ -138,30 +139,26 @@ private:
     // per-item ratios, and the departments its drop-down offers.
     bool readLists()
     {
-        DataStore charges(QStringLiteral("d_listsfxm"));
-        charges.setTransaction(&tr);
+        for (DataStore *s : {&charges, &ratios, &ratioLookup, &departmentLookup}) {
+            s->setTransaction(&tr);
+            // What the window's views would show the cashier.
+            s->dbErrorHandler = [this, s](const DbError &e) {
+                log.line(QStringLiteral("shown %1 %2").arg(s->definition().name, e.text));
+                return 1;
+            };
+        }
         if (charges.retrieve() < 0)
             return false;
         for (long r = 1; r <= charges.rowCount(); ++r) {
             const QString name = charges.getItemString(r, QStringLiteral("sfxm2"));
-            const QVariant ifzf = charges.getItem(r, QStringLiteral("ifzf"));
-            chargeItems.append({name, ifzf.isNull() ? receipts::Real() : receipts::Real(ifzf.toDouble())});
             const int c = int(kCategories.indexOf(charges.getItemString(r, QStringLiteral("sfxm"))));
             if (c >= 0)
                 byCategory[c] << name;
         }
         for (QStringList &names : byCategory)
             names.sort();
-        DataStore ratios(QStringLiteral("d_listsfxmbxbl"));
-        ratios.setTransaction(&tr);
         if (ratios.retrieve() < 0)
             return false;
-        for (long r = 1; r <= ratios.rowCount(); ++r) {
-            const QVariant b = ratios.getItem(r, QStringLiteral("bxbl"));
-            itemRatios.append({ratios.getItemString(r, QStringLiteral("ylzl")), ratios.getItemString(r, QStringLiteral("lx")),
-                               ratios.getItemString(r, QStringLiteral("sfxm2")),
-                               b.isNull() ? receipts::Real() : receipts::Real(b.toDouble())});
-        }
         auto c = tr.select(QStringLiteral("select ks from ks order by ks"));
         while (c.isValid() && c.next())
             departments << c.value(0).toString();
@@ -226,35 +223,22 @@ private:
             chosen.sort();
             for (int j = 0; j < chosen.size(); ++j) {
                 const long row = j * 4 + c + 1;
-                grid.setItem(row, 2, chosen[j]);
-                grid.setItem(row, 3, double(1 + random.bounded(50000)) / 100.0);
+                grid.setItem(row, QStringLiteral("sfxm2"), chosen[j]);
+                grid.setItem(row, QStringLiteral("je"), double(1 + random.bounded(50000)) / 100.0);
                 any = true;
             }
         }
         if (!any) {
-            grid.setItem(1, 2, byCategory[0].first());
-            grid.setItem(1, 3, 12.34);
+            grid.setItem(1, QStringLiteral("sfxm2"), byCategory[0].first());
+            grid.setItem(1, QStringLiteral("je"), 12.34);
         }
     }
 
     // ue_jsje of the entry window, without the window.
     void computeAmounts()
     {
-        receipts::AmountInputs in;
-        in.ylzl = form.getItemString(1, QStringLiteral("ylzl"));
-        in.lx = form.getItemString(1, QStringLiteral("lx"));
-        in.decimals = 2;
-        in.ratio = receipts::readGeneralRatio(tr, in.ylzl, in.lx);
-        for (long r = 1; r <= grid.rowCount(); ++r) {
-            const QVariant je = grid.getItem(r, 3);
-            in.items.append({grid.getItemString(r, QStringLiteral("sfxm2")),
-                             je.isNull() ? receipts::Real() : receipts::Real(je.toDouble())});
-        }
-        in.chargeItems = chargeItems;
-        in.itemRatios = itemRatios;
-        in.zyks = form.getItemString(1, QStringLiteral("zyks"));
-        if (receipts::namesDepartment(in.zyks))
-            in.department = receipts::readDepartment(tr, in.zyks);
+        const receipts::AmountInputs in = receipts::amountInputs(
+            receipts::readReceipt(form, &grid), receipts::ReferenceViews{charges, ratios, ratioLookup, departmentLookup}, 2);
         const receipts::RoundedAmounts a = receipts::computeReceiptAmounts(in).rounded;
         auto value = [](receipts::Real r) { return r ? QVariant(*r) : QVariant(); };
         form.setItem(1, QStringLiteral("ybje"), value(a.ybje));
@@ -295,7 +279,7 @@ private:
         } else if (o.typedEvery > 0 && i % o.typedEvery == o.typedEvery - 1) {
             kind = typeSerial(unique) ? QStringLiteral("typed") : QStringLiteral("auto");
         }
-        const auto failure = receipts::checkReceipt(receipts::readReceiptForm(form), [](const QString &) { return true; });
+        const auto failure = receipts::checkReceipt(receipts::readReceipt(form, &grid), [](const QString &) { return true; });
         if (failure) {
             log.line(QStringLiteral("shown check ") + failure->text);
             return;
@@ -348,8 +332,11 @@ private:
     DataStore grid{QStringLiteral("d_retrievesfsjsfxm")};
     DataStore items{QStringLiteral("d_listsfsjxm")};
     bool allocated = true;
-    QVector<receipts::ChargeItem> chargeItems;
-    QVector<receipts::ItemRatio> itemRatios;
+    // The views the window reads for its recomputation.
+    DataStore charges{QStringLiteral("d_listsfxm")};
+    DataStore ratios{QStringLiteral("d_listsfxmbxbl")};
+    DataStore ratioLookup{QStringLiteral("d_retrievebxbl")};
+    DataStore departmentLookup{QStringLiteral("d_retrieveks")};
     QStringList byCategory[4];
     QList<QString> departments;
 };
@@ -369,7 +356,7 @@ int voidReceipts(const Options &o, LogFile &log)
     s_auserid = QStringLiteral("999");
     s_ausername = QStringLiteral("管理员");
     const QDate day = o.day;
-    w_sj::clock() = [day] { return day; };
+    const receipts::FixedToday fixedDay(day);
     platform::ui::ScriptedResponder responder; // every question gets its default: Yes
     auto *w = new w_sjgl;
     w->show();
