@@ -60,8 +60,13 @@ long WindowCore::run(const QString &event, const QVariantList &args)
         return -1;
     // A copy: the handler may replace or remove its own event while it runs.
     const Handler handler = *found;
+    return runGuarded(event, [&] { return handler(args); });
+}
+
+long WindowCore::runGuarded(const QString &event, const std::function<long()> &body)
+{
     long result = -1;
-    if (!guarded(m_name, m_name, event, [&] { result = handler(args); }))
+    if (!guarded(m_name, m_name, event, [&] { result = body(); }))
         return -1;
     return result;
 }
@@ -75,13 +80,18 @@ bool WindowCore::post(const QString &event, const QVariantList &args)
 {
     if (!hasEvent(event))
         return false;
+    enqueue([this, event, args] { run(event, args); });
+    return true;
+}
+
+void WindowCore::enqueue(std::function<void()> call)
+{
     // The widget is the context: Qt drops the queued call if the window is destroyed first.
     ++m_queued;
-    QMetaObject::invokeMethod(m_self, [this, event, args] {
+    QMetaObject::invokeMethod(m_self, [this, call = std::move(call)] {
         --m_queued;
-        run(event, args);
+        call();
     }, Qt::QueuedConnection);
-    return true;
 }
 
 void WindowCore::runPosted()

@@ -6,8 +6,11 @@
 #include <QSize>
 #include <QString>
 #include <QVariantList>
+#include <QtGlobal>
 
 #include <functional>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -15,15 +18,85 @@ class QWidget;
 
 namespace platform::ui {
 
+class WindowCore;
+
+namespace detail {
+
+template <class Member>
+struct EventMember {};
+template <class R, class C>
+struct EventMember<R C::*> {
+    using Class = C;
+};
+
+// A member function of a window or control that takes these arguments.
+template <auto Event, class... Args>
+concept UserEvent = std::is_member_function_pointer_v<decltype(Event)>
+                    && std::is_base_of_v<WindowCore, typename EventMember<decltype(Event)>::Class>
+                    && std::is_invocable_v<decltype(Event), typename EventMember<decltype(Event)>::Class &, Args...>;
+
+// The member's own name, out of the compiler's name for eventName<&w_sj::ue_jsje>: GCC words it
+// "... [with auto Event = &w_sj::ue_jsje; ...]", Clang "... [Event = &w_sj::ue_jsje]".
+constexpr std::string_view memberName(std::string_view signature)
+{
+    constexpr std::string_view marker = "Event = ";
+    const auto start = signature.find(marker);
+    const auto end = signature.find_first_of(";]", start);
+    const auto scope = signature.rfind("::", end);
+    // Evaluated while compiling: a compiler that words it otherwise stops the build here.
+    if (start == std::string_view::npos || end == std::string_view::npos || scope == std::string_view::npos
+        || scope < start)
+        throw "the compiler names template arguments in another way";
+    return signature.substr(scope + 2, end - scope - 2);
+}
+
+template <auto Event>
+constexpr std::string_view eventName()
+{
+    return memberName(__PRETTY_FUNCTION__);
+}
+
+template <auto Event>
+const QString &eventNameText()
+{
+    static const QString name = [] {
+        constexpr std::string_view text = eventName<Event>();
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    }();
+    return name;
+}
+
+// An event's result as trigger returns it: a number, or 0 for an event without one.
+template <auto Event, class Object, class... Args>
+long callEvent(Object &object, Args &&...args)
+{
+    using R = std::invoke_result_t<decltype(Event), Object &, Args...>;
+    static_assert(std::is_void_v<R> || std::is_convertible_v<R, long>, "an event returns a number or nothing");
+    if constexpr (std::is_void_v<R>) {
+        std::invoke(Event, object, std::forward<Args>(args)...);
+        return 0;
+    } else {
+        return static_cast<long>(std::invoke(Event, object, std::forward<Args>(args)...));
+    }
+}
+
+} // namespace detail
+
 // What every kind of window has, whatever Qt class it is built on (Window: a pop-up or sheet,
 // ResponseWindow: a modal dialog, Frame: the MDI frame): a name, a design size in layout units,
 // user events, and the open / closeQuery / closing events.
 //
-// User events are looked up by name, case-insensitively, as the windows' scripts name them
-// ("ue_opened"). A subclass registers its ue_ member functions in its constructor:
-//     setEvent("ue_opened", [this] { ue_opened(); });
-// If the member is virtual, a descendant's override runs instead, so descendants extend events
-// the usual C++ way.
+// User events are member functions, posted and triggered as such, so that the compiler checks
+// the event's name and its arguments:
+//     post<&w_main::ue_opened>();
+//     uo_11->trigger<&uo_pcibuttonmin::ue_enabled>(false);
+// If the member is virtual, a descendant's override runs, so descendants extend events the usual
+// C++ way.
+//
+// An event that is triggered from outside by its name (a control's ue_clicked, which its
+// container scripts) is registered by name, and looked up case-insensitively:
+//     uo_4->setEvent("ue_clicked", [this] { ... });
+//     uo_4->trigger("ue_clicked");
 //
 // Every handler the window layer runs (user events, open, closeQuery, closing, guarded control
 // signals) runs through guarded(): an exception ends that handler, reaches the system-error
@@ -77,6 +150,17 @@ public:
     // post in turn), so that what a command reads has been through every posted handler.
     void runPosted();
 
+    // The same for a user event that is a member function of the window: Event is the member
+    // (&w_sj::ue_jsje), the arguments are its own. post queues it on the one queue the events by
+    // name take; trigger runs it now and returns its result (0 when it has none), or -1 when it
+    // failed. A failure is reported under the member's name.
+    template <auto Event, class... Args>
+        requires detail::UserEvent<Event, std::decay_t<Args> &...>
+    void post(Args &&...args);
+    template <auto Event, class... Args>
+        requires detail::UserEvent<Event, Args...>
+    long trigger(Args &&...args);
+
     // Wraps a control's event handler for QObject::connect, so that an exception in it takes
     // the system-error route with this window's and the control's names:
     //     connect(cb_1, &QPushButton::clicked, this, guard("cb_1", "clicked", [this] { ... }));
@@ -101,7 +185,14 @@ protected:
     void runClosing();
 
 private:
+    template <auto Event>
+    auto *eventTarget();
     long run(const QString &event, const QVariantList &args);
+    // Runs an event's body through the system-error route; -1 when it failed.
+    long runGuarded(const QString &event, const std::function<long()> &body);
+    // Queues a call behind everything already queued for this window; runPosted counts it, and
+    // it is dropped if the window goes first.
+    void enqueue(std::function<void()> call);
 
     QWidget *m_self;
     QString m_name;
@@ -113,6 +204,35 @@ private:
     bool m_openMaximized = false;
     int m_queued = 0;
 };
+
+template <auto Event>
+auto *WindowCore::eventTarget()
+{
+    using Class = typename detail::EventMember<decltype(Event)>::Class;
+    Q_ASSERT(dynamic_cast<Class *>(this));
+    return static_cast<Class *>(this);
+}
+
+template <auto Event, class... Args>
+    requires detail::UserEvent<Event, std::decay_t<Args> &...>
+void WindowCore::post(Args &&...args)
+{
+    auto *target = eventTarget<Event>();
+    enqueue([this, target, arguments = std::make_tuple(std::forward<Args>(args)...)]() mutable {
+        runGuarded(detail::eventNameText<Event>(), [&] {
+            return std::apply([&](auto &...a) { return detail::callEvent<Event>(*target, a...); }, arguments);
+        });
+    });
+}
+
+template <auto Event, class... Args>
+    requires detail::UserEvent<Event, Args...>
+long WindowCore::trigger(Args &&...args)
+{
+    auto *target = eventTarget<Event>();
+    return runGuarded(detail::eventNameText<Event>(),
+                      [&] { return detail::callEvent<Event>(*target, std::forward<Args>(args)...); });
+}
 
 template <class F>
 void WindowCore::setEvent(const QString &event, F &&handler)

@@ -46,6 +46,43 @@ private:
     QStringList *m_log;
 };
 
+// A window whose user events are member functions, as the program's windows have them.
+class MemberWindow : public Window {
+public:
+    explicit MemberWindow(QStringList *log) : Window(QStringLiteral("w_members")), m_log(log) {}
+
+    virtual void ue_note(const QString &text) { m_log->append(text); }
+    long ue_sum(int a, int b) { return a + b; }
+    void ue_chain()
+    {
+        m_log->append(QStringLiteral("ue_chain"));
+        // Posted from inside a posted event: goes behind what is already waiting.
+        post<&MemberWindow::ue_note>(QStringLiteral("from ue_chain"));
+    }
+    void ue_fail()
+    {
+        m_log->append(QStringLiteral("ue_fail"));
+        throw std::runtime_error("数据窗口未连接");
+    }
+
+private:
+    QStringList *m_log;
+};
+
+class ExtendingWindow : public MemberWindow {
+public:
+    using MemberWindow::MemberWindow;
+    void ue_note(const QString &text) override { MemberWindow::ue_note(QStringLiteral("extended ") + text); }
+};
+
+// A member event called with arguments it does not take does not compile.
+template <class... Args>
+constexpr bool sumTriggers = requires(MemberWindow &w, Args... args) { w.trigger<&MemberWindow::ue_sum>(args...); };
+template <class... Args>
+constexpr bool notePosts = requires(MemberWindow &w, Args... args) { w.post<&MemberWindow::ue_note>(args...); };
+static_assert(sumTriggers<int, int> && !sumTriggers<int> && !sumTriggers<QString, int>);
+static_assert(notePosts<QString> && notePosts<const char *> && !notePosts<> && !notePosts<QString, QString>);
+
 } // namespace
 
 TEST(WindowEvents, TriggerRunsTheHandlerNowAndReturnsItsResult)
@@ -127,6 +164,96 @@ TEST(WindowEvents, AnExceptionInATriggeredEventEndsOnlyThatHandler)
     EXPECT_EQ(w.trigger(QStringLiteral("ue_fail")), -1);
     ASSERT_EQ(errors.reports().size(), 1);
     EXPECT_EQ(errors.reports()[0].script, QStringLiteral("ue_fail"));
+}
+
+TEST(WindowMemberEvents, PostQueuesBehindWhatIsQueuedAlreadyInOneOrderWithEventsByName)
+{
+    QStringList log;
+    MemberWindow w(&log);
+    w.setEvent(QStringLiteral("ue_named"), [&] { log.append(QStringLiteral("ue_named")); });
+
+    QMetaObject::invokeMethod(&w, [&] { log.append(QStringLiteral("queued before")); }, Qt::QueuedConnection);
+    QString text = QStringLiteral("first");
+    w.post<&MemberWindow::ue_note>(text);
+    text = QStringLiteral("changed after posting"); // the event has its own copy
+    w.post(QStringLiteral("ue_named"));
+    w.post<&MemberWindow::ue_chain>();
+    w.post<&MemberWindow::ue_note>(QStringLiteral("last"));
+    QMetaObject::invokeMethod(&w, [&] { log.append(QStringLiteral("queued after")); }, Qt::QueuedConnection);
+    EXPECT_TRUE(log.isEmpty()); // nothing runs at post time
+
+    runQueued();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("queued before"), QStringLiteral("first"), QStringLiteral("ue_named"),
+                                QStringLiteral("ue_chain"), QStringLiteral("last"), QStringLiteral("queued after"),
+                                QStringLiteral("from ue_chain")}));
+}
+
+TEST(WindowMemberEvents, PostedMembersDoNotRunOnceTheWindowIsDestroyed)
+{
+    QStringList log;
+    auto w = std::make_unique<MemberWindow>(&log);
+    w->post<&MemberWindow::ue_note>(QStringLiteral("late"));
+    w->post<&MemberWindow::ue_chain>();
+    w.reset();
+    runQueued();
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST(WindowMemberEvents, RunPostedRunsPostedMembersAndWhatTheyPost)
+{
+    QStringList log;
+    MemberWindow w(&log);
+    w.post<&MemberWindow::ue_chain>();
+    w.post<&MemberWindow::ue_note>(QStringLiteral("second"));
+
+    w.runPosted();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("ue_chain"), QStringLiteral("second"), QStringLiteral("from ue_chain")}));
+    runQueued(); // nothing was left waiting
+    EXPECT_EQ(log.size(), 3);
+}
+
+TEST(WindowMemberEvents, TriggerRunsNowAndReturnsTheResultOrMinusOneWhenItFails)
+{
+    SystemErrorLog errors;
+    QStringList log;
+    MemberWindow w(&log);
+
+    EXPECT_EQ(w.trigger<&MemberWindow::ue_sum>(2, 3), 5);
+    EXPECT_EQ(w.trigger<&MemberWindow::ue_note>(QStringLiteral("now")), 0); // no result means 0
+    EXPECT_EQ(log, QStringList{QStringLiteral("now")});                      // ran before trigger returned
+    EXPECT_EQ(w.trigger<&MemberWindow::ue_fail>(), -1);
+    ASSERT_EQ(errors.reports().size(), 1);
+    EXPECT_EQ(errors.reports()[0].windowMenu, QStringLiteral("w_members"));
+    EXPECT_EQ(errors.reports()[0].script, QStringLiteral("ue_fail"));
+}
+
+TEST(WindowMemberEvents, ADescendantsOverrideRunsWhetherPostedOrTriggered)
+{
+    QStringList log;
+    ExtendingWindow w(&log);
+    w.post<&MemberWindow::ue_note>(QStringLiteral("posted"));
+    w.trigger<&MemberWindow::ue_note>(QStringLiteral("triggered"));
+    runQueued();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("extended triggered"), QStringLiteral("extended posted")}));
+}
+
+TEST(WindowMemberEvents, AnExceptionInAPostedMemberTakesTheSystemErrorRouteAndTheQueueGoesOn)
+{
+    SystemErrorLog errors;
+    QStringList log;
+    MemberWindow w(&log);
+    w.post<&MemberWindow::ue_fail>();
+    w.post<&MemberWindow::ue_note>(QStringLiteral("after"));
+    runQueued();
+
+    EXPECT_EQ(log, (QStringList{QStringLiteral("ue_fail"), QStringLiteral("after")}));
+    ASSERT_EQ(errors.reports().size(), 1);
+    const ErrorInfo &report = errors.reports()[0];
+    EXPECT_EQ(report.number, ErrorRuntime);
+    EXPECT_EQ(report.text, QStringLiteral("数据窗口未连接"));
+    EXPECT_EQ(report.windowMenu, QStringLiteral("w_members"));
+    EXPECT_EQ(report.object, QStringLiteral("w_members"));
+    EXPECT_EQ(report.script, QStringLiteral("ue_fail"));
 }
 
 TEST(WindowEvents, GuardedControlHandlersReportWithTheControlsName)
