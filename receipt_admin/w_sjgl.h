@@ -70,6 +70,8 @@ public:
 
     // --- older entry functions (w_sjgl_older.cpp) ----------------------------------------------
     void ue_jsje();
+    void ue_afteredit();
+    void ue_changezy(const QString &lx);
     int uf_jsjeptmz();
     int uf_jsjeptzy();
     int uf_jsjehzmz();

@@ -30,22 +30,16 @@ const QString kFixedUnit = QStringLiteral("医疗收费单位");
 
 void w_sjgl::wireOlderEvents()
 {
-    setEvent(QStringLiteral("ue_jsje"), [this] { ue_jsje(); });
-    setEvent(QStringLiteral("ue_afteredit"), [this] { trigger(QStringLiteral("ue_jsje")); });
     m_itemRows->dbErrorHandler = [](const platform::dataview::DbError &e) {
         messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据收费项目出错：") + e.sql, StopSign);
         return 1;
     };
-    // The inpatient-number rule is the entry window's, run after the new visit type is in.
-    setEvent(QStringLiteral("ue_changezy"), [this](const QVariantList &args) {
-        receipts::applyVisitType(dw_1->store(), args.value(0).toString());
-    });
     dw_1->itemChanged = [this](long, int column, const QString &data) {
         const QString name = dw_1->store().columnName(column);
         if (name == QLatin1String("ylzl") || name == QLatin1String("lx"))
-            post(QStringLiteral("ue_jsje"));
+            post<&w_sjgl::ue_jsje>();
         if (name == QLatin1String("lx"))
-            post(QStringLiteral("ue_changezy"), {data});
+            post<&w_sjgl::ue_changezy>(data);
         return 0;
     };
     const auto refuse = [](long, int, const QString &) {
@@ -59,10 +53,15 @@ void w_sjgl::wireOlderEvents()
     };
     dw_2->itemChanged = [this](long, int column, const QString &data) {
         if (dw_2->store().columnName(column) == QLatin1String("je") && !data.trimmed().isEmpty())
-            post(QStringLiteral("ue_afteredit"));
+            post<&w_sjgl::ue_afteredit>();
         return 0;
     };
 }
+
+void w_sjgl::ue_afteredit() { trigger<&w_sjgl::ue_jsje>(); }
+
+// The inpatient-number rule is the entry window's, run after the new visit type is in.
+void w_sjgl::ue_changezy(const QString &lx) { receipts::applyVisitType(dw_1->store(), lx); }
 
 void w_sjgl::ue_jsje()
 {

@@ -68,21 +68,8 @@ w_sj::w_sj() : WorkSheet(QStringLiteral("w_sj"), QStringLiteral("新建医疗收
     createControls();
     m_grid = receipts::GridColumns::of(dw_2->store());
     wireEvents();
+    // The sheet posts its opening by name, as every work sheet's.
     setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
-    setEvent(QStringLiteral("ue_new"), [this] { ue_new(); });
-    setEvent(QStringLiteral("ue_jsje"), [this] { ue_jsje(); });
-    setEvent(QStringLiteral("ue_rqchanged"), [this] { ue_rqchanged(); });
-    setEvent(QStringLiteral("ue_changezy"), [this](const QVariantList &args) { ue_changezy(args.value(0).toString()); });
-    setEvent(QStringLiteral("ue_afteredit"), [this] { ue_afteredit(); });
-    // A typed serial goes into the form trimmed, as it was checked.
-    setEvent(QStringLiteral("ue_setxlh"), [this](const QVariantList &args) {
-        if (dw_1->store().rowCount() >= 1)
-            dw_1->store().setItem(1, QStringLiteral("xlh"), args.value(0).toString());
-    });
-    setEvent(QStringLiteral("ue_typedtotal"), [this] { showTypedTotal(); });
-    // Declared hooks without behaviour.
-    setEvent(QStringLiteral("ue_getggconfig"), [] {});
-    setEvent(QStringLiteral("ue_listgg"), [](const QVariantList &) {});
 }
 
 void w_sj::createControls()
@@ -291,6 +278,13 @@ void w_sj::clickNew()
     dw_2->setEnabled(true);
     ue_new();
     dw_1->setFocus();
+}
+
+void w_sj::ue_setxlh(const QString &xlh)
+{
+    // A typed serial goes into the form trimmed, as it was checked.
+    if (dw_1->store().rowCount() >= 1)
+        dw_1->store().setItem(1, QStringLiteral("xlh"), xlh);
 }
 
 receipts::Receipt w_sj::receipt() const { return receipts::readReceipt(dw_1->store(), &dw_2->store(), m_numerals); }

@@ -29,8 +29,6 @@ Real realOf(const QVariant &v)
     return ok ? Real(d) : std::nullopt;
 }
 
-QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
-
 QVariant variantOf(Real r) { return r ? QVariant(*r) : QVariant(); }
 
 } // namespace
@@ -45,10 +43,10 @@ int w_sj::dw_1_itemchanged(long, int column, const QString &data)
     if (name != QLatin1String("xlh") && data.contains(QChar(0)))
         return 1;
     if (name == QLatin1String("ylzl") || name == QLatin1String("zyks")) {
-        post(QStringLiteral("ue_jsje"));
+        post<&w_sj::ue_jsje>();
     } else if (name == QLatin1String("lx")) {
-        post(QStringLiteral("ue_jsje"));
-        post(QStringLiteral("ue_changezy"), {data});
+        post<&w_sj::ue_jsje>();
+        post<&w_sj::ue_changezy>(data);
     } else if (name == QLatin1String("xlh")) {
         // A refused serial goes the item-error way, which puts the serial back and lets the
         // cashier move on (the form's item-error handler knows it from m_serialRefused).
@@ -57,10 +55,10 @@ int w_sj::dw_1_itemchanged(long, int column, const QString &data)
             return 1;
         }
     } else if (name == QLatin1String("rq")) {
-        post(QStringLiteral("ue_rqchanged"));
+        post<&w_sj::ue_rqchanged>();
     } else if (name == QLatin1String("ybje") || name == QLatin1String("grje")) {
         // A share typed by hand changes the total: the numerals follow it.
-        post(QStringLiteral("ue_typedtotal"));
+        post<&w_sj::ue_typedtotal>();
     }
     return 0;
 }
@@ -96,7 +94,7 @@ int w_sj::checkTypedSerial(const QString &data)
     }
     setSerialEverywhere(dw_1->store().getItemString(1, QStringLiteral("xlh")), t);
     m_serialAllocated = false;
-    post(QStringLiteral("ue_setxlh"), {t});
+    post<&w_sj::ue_setxlh>(t);
     return 0;
 }
 
@@ -135,7 +133,7 @@ int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
 {
     if (column == m_grid.je) {
         // Every change of an amount, a cleared one too, changes the total.
-        post(QStringLiteral("ue_afteredit"));
+        post<&w_sj::ue_afteredit>();
     } else if (column == m_grid.sfxm2) {
         const DataStore &items = dw_3->store();
         if (!receipts::isBlank(data) && items.rowCount() > 0) {
@@ -151,7 +149,7 @@ int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
                 break;
             }
         }
-        post(QStringLiteral("ue_afteredit"));
+        post<&w_sj::ue_afteredit>();
     }
     return 0;
 }
