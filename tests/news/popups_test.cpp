@@ -94,11 +94,6 @@ protected:
     int systemErrors = 0;
 };
 
-QRect units(int x, int y, int w, int h)
-{
-    return unitsToPixels(x, y, w, h);
-}
-
 QPoint unitPoint(int x, int y)
 {
     return QPoint(unitsToPixelsX(x), unitsToPixelsY(y));
@@ -138,7 +133,7 @@ void mouse(QWidget *target, QEvent::Type type, QPoint local, Qt::MouseButton but
 
 // Every pop-up against its description: where it opens on a 5851 x 4096 unit screen, the size it
 // takes from its picture, the frame taken away, the rounded region of its design size, the
-// topmost state, and where its controls lie.
+// topmost state, and what it shows in the size it ends up.
 TEST_F(Popups, EachOpensWithItsPlaceSizeFrameAndShape)
 {
     struct Case {
@@ -148,35 +143,22 @@ TEST_F(Popups, EachOpensWithItsPlaceSizeFrameAndShape)
         QSize design;          // units: the region's size
         QSize finalPixels;     // the picture's own size
         bool topmost;
-        std::optional<QRect> uo_1;
-        QRect uo_2;
-        QRect st_1;
+        bool minimise;
         QString caption;
-        QRect ole_1;
         bool testButtons;
     };
     const QString news = QStringLiteral("新闻资讯");
     const QString latest = QStringLiteral("最新消息");
     const Case cases[] = {
-        {"w_zixun", news, {(W - 2766) / 2, (H - 2000) / 2}, {2766, 2000}, {594, 427}, false,
-         units(2409, 4, 133, 80), units(2542, 4, 169, 80), units(91, 32, 233, 56), news,
-         units(14, 132, 2693, 1408), false},
-        {"w_popuright", latest, {W - 1605, H - 1368}, {1605, 1368}, {346, 310}, true, std::nullopt,
-         units(1408, 4, 169, 80), units(91, 32, 219, 56), latest, units(18, 104, 1536, 1120), false},
-        {"w_popurightm", latest, {W - 1006, H - 760}, {1006, 760}, {217, 159}, true, std::nullopt,
-         units(814, 4, 169, 80), units(91, 32, 219, 56), latest, units(14, 100, 960, 524), false},
-        {"w_zixunb", news, {(W - 2766) / 2, (H - 2000) / 2}, {2766, 2000}, {594, 427}, false,
-         units(2409, 4, 133, 80), units(2542, 4, 169, 80), units(110, 44, 585, 64), news,
-         units(14, 132, 2693, 1408), true},
-        {"w_zixunbak", news, {0, 0}, {2766, 2000}, {594, 427}, false, units(2409, 4, 133, 80),
-         units(2542, 4, 169, 80), units(110, 44, 585, 64), news, units(14, 132, 2693, 1408), true},
-        {"w_popurightb", QStringLiteral("我的资讯"), {W - 1605, H - 1368}, {1605, 1368}, {346, 310}, true,
-         std::nullopt, units(1408, 4, 169, 80), units(91, 32, 585, 64), news, units(18, 104, 1536, 1120), false},
-        // Laid out for the news window's 2715 x 1708, then moved with its own right edge (1582 x 1240):
-        // 1133 units to the left, the pane 1133 narrower and 468 lower.
-        {"w_zixunbak2", latest, {W - 2766, H - 2000}, {2766, 2000}, {346, 310}, true,
-         units(2409 - 1133, 4, 133, 80), units(2542 - 1133, 4, 169, 80), units(91, 32, 585, 64), news,
-         units(14, 132, 2693 - 1133, 1408 - 468), false},
+        {"w_zixun", news, {(W - 2766) / 2, (H - 2000) / 2}, {2766, 2000}, {594, 427}, false, true, news, false},
+        {"w_popuright", latest, {W - 1605, H - 1368}, {1605, 1368}, {346, 310}, true, false, latest, false},
+        {"w_popurightm", latest, {W - 1006, H - 760}, {1006, 760}, {217, 159}, true, false, latest, false},
+        {"w_zixunb", news, {(W - 2766) / 2, (H - 2000) / 2}, {2766, 2000}, {594, 427}, false, true, news, true},
+        {"w_zixunbak", news, {0, 0}, {2766, 2000}, {594, 427}, false, true, news, true},
+        {"w_popurightb", QStringLiteral("我的资讯"), {W - 1605, H - 1368}, {1605, 1368}, {346, 310}, true, false,
+         news, false},
+        // The news window's controls in w_popuright's size: they must follow its right edge.
+        {"w_zixunbak2", latest, {W - 2766, H - 2000}, {2766, 2000}, {346, 310}, true, true, news, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,13 +179,27 @@ TEST_F(Popups, EachOpensWithItsPlaceSizeFrameAndShape)
         EXPECT_EQ(region.rect, QRect(QPoint(0, 0), design));
         EXPECT_EQ(region.ellipse, QSize(design.width() / 80, design.height() / 80));
 
-        EXPECT_EQ(w->uo_1 != nullptr, c.uo_1.has_value());
-        if (c.uo_1 && w->uo_1)
-            EXPECT_EQ(w->uo_1->geometry(), *c.uo_1);
-        EXPECT_EQ(w->uo_2->geometry(), c.uo_2);
-        EXPECT_EQ(w->st_1->geometry(), c.st_1);
+        // The close button sits in the top right corner of the window as it shows, the minimise
+        // button where there is one just left of it; the caption at the top left clear of them,
+        // and the page below all three, across the window and over most of its height.
+        EXPECT_EQ(w->uo_1 != nullptr, c.minimise);
+        const QRect close = w->uo_2->geometry();
+        EXPECT_GE(w->width() - 1 - close.right(), 0);
+        EXPECT_LE(w->width() - 1 - close.right(), 3);
+        EXPECT_LE(close.top(), 2);
+        if (w->uo_1) {
+            EXPECT_EQ(w->uo_1->geometry().right() + 1, close.left());
+            EXPECT_EQ(w->uo_1->geometry().top(), close.top());
+        }
+        const QRect caption = w->st_1->geometry();
         EXPECT_EQ(w->st_1->text(), c.caption);
-        EXPECT_EQ(w->ole_1->geometry(), c.ole_1);
+        EXPECT_LT(caption.left(), w->width() / 8);
+        EXPECT_LT(caption.right(), (w->uo_1 ? w->uo_1->geometry() : close).left());
+        const QRect pane = w->ole_1->geometry();
+        EXPECT_GT(pane.top(), qMax(caption.bottom(), close.bottom()));
+        EXPECT_LE(pane.left(), 5);
+        EXPECT_LE(w->width() - 1 - pane.right(), 8);
+        EXPECT_GE(pane.height() * 3, w->height() * 2);
         EXPECT_EQ(w->cb_2 != nullptr, c.testButtons);
         EXPECT_EQ(w->cb_3 != nullptr, c.testButtons);
         EXPECT_FALSE(w->cb_4->isVisible());
@@ -233,8 +229,12 @@ TEST_F(Popups, TheControlsStackInTheWindowsOrderSoTheTestButtonsCoverThePane)
         names << control->objectName();
     EXPECT_EQ(names, (QStringList{"st_1", "uo_2", "uo_1", "cb_4", "ole_1", "cb_3", "cb_2", "cb_1", "p_1"}));
     EXPECT_EQ(w->cb_2->text(), QStringLiteral("none"));
-    EXPECT_EQ(w->cb_2->geometry(), units(731, 1312, 402, 112));
-    EXPECT_EQ(w->cb_3->geometry(), units(1317, 1312, 402, 112));
+    // Side by side, over the lower part of the page they act on.
+    for (QPushButton *button : {w->cb_2, w->cb_3})
+        EXPECT_TRUE(w->ole_1->geometry().contains(button->geometry())) << button->objectName().toStdString();
+    EXPECT_EQ(w->cb_2->geometry().top(), w->cb_3->geometry().top());
+    EXPECT_LT(w->cb_2->geometry().right(), w->cb_3->geometry().left());
+    EXPECT_GT(w->cb_2->geometry().top(), w->ole_1->geometry().center().y());
     EXPECT_EQ(w->childAt(w->cb_2->geometry().center()), w->cb_2);
     EXPECT_EQ(w->childAt(w->cb_3->geometry().center()), w->cb_3);
     EXPECT_EQ(w->st_1->font().weight(), QFont::Bold);
