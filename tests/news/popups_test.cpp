@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,77 @@ void mouse(QWidget *target, QEvent::Type type, QPoint local, Qt::MouseButton but
 {
     QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, buttons, modifiers);
     QApplication::sendEvent(target, &event);
+}
+
+// The user's pointer over a window, at screen positions: its events go through the window system,
+// so the window that holds the mouse sees them, as it would on the desktop.
+class Pointer {
+public:
+    explicit Pointer(QWindow *window) : m_window(window) {}
+
+    void press(QPoint global) { QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, local(global)); }
+    void moveTo(QPoint global) { QTest::mouseMove(m_window, local(global)); }
+    void release(QPoint global) { QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, local(global)); }
+
+private:
+    QPoint local(QPoint global) const { return m_window->mapFromGlobal(global); }
+
+    QWindow *m_window;
+};
+
+// A pop-up under a window manager that takes every drag it is asked for, and counts them. Once it
+// has the mouse the pop-up hears nothing more of the drag; a second request starts a move of the
+// window manager's own whose button is up already, and the window follows the pointer until the
+// next click.
+template <class Popup>
+class UnderAWindowManager : public Popup {
+public:
+    int systemMoves = 0;
+
+protected:
+    bool startSystemMove() override
+    {
+        ++systemMoves;
+        return true;
+    }
+};
+
+// A point of the pop-up's own surface, in the strip above the page, clear of every control.
+QPoint gripOf(const PopupFrame *w)
+{
+    return QPoint(w->width() / 2, 4);
+}
+
+template <class Popup>
+void expectOneWindowManagerMovePerPress(const char *name)
+{
+    SCOPED_TRACE(name);
+    auto *w = new UnderAWindowManager<Popup>;
+    w->show();
+    runQueued();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_EQ(w->childAt(gripOf(w)), nullptr);
+    const QPoint start = w->mapToGlobal(gripOf(w));
+    const QPoint before = w->pos();
+    Pointer pointer(w->windowHandle());
+
+    pointer.press(start);
+    // The moves Qt had queued before the window manager took the mouse still come through.
+    for (int step = 1; step <= 3; ++step)
+        pointer.moveTo(start + QPoint(10 * step, 5 * step));
+    EXPECT_EQ(w->systemMoves, 1);
+    pointer.release(start + QPoint(30, 15));
+    pointer.moveTo(start + QPoint(60, 40));
+    EXPECT_EQ(w->systemMoves, 1);
+    // The window manager moves the window; the pop-up itself does not.
+    EXPECT_EQ(w->pos(), before);
+
+    pointer.press(start);
+    pointer.moveTo(start + QPoint(5, 5));
+    pointer.moveTo(start + QPoint(9, 9));
+    pointer.release(start + QPoint(9, 9));
+    EXPECT_EQ(w->systemMoves, 2);
+    closeNow(w);
 }
 
 } // namespace
@@ -437,6 +509,58 @@ TEST_F(Popups, TheLeftButtonAloneOnTheArtworkDragsTheWindow)
         EXPECT_EQ(w->pos(), dropped);
         closeNow(w);
     }
+}
+
+TEST_F(Popups, ADragOfTheArtworkEndsWithTheRelease)
+{
+    for (const QString &name : news::popupNames()) {
+        SCOPED_TRACE(name.toStdString());
+        PopupFrame *w = open(qPrintable(name));
+        ASSERT_NE(w, nullptr);
+        runQueued();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QPoint grip = gripOf(w);
+        ASSERT_EQ(w->childAt(grip), nullptr);
+        const QPoint start = w->mapToGlobal(grip);
+        Pointer pointer(w->windowHandle());
+
+        const QPoint before = w->pos();
+        pointer.press(start);
+        pointer.moveTo(start + QPoint(1, 1));
+        pointer.moveTo(start + QPoint(41, 26));
+        EXPECT_EQ(w->pos(), before + QPoint(40, 25));
+        pointer.release(start + QPoint(41, 26));
+        const QPoint dropped = w->pos();
+        pointer.moveTo(start + QPoint(80, 70));
+        pointer.moveTo(start + QPoint(130, 120));
+        EXPECT_EQ(w->pos(), dropped);
+
+        // The next press drags again, and its release drops the window again.
+        const QPoint again = w->mapToGlobal(grip);
+        pointer.press(again);
+        pointer.moveTo(again + QPoint(1, 1));
+        pointer.moveTo(again + QPoint(-19, 11));
+        EXPECT_EQ(w->pos(), dropped + QPoint(-20, 10));
+        pointer.release(again + QPoint(-19, 11));
+        pointer.moveTo(again + QPoint(30, 30));
+        EXPECT_EQ(w->pos(), dropped + QPoint(-20, 10));
+        closeNow(w);
+    }
+    EXPECT_EQ(systemErrors, 0);
+}
+
+// Where the window manager moves the window, it is asked once for each press, however many moves
+// still reach the pop-up, so the move it runs ends with the release.
+TEST_F(Popups, TheWindowManagerIsAskedToMoveTheWindowOncePerPress)
+{
+    expectOneWindowManagerMovePerPress<news::w_zixun>("w_zixun");
+    expectOneWindowManagerMovePerPress<news::w_popuright>("w_popuright");
+    expectOneWindowManagerMovePerPress<news::w_popurightm>("w_popurightm");
+    expectOneWindowManagerMovePerPress<news::w_zixunb>("w_zixunb");
+    expectOneWindowManagerMovePerPress<news::w_zixunbak>("w_zixunbak");
+    expectOneWindowManagerMovePerPress<news::w_popurightb>("w_popurightb");
+    expectOneWindowManagerMovePerPress<news::w_zixunbak2>("w_zixunbak2");
+    EXPECT_EQ(systemErrors, 0);
 }
 
 TEST_F(Popups, TheButtonsMinimiseAndClose)
