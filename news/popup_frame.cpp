@@ -306,10 +306,10 @@ void PopupFrame::mouseReleaseEvent(QMouseEvent *event)
 
 long PopupFrame::mousemove(quint32 flags, int, int)
 {
-    // The left button alone, neither Shift nor Ctrl: drag the window as by a title bar. The
-    // window manager, once it moves the window, has the mouse to itself and may leave the moves
-    // Qt had queued (or every move until the next press) reporting the button still held: only
-    // a press of the window's own starts a drag, and only one.
+    // The left button alone, neither Shift nor Ctrl: drag the window as by a title bar, once
+    // for each press. Qt still delivers the moves it had queued before the window manager took
+    // the mouse, the button held in each; asked again, the window manager starts a second move
+    // whose button is up already, and the window follows the pointer until the next click.
     if (flags != platform::win::KeyLeftButton || !m_pressed)
         return 0;
     m_pressed = false;
