@@ -81,7 +81,7 @@ CaptionPictureButton::CaptionPictureButton(QWidget *parent, const QString &name,
     st_1->setFocusPolicy(Qt::NoFocus);
     st_1->setAutoFillBackground(true);
 
-    p_1 = new HookedPicture(this, [this] { pictureMoved(); }, [this] { trigger(QStringLiteral("ue_clicked")); });
+    p_1 = new HookedPicture(this, [this](const platform::win::Message &message) { pictureMoved(message); }, [this] { trigger(QStringLiteral("ue_clicked")); });
     p_1->setObjectName(QStringLiteral("p_1"));
     p_1->setGeometry(unitsToPixels(layout.picture));
     p_1->setCursor(Qt::PointingHandCursor);
@@ -129,7 +129,7 @@ void CaptionPictureButton::setCaptionBackground(const QColor &colour)
     st_1->setPalette(caption);
 }
 
-void CaptionPictureButton::pictureMoved()
+void CaptionPictureButton::pictureMoved(const platform::win::Message &message)
 {
     // Nothing sets the base colour back: from the first move over the picture on, the caption
     // keeps the lighter one.
@@ -144,5 +144,5 @@ void CaptionPictureButton::pictureMoved()
         m_registeredTip = p_1->tag;
         m_registeredSize = p_1->size();
     }
-    tooltip.showtip(p_1);
+    tooltip.showtip(p_1, message);
 }

@@ -57,7 +57,7 @@ protected:
 
 private:
     void applyProperties();
-    void pictureMoved();
+    void pictureMoved(const platform::win::Message &message);
     void setCaptionBackground(const QColor &colour);
 
     bool m_tipRegistered = false;

@@ -89,6 +89,12 @@ void uo_picbutton2::postClicked()
 
 long uo_picbutton2::mousemove(quint32 flags, int xpos, int ypos)
 {
+    const QPoint pixels(platform::ui::unitsToPixelsX(xpos), platform::ui::unitsToPixelsY(ypos));
+    return mousemove(flags, xpos, ypos, {this, message::MouseMove, flags, pointParam(pixels)});
+}
+
+long uo_picbutton2::mousemove(quint32 flags, int xpos, int ypos, const Message &)
+{
     if (!ib_mousecaptured) {
         // The pointer has just come over the control; with only the left button held it looks
         // pressed, though the state is hover.
@@ -130,9 +136,9 @@ long uo_picbutton2::lbuttonup(quint32, int xpos, int ypos)
     return 1;
 }
 
-long uo_picbutton2::other(quintptr, qintptr)
+long uo_picbutton2::other(const Message &message)
 {
-    if (currentMessage().message == message::CaptureChanged && ib_mousecaptured) {
+    if (message.message == message::CaptureChanged && ib_mousecaptured) {
         // Another window took the capture: it is gone already, nothing to release.
         ib_mousecaptured = false;
         in_state = 0;
@@ -146,8 +152,7 @@ bool uo_picbutton2::event(QEvent *event)
 {
     if (event->type() == MessageEvent::eventType()) {
         auto *raw = static_cast<MessageEvent *>(event);
-        const DispatchScope scope({this, raw->message, raw->wparam, raw->lparam});
-        raw->result = other(raw->wparam, raw->lparam);
+        raw->result = other({this, raw->message, raw->wparam, raw->lparam});
         raw->setAccepted(raw->result != 0);
         return true;
     }
@@ -166,13 +171,12 @@ long uo_picbutton2::dispatchMouse(quint32 message, QMouseEvent *event)
         return 0;
     }
     const quint32 flags = mouseKeyFlags(event->buttons(), event->modifiers());
-    const DispatchScope scope({this, message, flags, pointParam(pixels)});
     const int xpos = toShort(platform::ui::pixelsToUnitsX(pixels.x()));
     const int ypos = toShort(platform::ui::pixelsToUnitsY(pixels.y()));
     event->accept();
     switch (message) {
     case message::MouseMove:
-        return mousemove(flags, xpos, ypos);
+        return mousemove(flags, xpos, ypos, {this, message, flags, pointParam(pixels)});
     case message::LeftButtonDown:
         return lbuttondown(flags, xpos, ypos);
     default:

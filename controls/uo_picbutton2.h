@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win/messages.h"
 #include "platform/win/picture.h"
 
 #include <QString>
@@ -12,7 +13,8 @@
 // left-button release the control receives.
 //
 // The handlers take what the window messages carry: the key-state word (1 = left button only)
-// and the pointer position relative to the control in layout units, signed 16-bit. The Qt mouse
+// and the pointer position relative to the control in layout units, signed 16-bit; a move and
+// every other message also take the message itself, for a holder to pass on. The Qt mouse
 // events are translated into these calls; tests and holders may call them directly.
 class uo_picbutton2 : public platform::win::PictureBox {
     Q_OBJECT
@@ -36,11 +38,13 @@ public:
     int unitWidth() const;
     int unitHeight() const;
 
-    virtual long mousemove(quint32 flags, int xpos, int ypos);
+    virtual long mousemove(quint32 flags, int xpos, int ypos, const platform::win::Message &message);
+    // A move as the window system would send it for that position.
+    long mousemove(quint32 flags, int xpos, int ypos);
     virtual long lbuttondown(quint32 flags, int xpos, int ypos);
     virtual long lbuttonup(quint32 flags, int xpos, int ypos);
-    // Every other message; its number is the one being dispatched. 1 when handled, else 0.
-    virtual long other(quintptr wparam, qintptr lparam);
+    // Every other message. 1 when handled, else 0.
+    virtual long other(const platform::win::Message &message);
     // The click, posted by lbuttonup; nothing of its own.
     virtual void clicked() {}
 

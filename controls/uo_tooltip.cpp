@@ -40,10 +40,9 @@ int uo_tooltip::controlregister(QWidget *controlobject, const QString &tip, int 
     return static_cast<int>(toolid - 1);
 }
 
-void uo_tooltip::showtip(QWidget *controlobject)
+void uo_tooltip::showtip(QWidget *controlobject, const Message &message)
 {
     if (!hwndtt)
         return;
-    const Message &dispatched = currentMessage();
-    hwndtt->relayEvent({controlobject, message::MouseMove, dispatched.wparam, dispatched.lparam});
+    hwndtt->relayEvent({controlobject, message::MouseMove, message.wparam, message.lparam});
 }

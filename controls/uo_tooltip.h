@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win/messages.h"
 #include "platform/win/tooltip_window.h"
 
 #include <QString>
@@ -25,9 +26,9 @@ public:
     // size and its number comes back, so tools never pile up however often a holder asks.
     int controlregister(QWidget *controlobject, const QString &tip, int flag);
 
-    // Relays the mouse move being dispatched to controlobject; call it from that control's
-    // mouse-move handling.
-    void showtip(QWidget *controlobject);
+    // Relays the mouse move the control received to its tool; call it from that control's
+    // mouse-move handling with the move's message.
+    void showtip(QWidget *controlobject, const platform::win::Message &message);
 
     // The tooltip window; null when none could be made, and then nothing registers or shows.
     std::unique_ptr<platform::win::TooltipWindow> hwndtt;

@@ -137,10 +137,9 @@ QFont n_tooltip::of_getfont() const
     return hwndtt ? hwndtt->settings().font : QFont();
 }
 
-void n_tooltip::of_relaymsg(QWidget *ado_object)
+void n_tooltip::of_relaymsg(QWidget *ado_object, const Message &message)
 {
     if (!hwndtt)
         return;
-    const Message &dispatched = currentMessage();
-    hwndtt->relayEvent({ado_object, message::MouseMove, dispatched.wparam, dispatched.lparam});
+    hwndtt->relayEvent({ado_object, message::MouseMove, message.wparam, message.lparam});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win/messages.h"
 #include "platform/win/tooltip_window.h"
 
 #include <QFont>
@@ -59,8 +60,8 @@ public:
     void of_setfont(const QFont &hfont);
     // The window's font; the default font when there is no window or none was set.
     QFont of_getfont() const;
-    // Relays the mouse message being dispatched to the tool of ado_object.
-    void of_relaymsg(QWidget *ado_object);
+    // Relays a mouse message that ado_object received to its tool.
+    void of_relaymsg(QWidget *ado_object, const platform::win::Message &message);
 
     // The tooltip window; null until of_controlregister makes it.
     std::unique_ptr<platform::win::TooltipWindow> hwndtt;

@@ -2,50 +2,47 @@
 
 #include "platform/win/animation.h"
 
-qint32 nvo_setwinanieffect::effectFlags(std::optional<int> ai_anieffect) const
+namespace {
+
+using namespace platform::win::animate;
+
+// The animation of each effect number, before showing or hiding is added; 0 for none.
+quint32 effectFlags(int effect)
 {
-    auto orOf = [this](qint32 a, qint32 b) { return uo_numbitopera.of_bitwiseor(a, b).value_or(0); };
-    switch (ai_anieffect.value_or(0)) {
-    case 1: return aw_hor_positive;
-    case 2: return aw_hor_negative;
-    case 3: return aw_ver_positive;
-    case 4: return aw_ver_negative;
-    case 5: return orOf(aw_slide, aw_hor_positive);
-    case 6: return orOf(aw_slide, aw_hor_negative);
-    case 7: return orOf(aw_slide, aw_ver_positive);
-    case 8: return orOf(aw_slide, aw_ver_negative);
-    case 9: return aw_blend;
-    case 10: return aw_center;
-    case 11: return orOf(aw_hor_positive, aw_ver_positive);
-    case 12: return orOf(aw_hor_positive, aw_ver_negative);
-    case 13: return orOf(aw_hor_negative, aw_ver_positive);
-    case 14: return orOf(aw_hor_negative, aw_ver_negative);
-    case 15: return orOf(aw_slide, orOf(aw_hor_positive, aw_ver_positive));
-    case 16: return orOf(aw_slide, orOf(aw_hor_positive, aw_ver_negative));
-    case 17: return orOf(aw_slide, orOf(aw_hor_negative, aw_ver_positive));
-    case 18: return orOf(aw_slide, orOf(aw_hor_negative, aw_ver_negative));
+    switch (effect) {
+    case 1: return HorizontalPositive;
+    case 2: return HorizontalNegative;
+    case 3: return VerticalPositive;
+    case 4: return VerticalNegative;
+    case 5: return Slide | HorizontalPositive;
+    case 6: return Slide | HorizontalNegative;
+    case 7: return Slide | VerticalPositive;
+    case 8: return Slide | VerticalNegative;
+    case 9: return Blend;
+    case 10: return Center;
+    case 11: return HorizontalPositive | VerticalPositive;
+    case 12: return HorizontalPositive | VerticalNegative;
+    case 13: return HorizontalNegative | VerticalPositive;
+    case 14: return HorizontalNegative | VerticalNegative;
+    case 15: return Slide | HorizontalPositive | VerticalPositive;
+    case 16: return Slide | HorizontalPositive | VerticalNegative;
+    case 17: return Slide | HorizontalNegative | VerticalPositive;
+    case 18: return Slide | HorizontalNegative | VerticalNegative;
     default: return 0;
     }
 }
 
-std::optional<qint32> nvo_setwinanieffect::animationFlags(const std::optional<QString> &as_openorclose,
-                                                          std::optional<int> ai_anieffect) const
-{
-    if (!as_openorclose)
-        return std::nullopt;
-    const qint32 ll_animateflags = effectFlags(ai_anieffect);
-    if (*as_openorclose == QLatin1String("Open"))
-        return uo_numbitopera.of_bitwiseor(aw_activate, ll_animateflags);
-    if (*as_openorclose == QLatin1String("Close"))
-        return uo_numbitopera.of_bitwiseor(aw_hide, ll_animateflags);
-    return std::nullopt;
-}
+} // namespace
 
 void nvo_setwinanieffect::of_setwinanimation(QWidget *ao_window, const std::optional<QString> &as_openorclose,
                                              std::optional<int> ai_anieffect)
 {
-    const qint32 ll_playtime = 1000;
-    const std::optional<qint32> flags = animationFlags(as_openorclose, ai_anieffect);
-    if (flags)
-        platform::win::animateWindow(ao_window, ll_playtime, static_cast<quint32>(*flags));
+    if (!as_openorclose)
+        return;
+    const int ll_playtime = 1000;
+    const quint32 ll_animateflags = effectFlags(ai_anieffect.value_or(0));
+    if (*as_openorclose == QLatin1String("Open"))
+        platform::win::animateWindow(ao_window, ll_playtime, Activate | ll_animateflags);
+    else if (*as_openorclose == QLatin1String("Close"))
+        platform::win::animateWindow(ao_window, ll_playtime, Hide | ll_animateflags);
 }

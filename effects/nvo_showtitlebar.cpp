@@ -27,8 +27,7 @@ void nvo_showtitlebar::restyle(QWidget *aw_window, Step newStyle)
     const Long ll_winstyle = windowStyle(aw_window);
     const Long ll_newstyle = newStyle(ll_winstyle);
     // Re-applying the same outer rectangle keeps the window in place and has the frame
-    // recomputed for the new word; the z-order stays (swp_noownerzorder | swp_nozorder |
-    // swp_framechanged).
+    // recomputed for the new word; the z-order stays.
     setWindowStyle(aw_window, ll_newstyle.value_or(0));
     setWindowRect(aw_window, QRect(lstr_rect.left, lstr_rect.top, lstr_rect.right - lstr_rect.left,
                                    lstr_rect.bottom - lstr_rect.top));
@@ -39,13 +38,13 @@ void nvo_showtitlebar::of_showorhidetitlebar(std::optional<bool> ab_barstate, QW
 {
     restyle(aw_window, [&](Long ll_winstyle) -> Long {
         if (ab_barstate.value_or(false))
-            return set(set(set(set(ll_winstyle, ws_sysmenu), ws_maximizebox), ws_minimizebox), ws_caption);
-        const Long notSysmenu = uo_numbitopera.of_bitwisenot(ws_sysmenu);
-        const Long notMaximize = uo_numbitopera.of_bitwisenot(ws_maximizebox);
-        const Long notMinimize = uo_numbitopera.of_bitwisenot(ws_minimizebox);
-        const Long notCaption = uo_numbitopera.of_bitwisenot(ws_caption);
+            return set(set(set(set(ll_winstyle, style::SystemMenu), style::MaximizeBox), style::MinimizeBox), style::Caption);
+        const Long notSysmenu = uo_numbitopera.of_bitwisenot(style::SystemMenu);
+        const Long notMaximize = uo_numbitopera.of_bitwisenot(style::MaximizeBox);
+        const Long notMinimize = uo_numbitopera.of_bitwisenot(style::MinimizeBox);
+        const Long notCaption = uo_numbitopera.of_bitwisenot(style::Caption);
         const Long hidden = clear(clear(clear(clear(ll_winstyle, notSysmenu), notMaximize), notMinimize), notCaption);
-        return set(hidden, ws_thickframe);
+        return set(hidden, style::ThickFrame);
     });
 }
 
@@ -54,12 +53,12 @@ void nvo_showtitlebar::of_setwinborder(std::optional<qint16> ai_bordertype, QWid
     restyle(aw_window, [&](Long ll_winstyle) -> Long {
         switch (ai_bordertype.value_or(0)) {
         case 1:
-            return set(ll_winstyle, ws_thickframe);
+            return set(ll_winstyle, style::ThickFrame);
         case 2:
-            return set(clear(ll_winstyle, uo_numbitopera.of_bitwisenot(ws_thickframe)), ws_border);
+            return set(clear(ll_winstyle, uo_numbitopera.of_bitwisenot(style::ThickFrame)), style::Border);
         case 3: {
-            const Long notThickframe = uo_numbitopera.of_bitwisenot(ws_thickframe);
-            const Long notBorder = uo_numbitopera.of_bitwisenot(ws_border);
+            const Long notThickframe = uo_numbitopera.of_bitwisenot(style::ThickFrame);
+            const Long notBorder = uo_numbitopera.of_bitwisenot(style::Border);
             return clear(clear(ll_winstyle, notThickframe), notBorder);
         }
         default:

@@ -17,21 +17,10 @@ struct rect {
 };
 
 // Takes away or gives back a top-level window's title bar and switches its border, by
-// rewriting the window's style word. The window keeps its place and outer size; only the frame
-// is recomputed. One object serves any number of windows.
+// rewriting the window's style word (the bits of platform::win::style). The window keeps its
+// place and outer size; only the frame is recomputed. One object serves any number of windows.
 class nvo_showtitlebar {
 public:
-    static constexpr qint32 gwl_style = -16;
-    static constexpr qint32 ws_sysmenu = 0x00080000;
-    static constexpr qint32 ws_maximizebox = 0x00010000;
-    static constexpr qint32 ws_minimizebox = 0x00020000;
-    static constexpr qint32 ws_caption = 0x00C00000;
-    static constexpr qint32 ws_thickframe = 0x00040000;
-    static constexpr qint32 ws_border = 0x00800000;
-    static constexpr qint32 swp_nozorder = 0x0004;
-    static constexpr qint32 swp_framechanged = 0x0020;
-    static constexpr qint32 swp_noownerzorder = 0x0200;
-
     // True shows the title bar (caption, system menu, minimise and maximise boxes); false or
     // null hides them and gives the window a sizing frame.
     void of_showorhidetitlebar(std::optional<bool> ab_barstate, QWidget *aw_window);

@@ -12,7 +12,7 @@ uo_pcibuttonmin2::uo_pcibuttonmin2(QWidget *parent, const QString &name, const D
     setDesignSize(119, 100);
     setCursor(Qt::PointingHandCursor);
 
-    p_1 = new HookedPicture(this, [this] { pictureMoved(); }, [this] { trigger(QStringLiteral("ue_clicked")); });
+    p_1 = new HookedPicture(this, [this](const platform::win::Message &message) { pictureMoved(message); }, [this] { trigger(QStringLiteral("ue_clicked")); });
     p_1->setObjectName(QStringLiteral("p_1"));
     p_1->setGeometry(platform::ui::unitsToPixels(0, 0, 110, 96));
     p_1->setCursor(Qt::PointingHandCursor);
@@ -46,12 +46,12 @@ void uo_pcibuttonmin2::ue_enabled(bool b_enabled)
     p_1->setPictureName(b_enabled ? s_up1 : s_up3);
 }
 
-void uo_pcibuttonmin2::pictureMoved()
+void uo_pcibuttonmin2::pictureMoved(const platform::win::Message &message)
 {
     if (s_tag.trimmed().isEmpty())
         return;
     // One registration for the button's life: the text is the tag of its first move.
     if (!m_tipRegistered)
         m_tipRegistered = tooltip.controlregister(p_1, p_1->tag, 0) >= 1;
-    tooltip.showtip(p_1);
+    tooltip.showtip(p_1, message);
 }

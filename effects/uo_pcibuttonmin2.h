@@ -45,7 +45,7 @@ public:
     static QColor baseColour() { return QColor(247, 245, 230); }
 
 private:
-    void pictureMoved();
+    void pictureMoved(const platform::win::Message &message);
 
     bool m_tipRegistered = false;
 };

@@ -275,9 +275,19 @@ void PopupFrame::wf_draw_caption(QPainter &painter)
     m_lastPaintTiles = int(tiles.size());
 }
 
+void PopupFrame::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+    Window::mousePressEvent(event);
+}
+
 void PopupFrame::mouseMoveEvent(QMouseEvent *event)
 {
     m_lastGlobal = event->globalPosition().toPoint();
+    // A release that went elsewhere ends the drag all the same.
+    if (m_dragging && !(event->buttons() & Qt::LeftButton))
+        m_dragging = false;
     if (m_dragging) {
         move(pos() + (m_lastGlobal - m_dragAnchor));
         m_dragAnchor = m_lastGlobal;
@@ -289,41 +299,37 @@ void PopupFrame::mouseMoveEvent(QMouseEvent *event)
 
 void PopupFrame::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_pressed = false;
     m_dragging = false;
     Window::mouseReleaseEvent(event);
 }
 
 long PopupFrame::mousemove(quint32 flags, int, int)
 {
-    // The left button alone, neither Shift nor Ctrl: drag the window as by a title bar.
-    if (flags != platform::win::KeyLeftButton)
+    // The left button alone, neither Shift nor Ctrl: drag the window as by a title bar, once
+    // for each press. Qt still delivers the moves it had queued before the window manager took
+    // the mouse, the button held in each; asked again, the window manager starts a second move
+    // whose button is up already, and the window follows the pointer until the next click.
+    if (flags != platform::win::KeyLeftButton || !m_pressed)
         return 0;
+    m_pressed = false;
     platform::win::releaseCapture();
-    platform::win::sendMessage(this, wm_nclbuttondown, htcaption, 0);
+    startCaptionDrag();
     return 0;
-}
-
-bool PopupFrame::event(QEvent *event)
-{
-    if (event->type() == platform::win::MessageEvent::eventType()) {
-        auto *message = static_cast<platform::win::MessageEvent *>(event);
-        if (message->message == quint32(wm_nclbuttondown) && message->wparam == quintptr(htcaption)) {
-            startCaptionDrag();
-            message->accept();
-            return true;
-        }
-    }
-    return Window::event(event);
 }
 
 void PopupFrame::startCaptionDrag()
 {
-    // The window manager moves the window where it can; elsewhere the window follows the mouse
-    // itself until the button is released.
-    if (QWindow *handle = windowHandle(); handle && handle->startSystemMove())
+    if (startSystemMove())
         return;
     m_dragging = true;
     m_dragAnchor = m_lastGlobal;
+}
+
+bool PopupFrame::startSystemMove()
+{
+    QWindow *handle = windowHandle();
+    return handle && handle->startSystemMove();
 }
 
 void PopupFrame::closing()

@@ -85,10 +85,6 @@ class PopupFrame : public platform::ui::Window {
     Q_OBJECT
 
 public:
-    // Window messages the caption drag is made of.
-    static constexpr qint32 htcaption = 2;
-    static constexpr qint32 wm_nclbuttondown = 161;
-
     PopupFrame(const PopupSettings &settings, const QString &parameter);
     ~PopupFrame() override;
 
@@ -101,7 +97,8 @@ public:
     // Draws the artwork; the hdc of the scripts has no counterpart on Qt.
     long ue_paint();
     void wf_draw_caption(QPainter &painter);
-    // The mouse moved over the window's own surface with the key-state word flags.
+    // The mouse moved over the window's own surface with the key-state word flags. The left
+    // button alone starts dragging the window, once for each press on that surface.
     long mousemove(quint32 flags, int xpos, int ypos);
     // The test buttons; each does nothing while the pane holds no loaded page.
     void cb_2_clicked();
@@ -143,9 +140,12 @@ protected:
     void closing() override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    bool event(QEvent *event) override;
+    // Hands the drag to the window manager, which moves the window with the mouse until the
+    // button is released; false where none can (the window then follows the mouse itself).
+    virtual bool startSystemMove();
 
 private:
     void createControls();
@@ -156,6 +156,9 @@ private:
     PopupSettings m_settings;
     QString m_parameter;
     bool m_opened = false;
+    // A left-button press on the window's own surface that has not started a drag yet.
+    bool m_pressed = false;
+    // The window follows the mouse itself (no window manager moves it).
     bool m_dragging = false;
     QPoint m_dragAnchor;  // global pixels of the last drag step
     QPoint m_lastGlobal;

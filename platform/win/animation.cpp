@@ -61,7 +61,9 @@ bool animateWindow(QWidget *window, int milliseconds, quint32 flags)
         return false;
     const bool blend = flags & animate::Blend;
     const bool center = flags & animate::Center;
-    const quint32 directions = flags & 0xF;
+    const quint32 directions = flags
+        & (animate::HorizontalPositive | animate::HorizontalNegative | animate::VerticalPositive
+           | animate::VerticalNegative);
     if (!blend && !center && !directions)
         return false;
 

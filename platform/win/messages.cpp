@@ -1,19 +1,8 @@
 #include "platform/win/messages.h"
 
 #include <QCoreApplication>
-#include <QList>
 
 namespace platform::win {
-
-namespace {
-
-QList<Message> &dispatching()
-{
-    static QList<Message> stack;
-    return stack;
-}
-
-} // namespace
 
 quint32 mouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
@@ -46,23 +35,6 @@ QPoint pointFromParam(qint32 param)
 {
     const auto bits = static_cast<quint32>(param);
     return QPoint(static_cast<qint16>(bits & 0xFFFF), static_cast<qint16>(bits >> 16));
-}
-
-const Message &currentMessage()
-{
-    static const Message none;
-    const QList<Message> &stack = dispatching();
-    return stack.isEmpty() ? none : stack.constLast();
-}
-
-DispatchScope::DispatchScope(const Message &message)
-{
-    dispatching().append(message);
-}
-
-DispatchScope::~DispatchScope()
-{
-    dispatching().removeLast();
 }
 
 MessageEvent::MessageEvent(quint32 number, quintptr wordParam, qintptr longParam)

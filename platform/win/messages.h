@@ -9,8 +9,9 @@
 
 // The raw window messages that the controls of subsystems 6 and 9 are written against. Qt
 // delivers mouse input as events; the controls translate each into the message it stands for
-// (number, key-state word, packed position) so that their handlers see what a window procedure
-// would. Messages Qt has no event for (the capture changing hands) arrive as a MessageEvent.
+// (number, key-state word, packed position) and hand it to their handlers, which pass it on to
+// whatever needs it (a tooltip relays it). Messages Qt has no event for (the capture changing
+// hands) arrive as a MessageEvent.
 namespace platform::win {
 
 namespace message {
@@ -45,19 +46,6 @@ struct Message {
     quint32 message = 0;
     quintptr wparam = 0;
     qintptr lparam = 0;
-};
-
-// The message being dispatched now, the innermost when one handler leads to another; a message
-// with number 0 when none is. Handlers that need "the current message's parameters" read it.
-const Message &currentMessage();
-
-// Marks a message as being dispatched while it lives.
-class DispatchScope {
-public:
-    explicit DispatchScope(const Message &message);
-    ~DispatchScope();
-    DispatchScope(const DispatchScope &) = delete;
-    DispatchScope &operator=(const DispatchScope &) = delete;
 };
 
 // A message that Qt has no event for, sent to a widget. The receiver sets result (what its

@@ -32,9 +32,9 @@ public:
     QList<long> otherResults;
 
     void clicked() override { ++clicks; }
-    long other(quintptr wparam, qintptr lparam) override
+    long other(const Message &message) override
     {
-        const long result = uo_picbutton2::other(wparam, lparam);
+        const long result = uo_picbutton2::other(message);
         otherResults.append(result);
         return result;
     }
@@ -177,8 +177,7 @@ TEST(PictureButton, ItsOwnReleaseOfTheCaptureChangesNothing)
     EXPECT_EQ(picture.otherResults, (QList<long>{0, 0, 1}));
 
     // Any other message is not the control's business.
-    const DispatchScope scope({&picture, message::User + 5, 0, 0});
-    EXPECT_EQ(picture.other(0, 0), 0);
+    EXPECT_EQ(picture.other({&picture, message::User + 5, 0, 0}), 0);
 }
 
 TEST(PictureButton, NothingChangesBeforeTheFirstMouseEvent)

@@ -80,21 +80,17 @@ TEST(TooltipWrapper, WithoutATooltipWindowNothingRegistersButNumbersAreUsedUp)
     EXPECT_EQ(tooltip.controlregister(&control, QStringLiteral("提示"), 0), -1);
     EXPECT_EQ(tooltip.controlregister(&control, QStringLiteral("提示"), 0), -1);
     EXPECT_EQ(tooltip.toolid, 3);
-    const DispatchScope scope({&control, message::MouseMove, 0, 0});
-    tooltip.showtip(&control); // has no effect, and no failure
+    tooltip.showtip(&control, {&control, message::MouseMove, 0, 0}); // has no effect, and no failure
 }
 
-TEST(TooltipWrapper, ShowtipRelaysTheDispatchedMoveForTheControl)
+TEST(TooltipWrapper, ShowtipRelaysTheControlsMoveToItsTool)
 {
     uo_tooltip tooltip;
     QWidget control, elsewhere;
     control.resize(76, 32);
     tooltip.controlregister(&control, QStringLiteral("增加"), 0);
 
-    {
-        const DispatchScope scope({&elsewhere, message::MouseMove, 5, pointParam({12, 7})});
-        tooltip.showtip(&control);
-    }
+    tooltip.showtip(&control, {&elsewhere, message::MouseMove, 5, pointParam({12, 7})});
     const Message &relayed = tooltip.hwndtt->lastRelayed();
     EXPECT_EQ(relayed.window, &control);
     EXPECT_EQ(relayed.message, message::MouseMove);
@@ -103,9 +99,6 @@ TEST(TooltipWrapper, ShowtipRelaysTheDispatchedMoveForTheControl)
     ASSERT_NE(tooltip.hwndtt->activeTool(), nullptr);
     EXPECT_EQ(tooltip.hwndtt->activeTool()->text, QStringLiteral("增加"));
 
-    {
-        const DispatchScope scope({&control, message::MouseMove, 0, pointParam({-3, 7})});
-        tooltip.showtip(&control);
-    }
+    tooltip.showtip(&control, {&control, message::MouseMove, 0, pointParam({-3, 7})});
     EXPECT_EQ(tooltip.hwndtt->activeTool(), nullptr);
 }

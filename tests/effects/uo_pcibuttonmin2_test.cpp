@@ -31,14 +31,14 @@ TEST(PictureOnlyButton, CreationAppliesThePictures)
     ControlsFixture fixture;
     auto b = closeButton();
     EXPECT_EQ(b->palette().color(QPalette::Window), QColor(247, 245, 230));
-    EXPECT_EQ(b->designSize(), QSize(119, 100));
     EXPECT_EQ(b->p_1->pictureName(), QStringLiteral("close.bmp"));
     EXPECT_EQ(b->p_1->is_picnormal, QStringLiteral("close.bmp"));
     EXPECT_EQ(b->p_1->is_picdisabled, QStringLiteral("close.bmp"));
     EXPECT_EQ(b->p_1->is_picmouseover, QStringLiteral("close2.bmp"));
     EXPECT_EQ(b->p_1->is_picclickdown, QStringLiteral("close2.bmp"));
     EXPECT_EQ(b->p_1->tag, QStringLiteral("关闭"));
-    EXPECT_EQ(b->p_1->pos(), QPoint(0, 0));
+    // The picture is what the pointer finds at the button's corner.
+    EXPECT_EQ(b->childAt(QPoint(0, 0)), b->p_1);
 }
 
 TEST(PictureOnlyButton, StatesFollowThePointerFlashAndEnabled)

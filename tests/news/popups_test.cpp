@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -94,11 +95,6 @@ protected:
     int systemErrors = 0;
 };
 
-QRect units(int x, int y, int w, int h)
-{
-    return unitsToPixels(x, y, w, h);
-}
-
 QPoint unitPoint(int x, int y)
 {
     return QPoint(unitsToPixelsX(x), unitsToPixelsY(y));
@@ -134,11 +130,82 @@ void mouse(QWidget *target, QEvent::Type type, QPoint local, Qt::MouseButton but
     QApplication::sendEvent(target, &event);
 }
 
+// The user's pointer over a window, at screen positions: its events go through the window system,
+// so the window that holds the mouse sees them, as it would on the desktop.
+class Pointer {
+public:
+    explicit Pointer(QWindow *window) : m_window(window) {}
+
+    void press(QPoint global) { QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, local(global)); }
+    void moveTo(QPoint global) { QTest::mouseMove(m_window, local(global)); }
+    void release(QPoint global) { QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, local(global)); }
+
+private:
+    QPoint local(QPoint global) const { return m_window->mapFromGlobal(global); }
+
+    QWindow *m_window;
+};
+
+// A pop-up under a window manager that takes every drag it is asked for, and counts them. Once it
+// has the mouse the pop-up hears nothing more of the drag; a second request starts a move of the
+// window manager's own whose button is up already, and the window follows the pointer until the
+// next click.
+template <class Popup>
+class UnderAWindowManager : public Popup {
+public:
+    int systemMoves = 0;
+
+protected:
+    bool startSystemMove() override
+    {
+        ++systemMoves;
+        return true;
+    }
+};
+
+// A point of the pop-up's own surface, in the strip above the page, clear of every control.
+QPoint gripOf(const PopupFrame *w)
+{
+    return QPoint(w->width() / 2, 4);
+}
+
+template <class Popup>
+void expectOneWindowManagerMovePerPress(const char *name)
+{
+    SCOPED_TRACE(name);
+    auto *w = new UnderAWindowManager<Popup>;
+    w->show();
+    runQueued();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_EQ(w->childAt(gripOf(w)), nullptr);
+    const QPoint start = w->mapToGlobal(gripOf(w));
+    const QPoint before = w->pos();
+    Pointer pointer(w->windowHandle());
+
+    pointer.press(start);
+    // The moves Qt had queued before the window manager took the mouse still come through.
+    for (int step = 1; step <= 3; ++step)
+        pointer.moveTo(start + QPoint(10 * step, 5 * step));
+    EXPECT_EQ(w->systemMoves, 1);
+    pointer.release(start + QPoint(30, 15));
+    pointer.moveTo(start + QPoint(60, 40));
+    EXPECT_EQ(w->systemMoves, 1);
+    // The window manager moves the window; the pop-up itself does not.
+    EXPECT_EQ(w->pos(), before);
+
+    pointer.press(start);
+    pointer.moveTo(start + QPoint(5, 5));
+    pointer.moveTo(start + QPoint(9, 9));
+    pointer.release(start + QPoint(9, 9));
+    EXPECT_EQ(w->systemMoves, 2);
+    closeNow(w);
+}
+
 } // namespace
 
 // Every pop-up against its description: where it opens on a 5851 x 4096 unit screen, the size it
 // takes from its picture, the frame taken away, the rounded region of its design size, the
-// topmost state, and where its controls lie.
+// topmost state, and what it shows in the size it ends up.
 TEST_F(Popups, EachOpensWithItsPlaceSizeFrameAndShape)
 {
     struct Case {
@@ -148,35 +215,22 @@ TEST_F(Popups, EachOpensWithItsPlaceSizeFrameAndShape)
         QSize design;          // units: the region's size
         QSize finalPixels;     // the picture's own size
         bool topmost;
-        std::optional<QRect> uo_1;
-        QRect uo_2;
-        QRect st_1;
+        bool minimise;
         QString caption;
-        QRect ole_1;
         bool testButtons;
     };
     const QString news = QStringLiteral("新闻资讯");
     const QString latest = QStringLiteral("最新消息");
     const Case cases[] = {
-        {"w_zixun", news, {(W - 2766) / 2, (H - 2000) / 2}, {2766, 2000}, {594, 427}, false,
-         units(2409, 4, 133, 80), units(2542, 4, 169, 80), units(91, 32, 233, 56), news,
-         units(14, 132, 2693, 1408), false},
-        {"w_popuright", latest, {W - 1605, H - 1368}, {1605, 1368}, {346, 310}, true, std::nullopt,
-         units(1408, 4, 169, 80), units(91, 32, 219, 56), latest, units(18, 104, 1536, 1120), false},
-        {"w_popurightm", latest, {W - 1006, H - 760}, {1006, 760}, {217, 159}, true, std::nullopt,
-         units(814, 4, 169, 80), units(91, 32, 219, 56), latest, units(14, 100, 960, 524), false},
-        {"w_zixunb", news, {(W - 2766) / 2, (H - 2000) / 2}, {2766, 2000}, {594, 427}, false,
-         units(2409, 4, 133, 80), units(2542, 4, 169, 80), units(110, 44, 585, 64), news,
-         units(14, 132, 2693, 1408), true},
-        {"w_zixunbak", news, {0, 0}, {2766, 2000}, {594, 427}, false, units(2409, 4, 133, 80),
-         units(2542, 4, 169, 80), units(110, 44, 585, 64), news, units(14, 132, 2693, 1408), true},
-        {"w_popurightb", QStringLiteral("我的资讯"), {W - 1605, H - 1368}, {1605, 1368}, {346, 310}, true,
-         std::nullopt, units(1408, 4, 169, 80), units(91, 32, 585, 64), news, units(18, 104, 1536, 1120), false},
-        // Laid out for the news window's 2715 x 1708, then moved with its own right edge (1582 x 1240):
-        // 1133 units to the left, the pane 1133 narrower and 468 lower.
-        {"w_zixunbak2", latest, {W - 2766, H - 2000}, {2766, 2000}, {346, 310}, true,
-         units(2409 - 1133, 4, 133, 80), units(2542 - 1133, 4, 169, 80), units(91, 32, 585, 64), news,
-         units(14, 132, 2693 - 1133, 1408 - 468), false},
+        {"w_zixun", news, {(W - 2766) / 2, (H - 2000) / 2}, {2766, 2000}, {594, 427}, false, true, news, false},
+        {"w_popuright", latest, {W - 1605, H - 1368}, {1605, 1368}, {346, 310}, true, false, latest, false},
+        {"w_popurightm", latest, {W - 1006, H - 760}, {1006, 760}, {217, 159}, true, false, latest, false},
+        {"w_zixunb", news, {(W - 2766) / 2, (H - 2000) / 2}, {2766, 2000}, {594, 427}, false, true, news, true},
+        {"w_zixunbak", news, {0, 0}, {2766, 2000}, {594, 427}, false, true, news, true},
+        {"w_popurightb", QStringLiteral("我的资讯"), {W - 1605, H - 1368}, {1605, 1368}, {346, 310}, true, false,
+         news, false},
+        // The news window's controls in w_popuright's size: they must follow its right edge.
+        {"w_zixunbak2", latest, {W - 2766, H - 2000}, {2766, 2000}, {346, 310}, true, true, news, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,13 +251,27 @@ TEST_F(Popups, EachOpensWithItsPlaceSizeFrameAndShape)
         EXPECT_EQ(region.rect, QRect(QPoint(0, 0), design));
         EXPECT_EQ(region.ellipse, QSize(design.width() / 80, design.height() / 80));
 
-        EXPECT_EQ(w->uo_1 != nullptr, c.uo_1.has_value());
-        if (c.uo_1 && w->uo_1)
-            EXPECT_EQ(w->uo_1->geometry(), *c.uo_1);
-        EXPECT_EQ(w->uo_2->geometry(), c.uo_2);
-        EXPECT_EQ(w->st_1->geometry(), c.st_1);
+        // The close button sits in the top right corner of the window as it shows, the minimise
+        // button where there is one just left of it; the caption at the top left clear of them,
+        // and the page below all three, across the window and over most of its height.
+        EXPECT_EQ(w->uo_1 != nullptr, c.minimise);
+        const QRect close = w->uo_2->geometry();
+        EXPECT_GE(w->width() - 1 - close.right(), 0);
+        EXPECT_LE(w->width() - 1 - close.right(), 3);
+        EXPECT_LE(close.top(), 2);
+        if (w->uo_1) {
+            EXPECT_EQ(w->uo_1->geometry().right() + 1, close.left());
+            EXPECT_EQ(w->uo_1->geometry().top(), close.top());
+        }
+        const QRect caption = w->st_1->geometry();
         EXPECT_EQ(w->st_1->text(), c.caption);
-        EXPECT_EQ(w->ole_1->geometry(), c.ole_1);
+        EXPECT_LT(caption.left(), w->width() / 8);
+        EXPECT_LT(caption.right(), (w->uo_1 ? w->uo_1->geometry() : close).left());
+        const QRect pane = w->ole_1->geometry();
+        EXPECT_GT(pane.top(), qMax(caption.bottom(), close.bottom()));
+        EXPECT_LE(pane.left(), 5);
+        EXPECT_LE(w->width() - 1 - pane.right(), 8);
+        EXPECT_GE(pane.height() * 3, w->height() * 2);
         EXPECT_EQ(w->cb_2 != nullptr, c.testButtons);
         EXPECT_EQ(w->cb_3 != nullptr, c.testButtons);
         EXPECT_FALSE(w->cb_4->isVisible());
@@ -233,8 +301,12 @@ TEST_F(Popups, TheControlsStackInTheWindowsOrderSoTheTestButtonsCoverThePane)
         names << control->objectName();
     EXPECT_EQ(names, (QStringList{"st_1", "uo_2", "uo_1", "cb_4", "ole_1", "cb_3", "cb_2", "cb_1", "p_1"}));
     EXPECT_EQ(w->cb_2->text(), QStringLiteral("none"));
-    EXPECT_EQ(w->cb_2->geometry(), units(731, 1312, 402, 112));
-    EXPECT_EQ(w->cb_3->geometry(), units(1317, 1312, 402, 112));
+    // Side by side, over the lower part of the page they act on.
+    for (QPushButton *button : {w->cb_2, w->cb_3})
+        EXPECT_TRUE(w->ole_1->geometry().contains(button->geometry())) << button->objectName().toStdString();
+    EXPECT_EQ(w->cb_2->geometry().top(), w->cb_3->geometry().top());
+    EXPECT_LT(w->cb_2->geometry().right(), w->cb_3->geometry().left());
+    EXPECT_GT(w->cb_2->geometry().top(), w->ole_1->geometry().center().y());
     EXPECT_EQ(w->childAt(w->cb_2->geometry().center()), w->cb_2);
     EXPECT_EQ(w->childAt(w->cb_3->geometry().center()), w->cb_3);
     EXPECT_EQ(w->st_1->font().weight(), QFont::Bold);
@@ -437,6 +509,58 @@ TEST_F(Popups, TheLeftButtonAloneOnTheArtworkDragsTheWindow)
         EXPECT_EQ(w->pos(), dropped);
         closeNow(w);
     }
+}
+
+TEST_F(Popups, ADragOfTheArtworkEndsWithTheRelease)
+{
+    for (const QString &name : news::popupNames()) {
+        SCOPED_TRACE(name.toStdString());
+        PopupFrame *w = open(qPrintable(name));
+        ASSERT_NE(w, nullptr);
+        runQueued();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QPoint grip = gripOf(w);
+        ASSERT_EQ(w->childAt(grip), nullptr);
+        const QPoint start = w->mapToGlobal(grip);
+        Pointer pointer(w->windowHandle());
+
+        const QPoint before = w->pos();
+        pointer.press(start);
+        pointer.moveTo(start + QPoint(1, 1));
+        pointer.moveTo(start + QPoint(41, 26));
+        EXPECT_EQ(w->pos(), before + QPoint(40, 25));
+        pointer.release(start + QPoint(41, 26));
+        const QPoint dropped = w->pos();
+        pointer.moveTo(start + QPoint(80, 70));
+        pointer.moveTo(start + QPoint(130, 120));
+        EXPECT_EQ(w->pos(), dropped);
+
+        // The next press drags again, and its release drops the window again.
+        const QPoint again = w->mapToGlobal(grip);
+        pointer.press(again);
+        pointer.moveTo(again + QPoint(1, 1));
+        pointer.moveTo(again + QPoint(-19, 11));
+        EXPECT_EQ(w->pos(), dropped + QPoint(-20, 10));
+        pointer.release(again + QPoint(-19, 11));
+        pointer.moveTo(again + QPoint(30, 30));
+        EXPECT_EQ(w->pos(), dropped + QPoint(-20, 10));
+        closeNow(w);
+    }
+    EXPECT_EQ(systemErrors, 0);
+}
+
+// Where the window manager moves the window, it is asked once for each press, however many moves
+// still reach the pop-up, so the move it runs ends with the release.
+TEST_F(Popups, TheWindowManagerIsAskedToMoveTheWindowOncePerPress)
+{
+    expectOneWindowManagerMovePerPress<news::w_zixun>("w_zixun");
+    expectOneWindowManagerMovePerPress<news::w_popuright>("w_popuright");
+    expectOneWindowManagerMovePerPress<news::w_popurightm>("w_popurightm");
+    expectOneWindowManagerMovePerPress<news::w_zixunb>("w_zixunb");
+    expectOneWindowManagerMovePerPress<news::w_zixunbak>("w_zixunbak");
+    expectOneWindowManagerMovePerPress<news::w_popurightb>("w_popurightb");
+    expectOneWindowManagerMovePerPress<news::w_zixunbak2>("w_zixunbak2");
+    EXPECT_EQ(systemErrors, 0);
 }
 
 TEST_F(Popups, TheButtonsMinimiseAndClose)

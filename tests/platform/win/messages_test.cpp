@@ -48,25 +48,6 @@ TEST(WindowMessages, KeyStateWordFollowsButtonsAndModifiers)
         EXPECT_EQ(mouseKeyFlags(c.buttons, c.modifiers), c.flags) << c.flags;
 }
 
-TEST(WindowMessages, TheMessageBeingDispatchedIsTheInnermost)
-{
-    QWidget window;
-    EXPECT_EQ(currentMessage().message, 0u);
-    {
-        const DispatchScope outer({&window, message::MouseMove, 1, pointParam({4, 5})});
-        EXPECT_EQ(currentMessage().message, message::MouseMove);
-        {
-            const DispatchScope inner({&window, message::CaptureChanged, 0, 0});
-            EXPECT_EQ(currentMessage().message, message::CaptureChanged);
-        }
-        EXPECT_EQ(currentMessage().message, message::MouseMove);
-        EXPECT_EQ(currentMessage().wparam, 1u);
-        EXPECT_EQ(currentMessage().lparam, pointParam({4, 5}));
-        EXPECT_EQ(currentMessage().window, &window);
-    }
-    EXPECT_EQ(currentMessage().message, 0u);
-}
-
 namespace {
 
 class Answering : public QWidget {
