@@ -143,8 +143,6 @@ w_main::w_main() : Frame(QStringLiteral("w_main"))
     uo_4->setEvent(QStringLiteral("ue_clicked"), [] { core::newReceipt(); });
     uo_6->setEvent(QStringLiteral("ue_clicked"), [] { core::queryAndPrint(); });
     uo_3->setEvent(QStringLiteral("ue_clicked"), [] { core::startCalculator(); });
-    setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
-    setEvent(QStringLiteral("ue_getggconfig"), [this] { ue_getggconfig(); });
     core::setLoginIndicators(this);
 }
 
@@ -169,7 +167,7 @@ void w_main::open()
     core::fillBackground({st_1, st_3, st_user, client(), st_date, st_2, st_time, st_zt}, gl_color);
     ad_date = QDate::currentDate();
     st_date->setText(dateLine(ad_date));
-    post(QStringLiteral("ue_opened"));
+    post<&w_main::ue_opened>();
 }
 
 void w_main::ue_opened()
@@ -193,7 +191,7 @@ void w_main::ue_opened()
         return;
     }
     // The panes show once the connection and the unit settings are in place.
-    post(QStringLiteral("ue_getggconfig"));
+    post<&w_main::ue_getggconfig>();
     dw_2.setTransaction(&sqlca);
     if (dw_2.retrieve() > 0) {
         auto whole = [this](const char *column) {

@@ -176,11 +176,11 @@ void w_dataeditsimp::placeButton(uo_pcibuttonmin *button, int x)
 void w_dataeditsimp::uf_changetoedit(bool ifedit)
 {
     for (uo_pcibuttonmin *b : {uo_1, uo_2, uo_3}) {
-        b->trigger(QStringLiteral("ue_enabled"), {!ifedit});
+        b->trigger<&uo_pcibuttonmin::ue_enabled>(!ifedit);
         b->setEnabled(!ifedit);
     }
     for (uo_pcibuttonmin *b : {uo_11, uo_12}) {
-        b->trigger(QStringLiteral("ue_enabled"), {ifedit});
+        b->trigger<&uo_pcibuttonmin::ue_enabled>(ifedit);
         b->setEnabled(ifedit);
     }
     ib_ifedit = ifedit;
@@ -211,8 +211,8 @@ void w_dataeditsimp::open()
         dw->setDataObject(is_editdwname);
         dw->setTransaction(&sqlca);
     }
-    uo_11->trigger(QStringLiteral("ue_enabled"), {false});
-    uo_12->trigger(QStringLiteral("ue_enabled"), {false});
+    uo_11->trigger<&uo_pcibuttonmin::ue_enabled>(false);
+    uo_12->trigger<&uo_pcibuttonmin::ue_enabled>(false);
     st_keys = dataedit::keyColumns(dw_1->store());
 }
 

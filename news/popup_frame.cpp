@@ -53,7 +53,6 @@ PopupFrame::PopupFrame(const PopupSettings &settings, const QString &parameter)
     setWindowTitle(settings.title);
     setDesignSize(settings.designSize.width(), settings.designSize.height());
     createControls();
-    setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
 }
 
 PopupFrame::~PopupFrame() = default;
@@ -193,9 +192,9 @@ void PopupFrame::open()
     if (m_settings.topmost)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (m_settings.postOpened)
-        post(QStringLiteral("ue_opened"));
+        post<&PopupFrame::ue_opened>();
     else
-        trigger(QStringLiteral("ue_opened"));
+        trigger<&PopupFrame::ue_opened>();
 }
 
 void PopupFrame::ue_opened()

@@ -107,12 +107,6 @@ w_cxdy::w_cxdy() : WorkSheet(QStringLiteral("w_cxdy"), QStringLiteral("查询打
     connect(cb_4, &QPushButton::clicked, this, guard(QStringLiteral("cb_4"), QStringLiteral("clicked"), [this] { clickQuery(); }));
     connect(cb_3, &QPushButton::clicked, this, guard(QStringLiteral("cb_3"), QStringLiteral("clicked"), [this] { clickExport(); }));
     connect(cb_1, &QPushButton::clicked, this, guard(QStringLiteral("cb_1"), QStringLiteral("clicked"), [this] { close(); }));
-
-    setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
-    setEvent(QStringLiteral("ue_getggconfig"), [] {});
-    setEvent(QStringLiteral("ue_listgg"), [this](const QVariantList &args) {
-        ue_listgg(args.isEmpty() ? QString() : args[0].toString());
-    });
 }
 
 w_cxdy::~w_cxdy() = default;
@@ -120,7 +114,7 @@ w_cxdy::~w_cxdy() = default;
 void w_cxdy::open()
 {
     dw_1->setTransaction(&sqlca);
-    post(QStringLiteral("ue_opened"));
+    post<&w_cxdy::ue_opened>();
 }
 
 void w_cxdy::ue_opened()
@@ -128,7 +122,7 @@ void w_cxdy::ue_opened()
     ids_ggdata = std::make_unique<DataStore>(QStringLiteral("d_ggdata"));
     iu_setggbottomson = std::make_unique<news::u_ggmanger>();
     iu_setggrightson = std::make_unique<news::u_ggmanger>();
-    post(QStringLiteral("ue_getggconfig"));
+    post<&w_cxdy::ue_getggconfig>();
 }
 
 void w_cxdy::ue_listgg(const QString &ggdata)

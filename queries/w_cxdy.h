@@ -49,7 +49,9 @@ public:
     std::unique_ptr<news::u_ggmanger> iu_setggbottomson;  // advertisements of ole_bottomson
     std::unique_ptr<news::u_ggmanger> iu_setggrightson;   // advertisements of ole_rightson
 
-    void ue_opened();
+    void ue_opened() override;
+    // A hook without behaviour on this sheet; ue_opened posts it all the same.
+    void ue_getggconfig() {}
     void ue_listgg(const QString &ggdata);
 
     // The buttons' handlers, callable as a click would run them.

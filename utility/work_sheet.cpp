@@ -25,7 +25,7 @@ bool WorkSheet::closeQuery()
 void WorkSheet::startOpening()
 {
     startTimer(10000);
-    post(QStringLiteral("ue_opened"));
+    post<&WorkSheet::ue_opened>();
 }
 
 void WorkSheet::resizeEvent(QResizeEvent *event)

@@ -15,6 +15,9 @@ public:
     // its controls where they are.
     virtual void layoutControls(QSize units) { Q_UNUSED(units); }
 
+    // The sheet's own start, once it is visible; each sheet has its own.
+    virtual void ue_opened() {}
+
 protected:
     // The sheets' way of opening: a window timer of ten seconds whose event does nothing, and
     // ue_opened posted, so that it runs once the sheet is visible.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::db { class Transaction; }
@@ -261,7 +262,13 @@ private:
     DataStore *makeChild(const QString &column);
     void fillChild(DataStore &child, bool again);
     int reportDbError(const DbError &e);
+    // A crosstab is built in three steps: its source rows read, with the distinct values of the
+    // column that spreads them; the definition with a column for each value; its rows.
+    struct Crosstab;
     long buildCrosstab(const QVariantList &arguments);
+    std::optional<Crosstab> readCrosstabSource(const QVariantList &arguments);
+    std::shared_ptr<ViewDef> crosstabDefinition(const Crosstab &crosstab) const;
+    void buildCrosstabRows(const Crosstab &crosstab);
     void applyInitialValues(RowId id);
     // A row of another store (or this one) made a row of this store: as a copy, or keeping its
     // status, changes and original values when it moves.

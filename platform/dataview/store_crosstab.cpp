@@ -17,7 +17,29 @@ namespace platform::dataview {
 // row total (a compute named grand_sum_<value>) with its header, and summary computes that use
 // the value column (repeated for each value column with the name changed).
 
+// What the source rows say about the crosstab to build.
+struct DataStore::Crosstab {
+    QList<int> rowColumns;     // the source's row columns
+    int valueColumn = -1;      // the source's value column
+    QString valueName;         // its name, in lower case
+    std::vector<QVariant> values;        // the distinct column values, ascending
+    std::vector<std::uint32_t> valueOf;  // per source row: which of them it holds
+};
+
 long DataStore::buildCrosstab(const QVariantList &arguments)
+{
+    const std::optional<Crosstab> crosstab = readCrosstabSource(arguments);
+    if (!crosstab)
+        return -1;
+    m_def = crosstabDefinition(*crosstab);
+    m_expressions.clear();
+    buildCrosstabRows(*crosstab);
+    announce(Change::Definition);
+    announce(Change::Reset);
+    return long(m_primary.size());
+}
+
+std::optional<DataStore::Crosstab> DataStore::readCrosstabSource(const QVariantList &arguments)
 {
     if (!m_crossSource) {
         auto sourceDef = std::make_shared<ViewDef>(*m_crossTemplate);
@@ -38,9 +60,8 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
     const long got = m_crossSource->retrieve(arguments);
     m_crossSource->dbErrorHandler = quiet;
     if (got < 0)
-        return -1;
+        return std::nullopt;
 
-    // The template carries any restyling done to this store since the view was set.
     const ViewDef &src = *m_crossTemplate;
     const QStringList rowCols = src.attrs.get(QStringLiteral("crosstab.rows")).toLower().split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QString colCol = src.attrs.get(QStringLiteral("crosstab.columns")).trimmed().toLower();
@@ -51,7 +72,7 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
     const int colIdx = src.columnIndex(colCol), valIdx = src.columnIndex(valCol);
     if (rowIdx.contains(-1) || colIdx < 0 || valIdx < 0) {
         m_lastError = QStringLiteral("The crosstab names columns the view does not have");
-        return -1;
+        return std::nullopt;
     }
 
     // Distinct column values, in ascending order, and which of them each source row holds. The
@@ -81,7 +102,18 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
         valueOf[std::size_t(r)] = std::uint32_t(at - distinct.begin());
     }
 
-    // The built definition.
+    return Crosstab{rowIdx, valIdx, valCol, std::move(values), std::move(valueOf)};
+}
+
+std::shared_ptr<ViewDef> DataStore::crosstabDefinition(const Crosstab &crosstab) const
+{
+    // The template carries any restyling done to this store since the view was set.
+    const ViewDef &src = *m_crossTemplate;
+    const QList<int> &rowIdx = crosstab.rowColumns;
+    const int valIdx = crosstab.valueColumn;
+    const QString &valCol = crosstab.valueName;
+    const std::vector<QVariant> &values = crosstab.values;
+
     auto def = std::make_shared<ViewDef>();
     def->name = src.name;
     def->attrs = src.attrs;
@@ -175,6 +207,18 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
             addObject(o, o.name, -1);
         }
     }
+    return def;
+}
+
+void DataStore::buildCrosstabRows(const Crosstab &crosstab)
+{
+    const DataStore &source = *m_crossSource;
+    const int n = source.rowCount();
+    const std::vector<RowId> &ids = source.m_primary;
+    const QList<int> &rowIdx = crosstab.rowColumns;
+    const int valIdx = crosstab.valueColumn;
+    const std::vector<QVariant> &values = crosstab.values;
+    const std::vector<std::uint32_t> &valueOf = crosstab.valueOf;
 
     // Rows: one per distinct combination of the row columns, in ascending order. A receipt's
     // cells arrive next to one another, so runs of equal rows are found first and only the runs
@@ -196,8 +240,6 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
     std::stable_sort(runs.begin(), runs.end(), [&](int a, int b) { return cmpRows(runStart[std::size_t(a)], runStart[std::size_t(b)]) < 0; });
     auto runEnd = [&](int run) { return std::size_t(run) + 1 < runStart.size() ? runStart[std::size_t(run) + 1] : n; };
 
-    m_def = def;
-    m_expressions.clear();
     clearRows();
     const int nRowCols = int(rowIdx.size());
     const Column &amounts = source.m_columns[std::size_t(valIdx)];
@@ -235,9 +277,6 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
         i = j;
     }
     m_current = m_primary.empty() ? -1 : 0;
-    announce(Change::Definition);
-    announce(Change::Reset);
-    return long(m_primary.size());
 }
 
 } // namespace platform::dataview
