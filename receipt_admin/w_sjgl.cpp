@@ -51,7 +51,6 @@ w_sjgl::w_sjgl() : WorkSheet(QStringLiteral("w_sjgl"), QStringLiteral("医疗收
     createControls();
     wireEvents();
     wireOlderEvents();
-    setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
 }
 
 w_sjgl::~w_sjgl() = default;

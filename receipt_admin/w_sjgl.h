@@ -48,7 +48,7 @@ public:
 
     QString is_xlh;
 
-    void ue_opened();
+    void ue_opened() override;
     int uf_setdisplay();
     void uf_ifzf();
 

@@ -68,8 +68,6 @@ w_sj::w_sj() : WorkSheet(QStringLiteral("w_sj"), QStringLiteral("新建医疗收
     createControls();
     m_grid = receipts::GridColumns::of(dw_2->store());
     wireEvents();
-    // The sheet posts its opening by name, as every work sheet's.
-    setEvent(QStringLiteral("ue_opened"), [this] { ue_opened(); });
 }
 
 void w_sj::createControls()

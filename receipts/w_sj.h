@@ -43,7 +43,7 @@ public:
     QString is_ylzl;
     QString is_lx;
 
-    void ue_opened();
+    void ue_opened() override;
     void ue_new();
     void ue_jsje();
     void ue_rqchanged();
