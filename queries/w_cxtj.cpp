@@ -37,15 +37,6 @@ QRadioButton *radioButton(QWidget *parent, const QString &name, const QString &t
     return rb;
 }
 
-DataView *dataView(QWidget *parent, const QString &name, const QString &view, int x, int y, int width, int height)
-{
-    auto *dw = new DataView(parent);
-    dw->setObjectName(name);
-    dw->setDataObject(view);
-    place(dw, x, y, width, height);
-    return dw;
-}
-
 } // namespace
 
 w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
