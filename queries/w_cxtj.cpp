@@ -4,7 +4,6 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
-#include "platform/win/picture.h"
 #include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "utility/dwlist.h"
@@ -41,15 +40,7 @@ QRadioButton *radioButton(QWidget *parent, const QString &name, const QString &t
 
 w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
 {
-    setWindowTitle(QStringLiteral("查询条件"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setDesignSize(3013, 1996);
-    setFixedSize(size());
-    setOpenCentered(true);
-    const QString icon = platform::win::findPicture(QStringLiteral("Quillon.ico"));
-    if (!icon.isEmpty())
-        setWindowIcon(QIcon(icon));
+    setFixedDialog(QStringLiteral("查询条件"), 3013, 1996);
 
     // Group boxes first, so that the radio buttons drawn over them stay clickable.
     gb_1 = groupBox(this, QStringLiteral("gb_1"), 869, 192, 1984, 176);
