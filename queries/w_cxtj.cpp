@@ -1,6 +1,7 @@
 #include "queries/w_cxtj.h"
 
 #include "platform/dataview/store.h"
+#include "platform/db/like.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
@@ -180,7 +181,7 @@ QDate w_cxtj::dateOf(const QString &text)
 
 QString w_cxtj::pattern(const QString &choice)
 {
-    return choice == kAll ? QStringLiteral("%%") : queries::exactPattern(choice);
+    return choice == kAll ? QStringLiteral("%%") : platform::db::likeLiteral(choice);
 }
 
 void w_cxtj::selectAll()
