@@ -1,17 +1,28 @@
 #pragma once
 
 // What every benchmark prints and how it times: one "name: value" line per figure, and the best
-// of several runs, so that a busy machine spoils as few figures as possible.
+// of several runs, so that a busy machine spoils as few figures as possible. Besides, what the
+// benchmarks set up alike: the program's database, the sqlite3 shell and the bare loop over
+// SQLite's C API that the figures are measured against.
 
+#include "core/database_setup.h"
 #include "platform/db/transaction.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -54,6 +65,140 @@ inline QStringList shellSettingsOf(platform::db::Transaction &tr)
     }
     tr.rollback();
     return args;
+}
+
+// A benchmark that opens windows or prints runs without a display unless one is named. Called
+// before the application object exists.
+inline void offscreenUnlessTold()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The database scripts of the source tree the benchmark was built from (build folders sit inside
+// it); empty, and said on standard error, when they are not there.
+inline QString databaseScripts()
+{
+    const QString scripts = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../resources/db"));
+    if (!QFileInfo::exists(scripts + QStringLiteral("/schema.sql"))) {
+        std::fprintf(stderr, "no database scripts at %s\n", qPrintable(scripts));
+        return QString();
+    }
+    return scripts;
+}
+
+// Connects a transaction to an SQLite database file, as the program connects to its data source;
+// false, said on standard error, when it cannot.
+inline bool connectSqlite(platform::db::Transaction &tr, const QString &file)
+{
+    tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(file);
+    if (tr.connect() != 0) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
+        return false;
+    }
+    return true;
+}
+
+// A new SQLite database file in `dir` with the program's tables, views, delivered and demo rows,
+// and the transaction left connected to it. The file's path; empty, said on standard error, when
+// it cannot be made.
+inline QString createDemoDatabase(platform::db::Transaction &tr, const QTemporaryDir &dir)
+{
+    const QString scripts = databaseScripts();
+    if (scripts.isEmpty())
+        return QString();
+    const QString file = dir.filePath(QStringLiteral("bench.db"));
+    if (!connectSqlite(tr, file))
+        return QString();
+    if (core::createDatabase(tr, scripts, true) != 0) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(tr.SQLErrText));
+        return QString();
+    }
+    return file;
+}
+
+// How the sqlite3 shell runs: what it prints is thrown away unless `printed` keeps it; with an
+// `input` file it reads its statements from there; what it complains of goes to `error`, or to
+// standard error when no error is asked for.
+struct ShellRun {
+    QString input;
+    QByteArray *printed = nullptr;
+    QString *error = nullptr;
+};
+
+// Runs the sqlite3 shell with these arguments (the database file, settings, statements); false
+// when it fails or has not finished within twenty minutes.
+inline bool sqlite3Shell(const QStringList &arguments, const ShellRun &run = {})
+{
+    QProcess p;
+    if (!run.input.isEmpty())
+        p.setStandardInputFile(run.input);
+    if (!run.printed)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("sqlite3"), arguments);
+    if (!p.waitForFinished(1200000) || p.exitCode() != 0) {
+        const QByteArray complaint = p.readAllStandardError();
+        if (run.error)
+            *run.error = QString::fromLocal8Bit(complaint);
+        else
+            std::fprintf(stderr, "sqlite3: %s\n", complaint.constData());
+        return false;
+    }
+    if (run.printed)
+        *run.printed = p.readAllStandardOutput();
+    return true;
+}
+
+// What the bare loop read: the rows (-1 when the select failed) and the bytes of its texts,
+// counted so that every text is read.
+struct BareRead {
+    long rows = -1;
+    std::size_t textBytes = 0;
+};
+
+// The least a program can do to read a select through SQLite's C API, the baseline of the
+// store's retrieval: every row stepped through and every value taken by its type, a number into
+// `numbers` (0 there for a value of another type), a text's bytes counted. onRow(stmt, numbers)
+// sees each row once its values are taken.
+template <class OnRow>
+BareRead readEveryValue(sqlite3 *db, const char *select, OnRow &&onRow)
+{
+    BareRead out;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, select, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    const int ncols = sqlite3_column_count(stmt);
+    std::vector<double> numbers(std::size_t(ncols), 0.0);
+    std::size_t bytes = 0;
+    long rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < ncols; ++c) {
+            double &number = numbers[std::size_t(c)];
+            number = 0;
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                number = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+                bytes += std::size_t(sqlite3_column_bytes(stmt, c)) + *sqlite3_column_text(stmt, c);
+                break;
+            default:
+                break;
+            }
+        }
+        onRow(stmt, numbers);
+    }
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_DONE) {
+        out.rows = rows;
+        out.textBytes = bytes;
+    }
+    return out;
 }
 
 } // namespace bench

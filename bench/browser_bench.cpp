@@ -17,7 +17,6 @@
 //   peer_ratio             the best opening / the peer's (goal: at most 0.5)
 //   browser_page_ms        one "下一页": the next receipt and its items read and displayed (median)
 #include "bench/bench_support.h"
-#include "core/database_setup.h"
 #include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
 #include "receipt_admin/w_sjgl.h"
@@ -26,10 +25,7 @@
 #include "utility/globals.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,59 +35,25 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
 
+using bench::best;
+using bench::figure;
+
 const int kReceipts = 1000000;
-
-double best(int runs, const std::function<void()> &f)
-{
-    double out = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        out = std::min(out, t.nsecsElapsed() / 1e9);
-    }
-    return out;
-}
-
-void figure(const char *name, double value) { std::printf("%s: %.3f\n", name, value); }
-
-bool shell(const QString &file, const QString &sql, bool discardOutput, const QStringList &settings = {})
-{
-    QProcess p;
-    if (discardOutput)
-        p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("sqlite3"), settings + QStringList{file, sql});
-    if (!p.waitForFinished(1200000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessTold();
     QApplication app(argc, argv);
-    const QString scripts = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../resources/db"));
-    if (!QFileInfo::exists(scripts + QStringLiteral("/schema.sql"))) {
-        std::fprintf(stderr, "no database scripts at %s\n", qPrintable(scripts));
-        return 1;
-    }
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.db"));
-    sqlca.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(file);
-    if (sqlca.connect() != 0 || core::createDatabase(sqlca, scripts, true) != 0) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(sqlca.SQLErrText));
+    const QString file = bench::createDemoDatabase(sqlca, dir);
+    if (file.isEmpty())
         return 1;
-    }
     sqlca.disconnect();
     // About 300 receipts a day over nine years; serials as the entry window makes them.
     const QString make = QString::fromUtf8(
@@ -106,7 +68,7 @@ int main(int argc, char **argv)
         "insert into sjsfxm (xlh, sfxm2, je) select xlh, '挂号费', 6 from sfsj;"
         "insert into sjsfxm (xlh, sfxm2, je) select xlh, '西药费', grje - 6 from sfsj;"
         "commit;");
-    if (!shell(file, make, false))
+    if (!bench::sqlite3Shell({file, make}))
         return 1;
     const QString listSelect = QStringLiteral(
         "select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, sfdw, shy, sfy, ys, jsgs, zf "
@@ -116,7 +78,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QStringList settings = bench::shellSettingsOf(sqlca);
-    const double byShell = best(3, [&] { shell(file, listSelect, true, settings); });
+    const double byShell = best(3, [&] { bench::sqlite3Shell(settings + QStringList{file, listSelect}); });
 
     platform::ui::ScriptedResponder responder;
     // "Today" is a day in the middle of the receipts.

@@ -27,11 +27,9 @@
 #include "platform/db/transaction.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sql.h>
@@ -143,37 +141,17 @@ long BareOdbc::read() const
     return rowsRead;
 }
 
-// The least a program can do to read the select through SQLite's C API: step through the rows
-// and take each value by its type. Returns the rows read, or -1.
+// The least a program can do to read the select through SQLite's C API (bench_support.h), the
+// numbers added up. Returns the rows read, or -1.
 long bareSqlite(sqlite3 *db, double *checksum)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, query, -1, &stmt, nullptr) != SQLITE_OK)
-        return -1;
-    const int ncols = sqlite3_column_count(stmt);
-    long n = 0;
     double sum = 0;
-    std::size_t bytes = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        ++n;
-        for (int c = 0; c < ncols; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT:
-                sum += sqlite3_column_double(stmt, c);
-                break;
-            case SQLITE_TEXT:
-                bytes += std::size_t(sqlite3_column_bytes(stmt, c)) + *sqlite3_column_text(stmt, c);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    sqlite3_finalize(stmt);
-    *checksum = sum + double(bytes);
-    return rc == SQLITE_DONE ? n : -1;
+    const bench::BareRead read = bench::readEveryValue(db, query, [&sum](sqlite3_stmt *, const std::vector<double> &numbers) {
+        for (const double n : numbers)
+            sum += n;
+    });
+    *checksum = sum + double(read.textBytes);
+    return read.rows;
 }
 
 } // namespace
@@ -196,26 +174,17 @@ int main(int argc, char **argv)
         "printf('2013-%02d-%02d 00:00:00', 1 + i % 12, 1 + i % 28), "
         "'患者' || (i % 1000), case i % 3 when 0 then '门诊' when 1 then '急诊' else '住院' end, "
         "(i % 500) * 0.35, (i % 700) * 1.15, (i % 700) * 1.15, 0 from n;").arg(rows);
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {file, make});
-    if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 could not make the rows: %s\n", sqlite.readAllStandardError().constData());
+    QString error;
+    if (!bench::sqlite3Shell({file, make}, {.error = &error})) {
+        std::fprintf(stderr, "sqlite3 could not make the rows: %s\n", qPrintable(error));
         return 1;
     }
 
     platform::db::Transaction tr;
-    tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(file);
-    if (tr.connect() != 0) {
-        std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
+    if (!bench::connectSqlite(tr, file))
         return 1;
-    }
     const QStringList settings = bench::shellSettingsOf(tr);
-    const double shell = best(3, [&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(QStringLiteral("sqlite3"), settings + QStringList{file, QString::fromLatin1(query)});
-        p.waitForFinished(600000);
-    });
+    const double shell = best(3, [&] { bench::sqlite3Shell(settings + QStringList{file, QString::fromLatin1(query)}); });
     QFile viewFile(dir.filePath(QStringLiteral("b_sfsj.view")));
     viewFile.open(QIODevice::WriteOnly);
     viewFile.write(QStringLiteral(

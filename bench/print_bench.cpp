@@ -1,6 +1,7 @@
 // The cost of printing one receipt, as the Print button renders it for the dot-matrix printer.
 //   print_ms   a full print form (every column, twelve item slots, totals and numerals) laid out
 //              and encoded as ESC/P with GBK text (median of many runs)
+#include "bench/bench_support.h"
 #include "platform/dataview/store.h"
 #include "platform/print/escp.h"
 #include "platform/ui/fonts.h"
@@ -18,8 +19,7 @@ using platform::dataview::DataStore;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessTold();
     // Printing measures words in the view's fonts, as the program does.
     QGuiApplication app(argc, argv);
     platform::ui::installFontSubstitutions();
@@ -67,6 +67,6 @@ int main(int argc, char **argv)
             return 1;
     }
     std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
-    std::printf("print_ms: %.4g\n", ms[ms.size() / 2]);
+    bench::figure("print_ms", ms[ms.size() / 2]);
     return 0;
 }

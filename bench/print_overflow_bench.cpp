@@ -18,8 +18,7 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessTold();
     QGuiApplication app(argc, argv);
     // The faces the program shows: the date's words stand where its font puts them.
     platform::ui::installFontSubstitutions();

@@ -38,11 +38,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     platform::db::Transaction tr;
-    tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(dir.filePath(QStringLiteral("bench.db")));
-    if (tr.connect() != 0) {
-        std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
+    if (!bench::connectSqlite(tr, dir.filePath(QStringLiteral("bench.db"))))
         return 1;
-    }
 
     const QString hzyl = QStringLiteral("合作医疗");
     const QStringList visits{QStringLiteral("门诊"), QStringLiteral("急诊"), QStringLiteral("住院")};

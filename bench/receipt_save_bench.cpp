@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -44,19 +43,6 @@ QString serial(int i) { return QStringLiteral("MZ260305%1").arg(i + 1, 5, 10, QL
 QString itemName(int k) { return QStringLiteral("收费项目%1").arg(k + 1); }
 double amount(int i, int k) { return 1.5 + (i * 7 + k * 3) % 400; }
 
-bool shell(const QString &file, const QString &inputFile, QString *error, const QStringList &settings = {})
-{
-    QProcess p;
-    p.setStandardInputFile(inputFile);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("sqlite3"), settings + QStringList{file});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(p.readAllStandardError());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -71,7 +57,7 @@ int main(int argc, char **argv)
     schema.write(kSchema);
     schema.close();
     for (const QString &file : {ours, theirs})
-        if (!shell(file, schema.fileName(), &error)) {
+        if (!bench::sqlite3Shell({file}, {.input = schema.fileName(), .error = &error})) {
             std::fprintf(stderr, "sqlite3 could not make the tables: %s\n", qPrintable(error));
             return 1;
         }
@@ -96,15 +82,12 @@ int main(int argc, char **argv)
     script.close();
 
     platform::db::Transaction tr;
-    tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(ours);
-    if (tr.connect() != 0) {
-        std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
+    if (!bench::connectSqlite(tr, ours))
         return 1;
-    }
     const QStringList settings = bench::shellSettingsOf(tr);
     QElapsedTimer clock;
     clock.start();
-    if (!shell(theirs, script.fileName(), &error, settings)) {
+    if (!bench::sqlite3Shell(settings + QStringList{theirs}, {.input = script.fileName(), .error = &error})) {
         std::fprintf(stderr, "sqlite3 could not run the script: %s\n", qPrintable(error));
         return 1;
     }

@@ -3,15 +3,13 @@
 //                         department rows read through the window's hidden views (SQLite), the
 //                         inputs gathered from the grid and the lookup lists, the shares, the
 //                         rounding, and the form's amounts and capital boxes written (median)
-#include "core/database_setup.h"
+#include "bench/bench_support.h"
 #include "platform/ui/scripted_responder.h"
 #include "receipts/w_sj.h"
 #include "utility/globals.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -20,22 +18,11 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessTold();
     QApplication app(argc, argv);
-    // The database scripts of the source tree the benchmark was built from (build folders sit
-    // inside it).
-    const QString scripts = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../resources/db"));
-    if (!QFileInfo::exists(scripts + QStringLiteral("/schema.sql"))) {
-        std::fprintf(stderr, "no database scripts at %s\n", qPrintable(scripts));
-        return 1;
-    }
     QTemporaryDir dir;
-    sqlca.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(dir.filePath(QStringLiteral("bench.db")));
-    if (sqlca.connect() != 0 || core::createDatabase(sqlca, scripts, true) != 0) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(sqlca.SQLErrText));
+    if (bench::createDemoDatabase(sqlca, dir).isEmpty())
         return 1;
-    }
     platform::ui::ScriptedResponder responder;
     i_axsw = 2;
     ai_mrlx = 0;
@@ -69,7 +56,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::nth_element(ms.begin(), ms.begin() + long(ms.size() / 2), ms.end());
-    std::printf("recompute_window_ms: %.4g\n", ms[ms.size() / 2]);
+    bench::figure("recompute_window_ms", ms[ms.size() / 2]);
     delete w;
     sqlca.disconnect();
     return 0;

@@ -25,9 +25,6 @@
 #include "queries/st_reportfilter.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -63,23 +60,6 @@ const char *where = "rq >= '2012-12-31' and rq <= '2014-01-01' and ylzl like '%%
 QString shellSql(const char *head, const char *tail = "")
 {
     return QString::fromUtf8(head) + QStringLiteral(" where ") + QString::fromUtf8(where) + QString::fromUtf8(tail);
-}
-
-// Runs the shell on the database; its output to `out` (the null device when empty). The text it
-// printed when `captured` is given.
-bool shell(const QString &file, const QStringList &arguments, const QString &out = QString(), QByteArray *captured = nullptr)
-{
-    QProcess p;
-    if (!captured)
-        p.setStandardOutputFile(out.isEmpty() ? QProcess::nullDevice() : out);
-    p.start(QStringLiteral("sqlite3"), QStringList{file} + arguments);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
-        return false;
-    }
-    if (captured)
-        *captured = p.readAllStandardOutput();
-    return true;
 }
 
 bool agrees(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
@@ -193,52 +173,28 @@ long bareReport(const QString &file, const QStringList &settings, const QString 
     }
     for (qsizetype i = 1; i < settings.size(); i += 2)
         sqlite3_exec(db, settings[i].toUtf8().constData(), nullptr, nullptr, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    long n = -1;
-    if (sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-        const int ncols = sqlite3_column_count(stmt);
-        std::vector<double> numbers(std::size_t(ncols), 0.0);
-        std::size_t bytes = 0;
-        long count = 0, rows = 0;
-        double yb = 0, gr = 0, total = 0, owed = 0;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < ncols; ++c) {
-                numbers[std::size_t(c)] = 0;
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                case SQLITE_FLOAT:
-                    numbers[std::size_t(c)] = sqlite3_column_double(stmt, c);
-                    break;
-                case SQLITE_TEXT:
-                    bytes += std::size_t(sqlite3_column_bytes(stmt, c)) + *sqlite3_column_text(stmt, c);
-                    break;
-                default:
-                    break;
-                }
-            }
-            // ylzl, ybje, grje, yjje, bsje are the select's columns 1, 9, 10, 12 and 13.
-            if (sqlite3_column_type(stmt, 1) != SQLITE_NULL)
-                ++count;
-            yb += numbers[9];
-            gr += numbers[10];
-            total += numbers[9] + numbers[10];
-            owed += std::max(0.0, numbers[10] - numbers[12] - numbers[13]);
-        }
-        if (rc == SQLITE_DONE) {
-            n = rows;
-            sums[0] = double(count);
-            textBytes = bytes; // kept, so that the texts are read
-            sums[1] = yb;
-            sums[2] = gr;
-            sums[3] = total;
-            sums[4] = owed;
-        }
-    }
-    sqlite3_finalize(stmt);
+    long count = 0;
+    double yb = 0, gr = 0, total = 0, owed = 0;
+    const bench::BareRead read = bench::readEveryValue(db, select.toUtf8().constData(),
+                                                       [&](sqlite3_stmt *stmt, const std::vector<double> &numbers) {
+        // ylzl, ybje, grje, yjje, bsje are the select's columns 1, 9, 10, 12 and 13.
+        if (sqlite3_column_type(stmt, 1) != SQLITE_NULL)
+            ++count;
+        yb += numbers[9];
+        gr += numbers[10];
+        total += numbers[9] + numbers[10];
+        owed += std::max(0.0, numbers[10] - numbers[12] - numbers[13]);
+    });
     sqlite3_close(db);
-    return n;
+    if (read.rows >= 0) {
+        sums[0] = double(count);
+        textBytes = read.textBytes; // kept, so that the texts are read
+        sums[1] = yb;
+        sums[2] = gr;
+        sums[3] = total;
+        sums[4] = owed;
+    }
+    return read.rows;
 }
 
 } // namespace
@@ -246,13 +202,9 @@ long bareReport(const QString &file, const QStringList &settings, const QString 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The database scripts of the source tree the benchmark was built from (build folders sit
-    // inside it).
-    const QString scripts = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../resources/db"));
-    if (!QFileInfo::exists(scripts + QStringLiteral("/schema.sql"))) {
-        std::fprintf(stderr, "no database scripts at %s\n", qPrintable(scripts));
+    const QString scripts = bench::databaseScripts();
+    if (scripts.isEmpty())
         return 1;
-    }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
 
@@ -273,16 +225,13 @@ int main(int argc, char **argv)
         "insert into sjsfxm (xlh, sfxm2, je) select xlh, sfxm2, length(xlh) + rowid % 97 * 0.5 from "
         "(select sfsj.xlh as xlh, sfxm.sfxm2 as sfxm2, sfsj.rowid as rowid from sfsj, sfxm where sfxm.sfxm2 like '项目%%');"
         "commit;");
-    if (!shell(file, {QStringLiteral("-cmd"), QStringLiteral(".read %1/schema.sql").arg(scripts), QStringLiteral("-cmd"),
-                      QStringLiteral(".read %1/views.sql").arg(scripts), fill}))
+    if (!bench::sqlite3Shell({file, QStringLiteral("-cmd"), QStringLiteral(".read %1/schema.sql").arg(scripts),
+                              QStringLiteral("-cmd"), QStringLiteral(".read %1/views.sql").arg(scripts), fill}))
         return 1;
 
     platform::db::Transaction tr;
-    tr.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1'").arg(file);
-    if (tr.connect() != 0) {
-        std::fprintf(stderr, "connect: %s\n", qPrintable(tr.SQLErrText));
+    if (!bench::connectSqlite(tr, file))
         return 1;
-    }
     const QStringList settings = bench::shellSettingsOf(tr);
     queries::st_reportfilter rf;
     rf.bdate = QDate(2012, 12, 31);
@@ -309,7 +258,8 @@ int main(int argc, char **argv)
         "select count(ylzl), sum(ybje), sum(grje), sum(ybje + grje), "
         "sum(case when grje - yjje - bsje > 0 then grje - yjje - bsje else 0 end) from sfsj");
     QByteArray printed;
-    if (!shell(file, settings + QStringList{QStringLiteral("-separator"), QStringLiteral("|"), aggregate}, QString(), &printed))
+    if (!bench::sqlite3Shell(QStringList{file} + settings + QStringList{QStringLiteral("-separator"), QStringLiteral("|"), aggregate},
+                             {.printed = &printed}))
         return 1;
     // The settings print their values first.
     const QList<QByteArray> sums = printed.trimmed().split('\n').last().split('|');
@@ -326,7 +276,7 @@ int main(int argc, char **argv)
     // The shell does what the report does: reads every row of its select, then the summary.
     const QString rows = shellSql("select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, "
                                   "sfdw, shy, sfy, ys, shbzh, blh, xb from sfsj");
-    const double reportShell = best(3, [&] { shell(file, settings + QStringList{rows + QStringLiteral(";") + aggregate}); });
+    const double reportShell = best(3, [&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{rows + QStringLiteral(";") + aggregate}); });
     figure("report_seconds", reportSeconds);
     figure("report_shell_seconds", reportShell);
     figure("report_ratio", reportSeconds / reportShell);
@@ -351,7 +301,7 @@ int main(int argc, char **argv)
     }
     const QString cells = shellSql(
         "select xlh, ylzl, shbzh, blh, zyks, rq, xm, xb, lx, sfy, ys, sfxm2, je from sfsjsfxmchoose");
-    const double crosstabShell = best(3, [&] { shell(file, settings + QStringList{cells}); });
+    const double crosstabShell = best(3, [&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{cells}); });
     figure("crosstab_seconds", crosstabSeconds);
     figure("crosstab_shell_seconds", crosstabShell);
     figure("crosstab_ratio", crosstabSeconds / crosstabShell);

@@ -4,7 +4,6 @@
 #include "core/notice.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/controls.h"
-#include "platform/win/picture.h"
 #include "platform/ui/units.h"
 #include "utility/globals.h"
 
@@ -18,15 +17,7 @@ using namespace platform::ui;
 
 w_login::w_login() : ResponseWindow(QStringLiteral("w_login"))
 {
-    setWindowTitle(QStringLiteral("系统登录"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setDesignSize(3182, 1856);
-    setFixedSize(size());
-    setOpenCentered(true);
-    const QString icon = platform::win::findPicture(QStringLiteral("Quillon.ico"));
-    if (!icon.isEmpty())
-        setWindowIcon(QIcon(icon));
+    setFixedDialog(QStringLiteral("系统登录"), 3182, 1856);
 
     p_1 = picture(this, QStringLiteral("p_1"), QStringLiteral("login.jpg"), 91, 44, 690, 1460);
     st_10 = staticText(this, QStringLiteral("st_10"), QStringLiteral("Pellamy2013"), 887, 68, 1047, 76, {.points = 11, .bold = true});

@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 
 #include "platform/dataview/store.h"
-#include "queries/st_reportfilter.h"
+#include "platform/db/like.h"
 #include "receipt_admin/receipt_find.h"
 
 #include <QDate>
@@ -19,7 +19,7 @@ bool like(const QString &text, qsizetype t, const QString &pattern, qsizetype p)
 {
     while (p < pattern.size()) {
         QChar c = pattern[p];
-        if (c == queries::kLikeEscape && p + 1 < pattern.size()) {
+        if (c == platform::db::kLikeEscape && p + 1 < pattern.size()) {
             if (t >= text.size() || text[t] != pattern[p + 1])
                 return false;
             p += 2;
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         firstOfDay(list, day);
         findReceipt(list, st_cxtj{day, part.trimmed()});
 
-        const QString pattern = queries::exactPattern(part);
+        const QString pattern = platform::db::likeLiteral(part);
         fuzz::check(like(part, 0, pattern, 0), "an exact pattern does not match its name", pattern);
         fuzz::check(!like(part + u'x', 0, pattern, 0), "an exact pattern matches more than its name", pattern);
     }

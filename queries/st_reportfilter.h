@@ -7,26 +7,11 @@
 
 namespace queries {
 
-// The reports compare the pattern fields with LIKE ... escape '!': a name chosen on a list must
-// match only itself, even when it holds % or _ (a doctor "王%" is not every 王).
-inline constexpr QChar kLikeEscape = u'!';
-
-// A chosen name as a pattern that matches exactly that name.
-inline QString exactPattern(const QString &name)
-{
-    QString pattern;
-    pattern.reserve(name.size() + 2);
-    for (const QChar c : name) {
-        if (c == u'%' || c == u'_' || c == kLikeEscape)
-            pattern += kLikeEscape;
-        pattern += c;
-    }
-    return pattern;
-}
-
 // What the criteria dialog hands the query window: the report to show and, in the order both
-// reports declare them, its eight retrieval arguments. "%%" in a pattern field stands for 全部;
-// any other pattern comes from exactPattern.
+// reports declare them, its eight retrieval arguments. The reports compare the pattern fields with
+// LIKE ... escape '!': "%%" stands for 全部, and any other pattern is a name chosen on a list as
+// platform::db::likeLiteral gives it, which matches only that name even when it holds % or _ (a
+// doctor "王%" is not every 王).
 struct st_reportfilter {
     QString dwname;
     QDate bdate;

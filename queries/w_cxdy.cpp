@@ -43,12 +43,6 @@ platform::browser::BrowserPane *advertPane(QWidget *parent, const QString &name,
     return p;
 }
 
-// Nothing ever gives these panes an address: a blank area keeps each one's place.
-QWidget *blankPane(QWidget *parent, const QString &name, int x, int y, int w, int h)
-{
-    return placedControl(parent, name, x, y, w, h);
-}
-
 } // namespace
 
 namespace queries {

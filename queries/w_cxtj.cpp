@@ -1,10 +1,10 @@
 #include "queries/w_cxtj.h"
 
 #include "platform/dataview/store.h"
+#include "platform/db/like.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
-#include "platform/win/picture.h"
 #include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "utility/dwlist.h"
@@ -37,28 +37,11 @@ QRadioButton *radioButton(QWidget *parent, const QString &name, const QString &t
     return rb;
 }
 
-DataView *dataView(QWidget *parent, const QString &name, const QString &view, int x, int y, int width, int height)
-{
-    auto *dw = new DataView(parent);
-    dw->setObjectName(name);
-    dw->setDataObject(view);
-    place(dw, x, y, width, height);
-    return dw;
-}
-
 } // namespace
 
 w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
 {
-    setWindowTitle(QStringLiteral("查询条件"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setDesignSize(3013, 1996);
-    setFixedSize(size());
-    setOpenCentered(true);
-    const QString icon = platform::win::findPicture(QStringLiteral("Quillon.ico"));
-    if (!icon.isEmpty())
-        setWindowIcon(QIcon(icon));
+    setFixedDialog(QStringLiteral("查询条件"), 3013, 1996);
 
     // Group boxes first, so that the radio buttons drawn over them stay clickable.
     gb_1 = groupBox(this, QStringLiteral("gb_1"), 869, 192, 1984, 176);
@@ -198,7 +181,7 @@ QDate w_cxtj::dateOf(const QString &text)
 
 QString w_cxtj::pattern(const QString &choice)
 {
-    return choice == kAll ? QStringLiteral("%%") : queries::exactPattern(choice);
+    return choice == kAll ? QStringLiteral("%%") : platform::db::likeLiteral(choice);
 }
 
 void w_cxtj::selectAll()

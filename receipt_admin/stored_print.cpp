@@ -4,6 +4,7 @@
 #include "platform/dataview/format.h"
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
+#include "receipts/receipt_print.h"
 #include "utility/conversion.h"
 
 #include <QStringList>
@@ -11,12 +12,7 @@
 namespace receipt_admin {
 
 using platform::dataview::DataStore;
-
-namespace {
-
-QString money(const QVariant &v) { return platform::dataview::formatValue(v, QStringLiteral("###,###,##0.00")); }
-
-} // namespace
+using receipts::money;
 
 StoredPrint loadStoredPrint(DataStore &print, platform::db::Transaction &tr, const QString &serial)
 {

@@ -2,7 +2,6 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/units.h"
-#include "platform/win/picture.h"
 #include "receipts/today.h"
 #include "receipts/w_sj.h"
 
@@ -15,15 +14,7 @@ using namespace platform::ui;
 
 w_cxtj2::w_cxtj2() : ResponseWindow(QStringLiteral("w_cxtj2"))
 {
-    setWindowTitle(QStringLiteral("查询条件"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setDesignSize(3013, 1932);
-    setFixedSize(size());
-    setOpenCentered(true);
-    const QString icon = platform::win::findPicture(QStringLiteral("Quillon.ico"));
-    if (!icon.isEmpty())
-        setWindowIcon(QIcon(icon));
+    setFixedDialog(QStringLiteral("查询条件"), 3013, 1932);
 
     // Created bottom of the stacking order first.
     gb_1 = groupBox(this, QStringLiteral("gb_1"), 882, 80, 1984, 1416);

@@ -23,26 +23,6 @@ using platform::dataview::DataStore;
 using platform::dataview::DataView;
 using platform::dataview::DbError;
 
-namespace {
-
-DataView *dataView(QWidget *parent, const QString &name, const QString &view, int x, int y, int w, int h)
-{
-    auto *dw = new DataView(parent);
-    dw->setObjectName(name);
-    dw->setDataObject(view);
-    dw->setFrameShape(QFrame::NoFrame);
-    place(dw, x, y, w, h);
-    return dw;
-}
-
-// Never navigated: a blank area keeps the pane's place.
-QWidget *blankPane(QWidget *parent, const QString &name, int x, int y, int w, int h)
-{
-    return placedControl(parent, name, x, y, w, h);
-}
-
-} // namespace
-
 w_sjgl::w_sjgl() : WorkSheet(QStringLiteral("w_sjgl"), QStringLiteral("医疗收据管理"), 4073, 3012)
 {
     setOpenCentered(true);
@@ -68,19 +48,13 @@ void w_sjgl::createControls()
     for (QPushButton *b : {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7})
         b->setFont(QFont(QStringLiteral("宋体"), 9));
     ole_config = blankPane(this, QStringLiteral("ole_config"), 101, 24, 297, 120);
-    st_1 = staticText(this, QStringLiteral("st_1"), QString(), 14, 8, 402, 196);
-    st_1->setFrameShape(QFrame::Panel);
-    st_1->setFrameShadow(QFrame::Sunken);
-    QPalette shadow = st_1->palette();
-    shadow.setColor(QPalette::Window, shadow.color(QPalette::Shadow));
-    st_1->setPalette(shadow);
-    st_1->setAutoFillBackground(true);
-    dw_1 = dataView(this, QStringLiteral("dw_1"), QStringLiteral("d_sfsj"), 64, 20, 3657, 2140);
-    dw_2 = dataView(this, QStringLiteral("dw_2"), QStringLiteral("d_retrievesfsjsfxm"), 256, 876, 3269, 548);
-    dw_6 = dataView(this, QStringLiteral("dw_6"), QStringLiteral("d_listsjsfxmb"), 338, 1572, 686, 400);
-    dw_7 = dataView(this, QStringLiteral("dw_7"), QStringLiteral("d_printsj"), 1664, 1632, 686, 400);
+    st_1 = shadowPanel(this, QStringLiteral("st_1"), 14, 8, 402, 196);
+    dw_1 = dataView(this, QStringLiteral("dw_1"), QStringLiteral("d_sfsj"), 64, 20, 3657, 2140, false);
+    dw_2 = dataView(this, QStringLiteral("dw_2"), QStringLiteral("d_retrievesfsjsfxm"), 256, 876, 3269, 548, false);
+    dw_6 = dataView(this, QStringLiteral("dw_6"), QStringLiteral("d_listsjsfxmb"), 338, 1572, 686, 400, false);
+    dw_7 = dataView(this, QStringLiteral("dw_7"), QStringLiteral("d_printsj"), 1664, 1632, 686, 400, false);
     dw_7->setFrameShape(QFrame::StyledPanel);
-    dw_8 = dataView(this, QStringLiteral("dw_8"), QStringLiteral("d_listsj"), 489, 1716, 686, 400);
+    dw_8 = dataView(this, QStringLiteral("dw_8"), QStringLiteral("d_listsj"), 489, 1716, 686, 400, false);
     dw_8->setFrameShape(QFrame::StyledPanel);
     ole_bottomson = blankPane(this, QStringLiteral("ole_bottomson"), 55, 2128, 2139, 140);
     st_more = staticText(this, QStringLiteral("st_more"), QString(), 14, 2208, 480, 84, {.color = QColor(128, 0, 0)});

@@ -6,19 +6,8 @@ using platform::dataview::DataStore;
 
 namespace {
 
-Real realAt(const DataStore &s, long row, const QString &column)
-{
-    const QVariant v = s.getItem(row, column);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return v.isValid() && !v.isNull() && ok ? Real(d) : std::nullopt;
-}
-
-QString textAt(const DataStore &s, long row, const QString &column)
-{
-    const QVariant v = s.getItem(row, column);
-    return v.isNull() ? QString() : v.toString();
-}
+Real realAt(const DataStore &s, long row, const QString &column) { return realOf(s.getItem(row, column)); }
+QString textAt(const DataStore &s, long row, const QString &column) { return textOf(s.getItem(row, column)); }
 
 } // namespace
 

@@ -148,6 +148,17 @@ QString displayFormat(int decimals)
     }
 }
 
+Real realOf(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? Real(d) : std::nullopt;
+}
+
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
 QString itemEditMask(int decimals)
 {
     switch (decimals) {

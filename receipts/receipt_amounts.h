@@ -3,6 +3,7 @@
 #include "platform/db/transaction.h"
 
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <array>
@@ -112,6 +113,11 @@ ReceiptAmounts computeReceiptAmounts(const AmountInputs &in);
 // (uf_setxsw); empty for a number of decimals other than 0, 1 or 2.
 QString roundingFormat(int decimals);
 QString displayFormat(int decimals);
+
+// What the receipt rules read of a view's item or a database value: a number, or null for a
+// null value or one that does not read as a number; a text, empty for null.
+Real realOf(const QVariant &v);
+QString textOf(const QVariant &v);
 
 // What an item amount takes while it is typed: six places before the point, as the paper form
 // prints them, and the unit's decimals; empty for a number of decimals other than 0, 1 or 2.

@@ -43,9 +43,9 @@ PrintOutcome printReceipt(DataStore &print, const PrintSettings &settings)
     return printReceipt(print, job);
 }
 
-namespace {
+QString money(const QVariant &amount) { return platform::dataview::formatValue(amount, displayFormat(2)); }
 
-QString money(const QVariant &v) { return platform::dataview::formatValue(v, QStringLiteral("###,###,##0.00")); }
+namespace {
 
 QVariant amountValue(Real r) { return r ? QVariant(*r) : QVariant(); }
 

@@ -38,7 +38,11 @@ struct PrintFill {
     bool everyHeldSlot = false;
 };
 
-// The receipt's fields, dates, amounts (as "###,###,##0.00"), numerals and, unless slots is
+// An amount as the paper forms print it: thousands separated, two decimals whatever the unit's
+// (displayFormat(2), "###,###,##0.00"); a null prints as nothing.
+QString money(const QVariant &amount);
+
+// The receipt's fields, dates, amounts (as money() writes them), numerals and, unless slots is
 // null, its slots, onto the print form's current row. `stored` are the slots the save stores.
 // False when the print form has no row.
 bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &receipt, const PrintFill &how);

@@ -12,15 +12,6 @@ namespace {
 
 const QString kPrompt = QStringLiteral("操作提示");
 
-std::optional<double> number(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
-
 QDate dateOf(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
@@ -58,7 +49,7 @@ bool roundFormAmounts(DataStore &form)
         return changed;
     for (const char *name : {"ybje", "grje", "yjje", "bsje"}) {
         const QString column = QString::fromLatin1(name);
-        const std::optional<double> v = number(form.getItem(1, column));
+        const std::optional<double> v = realOf(form.getItem(1, column));
         const std::optional<double> shown = asShown(form, column, v);
         if (v && shown && *shown != *v) {
             form.setItem(1, column, *shown);
@@ -80,10 +71,7 @@ QVariant textValue(const QString &text) { return text.isNull() ? QVariant() : QV
 Receipt readReceipt(const DataStore &form, const DataStore *grid, const std::array<QString, 8> &numerals, long row)
 {
     Receipt f;
-    auto text = [&](const char *column) {
-        const QVariant v = form.getItem(row, QString::fromLatin1(column));
-        return v.isNull() ? QString() : v.toString();
-    };
+    auto text = [&](const char *column) { return textOf(form.getItem(row, QString::fromLatin1(column))); };
     f.xlh = text("xlh");
     f.ylzl = text("ylzl");
     f.shbzh = text("shbzh");
@@ -101,20 +89,20 @@ Receipt readReceipt(const DataStore &form, const DataStore *grid, const std::arr
     f.zyrq = dateOf(form.getItem(row, QStringLiteral("zyrq")));
     f.cyrq = dateOf(form.getItem(row, QStringLiteral("cyrq")));
     f.rq = dateOf(form.getItem(row, QStringLiteral("rq")));
-    f.ybje = number(form.getItem(row, QStringLiteral("ybje")));
-    f.grje = number(form.getItem(row, QStringLiteral("grje")));
-    f.yjje = number(form.getItem(row, QStringLiteral("yjje")));
-    f.bsje = number(form.getItem(row, QStringLiteral("bsje")));
+    f.ybje = realOf(form.getItem(row, QStringLiteral("ybje")));
+    f.grje = realOf(form.getItem(row, QStringLiteral("grje")));
+    f.yjje = realOf(form.getItem(row, QStringLiteral("yjje")));
+    f.bsje = realOf(form.getItem(row, QStringLiteral("bsje")));
     if (row >= 1 && row <= form.rowCount()) {
-        f.refund = number(form.evaluate(QStringLiteral("compute_1"), row));
-        f.arrears = number(form.evaluate(QStringLiteral("compute_2"), row));
-        f.total = number(form.evaluate(QStringLiteral("compute_3"), row));
+        f.refund = realOf(form.evaluate(QStringLiteral("compute_1"), row));
+        f.arrears = realOf(form.evaluate(QStringLiteral("compute_2"), row));
+        f.total = realOf(form.evaluate(QStringLiteral("compute_3"), row));
     }
     if (grid) {
         const GridColumns c = GridColumns::of(*grid);
         for (int i = 1; i <= kSlots && i <= grid->rowCount(); ++i) {
             const QVariant name = grid->getItem(i, c.sfxm2);
-            f.items[std::size_t(i - 1)] = ItemRow{name.isNull() ? QString() : name.toString(), number(grid->getItem(i, c.je))};
+            f.items[std::size_t(i - 1)] = ItemRow{textOf(name), realOf(grid->getItem(i, c.je))};
         }
     }
     f.numerals = numerals;
@@ -173,7 +161,7 @@ QVector<ItemSlot> storedSlots(const DataStore &grid, int slotCount)
     for (int i = 1; i <= slotCount && i <= grid.rowCount(); ++i) {
         const QVariant xlh = grid.getItem(i, c.xlh);
         const QVariant name = grid.getItem(i, c.sfxm2);
-        const std::optional<double> je = asShown(grid, QStringLiteral("je"), number(grid.getItem(i, c.je)));
+        const std::optional<double> je = asShown(grid, QStringLiteral("je"), realOf(grid.getItem(i, c.je)));
         if (xlh.isNull() || xlh.toString().isEmpty() || name.isNull() || isBlank(name.toString()) || !je || *je <= 0)
             continue;
         out.append(ItemSlot{i, xlh.toString(), name.toString(), *je});

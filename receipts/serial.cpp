@@ -1,5 +1,6 @@
 #include "receipts/serial.h"
 
+#include "platform/db/like.h"
 #include "platform/text/gbk.h"
 
 #include <QVariantList>
@@ -10,23 +11,8 @@ using platform::db::Transaction;
 
 namespace {
 
-// "!" rather than the usual backslash: a backslash in a string literal is read differently by
-// PostgreSQL servers with standard_conforming_strings off.
-constexpr QChar kLikeEscape = QLatin1Char('!');
-
 // The prefix as a LIKE pattern that matches it literally, followed by the any-text wildcard.
-QString beginsWithPattern(const QString &prefix)
-{
-    QString pattern;
-    pattern.reserve(prefix.size() + 2);
-    for (const QChar c : prefix) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == kLikeEscape)
-            pattern += kLikeEscape;
-        pattern += c;
-    }
-    pattern += QLatin1Char('%');
-    return pattern;
-}
+QString beginsWithPattern(const QString &prefix) { return platform::db::likeLiteral(prefix) + QLatin1Char('%'); }
 
 // One count(*) statement; false with the driver's text when it fails.
 bool count(Transaction &tr, const QString &sql, const QVariantList &params, qint64 *n, QString *error)

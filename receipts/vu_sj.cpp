@@ -3,21 +3,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/units.h"
 
-using platform::dataview::DataView;
-using platform::ui::place;
-
-namespace {
-
-DataView *view(QWidget *parent, const QString &name, const QString &definition, int x, int y, int w, int h)
-{
-    auto *dw = new DataView(parent);
-    dw->setObjectName(name);
-    dw->setDataObject(definition);
-    place(dw, x, y, w, h);
-    return dw;
-}
-
-} // namespace
+using platform::ui::dataView;
 
 vu_sj::vu_sj(QWidget *parent) : QScrollArea(parent)
 {
@@ -28,8 +14,8 @@ vu_sj::vu_sj(QWidget *parent) : QScrollArea(parent)
     // The contents reach as far as the form does; the bars scroll to its edges.
     auto *contents = new QWidget;
     contents->setObjectName(QStringLiteral("contents"));
-    dw_1 = view(contents, QStringLiteral("dw_1"), QStringLiteral("d_sfsj"), 64, 20, 3767, 2208);
-    dw_2 = view(contents, QStringLiteral("dw_2"), QStringLiteral("d_retrievesfsjsfxm"), 302, 876, 3269, 548);
+    dw_1 = dataView(contents, QStringLiteral("dw_1"), QStringLiteral("d_sfsj"), 64, 20, 3767, 2208);
+    dw_2 = dataView(contents, QStringLiteral("dw_2"), QStringLiteral("d_retrievesfsjsfxm"), 302, 876, 3269, 548);
     contents->resize(platform::ui::unitsToPixels(QSize(64 + 3767, 20 + 2208)));
     setWidget(contents);
     QWidget::setTabOrder(dw_1, dw_2);

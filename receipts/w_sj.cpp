@@ -43,23 +43,6 @@ const QHash<QString, QString> kFormCaptions{
     {QStringLiteral("shy"), QStringLiteral("审核员")},     {QStringLiteral("ys"), QStringLiteral("医生")},
 };
 
-DataView *dataView(QWidget *parent, const QString &name, const QString &view, int x, int y, int w, int h, bool border)
-{
-    auto *dw = new DataView(parent);
-    dw->setObjectName(name);
-    dw->setDataObject(view);
-    if (!border)
-        dw->setFrameShape(QFrame::NoFrame);
-    place(dw, x, y, w, h);
-    return dw;
-}
-
-// The two browser panes are never navigated: a blank area keeps their place.
-QWidget *pane(QWidget *parent, const QString &name, int x, int y, int w, int h)
-{
-    return placedControl(parent, name, x, y, w, h);
-}
-
 } // namespace
 
 w_sj::w_sj() : WorkSheet(QStringLiteral("w_sj"), QStringLiteral("新建医疗收据"), 4110, 3116)
@@ -78,14 +61,8 @@ void w_sj::createControls()
     cb_3 = commandButton(this, QStringLiteral("cb_3"), QStringLiteral("新建"), 2249, 2208, 402, 84);
     for (QPushButton *b : {cb_1, cb_2, cb_3})
         b->setFont(QFont(QStringLiteral("宋体"), 9));
-    ole_config = pane(this, QStringLiteral("ole_config"), 55, 68, 297, 120);
-    st_1 = staticText(this, QStringLiteral("st_1"), QString(), 14, 8, 402, 196);
-    st_1->setFrameShape(QFrame::Panel);
-    st_1->setFrameShadow(QFrame::Sunken);
-    QPalette shadow = st_1->palette();
-    shadow.setColor(QPalette::Window, shadow.color(QPalette::Shadow));
-    st_1->setPalette(shadow);
-    st_1->setAutoFillBackground(true);
+    ole_config = blankPane(this, QStringLiteral("ole_config"), 55, 68, 297, 120);
+    st_1 = shadowPanel(this, QStringLiteral("st_1"), 14, 8, 402, 196);
     dw_1 = dataView(this, QStringLiteral("dw_1"), QStringLiteral("d_sfsj"), 64, 20, 3657, 2140, false);
     dw_2 = dataView(this, QStringLiteral("dw_2"), QStringLiteral("d_retrievesfsjsfxm"), 256, 876, 3269, 548, false);
     dw_3 = dataView(this, QStringLiteral("dw_3"), QStringLiteral("d_listsfxm"), 617, 1820, 686, 400, false);
@@ -94,7 +71,7 @@ void w_sj::createControls()
     dw_6 = dataView(this, QStringLiteral("dw_6"), QStringLiteral("d_listsfsjxm"), 338, 1572, 1486, 628, false);
     dw_7 = dataView(this, QStringLiteral("dw_7"), QStringLiteral("d_printsjmk"), 1664, 1632, 686, 400, true);
     dw_8 = dataView(this, QStringLiteral("dw_8"), QStringLiteral("d_listsfxmbxbl"), 165, 344, 686, 400, false);
-    ole_bottomson = pane(this, QStringLiteral("ole_bottomson"), 9, 2196, 2139, 140);
+    ole_bottomson = blankPane(this, QStringLiteral("ole_bottomson"), 9, 2196, 2139, 140);
     for (DataView *hidden : {dw_3, dw_4, dw_5, dw_6, dw_7, dw_8})
         hidden->hide();
     for (QPushButton *b : {cb_3, cb_2, cb_1})

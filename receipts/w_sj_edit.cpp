@@ -17,17 +17,9 @@ using namespace platform::ui;
 using platform::dataview::DataStore;
 using platform::dataview::quoteValue;
 using receipts::Real;
+using receipts::realOf;
 
 namespace {
-
-Real realOf(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? Real(d) : std::nullopt;
-}
 
 QVariant variantOf(Real r) { return r ? QVariant(*r) : QVariant(); }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include "platform/dataview/view.h"
 #include "platform/ui/units.h"
 #include "platform/win/picture.h"
 
@@ -14,6 +15,23 @@ namespace platform::ui {
 void place(QWidget *control, int x, int y, int width, int height)
 {
     control->setGeometry(unitsToPixels(x, y, width, height));
+}
+
+QWidget *blankPane(QWidget *parent, const QString &name, int x, int y, int width, int height)
+{
+    return placedControl(parent, name, x, y, width, height);
+}
+
+platform::dataview::DataView *dataView(QWidget *parent, const QString &name, const QString &dataObject, int x, int y,
+                                       int width, int height, bool border)
+{
+    auto *dw = new platform::dataview::DataView(parent);
+    dw->setObjectName(name);
+    dw->setDataObject(dataObject);
+    if (!border)
+        dw->setFrameShape(QFrame::NoFrame);
+    place(dw, x, y, width, height);
+    return dw;
 }
 
 QLabel *staticText(QWidget *parent, const QString &name, const QString &text, int x, int y, int width, int height,
@@ -33,6 +51,18 @@ QLabel *staticText(QWidget *parent, const QString &name, const QString &text, in
     }
     place(label, x, y, width, height);
     return label;
+}
+
+QLabel *shadowPanel(QWidget *parent, const QString &name, int x, int y, int width, int height)
+{
+    QLabel *panel = staticText(parent, name, QString(), x, y, width, height);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    QPalette shadow = panel->palette();
+    shadow.setColor(QPalette::Window, shadow.color(QPalette::Shadow));
+    panel->setPalette(shadow);
+    panel->setAutoFillBackground(true);
+    return panel;
 }
 
 QGroupBox *groupBox(QWidget *parent, const QString &name, int x, int y, int width, int height)

@@ -9,6 +9,10 @@ class QGroupBox;
 class QPushButton;
 class QLineEdit;
 
+namespace platform::dataview {
+class DataView;
+}
+
 namespace platform::ui {
 
 // Places a control at a position and size in layout units.
@@ -24,6 +28,14 @@ W *placedControl(QWidget *parent, const QString &name, int x, int y, int width, 
     place(w, x, y, width, height);
     return w;
 }
+
+// A blank area that keeps the place of a browser pane nothing ever navigates.
+QWidget *blankPane(QWidget *parent, const QString &name, int x, int y, int width, int height);
+
+// A view control showing a view definition (dataObject), named and placed in layout units;
+// without a border it lies flat on the window.
+platform::dataview::DataView *dataView(QWidget *parent, const QString &name, const QString &dataObject, int x, int y,
+                                       int width, int height, bool border = true);
 
 // The font the windows' static texts use unless told otherwise: "宋体", 9 points, normal.
 struct TextStyle {
@@ -41,6 +53,9 @@ QGroupBox *groupBox(QWidget *parent, const QString &name, int x, int y, int widt
 QPushButton *commandButton(QWidget *parent, const QString &name, const QString &text, int x, int y, int width,
                            int height);
 QLineEdit *singleLineEdit(QWidget *parent, const QString &name, int x, int y, int width, int height);
+// An empty static text drawn as a sunken box in the system's shadow colour: the frame a sheet's
+// corner pane sits in.
+QLabel *shadowPanel(QWidget *parent, const QString &name, int x, int y, int width, int height);
 // A picture from a file found among the program's pictures (platform/win/picture.h), shown at its natural size with a
 // border; a missing file leaves the place empty.
 QLabel *picture(QWidget *parent, const QString &name, const QString &fileName, int x, int y, int width, int height);

@@ -1,6 +1,9 @@
 #include "platform/ui/response_window.h"
 
+#include "platform/os/pictures.h"
+
 #include <QCloseEvent>
+#include <QIcon>
 
 namespace platform::ui {
 
@@ -9,6 +12,19 @@ ResponseWindow::ResponseWindow(const QString &name, QWidget *parent) : QDialog(p
     // The opener reads the value after the window has closed, so it must outlive its closing.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setTitledDesign(true);
+}
+
+void ResponseWindow::setFixedDialog(const QString &title, int width, int height)
+{
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setDesignSize(width, height);
+    setFixedSize(size());
+    setOpenCentered(true);
+    const QString icon = platform::os::findPicture(QStringLiteral("Quillon.ico"));
+    if (!icon.isEmpty())
+        setWindowIcon(QIcon(icon));
 }
 
 bool ResponseWindow::closeWithReturn(const QVariant &value)

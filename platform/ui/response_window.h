@@ -28,6 +28,11 @@ public:
     void done(int result) override;
 
 protected:
+    // A dialog of fixed size, as the query and login dialogs are: its title, a title bar with the
+    // system menu and the close box only, the design size in layout units, centred when it first
+    // shows, and the program's icon.
+    void setFixedDialog(const QString &title, int width, int height);
+
     void open() override {}
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

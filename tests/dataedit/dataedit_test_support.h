@@ -112,17 +112,6 @@ inline void type(platform::dataview::DataView *dw, const QString &column, const 
     }
 }
 
-// Chooses the entry shown as `shown` in a drop-down list column.
-inline void choose(platform::dataview::DataView *dw, const QString &column, const QString &shown)
-{
-    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
-    auto *combo = qobject_cast<QComboBox *>(dw->editor());
-    ASSERT_NE(combo, nullptr) << column.toStdString();
-    const int i = combo->findText(shown);
-    ASSERT_GE(i, 0) << shown.toStdString();
-    combo->setCurrentIndex(i);
-}
-
 // The row of a view whose column holds the value, 0 when none.
 inline long rowOf(platform::dataview::DataView *dw, const QString &column, const QVariant &value)
 {

@@ -6,6 +6,7 @@
 #include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "tests/support/database.h"
+#include "tests/support/view_input.h"
 #include "utility/globals.h"
 
 #include <QApplication>
@@ -193,12 +194,9 @@ inline QStringList offered(platform::dataview::DataView *dw, const QString &colu
 // Chooses an entry of a drop-down column in the current row and leaves the field.
 inline void choose(platform::dataview::DataView *dw, const QString &column, const QString &shown)
 {
-    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
-    auto *combo = qobject_cast<QComboBox *>(dw->editor());
-    ASSERT_NE(combo, nullptr) << column.toStdString();
-    const int i = combo->findText(shown);
-    ASSERT_GE(i, 0) << shown.toStdString();
-    combo->setCurrentIndex(i);
+    chooseInField(dw, column, shown);
+    if (::testing::Test::HasFatalFailure())
+        return;
     dw->acceptText();
     settle();
 }

@@ -241,7 +241,7 @@ TEST_P(AdministratorRightsTest, LogoffClosesTheSettingsWindowsAndEveryWriteCheck
              w_dataeditsimp *w = window(QStringLiteral("w_yh"));
              ASSERT_NE(w, nullptr);
              modify(w, QStringLiteral("yhid"), QStringLiteral("002"));
-             choose(w->dw_1, QStringLiteral("gly"), QStringLiteral("是"));
+             chooseInField(w->dw_1, QStringLiteral("gly"), QStringLiteral("是"));
              click(w->uo_11);
              EXPECT_EQ(responder.boxes().last().text, kNoRight);
              menu.item(QStringLiteral("m_sjcx"))->trigger();

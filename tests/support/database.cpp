@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "core/database_setup.h"
+#include "tests/support/connect.h"
 
 #include <QDir>
 #include <QUuid>
@@ -10,19 +11,6 @@
 namespace testing_support {
 
 using platform::db::Transaction;
-
-static std::unique_ptr<Transaction> connectTo(const QString &connect, bool autoCommit, QString *error)
-{
-    auto tr = std::make_unique<Transaction>();
-    tr->DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
-    tr->AutoCommit = autoCommit;
-    if (tr->connect() != 0) {
-        if (error)
-            *error = tr->SQLErrText;
-        return nullptr;
-    }
-    return tr;
-}
 
 QStringList databaseEngines()
 {

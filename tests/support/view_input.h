@@ -4,6 +4,7 @@
 
 #include "platform/dataview/view.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
@@ -26,6 +27,18 @@ inline void paste(platform::dataview::DataView *dw, const QString &column, const
 {
     pasteInField(dw, column, text);
     dw->acceptText();
+}
+
+// Chooses the entry shown as `shown` in a drop-down list column of the view's current row, and
+// stays in the field.
+inline void chooseInField(platform::dataview::DataView *dw, const QString &column, const QString &shown)
+{
+    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
+    auto *combo = qobject_cast<QComboBox *>(dw->editor());
+    ASSERT_NE(combo, nullptr) << column.toStdString();
+    const int i = combo->findText(shown);
+    ASSERT_GE(i, 0) << shown.toStdString();
+    combo->setCurrentIndex(i);
 }
 
 // Clicks the middle of an object in the view's current row, as a person leaves one field for

@@ -1,3 +1,4 @@
+#include "platform/db/like.h"
 #include "platform/db/script.h"
 #include "platform/db/transaction.h"
 #include "tests/support/database.h"
@@ -62,6 +63,28 @@ TEST_P(TransactionTest, ChineseTextAndValuesRoundTripThroughBoundParameters)
     EXPECT_EQ(row.at(2).toLongLong(), -3);
     EXPECT_FALSE(row.at(3).isValid()) << "a null column comes back as an invalid value";
     EXPECT_EQ(count(), 2);
+}
+
+TEST_P(TransactionTest, ALikeLiteralMatchesOnlyItsOwnTextWhateverWildcardsOrEscapesItHolds)
+{
+    // Names that a wildcard or an escape read as pattern characters would let match their
+    // neighbours; a backslash, which some servers read as an escape in literals, stays itself.
+    const QStringList names{QStringLiteral("王%"),  QStringLiteral("王五"),  QStringLiteral("王_"),
+                            QStringLiteral("王x"),  QStringLiteral("王!"),   QStringLiteral("王!!"),
+                            QStringLiteral("王!%"), QStringLiteral("王!五"), QStringLiteral("王\\"),
+                            QStringLiteral("王\\%"), QStringLiteral("%")};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        ASSERT_EQ(insert(QStringLiteral("k%1").arg(i), names[i]), 0) << tr().SQLErrText.toStdString();
+    ASSERT_EQ(tr().commit(), 0);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString pattern = platform::db::likeLiteral(names[i]);
+        auto cursor = tr().select(QStringLiteral("select k from t where name like ? escape '!'"), {pattern});
+        QStringList found;
+        while (cursor.isValid() && cursor.next())
+            found << cursor.value(0).toString();
+        EXPECT_EQ(found, QStringList{QStringLiteral("k%1").arg(i)}) << names[i].toStdString() << " as " << pattern.toStdString();
+    }
+    tr().rollback();
 }
 
 TEST_P(TransactionTest, RollbackLeavesNothingAndAutoCommitStaysOff)

@@ -18,19 +18,6 @@ namespace proof {
 using platform::db::Transaction;
 using receipts::Real;
 
-std::unique_ptr<Transaction> connectTo(const QString &connect, bool autoCommit, QString *error)
-{
-    auto tr = std::make_unique<Transaction>();
-    tr->DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
-    tr->AutoCommit = autoCommit;
-    if (tr->connect() != 0) {
-        if (error)
-            *error = tr->SQLErrText;
-        return nullptr;
-    }
-    return tr;
-}
-
 ScratchDatabase::ScratchDatabase(const QString &engine, const QString &pgServer) : m_server(pgServer)
 {
     if (engine == QLatin1String("sqlite")) {

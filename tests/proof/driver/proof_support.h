@@ -5,6 +5,7 @@
 // benchmark all use it; the driver program itself is proof_driver.cpp.
 
 #include "platform/db/transaction.h"
+#include "tests/support/connect.h"
 
 #include <QDate>
 #include <QHash>
@@ -21,7 +22,7 @@ namespace proof {
 inline QDate proofDay() { return QDate(2026, 3, 5); }
 inline QString proofPrefix() { return QStringLiteral("MZ"); }
 
-std::unique_ptr<platform::db::Transaction> connectTo(const QString &connect, bool autoCommit, QString *error);
+using testing_support::connectTo;
 
 // A fresh database with the system's tables and the demo reference rows: a SQLite file in a
 // temporary folder, or a database of its own on the PostgreSQL server `pgServer` (an ODBC
