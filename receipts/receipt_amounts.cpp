@@ -159,6 +159,8 @@ Real realOf(const QVariant &v)
 
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
+QVariant variantOf(Real r) { return r ? QVariant(*r) : QVariant(); }
+
 QString itemEditMask(int decimals)
 {
     switch (decimals) {

@@ -118,6 +118,8 @@ QString displayFormat(int decimals);
 // null value or one that does not read as a number; a text, empty for null.
 Real realOf(const QVariant &v);
 QString textOf(const QVariant &v);
+// A number as a view's item takes it: none is null.
+QVariant variantOf(Real r);
 
 // What an item amount takes while it is typed: six places before the point, as the paper form
 // prints them, and the unit's decimals; empty for a number of decimals other than 0, 1 or 2.

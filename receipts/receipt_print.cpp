@@ -45,11 +45,6 @@ PrintOutcome printReceipt(DataStore &print, const PrintSettings &settings)
 
 QString money(const QVariant &amount) { return platform::dataview::formatValue(amount, displayFormat(2)); }
 
-namespace {
-
-QVariant amountValue(Real r) { return r ? QVariant(*r) : QVariant(); }
-
-} // namespace
 
 bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const PrintFill &how)
 {
@@ -72,18 +67,18 @@ bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const
     put("lx", textValue(r.lx));
     put("jsfs", textValue(r.jsfs));
     put("sfy", textValue(r.sfy));
-    put("ybje", amountValue(r.ybje));
-    put("grje", amountValue(r.grje));
-    put("yjje", amountValue(r.yjje));
-    put("bsje", amountValue(r.bsje));
+    put("ybje", variantOf(r.ybje));
+    put("grje", variantOf(r.grje));
+    put("yjje", variantOf(r.yjje));
+    put("bsje", variantOf(r.bsje));
     put("sfdw", how.unit);
     QStringList texts;
     auto setText = [&texts](const QString &object, const QString &text) {
         texts << QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text));
     };
-    setText(QStringLiteral("t_tkje"), money(amountValue(r.refund)));
-    setText(QStringLiteral("t_qkje"), money(amountValue(r.arrears)));
-    setText(QStringLiteral("t_hzje"), money(amountValue(r.total)));
+    setText(QStringLiteral("t_tkje"), money(variantOf(r.refund)));
+    setText(QStringLiteral("t_qkje"), money(variantOf(r.arrears)));
+    setText(QStringLiteral("t_hzje"), money(variantOf(r.total)));
     const std::pair<const char *, QDate> dates[] = {{"zyrq", r.zyrq}, {"cyrq", r.cyrq}, {"rq", r.rq}};
     for (const auto &[column, d] : dates)
         put(column, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());

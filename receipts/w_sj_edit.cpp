@@ -18,12 +18,7 @@ using platform::dataview::DataStore;
 using platform::dataview::quoteValue;
 using receipts::Real;
 using receipts::realOf;
-
-namespace {
-
-QVariant variantOf(Real r) { return r ? QVariant(*r) : QVariant(); }
-
-} // namespace
+using receipts::variantOf;
 
 // --- the form ------------------------------------------------------------------------------------
 
