@@ -14,7 +14,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
 

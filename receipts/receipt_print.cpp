@@ -46,6 +46,16 @@ PrintOutcome printReceipt(DataStore &print, const PrintSettings &settings)
 QString money(const QVariant &amount) { return platform::dataview::formatValue(amount, displayFormat(2)); }
 
 
+namespace {
+
+// One text object's new text, as a modify assignment.
+QString textAssignment(const QString &object, const QString &text)
+{
+    return QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text));
+}
+
+} // namespace
+
 bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const PrintFill &how)
 {
     const long p = print.getRow();
@@ -73,9 +83,7 @@ bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const
     put("bsje", variantOf(r.bsje));
     put("sfdw", how.unit);
     QStringList texts;
-    auto setText = [&texts](const QString &object, const QString &text) {
-        texts << QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text));
-    };
+    auto setText = [&texts](const QString &object, const QString &text) { texts << textAssignment(object, text); };
     setText(QStringLiteral("t_tkje"), money(variantOf(r.refund)));
     setText(QStringLiteral("t_qkje"), money(variantOf(r.arrears)));
     setText(QStringLiteral("t_hzje"), money(variantOf(r.total)));
@@ -92,9 +100,7 @@ void fillPrintSlots(platform::dataview::DataStore &print, const Receipt &r, cons
                     const PrintFill &how)
 {
     QStringList texts;
-    auto setText = [&texts](const QString &object, const QString &text) {
-        texts << QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text));
-    };
+    auto setText = [&texts](const QString &object, const QString &text) { texts << textAssignment(object, text); };
     if (how.everyHeldSlot) {
         for (int i = 1; i <= kSlots; ++i) {
             const ItemRow &slot = r.items[std::size_t(i - 1)];

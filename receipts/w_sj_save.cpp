@@ -48,13 +48,14 @@ int w_sj::uf_savedata()
     }
 
     DataStore &print = dw_7->store();
-    if (!receipts::fillPrintForm(print, f, receipts::PrintFill{s_adwmc})) {
+    const receipts::PrintFill fill{s_adwmc};
+    if (!receipts::fillPrintForm(print, f, fill)) {
         messageBox(QStringLiteral("错误提示0144"), QStringLiteral("设置收据打印内容出错！"));
         focusOn(QStringLiteral(""));
         return -1;
     }
     const QVector<receipts::ItemSlot> filled = receipts::storedSlots(dw_2->store());
-    receipts::fillPrintSlots(print, f, filled, receipts::PrintFill{s_adwmc});
+    receipts::fillPrintSlots(print, f, filled, fill);
 
     DataStore &items = dw_6->store();
     if (!receipts::fillItemRows(items, filled)) {
