@@ -6,6 +6,7 @@
 #include "platform/text/gbk.h"
 #include "utility/conversion.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace receipts {
@@ -61,7 +62,14 @@ Real roundByFormat(Real v, const QString &format)
     return ok ? Real(rounded) : v;
 }
 
-double roundAmount(double v, int decimals) { return roundByFormat(v, roundingFormat(decimals)).value_or(v); }
+double decimalOf(float amount)
+{
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, amount);
+    double out = amount;
+    std::from_chars(text, written.ptr, out);
+    return out;
+}
 
 bool isBlank(const QString &text)
 {

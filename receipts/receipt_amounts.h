@@ -130,9 +130,10 @@ QString itemEditMask(int decimals);
 // leaves it as it is; a null stays null.
 Real roundByFormat(Real v, const QString &format);
 
-// An amount rounded to `decimals` (0, 1 or 2) by the rounding format; unchanged for any other
-// number of decimals.
-double roundAmount(double v, int decimals);
+// A 4-byte amount (a charge item's default, mrje) as the decimal it was written as: 1234.56 reads
+// back as 1234.56005859375 in a float, and is held as 1234.56, the shortest decimal that gives
+// the same float. Not rounded to the unit's decimals: the computation rounds its results only.
+double decimalOf(float amount);
 
 // The paper form has eight places, up to hundred-thousands: a rounded total of 1,000,000 or
 // more would print without its highest digits, so the save refuses it. The sign is the item

@@ -161,7 +161,9 @@ QVector<ItemSlot> storedSlots(const DataStore &grid, int slotCount)
     for (int i = 1; i <= slotCount && i <= grid.rowCount(); ++i) {
         const QVariant xlh = grid.getItem(i, c.xlh);
         const QVariant name = grid.getItem(i, c.sfxm2);
-        const std::optional<double> je = asShown(grid, QStringLiteral("je"), realOf(grid.getItem(i, c.je)));
+        // An item is stored as the paper prints it, to the cent: a default amount keeps the
+        // decimals it was written with, whatever the unit's decimals show on the screen.
+        const std::optional<double> je = roundByFormat(realOf(grid.getItem(i, c.je)), displayFormat(2));
         if (xlh.isNull() || xlh.toString().isEmpty() || name.isNull() || isBlank(name.toString()) || !je || *je <= 0)
             continue;
         out.append(ItemSlot{i, xlh.toString(), name.toString(), *je});

@@ -40,6 +40,8 @@ const QHash<QString, QString> kFormCaptions{
     {QStringLiteral("zyh"), QStringLiteral("住院号")},     {QStringLiteral("yylx"), QStringLiteral("医院类型")},
     {QStringLiteral("xm"), QStringLiteral("姓名")},        {QStringLiteral("jsfs"), QStringLiteral("结算方式")},
     {QStringLiteral("shy"), QStringLiteral("审核员")},     {QStringLiteral("ys"), QStringLiteral("医生")},
+    {QStringLiteral("ybje"), QStringLiteral("医保统筹/公医记帐")}, {QStringLiteral("grje"), QStringLiteral("个人缴费")},
+    {QStringLiteral("yjje"), QStringLiteral("已预收")},    {QStringLiteral("bsje"), QStringLiteral("补收")},
 };
 
 } // namespace
@@ -107,7 +109,7 @@ void w_sj::wireEvents()
         messageBox(QStringLiteral("错误提示0001"), QStringLiteral("dw_1更新收费单据出错：") + e.text, StopSign);
         return 1;
     };
-    dw_2->setColumnCaptions({{QStringLiteral("sfxm2"), QStringLiteral("收费项目")}});
+    dw_2->setColumnCaptions({{QStringLiteral("sfxm2"), QStringLiteral("收费项目")}, {QStringLiteral("je"), QStringLiteral("金额")}});
     dw_2->itemChanged = [this](long row, int column, const QString &data) { return dw_2_itemchanged(row, column, data); };
     dw_2->itemError = [](long, int, const QString &) {
         messageBox(kPrompt, QStringLiteral("您输入的值无效！"));

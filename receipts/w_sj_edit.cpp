@@ -128,11 +128,11 @@ int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
                 const QVariant name = items.getItem(r, QStringLiteral("sfxm2"));
                 if (name.isNull() || name.toString() != data)
                     continue;
-                // The default amount is read as a 4-byte float (1234.56 comes as 1234.56005859375):
-                // the slot takes it at the decimals it shows, the figure that is printed and stored.
+                // The default amount is a 4-byte float: the slot holds the decimal it was written
+                // as, whole, whatever the unit's decimals; only the results are rounded.
                 const Real m = realOf(items.getItem(r, QStringLiteral("mrje")));
                 if (m && float(*m) > 0)
-                    dw_2->store().setItem(row, m_grid.je, receipts::roundAmount(double(float(*m)), i_axsw));
+                    dw_2->store().setItem(row, m_grid.je, receipts::decimalOf(float(*m)));
                 break;
             }
         }

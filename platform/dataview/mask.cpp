@@ -238,6 +238,13 @@ int decimalsWritten(double v)
 
 } // namespace
 
+QString numericMaskRule(const MaskSpec &spec)
+{
+    if (spec.decimals == 0)
+        return QStringLiteral("只能输入不带符号、不超过%1位的整数").arg(spec.integerDigits);
+    return QStringLiteral("只能输入不带符号、整数不超过%1位、小数不超过%2位的数值").arg(spec.integerDigits).arg(spec.decimals);
+}
+
 MaskSpec parseMask(const QString &mask)
 {
     MaskSpec spec;

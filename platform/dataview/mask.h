@@ -45,6 +45,10 @@ bool maskAccepts(const MaskSpec &spec, const QString &typedText);
 // gives null with *ok false.
 QVariant maskValue(const MaskSpec &spec, const QString &text, bool *ok = nullptr);
 
+// What a numeric mask lets a person type, for a message that names the field before it:
+// "只能输入不带符号、整数不超过6位、小数不超过2位的数值".
+QString numericMaskRule(const MaskSpec &spec);
+
 // The text the editor starts from for a value; null gives an empty text. Numbers are rounded half
 // away from zero to the mask's decimals and always show a digit before the point ("0.50" under
 // "###,###.00"); a number with more integer digits than the mask allows is still shown whole.

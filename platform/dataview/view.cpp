@@ -645,11 +645,29 @@ void DataView::editorEdited()
 
 int DataView::acceptText()
 {
-    if (!m_editor || !m_dirty || m_accepting || m_editObject < 0)
+    if (!m_editor || m_accepting || m_editObject < 0)
+        return 1;
+    const int column = m_store->definition().objects[m_editObject].column + 1;
+    if (const QString rule = m_editor->refusedKeys(); !rule.isEmpty()) {
+        // The text lost a key (a sign, a point, a place too many): it reads as another figure
+        // than the one typed and is never taken as it stands. The item keeps what it held and
+        // the field shows it again, selected, for the amount to be typed anew. Said even when
+        // the text did not change (a paste refused whole): not every workstation sounds a beep.
+        m_accepting = true;
+        ui::messageBox(QStringLiteral("操作提示"),
+                       QStringLiteral("“%1”%2，您输入的内容中有未被接受的字符，请重新输入！").arg(columnCaption(column), rule));
+        m_accepting = false;
+        loadEditor();
+        if (m_editor) {
+            m_editor->widget()->setFocus();
+            m_editor->selectAll();
+        }
+        return -1;
+    }
+    if (!m_dirty)
         return 1;
     m_accepting = true;
     const long row = m_editRow;
-    const int column = m_store->definition().objects[m_editObject].column + 1;
     QVariant value;
     QString text;
     const bool convertible = m_editor->value(&value, &text);

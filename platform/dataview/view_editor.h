@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataview/definition.h"
+#include "platform/dataview/mask.h"
 
 #include <QPointer>
 #include <QRect>
@@ -46,6 +47,11 @@ public:
     virtual bool value(QVariant *value, QString *text) const = 0;
     // The text editChanged reports while a person edits.
     virtual QString editText() const;
+    // Whether a key typed (or a paste) since the value was loaded was refused by a numeric mask:
+    // the text then stands for another figure than the one typed ("12.5" under "###,###" reads
+    // 125, "-30" reads 30), so it must not be taken as it stands. Empty when nothing was refused,
+    // else what the field takes, for the message.
+    virtual QString refusedKeys() const { return QString(); }
     // Selects what the editor shows, so that typing replaces it (editors that show text).
     virtual void selectAll() {}
 
@@ -89,6 +95,7 @@ public:
     LineEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
     bool value(QVariant *value, QString *text) const override;
     QString editText() const override;
+    QString refusedKeys() const override;
     void selectAll() override;
     bool ownsArrowKeys() const override { return false; }
     bool step(int direction) override;
@@ -101,6 +108,9 @@ private:
     bool masked() const { return columnDef().editStyle() == EditStyle::EditMask; }
 
     QLineEdit *m_edit;
+    MaskSpec m_numeric;      // the numeric mask or edit format that guards the typing, if any
+    bool m_refused = false;  // a key was refused since the value was loaded or the text emptied
+    QString m_shown;         // the text as it stood before the change being validated
 };
 
 // Drop-down list and drop-down view: a combo box of shown texts over stored values.

@@ -4,11 +4,13 @@
 #include "platform/dataview/mask.h"
 #include "platform/dataview/store.h"
 #include "platform/text/gbk.h"
+#include "platform/ui/dialogs.h"
 
 #include <QLineEdit>
 #include <QValidator>
 
 #include <algorithm>
+#include <functional>
 
 namespace platform::dataview {
 
@@ -24,7 +26,10 @@ bool isFixedMaskChar(QChar c)
 // filled in as the typing reaches them, so "20240102" becomes "2024-01-02".
 class MaskValidator : public QValidator {
 public:
-    MaskValidator(const MaskSpec &spec, QObject *parent) : QValidator(parent), m_spec(spec) {}
+    MaskValidator(const MaskSpec &spec, QObject *parent, std::function<void(const QString &)> refused = {})
+        : QValidator(parent), m_spec(spec), m_refused(std::move(refused))
+    {
+    }
 
     State validate(QString &input, int &pos) const override
     {
@@ -47,11 +52,14 @@ public:
                 return Acceptable;
             }
         }
+        if (m_refused)
+            m_refused(input);
         return Invalid;
     }
 
 private:
     MaskSpec m_spec;
+    std::function<void(const QString &)> m_refused;
 };
 
 MaskSpec maskOf(const ColumnDef &c)
@@ -79,16 +87,33 @@ LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *k
     m_edit->setFrame(false);
     if (c.attrs.flag(QStringLiteral("edit.password")))
         m_edit->setEchoMode(QLineEdit::Password);
-    if (masked())
-        m_edit->setValidator(new MaskValidator(maskOf(c), m_edit));
-    else if (const MaskSpec format = editFormatOf(c); format.kind == MaskSpec::Kind::Numeric)
-        m_edit->setValidator(new MaskValidator(format, m_edit));
+    // A key a number's mask refuses is lost to the text, and the digits typed after it land in
+    // other places: the refusal is heard at once and remembered, so the view can refuse the
+    // text that results instead of storing a figure of another magnitude.
+    const MaskSpec spec = masked() ? maskOf(c) : editFormatOf(c);
+    if (spec.kind == MaskSpec::Kind::Numeric) {
+        m_numeric = spec;
+        // The line edit also validates the text it holds (when the field is left): only a text
+        // other than that one is a key or a paste refused.
+        m_edit->setValidator(new MaskValidator(spec, m_edit, [this](const QString &proposed) {
+            if (proposed == m_shown)
+                return;
+            m_refused = true;
+            ui::beep();
+        }));
+        QObject::connect(m_edit, &QLineEdit::textChanged, m_edit, [this](const QString &text) { m_shown = text; });
+    } else if (masked()) {
+        m_edit->setValidator(new MaskValidator(spec, m_edit));
+    }
     switch (objectDef().attrs.integer(QStringLiteral("alignment"))) {
     case 1: m_edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
     case 2: m_edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); break;
     default: break;
     }
-    QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this] {
+    QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this](const QString &text) {
+        // Everything typed before is gone with an emptied field: what comes next starts afresh.
+        if (text.isEmpty())
+            m_refused = false;
         limitText();
         notifyEdited();
     });
@@ -97,6 +122,7 @@ LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *k
 
 void LineEditor::setEditorData(const QVariant &v)
 {
+    m_refused = false;
     const ColumnDef &c = columnDef();
     QString text;
     if (masked())
@@ -129,6 +155,11 @@ bool LineEditor::value(QVariant *value, QString *text) const
             return true;
     }
     return convert(isNumeric(c.type) ? QString(*text).remove(QLatin1Char(',')).trimmed() : *text, value);
+}
+
+QString LineEditor::refusedKeys() const
+{
+    return m_refused ? numericMaskRule(m_numeric) : QString();
 }
 
 QString LineEditor::editText() const

@@ -188,6 +188,10 @@ QString saveFileName(const QString &title, const QString &directory, const QStri
     return dialogService().saveFileName({title, directory, filter, defaultSuffix});
 }
 
+void DialogService::beep() { QApplication::beep(); }
+
+void beep() { dialogService().beep(); }
+
 QVariant openResponse(QDialog *dialog)
 {
     return dialogService().openResponse(dialog);

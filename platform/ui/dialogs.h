@@ -48,6 +48,8 @@ public:
     // Runs the dialog modally and returns its value (see dialogReturnValue). The dialog is not
     // deleted, unless it has Qt::WA_DeleteOnClose, and then only after its value was read.
     virtual QVariant openResponse(QDialog *dialog) = 0;
+    // The system's warning sound, for a key a field will not take.
+    virtual void beep();
 };
 
 // Installs a service and returns the one it replaces; nullptr puts back the real dialogs.
@@ -60,6 +62,7 @@ int messageBox(const QString &title, const QString &text, Icon icon = Informatio
 QString saveFileName(const QString &title, const QString &directory = {}, const QString &filter = {},
                      const QString &defaultSuffix = {});
 QVariant openResponse(QDialog *dialog);
+void beep();
 
 // Creates a response window of class T from the arguments, runs it and destroys it:
 //     QVariant user = openResponse<w_login>();

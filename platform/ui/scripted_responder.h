@@ -46,6 +46,8 @@ public:
     std::function<void(const MessageRequest &request)> onBox;
 
     const QList<Box> &boxes() const { return m_boxes; }
+    // How often a field refused a key with the warning sound.
+    int beeps() const { return m_beeps; }
     const QList<SaveRequest> &saveRequests() const { return m_saves; }
     const QList<Response> &responses() const { return m_responses; }
     // Scripted answers of every kind that no dialog has used yet.
@@ -54,6 +56,7 @@ public:
     int messageBox(const MessageRequest &request) override;
     QString saveFileName(const SaveRequest &request) override;
     QVariant openResponse(QDialog *dialog) override;
+    void beep() override { ++m_beeps; }
 
 private:
     DialogService *m_previous;
@@ -61,6 +64,7 @@ private:
     QList<QString> m_saveAnswers;
     QList<ResponseScript> m_responseScripts;
     QList<Box> m_boxes;
+    int m_beeps = 0;
     QList<SaveRequest> m_saves;
     QList<Response> m_responses;
 };

@@ -13,6 +13,10 @@ using namespace w_sj_testing;
 namespace {
 
 const QString kInvalid = QStringLiteral("您输入的值无效！");
+// A key or a paste an amount's mask refused: the amount is refused when the field is left.
+const QString kShareRefused = refusedAmount(QStringLiteral("个人缴费"), 9, 2);
+const QString kPrepaidRefused = refusedAmount(QStringLiteral("已预收"), 6, 2);
+const QString kItemRefused = refusedAmount(QStringLiteral("金额"), 6, 2);
 
 class BadInputTest : public ReceiptWindowTest {};
 
@@ -78,22 +82,22 @@ TEST_P(BadInputTest, FormFieldsRefuseWhatTheyCannotHoldAndTheSaveStoresOnlyWhatW
         {"a patient share of eight places", true, QStringLiteral("grje"), QStringLiteral("99999999"), false, {},
          QStringLiteral("99999999"), QStringLiteral("收费单据金额超出票据可打印的范围（最大999,999.99元），请分开开具收据！"),
          QStringLiteral("grje")},
-        {"a patient share of 1e308", true, QStringLiteral("grje"), QStringLiteral("1e308"), false, {}, prev, {},
+        {"a patient share of 1e308", true, QStringLiteral("grje"), QStringLiteral("1e308"), false, kShareRefused, prev, {},
          QStringLiteral("grje")},
-        {"a patient share beyond a double", true, QStringLiteral("grje"), QStringLiteral("1e309"), false, {}, prev, {},
+        {"a patient share beyond a double", true, QStringLiteral("grje"), QStringLiteral("1e309"), false, kShareRefused, prev, {},
          QStringLiteral("grje")},
-        {"a patient share of not a number", true, QStringLiteral("grje"), QStringLiteral("nan"), false, {}, prev, {},
+        {"a patient share of not a number", true, QStringLiteral("grje"), QStringLiteral("nan"), false, kShareRefused, prev, {},
          QStringLiteral("grje")},
-        {"a patient share in full-width digits", true, QStringLiteral("grje"), QStringLiteral("１２"), false, {}, prev, {},
+        {"a patient share in full-width digits", true, QStringLiteral("grje"), QStringLiteral("１２"), false, kShareRefused, prev, {},
          QStringLiteral("grje")},
         {"a patient share of a point alone", true, QStringLiteral("grje"), QStringLiteral("."), false, kInvalid, prev, {},
          QStringLiteral("grje")},
         // The prepaid amount's mask takes digits, separators and a point only.
-        {"a prepaid amount of 1e308", false, QStringLiteral("yjje"), QStringLiteral("1e308"), true, {}, prev, {},
+        {"a prepaid amount of 1e308", false, QStringLiteral("yjje"), QStringLiteral("1e308"), true, kPrepaidRefused, prev, {},
          QStringLiteral("yjje")},
-        {"a prepaid amount of -0", false, QStringLiteral("yjje"), QStringLiteral("-0"), false, {}, prev, {},
+        {"a prepaid amount of -0", false, QStringLiteral("yjje"), QStringLiteral("-0"), false, kPrepaidRefused, prev, {},
          QStringLiteral("yjje")},
-        {"a prepaid amount of infinity", false, QStringLiteral("yjje"), QStringLiteral("inf"), false, {}, prev, {},
+        {"a prepaid amount of infinity", false, QStringLiteral("yjje"), QStringLiteral("inf"), false, kPrepaidRefused, prev, {},
          QStringLiteral("yjje")},
     };
     for (const Case &c : cases) {
@@ -220,7 +224,7 @@ TEST_P(BadInputTest, TextGbkCannotHoldIsRefusedInTheFieldAndNeverPrintedAsQuesti
         EXPECT_EQ(row[0][i].toString(), cases[i].taken);
 }
 
-TEST_P(BadInputTest, GridAmountsTakeOnlyWhatTheirMaskAllows)
+TEST_P(BadInputTest, GridAmountsTakeOnlyWhatTheirMaskAllowsAndSaySoWhenTheyRefuse)
 {
     struct Case {
         const char *name;
@@ -231,11 +235,11 @@ TEST_P(BadInputTest, GridAmountsTakeOnlyWhatTheirMaskAllows)
         QString saveMessage;
     };
     const QList<Case> cases{
-        {"letters", QStringLiteral("abc"), false, {}, QStringLiteral("100"), {}},
-        {"an exponent", QStringLiteral("1e308"), true, {}, QStringLiteral("100"), {}},
-        {"minus zero", QStringLiteral("-0"), false, {}, QStringLiteral("100"), {}},
-        {"more decimals than the unit keeps", QStringLiteral("1.239"), false, {}, QStringLiteral("100"), {}},
-        {"a quote", QStringLiteral("'"), true, {}, QStringLiteral("100"), {}},
+        {"letters", QStringLiteral("abc"), false, kItemRefused, QStringLiteral("100"), {}},
+        {"an exponent", QStringLiteral("1e308"), true, kItemRefused, QStringLiteral("100"), {}},
+        {"minus zero", QStringLiteral("-0"), false, kItemRefused, QStringLiteral("100"), {}},
+        {"more decimals than the unit keeps", QStringLiteral("1.239"), false, kItemRefused, QStringLiteral("100"), {}},
+        {"a quote", QStringLiteral("'"), true, kItemRefused, QStringLiteral("100"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -155,6 +155,16 @@ public:
     QList<QPointer<QWidget>> windows;
 };
 
+// The message an amount field gives when it is left after refusing a key: the figure typed is
+// not taken at another magnitude.
+inline QString refusedAmount(const QString &caption, int integers, int decimals)
+{
+    const QString rule = decimals == 0
+        ? QStringLiteral("只能输入不带符号、不超过%1位的整数").arg(integers)
+        : QStringLiteral("只能输入不带符号、整数不超过%1位、小数不超过%2位的数值").arg(integers).arg(decimals);
+    return QStringLiteral("“%1”%2，您输入的内容中有未被接受的字符，请重新输入！").arg(caption, rule);
+}
+
 // Lets the events that an edit posted run.
 inline void settle()
 {
