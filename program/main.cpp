@@ -16,12 +16,12 @@ int main(int argc, char **argv)
                        "\"Quillon\"; the data source's password is [Database] Password in\n"
                        "~/.config/quillon/quillon.ini (or the file named by QUILLON_SETTINGS)."));
     commandLine.leaveToWebEngine();
+    commandLine.ignoreOtherArguments();
     if (const auto answered = commandLine.answerInformationRequest(argc, argv))
         return *answered;
     platform::browser::prepareWebEngine();
     platform::ui::Application app(argc, argv);
-    if (!commandLine.read(app.arguments()))
-        return platform::ui::CommandLine::UsageError;
+    commandLine.read(app.arguments());
     QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
     platform::ui::haltOnTerminationRequest();
     platform::ui::installFontSubstitutions();

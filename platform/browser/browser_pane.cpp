@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -50,6 +51,24 @@ QWebEngineProfile *sharedProfile()
     return profile;
 }
 
+// The engine's views draw through a GPU surface, and Qt cannot change the surface of a native
+// window that exists: a window shown without one is destroyed and made anew when its first view
+// arrives. A window manager then meets a new window, which has lost its maximised state and its
+// place. A hidden widget of the views' own kind, given to the window before it first shows, makes
+// Qt create the window with that surface from the start.
+const QString surfaceStandIn = QStringLiteral("browser_surface");
+
+void prepareSurface(QWidget *window)
+{
+    if (window->findChild<QQuickWidget *>(surfaceStandIn, Qt::FindDirectChildrenOnly))
+        return;
+    auto *standIn = new QQuickWidget(window);
+    standIn->setObjectName(surfaceStandIn);
+    standIn->setFocusPolicy(Qt::NoFocus);
+    standIn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    standIn->hide();
+}
+
 } // namespace
 
 void prepareWebEngine()
@@ -68,6 +87,8 @@ BrowserPane::BrowserPane(const QString &name, QWidget *parent) : QWidget(parent)
 {
     setObjectName(name);
     setFocusPolicy(Qt::NoFocus);
+    if (parent)
+        prepareSurface(parent->window());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

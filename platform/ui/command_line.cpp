@@ -75,6 +75,24 @@ std::optional<int> CommandLine::answerInformationRequest(int argc, char **argv)
 
 bool CommandLine::read(const QStringList &arguments)
 {
+    if (m_ignoreOthers) {
+        // Help and version were answered before: every argument left is one the program does not use.
+        const QStringList unused = ownArguments(arguments).mid(1);
+        if (!unused.isEmpty()) {
+            QStringList quoted;
+            for (QString argument : unused) {
+                // One line whatever was typed: a line break inside an argument is shown as "?".
+                for (QChar &c : argument) {
+                    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                        c = QLatin1Char('?');
+                }
+                quoted.append(QLatin1Char('\'') + argument + QLatin1Char('\''));
+            }
+            std::fprintf(stderr, "%s: arguments not used: %s\n", qPrintable(m_program),
+                         qPrintable(quoted.join(QLatin1Char(' '))));
+        }
+        return true;
+    }
     if (!m_parser.parse(ownArguments(arguments))) {
         reportUsageError(m_parser.errorText());
         return false;

@@ -37,6 +37,10 @@ public:
     // left to it.
     void leaveToWebEngine() { m_webEngine = true; }
 
+    // The program reads nothing from its command line besides help and version: whatever else is
+    // given is not used, and read() says so on one line of standard error and goes on.
+    void ignoreOtherArguments() { m_ignoreOthers = true; }
+
     // When the arguments ask for help or the version, prints it to standard output and returns the
     // exit code (0); otherwise returns nothing and has changed nothing. Call it before the
     // application object exists.
@@ -44,7 +48,8 @@ public:
 
     // Reads the arguments (the application object's, first one the program). A mistake (an unknown
     // option, a missing value, an argument where the program takes none) is printed to standard
-    // error with a pointer to --help, and the result is false.
+    // error with a pointer to --help, and the result is false; for a program that ignores other
+    // arguments it is a one-line warning, and the result is true.
     bool read(const QStringList &arguments);
 
     // For mistakes the program finds itself: prints "<program>: <message>" and the pointer to --help.
@@ -57,6 +62,7 @@ private:
     QString m_program;
     qsizetype m_positionalCount = 0;
     bool m_webEngine = false;
+    bool m_ignoreOthers = false;
 };
 
 } // namespace platform::ui

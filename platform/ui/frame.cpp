@@ -1,5 +1,7 @@
 #include "platform/ui/frame.h"
 
+#include "platform/ui/popups.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -166,8 +168,47 @@ bool Frame::eventFilter(QObject *watched, QEvent *event)
 
 void Frame::showEvent(QShowEvent *event)
 {
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        m_centreWhenRestored = isWindow() && isMaximized() && opensCentered();
+    }
     QMainWindow::showEvent(event);
     handleFirstShow();
+}
+
+void Frame::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !m_centreWhenRestored)
+        return;
+    m_restoring = windowState() == Qt::WindowNoState;
+    // The state may change before or after the desktop gives the window its restored geometry.
+    if (m_restoring)
+        QMetaObject::invokeMethod(this, &Frame::centreOnceRestored, Qt::QueuedConnection);
+}
+
+void Frame::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_restoring)
+        centreOnceRestored();
+}
+
+void Frame::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_restoring)
+        centreOnceRestored();
+}
+
+void Frame::centreOnceRestored()
+{
+    // Until the window has its designed size back, the geometry is still the maximised one.
+    if (!m_restoring || windowState() != Qt::WindowNoState || size() != designClientSize())
+        return;
+    m_restoring = false;
+    m_centreWhenRestored = false;
+    centerOnScreen(this);
 }
 
 void Frame::closeEvent(QCloseEvent *event)

@@ -66,10 +66,22 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void clearWindowListEntries();
+    void centreOnceRestored();
+
+    // A frame that opens maximised and centred is centred before the desktop has drawn its title
+    // bar and borders around it, so its restored place is off by their size. The first time it is
+    // restored the desktop has drawn them, and it is centred again (once: later the user's place
+    // stands).
+    bool m_shownBefore = false;
+    bool m_centreWhenRestored = false;
+    bool m_restoring = false;
 
     QWidget *m_client;
     QMdiArea *m_mdi;

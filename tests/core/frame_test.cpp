@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
-#include <QScreen>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -324,25 +323,6 @@ TEST_F(FrameTest, StatusLineTitleAndClientAreaFitTheScreen)
     frame->menu->item(QStringLiteral("m_zhuxiao"))->trigger();
     EXPECT_EQ(frame->st_user->width(), platform::ui::unitsToPixelsX(718));
     EXPECT_EQ(frame->ole_bottom->x(), platform::ui::unitsToPixelsX(1728));
-}
-
-TEST_F(FrameTest, TheFrameOpensMaximisedAndRestoresToItsDesignSizeCentred)
-{
-    start();
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(frame->isMaximized());
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        frame->showNormal();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(frame->size(), platform::ui::unitsToPixels(QSize(3255, 2176)));  // 712 x 544
-        const QRect screen = frame->screen()->availableGeometry();
-        const QPoint off = frame->frameGeometry().center() - screen.center();
-        EXPECT_LE(std::abs(off.x()), 4) << off.x();
-        EXPECT_LE(std::abs(off.y()), 4) << off.y();
-        frame->showMaximized();
-        QCoreApplication::processEvents();
-    }
 }
 
 TEST(DialogSizes, TheLoginAboutAndDialogWindowsAreAsLargeAsTheirDesignsOutside)

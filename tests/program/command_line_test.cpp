@@ -1,3 +1,5 @@
+#include "tests/program/desktop.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -94,8 +96,6 @@ TEST(CommandLine, AMistakeIsReportedWithAPointerToHelpAndOpensNothing)
         const char *named;  // what the message must name
     };
     const Case cases[] = {
-        {"quillon", {QStringLiteral("--no-such-option")}, "no-such-option"},
-        {"quillon", {QStringLiteral("receipts.db")}, "receipts.db"},
         {"quillon-dbinit", {QStringLiteral("--no-such-option"), QStringLiteral("--connect"), QStringLiteral("DSN=x")}, "no-such-option"},
         {"quillon-dbinit", {QStringLiteral("DSN=x")}, "DSN=x"},
         {"quillon-dbinit", {QStringLiteral("--demo")}, "--connect"},
@@ -113,5 +113,46 @@ TEST(CommandLine, AMistakeIsReportedWithAPointerToHelpAndOpensNothing)
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(program + QStringLiteral(" --help"))) << r.err.toStdString();
+    }
+}
+
+TEST(CommandLine, TheProgramNamesWhatItDoesNotUseOnOneLineAndStarts)
+{
+    struct Case {
+        QStringList arguments;
+        QStringList named;     // in the warning
+        QStringList notNamed;  // the toolkit's own options, which it takes
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--no-such-option"), QStringLiteral("receipts.db")},
+         {QStringLiteral("'--no-such-option'"), QStringLiteral("'receipts.db'")},
+         {}},
+        {{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-z")},
+         {QStringLiteral("'-z'")},
+         {QStringLiteral("style"), QStringLiteral("Fusion")}},
+    };
+    desktop::PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    desktop::DataFolder folder;
+    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        desktop::RunningProgram quillon(QStringLiteral("quillon"), c.arguments, folder, desktop);
+        QString frame;
+        desktop::waitUntil([&] {
+            frame = desktop.windowsTitled(QStringLiteral("Pellamy2013")).value(0);
+            return !frame.isEmpty() || !quillon.isRunning();
+        }, 60000);
+        ASSERT_FALSE(frame.isEmpty()) << "the program did not start: " << quillon.standardError().toStdString();
+        const QStringList warnings =
+            quillon.standardError().split(QLatin1Char('\n')).filter(QStringLiteral("not used"));
+        ASSERT_EQ(warnings.size(), 1) << quillon.standardError().toStdString();
+        EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("quillon: "))) << warnings[0].toStdString();
+        for (const QString &text : c.named)
+            EXPECT_TRUE(warnings[0].contains(text)) << text.toStdString() << " not in " << warnings[0].toStdString();
+        for (const QString &text : c.notNamed)
+            EXPECT_FALSE(warnings[0].contains(text)) << text.toStdString() << " in " << warnings[0].toStdString();
+        desktop.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), frame});
+        EXPECT_TRUE(quillon.process().waitForFinished(30000));
     }
 }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QMargins>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// The program as a user starts it: on a display with a window manager, in a data folder of its
+// own with the demo database.
+namespace desktop {
+
+// A virtual X display of its own (Xvfb picks a free display number) with openbox managing it;
+// both end with the object. What the window manager knows is read with the X tools (wmctrl,
+// xprop, xwininfo), as another program on that desktop would see it.
+class PrivateDesktop {
+public:
+    PrivateDesktop();
+    ~PrivateDesktop();
+    PrivateDesktop(const PrivateDesktop &) = delete;
+    PrivateDesktop &operator=(const PrivateDesktop &) = delete;
+
+    // Why the desktop could not be had; empty when it runs.
+    QString failure() const { return m_failure; }
+    // ":N"
+    QString display() const { return m_display; }
+
+    // Runs an X tool on this display and returns what it wrote to standard output; a null string
+    // when it could not run or failed.
+    QString tool(const QString &program, const QStringList &arguments) const;
+
+    // The ids ("0x…") of the managed windows with exactly this title.
+    QStringList windowsTitled(const QString &title) const;
+    // The window manager's _NET_WM_STATE atoms of a window.
+    QStringList wmState(const QString &window) const;
+    bool isMaximised(const QString &window) const;
+    // Where the window's own area lies on the screen, without the window manager's frame.
+    QRect clientGeometry(const QString &window) const;
+    // The window manager's frame around it (_NET_FRAME_EXTENTS).
+    QMargins frameExtents(const QString &window) const;
+    // The screen less the desktop's panels (_NET_WORKAREA of the first desktop).
+    QRect workArea() const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_xvfb;
+    std::unique_ptr<QProcess> m_wm;
+    QString m_display;
+    QString m_failure;
+};
+
+// A data folder like the one scripts/run makes: the data source "Quillon" on a fresh demo
+// database, the title and bottom pages in html/, no installation settings.
+class DataFolder {
+public:
+    DataFolder();
+    QString failure() const { return m_failure; }
+    QString path() const { return m_dir.path(); }
+    // The environment the program runs with: this folder's data source, the given display.
+    QProcessEnvironment environment(const QString &display) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_failure;
+};
+
+// The program running on a desktop in a data folder; standard output and error go to files in
+// the folder. Ended (asked with SIGTERM, then killed) with the object.
+class RunningProgram {
+public:
+    RunningProgram(const QString &program, const QStringList &arguments, const DataFolder &folder,
+                   const PrivateDesktop &desktop);
+    ~RunningProgram();
+
+    QProcess &process() { return m_process; }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    QString standardError() const;
+    // Whether a web engine process runs under the program: a pane has made its engine and shows
+    // a page.
+    bool hasWebEngineProcess() const;
+
+private:
+    QProcess m_process;
+    QString m_errFile;
+};
+
+// Calls condition every 100 ms until it is true or the time is up; its last answer.
+bool waitUntil(const std::function<bool()> &condition, int milliseconds);
+
+} // namespace desktop
