@@ -1,6 +1,7 @@
 #include "platform/print/escp.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace platform::print {
@@ -34,10 +35,29 @@ QByteArray pitchCommand(Pitch pitch)
     return {};
 }
 
+QByteArray command(char introducer, char letter, std::initializer_list<int> parameters = {})
+{
+    QByteArray b;
+    b += introducer;
+    b += letter;
+    for (int p : parameters)
+        b += char(p);
+    return b;
+}
+
+// The modes every text relies on, whatever the printer was left in: fixed pitch (proportional
+// off), single width, no dots added after each character, not emphasised.
+QByteArray jobModes()
+{
+    return command(ESC, 'p', {0}) + command(ESC, 'W', {0}) + command(ESC, ' ', {0}) + command(ESC, 'F');
+}
+
 // What the printer is set to so far in the job; nothing is known before the job says it.
 struct PrinterState {
     std::optional<Pitch> pitch;
     std::optional<int> hanziAdvance;
+    std::optional<int> halfAdvance;
+    bool chineseSizeSet = false;
 
     void print(const PaperWord &w, QByteArray *out)
     {
@@ -45,6 +65,8 @@ struct PrinterState {
         *out += '$';
         *out += char(w.x60 & 0xff);
         *out += char((w.x60 >> 8) & 0xff);
+        if (w.font.bold)
+            *out += command(ESC, 'E');
         for (const PrintRun &r : printRuns(w.text)) {
             if (!r.chinese) {
                 if (pitch != w.font.pitch) {
@@ -54,19 +76,26 @@ struct PrinterState {
                 *out += r.bytes;
                 continue;
             }
-            *out += FS;
-            *out += '&';
+            *out += command(FS, '&');
+            // Quadruple size, the Chinese mode's double width, is a mode of Chinese mode only.
+            if (!chineseSizeSet) {
+                *out += command(FS, 'W', {0});
+                chineseSizeSet = true;
+            }
             if (hanziAdvance != w.font.hanziAdvance) {
-                *out += FS;
-                *out += 'S';
-                *out += char(0);
-                *out += char(w.font.hanziAdvance - hanziDots);
+                *out += command(FS, 'S', {0, w.font.hanziAdvance - hanziDots});
                 hanziAdvance = w.font.hanziAdvance;
             }
+            const int half = hanziHalfAdvance(w.font.hanziAdvance);
+            if (r.oneByteHanzi > 0 && halfAdvance != half) {
+                *out += command(FS, 'T', {0, half - hanziDots / 2});
+                halfAdvance = half;
+            }
             *out += r.bytes;
-            *out += FS;
-            *out += '.';
+            *out += command(FS, '.');
         }
+        if (w.font.bold)
+            *out += command(ESC, 'F');
     }
 };
 
@@ -75,6 +104,8 @@ struct PrinterState {
 QByteArray encodeEscp(const Paper &paper)
 {
     QByteArray out;
+    if (paper.pages > 0)
+        out += jobModes();
     PrinterState state;
     qsizetype next = 0;
     const QList<PaperWord> &words = paper.words;

@@ -75,6 +75,8 @@ QList<PrintRun> printRuns(const QString &text)
             runs.append({chinese, {}, {}});
         runs.last().text += printed;
         runs.last().bytes += bytes;
+        if (chinese && bytes.size() == 1)
+            ++runs.last().oneByteHanzi;
     }
     return runs;
 }
@@ -82,9 +84,14 @@ QList<PrintRun> printRuns(const QString &text)
 double printedWidth(const QString &text, const PrinterFont &font)
 {
     double width = 0;
-    // In Chinese mode a character of one byte takes half the advance of one of two.
-    for (const PrintRun &r : printRuns(text))
-        width += double(r.bytes.size()) * (r.chinese ? font.hanziAdvance / 360.0 : pitchInches(font.pitch));
+    for (const PrintRun &r : printRuns(text)) {
+        if (!r.chinese) {
+            width += double(r.bytes.size()) * pitchInches(font.pitch);
+            continue;
+        }
+        const int halves = r.oneByteHanzi;
+        width += (double(r.bytes.size() - halves) / 2 * font.hanziAdvance + double(halves) * hanziHalfAdvance(font.hanziAdvance)) / 180.0;
+    }
     return width;
 }
 
@@ -108,6 +115,7 @@ Paper layOutPaper(const PrintedPages &pages, const PrintOffsets &offsets)
         auto fits = [&](const PrinterFont &f) { return stepAtOrRight(boxLeft) / 60.0 + extent(f) <= boxRight + slack / 60.0; };
 
         PrinterFont font = printerFontFor(t.points);
+        font.bold = t.bold;
         while (!fits(font)) {
             if (font.pitch != narrowestPitch)
                 font.pitch = narrower(font.pitch);
@@ -171,9 +179,10 @@ void paintPaper(QPainter &painter, const Paper &paper, int page, double dpi)
                 const qsizetype n = r.text.at(i).isHighSurrogate() && i + 1 < r.text.size() ? 2 : 1;
                 const QString character = r.text.mid(i, n);
                 i += n;
-                const double half = r.chinese && text::gbkLength(character) == 1 ? 0.5 : 1.0;
-                const double cell = (r.chinese ? w.font.hanziAdvance / 180.0 : pitchInches(w.font.pitch)) * dpi * half;
-                const double ink = r.chinese ? line * half : cell;
+                const bool half = r.chinese && text::gbkLength(character) == 1;
+                const double cell = r.chinese ? (half ? hanziHalfAdvance(w.font.hanziAdvance) : w.font.hanziAdvance) / 180.0 * dpi
+                                              : pitchInches(w.font.pitch) * dpi;
+                const double ink = r.chinese ? line * (half ? 0.5 : 1.0) : cell;
                 const double advance = metrics.horizontalAdvance(character);
                 painter.save();
                 painter.translate(x, baseline);

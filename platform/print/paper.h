@@ -21,15 +21,22 @@ double pitchInches(Pitch pitch);
 // followed by the spacing that FS S gives it: it cannot be set narrower.
 constexpr int hanziDots = 24;
 
-// How the printer sets one text: the pitch of its characters of one byte, and the advance of
-// each Chinese character in 1/180 inch, the character and the spacing after it.
+// A character of one byte in Chinese mode ("€") is half as wide, 12 dots, followed by the
+// spacing that FS T gives it: half the spacing of the characters of two bytes (rounded down), so
+// that it takes half their advance.
+constexpr int hanziHalfAdvance(int hanziAdvance) { return hanziDots / 2 + (hanziAdvance - hanziDots) / 2; }
+
+// How the printer sets one text: the pitch of its characters of one byte, the advance of each
+// Chinese character in 1/180 inch (the character and the spacing after it), and whether it is
+// emphasised (bold: the head strikes each dot twice, the widths stay).
 struct PrinterFont {
     Pitch pitch = Pitch::Condensed10;
     int hanziAdvance = hanziDots;
+    bool bold = false;
     friend bool operator==(const PrinterFont &, const PrinterFont &) = default;
 };
 
-// The printer's setting for a text set in a font of that size. The Song face's Latin characters
+// The printer's setting for a text set in a font of that size (not bold). The Song face's Latin characters
 // are half an em wide and its Chinese ones an em: the pitch is the widest one not wider than half
 // an em (the narrowest when none is), and a Chinese character takes an em, or the 24 dots of the
 // character when the em is narrower. Set so, what fits its box on the screen fits it on paper;
@@ -44,12 +51,13 @@ struct PrintRun {
     bool chinese = false;
     QString text;
     QByteArray bytes;
+    int oneByteHanzi = 0;   // in Chinese mode: how many of its characters take one byte ("€")
 };
 QList<PrintRun> printRuns(const QString &text);
 
 // The inches the head travels over the text in that setting: ASCII at the pitch, a character of
-// two GBK bytes at the Chinese advance ("€" at half of it); a character GBK does not hold prints
-// as "?".
+// two GBK bytes at the Chinese advance, "€" at hanziHalfAdvance(); a character GBK does not hold
+// prints as "?".
 double printedWidth(const QString &text, const PrinterFont &font);
 
 // A stretch of text printed from one head position: a whole text, or a word of one.
@@ -74,7 +82,7 @@ struct Paper {
 };
 
 // Lays out the placed texts for the printer shifted by the offsets. Each text takes the printer
-// font of its size; one that would run past its box so takes the next narrower pitch that keeps
+// font of its size, bold when the view's font is; one that would run past its box so takes the next narrower pitch that keeps
 // it inside, down to the narrowest. Its words keep the distances the view's font gives them and
 // the text is aligned in its box by where its last word ends. The head moves in steps of 1/60
 // inch: each word goes to the step nearest its place that keeps it inside the box, or to the

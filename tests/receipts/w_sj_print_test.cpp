@@ -97,11 +97,18 @@ TEST_P(PrintTest, NewReceiptIsStoredLockedAndPrintedOnTheDefaultQueue)
     EXPECT_EQ(count(QStringLiteral("sfsj"), QStringLiteral("xlh = ?"), {serial}), 1);
 
     const QByteArray bytes = printedSince(cups_testing::kDefaultQueue, before);
-    ASSERT_TRUE(bytes.startsWith(QByteArray("\x1b\x43\x18", 3))) << bytes.left(16).toHex(' ').toStdString();
+    // The page length first, then the modes the form relies on whatever the printer was left in:
+    // proportional off, double width off, no added spacing, not emphasised.
+    ASSERT_TRUE(bytes.startsWith(QByteArray("\x1b\x43\x18", 3) + QByteArray::fromHex("1b7000" "1b5700" "1b2000" "1b46")))
+        << bytes.left(16).toHex(' ').toStdString();
     const Reading r = read(bytes);
     EXPECT_EQ(r.unknown, QString());
     EXPECT_EQ(r.pageLines, 24);
     EXPECT_EQ(r.pages, 1);
+    // The two marks print bold, as the print form's font gives them; nothing else does.
+    for (const Printed &p : r.texts)
+        EXPECT_EQ(p.bold, p.text == QStringLiteral("√")) << p.text.toStdString();
+    EXPECT_EQ(find(r, QStringLiteral("√")).size(), 2);
 
     // Serial on the first line; the date as year, month and day in the paper's boxes.
     EXPECT_EQ(line(r, 128), (QList<std::pair<int, QString>>{{across(206), serial}, {across(736), QStringLiteral("S123")}}));

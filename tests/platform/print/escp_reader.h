@@ -1,17 +1,21 @@
 #pragma once
 
-// Reads back the ESC/P that the receipt printer is sent: where the head puts each text and how
-// far it travels over it, as the printer itself would. Understood are the commands the encoder
-// writes and the job's set-up: ESC J (feed), ESC $ (head position), ESC C n (page length in
-// lines), ESC P / ESC M / ESC g (10, 12, 15 per inch), SI or ESC SI / DC2 (condensed on, off),
-// FS & / FS . (Chinese mode on, off), FS S n1 n2 (spacing around a Chinese character, 1/180
-// inch), CR and FF; in Chinese mode GBK's pairs and its single "€" (half a character wide).
-// Everything else is reported, and so is whatever would print differently on
-// printers set up differently: a character before its pitch (or, in Chinese mode, its spacing)
-// is set, or after ESC P, ESC M, ESC g before SI or DC2 says whether it is condensed (printers
-// differ on whether those commands end condensed printing); condensed 15 per inch, which
-// printers do not have; a character with no head position given since the last CR, FF or feed;
-// a pitch command inside Chinese mode, or FS S outside it, where the printer ignores it.
+// Reads back the ESC/P that the receipt printer is sent: where the head puts each text, how far
+// it travels over it and whether it prints it emphasised, as the printer itself would. Understood
+// are the commands the encoder writes and the job's set-up: ESC J (feed), ESC $ (head position),
+// ESC C n (page length in lines), ESC p 0 (proportional off), ESC W 0 (double width off),
+// ESC SP 0 (no added spacing), ESC E / ESC F (emphasis on, off), ESC P / ESC M / ESC g (10, 12,
+// 15 per inch), SI or ESC SI / DC2 (condensed on, off), FS & / FS . (Chinese mode on, off),
+// FS W 0 (quadruple size off), FS S n1 n2 and FS T n1 n2 (spacing around a Chinese character of
+// two bytes, of one byte; 1/180 inch), CR and FF; in Chinese mode GBK's pairs and its single "€"
+// (12 dots and its spacing). Everything else is reported, any other value of those modes
+// included, and so is whatever would print differently on printers set up differently: a
+// character before the proportional, double-width and spacing modes and the emphasis are set,
+// before its pitch (or, in Chinese mode, quadruple size and its spacing) is set, or after
+// ESC P, ESC M, ESC g before SI or DC2 says whether it is condensed (printers differ on whether
+// those commands end condensed printing); condensed 15 per inch, which printers do not have; a
+// character with no head position given since the last CR, FF or feed; a pitch, mode or emphasis
+// command inside Chinese mode, or FS W, FS S, FS T outside it, where the printer ignores it.
 
 #include "platform/text/gbk.h"
 
@@ -31,6 +35,7 @@ struct Printed {
     double left = 0;    // inches from the paper's left edge: where the text starts ...
     double right = 0;   // ... and where the head stands after its last character
     QString text;
+    bool bold = false;  // every character printed emphasised
 };
 
 struct Reading {
@@ -55,11 +60,34 @@ inline Reading read(const QByteArray &bytes)
     std::optional<int> perInch;        // 10, 12 or 15
     std::optional<bool> condensed;
     std::optional<int> hanziAdvance;   // 1/180 inch
+    std::optional<int> halfAdvance;    // of "€", 1/180 inch
+    // The modes the job must set before it prints, whatever the printer was left in.
+    bool proportionalOff = false, singleWidth = false, noSpacing = false, quadrupleOff = false;
+    std::optional<bool> bold;
     std::optional<Printed> current;    // the text since the last head position
     auto endText = [&] {
         if (current && !current->text.isEmpty())
             r.texts << *current;
         current.reset();
+    };
+    // A character where the head stands, if everything it relies on is set: its width (else
+    // `unset` says what is missing) and the modes.
+    auto print = [&](qsizetype offset, const QString &text, std::optional<double> width, const QString &unset) {
+        if (!current)
+            report(offset, QStringLiteral("a character with no head position"));
+        else if (!width)
+            report(offset, unset);
+        else if (!proportionalOff || !singleWidth || !noSpacing)
+            report(offset, QStringLiteral("a character before the proportional, double-width and spacing modes are set"));
+        else if (chinese && !quadrupleOff)
+            report(offset, QStringLiteral("a Chinese character before quadruple size is set"));
+        else if (!bold)
+            report(offset, QStringLiteral("a character before emphasis is set"));
+        else {
+            current->bold = current->text.isEmpty() ? *bold : current->bold && *bold;
+            current->text += text;
+            current->right += *width;
+        }
     };
     auto pitch = [&]() -> std::optional<double> {
         if (!perInch || !condensed)
@@ -94,6 +122,14 @@ inline Reading read(const QByteArray &bytes)
             } else if (next == 'C' && after >= 2 && at(i + 2) > 0) {
                 r.pageLines = at(i + 2);
                 i += 2;
+            } else if ((next == 'p' || next == 'W' || next == ' ') && !chinese && after >= 2) {
+                if (at(i + 2) != 0 && at(i + 2) != '0')
+                    report(i, QStringLiteral("ESC %1 %2").arg(hex(next), hex(at(i + 2))));
+                (next == 'p' ? proportionalOff : next == 'W' ? singleWidth : noSpacing) = true;
+                i += 2;
+            } else if ((next == 'E' || next == 'F') && !chinese) {
+                bold = next == 'E';
+                ++i;
             } else if ((next == 'P' || next == 'M' || next == 'g') && !chinese) {
                 perInch = next == 'P' ? 10 : (next == 'M' ? 12 : 15);
                 condensed.reset();
@@ -111,8 +147,16 @@ inline Reading read(const QByteArray &bytes)
             } else if (next == '.') {
                 chinese = false;
                 ++i;
+            } else if (next == 'W' && chinese && after >= 2) {
+                if (at(i + 2) & 1)
+                    report(i, QStringLiteral("FS W %1").arg(hex(at(i + 2))));
+                quadrupleOff = true;
+                i += 2;
             } else if (next == 'S' && chinese && after >= 3) {
                 hanziAdvance = 24 + at(i + 2) + at(i + 3);
+                i += 3;
+            } else if (next == 'T' && chinese && after >= 3) {
+                halfAdvance = 12 + at(i + 2) + at(i + 3);
                 i += 3;
             } else {
                 report(i, QStringLiteral("FS %1").arg(hex(next)));
@@ -126,34 +170,15 @@ inline Reading read(const QByteArray &bytes)
             ++r.pages;
             y = 0;
         } else if (chinese && c >= 0x81 && c <= 0xfe && after >= 1 && next >= 0x40 && next <= 0xfe && next != 0x7f) {
-            if (!current)
-                report(i, QStringLiteral("a character with no head position"));
-            else if (!hanziAdvance)
-                report(i, QStringLiteral("a Chinese character before its spacing is set"));
-            else {
-                current->text += platform::text::fromGbk(bytes.mid(i, 2));
-                current->right += *hanziAdvance / 180.0;
-            }
+            print(i, platform::text::fromGbk(bytes.mid(i, 2)), hanziAdvance ? std::optional(*hanziAdvance / 180.0) : std::nullopt,
+                  QStringLiteral("a Chinese character before its spacing is set"));
             ++i;
         } else if (chinese && c == 0x80) {
-            // GBK's "€", the one single byte of Chinese mode: half a character wide.
-            if (!current)
-                report(i, QStringLiteral("a character with no head position"));
-            else if (!hanziAdvance)
-                report(i, QStringLiteral("a Chinese character before its spacing is set"));
-            else {
-                current->text += platform::text::fromGbk(bytes.mid(i, 1));
-                current->right += *hanziAdvance / 360.0;
-            }
+            // GBK's "€", the one single byte of Chinese mode: half a character and its spacing.
+            print(i, platform::text::fromGbk(bytes.mid(i, 1)), halfAdvance ? std::optional(*halfAdvance / 180.0) : std::nullopt,
+                  QStringLiteral("a Chinese character of one byte before its spacing is set"));
         } else if (!chinese && c >= 0x20 && c < 0x7f) {
-            if (!current)
-                report(i, QStringLiteral("a character with no head position"));
-            else if (!pitch())
-                report(i, QStringLiteral("a character before its pitch is set"));
-            else {
-                current->text += QChar(c);
-                current->right += *pitch();
-            }
+            print(i, QString(QChar(c)), pitch(), QStringLiteral("a character before its pitch is set"));
         } else {
             report(i, hex(c));
         }

@@ -45,6 +45,12 @@ const QByteArray FF("\f");
 // The settings of texts at 9 points: 17.14 characters per inch, Chinese 24 dots and no spacing.
 const QByteArray condensed10("\x1bP\x0f");
 const QByteArray noSpacing("\x1cS\x00\x00", 4);
+// What every page's bytes set first: proportional off, double width off, no added spacing,
+// emphasis off; and Chinese mode's quadruple size off the first time it is entered.
+const QByteArray modes = QByteArray::fromHex("1b7000" "1b5700" "1b2000" "1b46");
+const QByteArray quadrupleOff("\x1cW\x00", 3);
+// A bold text between emphasis on and off.
+QByteArray bold(const QByteArray &text) { return "\x1b" "E" + text + "\x1b" "F"; }
 
 // Set-up bytes as a receipt printer gets them: a reset, a zero byte, a mode switch.
 const QByteArray setupBytes = QByteArray::fromHex("1b401b43001b78011c26");
@@ -93,10 +99,11 @@ protected:
     static QByteArray inpatientPage(int dx = 0, int dy = 0)
     {
         auto x = [dx](int n) { return across(std::max(0, n + dx)); };
-        return feed(15 + dy) + x(83) + chinese(QStringLiteral("收费"), noSpacing) + condensed10 + " Receipt" + CR
+        return modes
+             + feed(15 + dy) + x(83) + chinese(QStringLiteral("收费"), quadrupleOff + noSpacing) + condensed10 + " Receipt" + CR
              + feed(135) + x(35) + chinese(QStringLiteral("张三")) + x(287) + "1,234.50" + CR
              + feed(180) + x(35) + "2469.00" + x(280) + chinese(QStringLiteral("住院")) + CR
-             + feed(255) + feed(255) + feed(60) + x(70) + "2024-03-05" + x(140) + chinese(QStringLiteral("√")) + CR
+             + feed(255) + feed(255) + feed(60) + x(70) + "2024-03-05" + x(140) + bold(chinese(QStringLiteral("√"))) + CR
              + FF;
     }
 
@@ -131,9 +138,10 @@ TEST_F(PrintTest, TextSplitsIntoRunsOfOneAndTwoByteCharacters)
 }
 
 // The pitch is the widest of the printer's not wider than the Song face's half-em Latin
-// characters; a Chinese character takes its em, but never less than its 24 dots. Each setting is
-// sent as the text needs it: its pitch before its first Latin character, its spacing in Chinese
-// mode before its first Chinese one.
+// characters; a Chinese character takes its em, but never less than its 24 dots, and "€" half of
+// that (its 12 dots and half the spacing, rounded down). Each setting is sent as the text needs
+// it: the modes every text relies on first, its pitch before its first Latin character, its
+// spacing in Chinese mode before its first Chinese one.
 TEST_F(PrintTest, FontSizeChoosesPitchAndChineseSpacing)
 {
     const struct {
@@ -163,15 +171,18 @@ TEST_F(PrintTest, FontSizeChoosesPitchAndChineseSpacing)
         PlacedText t;
         t.width = 8;
         t.points = c.points;
-        t.text = QStringLiteral("A收");
+        t.text = QStringLiteral("A收€");
         t.words = {{t.text, 0}};
         pages.texts = {t};
         const QByteArray bytes = encodeEscp(pages);
-        EXPECT_EQ(bytes.toHex(' '), (across(0) + c.pitchBytes + "A" + chinese(QStringLiteral("收"), QByteArray("\x1cS\x00", 3) + char(c.spacing)) + CR + FF).toHex(' '));
+        const QByteArray spacing = QByteArray("\x1cS\x00", 3) + char(c.spacing) + QByteArray("\x1cT\x00", 3) + char(c.spacing / 2);
+        EXPECT_EQ(bytes.toHex(' '), (modes + across(0) + c.pitchBytes + "A" + chinese(QStringLiteral("收€"), quadrupleOff + spacing) + CR + FF).toHex(' '));
         const auto read = escp_reading::read(bytes);
         EXPECT_EQ(read.unknown, QString());
         ASSERT_EQ(read.texts.size(), 1);
-        EXPECT_DOUBLE_EQ(read.texts[0].right, pitchInches(c.pitch) + (hanziDots + c.spacing) / 180.0);
+        const double width = pitchInches(c.pitch) + (hanziDots + c.spacing) / 180.0 + (hanziDots / 2 + c.spacing / 2) / 180.0;
+        EXPECT_DOUBLE_EQ(read.texts[0].right, width);
+        EXPECT_DOUBLE_EQ(printedWidth(t.text, font), width);
     }
 }
 
@@ -370,7 +381,7 @@ TEST_F(PrintTest, GridPrintsRowsDownOnePage)
         EXPECT_DOUBLE_EQ(pages.texts[i].top, expected[i].topUnits / 4 / 96);
     }
     const QByteArray bytes = renderEscp(s);
-    EXPECT_TRUE(bytes.startsWith(across(35) + condensed10 + "Ks" + CR + feed(30) + across(35) + chinese(QStringLiteral("内科"), noSpacing)))
+    EXPECT_TRUE(bytes.startsWith(modes + across(35) + condensed10 + "Ks" + CR + feed(30) + across(35) + chinese(QStringLiteral("内科"), quadrupleOff + noSpacing)))
         << bytes.toHex(' ').toStdString();
     EXPECT_EQ(bytes.count('\f'), 1);
     // "3.50" is 14/60 inch at 17.14 characters per inch: it ends at the box's right edge.
