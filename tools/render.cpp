@@ -6,8 +6,10 @@
 // With a connection the view is retrieved with the arguments given; without one it shows N empty
 // inserted rows (1 by default). A window is shown as it opens, without a database. A print job is
 // the receipt's job as the Print button sends it to the printer (set-up bytes, the form in ESC/P,
-// this installation's offsets), byte for byte; OUT ending in .pdf or .png gets its preview
-// instead, the paper as the printer prints it. Runs on the offscreen platform; no display is
+// this installation's offsets); OUT ending in .pdf or .png gets its preview instead, the paper as
+// the printer prints it. The item rows keep no slot: each category's items are placed from its
+// first slot in the order the browser lists them, so the bytes are the button's when the cashier
+// filled each category from the top in that order. Runs on the offscreen platform; no display is
 // needed.
 #include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
