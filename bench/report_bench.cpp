@@ -17,6 +17,9 @@
 //   export_loop_seconds     a plain C++ loop writing the same bytes from the same values held in
 //                           plain arrays
 //   export_ratio            the two (goal: at most 2)
+//   fit_seconds             the summary report's columns made as wide as their widest values over
+//                           its rows, the work the first paint after a query adds (fitcolumns)
+//   fit_ratio               fit_seconds / report_seconds (goal: at most 0.2)
 #include "bench/bench_support.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
@@ -24,7 +27,8 @@
 #include "platform/text/gbk.h"
 #include "queries/st_reportfilter.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -201,7 +205,8 @@ long bareReport(const QString &file, const QStringList &settings, const QString 
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    bench::offscreenUnlessTold();
+    QGuiApplication app(argc, argv);
     const QString scripts = bench::databaseScripts();
     if (scripts.isEmpty())
         return 1;
@@ -289,6 +294,23 @@ int main(int argc, char **argv)
     }
     figure("report_c_seconds", reportC);
     figure("report_c_ratio", reportSeconds / reportC);
+
+    // The widths are kept until the rows change: each run works them out for rows read anew.
+    int fittedWidth = 0;
+    double fitSeconds = 1e100;
+    for (int run = 0; run < 3; ++run) {
+        report.retrieve(arguments);
+        QElapsedTimer t;
+        t.start();
+        fittedWidth = ViewGeometry(report, 96, 96).contentWidth();
+        fitSeconds = std::min(fitSeconds, t.nsecsElapsed() / 1e9);
+    }
+    if (fittedWidth < ViewGeometry(def, 96, 96).contentWidth()) {
+        std::fprintf(stderr, "the fitted report is narrower than drawn: %d\n", fittedWidth);
+        return 1;
+    }
+    figure("fit_seconds", fitSeconds);
+    figure("fit_ratio", fitSeconds / reportSeconds);
 
     // The per-item report against the cells it is built from, selected by the shell: (xlh, sfxm2) is
     // the item table's key, so each cell is one row already.

@@ -167,7 +167,8 @@ struct GroupDef {
 
 // One data view definition, as loaded from its file. View-level attributes include layout
 // (freeform, grid, tabular, nup, crosstab), units (layout, cm1000), color, nup.across,
-// table.select, table.updatetable, table.updatewhere, sort, filter and the crosstab.* ones.
+// table.select, table.updatetable, table.updatewhere, sort, filter, fitcolumns and the crosstab.*
+// ones.
 struct ViewDef {
     QString name;
     Attributes attrs;

@@ -29,7 +29,7 @@ const QString kX = QStringLiteral("x");
 class Painter {
 public:
     Painter(QPainter &p, const DataStore &store, const PaintOptions &options)
-        : m_p(p), m_store(store), m_def(store.definition()), m_g(m_def, options.dpiX, options.dpiY), m_options(options)
+        : m_p(p), m_store(store), m_def(store.definition()), m_g(store, options.dpiX, options.dpiY), m_options(options)
     {
         // Layer 0 lies beneath the band's other objects, layer 2 above them. Inside a layer the
         // pictures come first, so that a picture (a stamp, a form's artwork) never hides the
@@ -258,7 +258,10 @@ private:
             paintText(o, r, row, rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString());
         } else if (k == ObjectKind::Compute) {
             const QVariant v = computedValue(m_store, o, row);
-            paintText(o, valueArea(m_store, m_g, o, r, row), row, formatValue(v, rowProperty(m_store, o.attrs, QStringLiteral("format"), row).toString()));
+            const int type = v.typeId();
+            const bool number = type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
+            paintText(o, valueArea(m_store, m_g, o, r, row), row, formatValue(v, rowProperty(m_store, o.attrs, QStringLiteral("format"), row).toString()),
+                      -1, false, number);
         } else if (k == ObjectKind::Column) {
             paintColumn(o, r, row);
         }
@@ -318,7 +321,9 @@ private:
         }
     }
 
-    void paintText(const ObjectDef &o, const QRectF &r, long row, const QString &text, int align = -1, bool opaque = false)
+    // `number`: the text shows a number, which a box too narrow for it fills with "#".
+    void paintText(const ObjectDef &o, const QRectF &r, long row, const QString &text, int align = -1, bool opaque = false,
+                   bool number = false)
     {
         if (text.isEmpty())
             return;
@@ -341,13 +346,19 @@ private:
             m_p.drawText(r, flags | Qt::TextDontClip | Qt::TextSingleLine, text);
             break;
         case TextFit::Narrowed:
+        case TextFit::Marked: {
+            const bool marked = fit.kind == TextFit::Marked;
+            const QString shown = marked ? markedText(QFontMetricsF(m_p.font()), r.width() / fit.scale, text, number) : text;
             m_p.save();
             m_p.translate(r.x(), 0);
             m_p.scale(fit.scale, 1);
             m_p.drawText(QRectF(0, r.y(), r.width() / fit.scale, r.height()),
-                         (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft | Qt::TextDontClip | Qt::TextSingleLine, text);
+                         (flags & ~Qt::AlignHorizontal_Mask) | (marked ? (flags & Qt::AlignHorizontal_Mask) : Qt::AlignLeft)
+                             | Qt::TextDontClip | Qt::TextSingleLine,
+                         shown);
             m_p.restore();
             break;
+        }
         case TextFit::Wrapped:
             paintWrapped(r, flags, text, fit.lines);
             break;
@@ -355,7 +366,7 @@ private:
     }
 
     // The first `count` lines of a text wrapped anywhere to the box's width, placed in the box as
-    // one block.
+    // one block. When more would follow, the last line shown ends in the mark of what is left out.
     void paintWrapped(const QRectF &r, int flags, const QString &text, int count)
     {
         QTextLayout layout(text, m_p.font(), m_p.device());
@@ -364,8 +375,13 @@ private:
         layout.setTextOption(option);
         QList<QTextLine> lines;
         qreal height = 0;
+        bool more = false;
         layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < count; line = layout.createLine()) {
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            if (lines.size() == count) {
+                more = true;
+                break;
+            }
             line.setLineWidth(std::max<qreal>(r.width(), 1));
             line.setPosition(QPointF(0, height));
             height += line.height();
@@ -377,7 +393,17 @@ private:
             top += (r.height() - height) / 2;
         else if (flags & Qt::AlignBottom)
             top += r.height() - height;
-        for (const QTextLine &line : lines) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QTextLine &line = lines[i];
+            if (more && i == lines.size() - 1) {
+                // The rest of the text from this line on, cut to the box with its mark.
+                const QString rest = text.mid(line.textStart()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                const QFontMetricsF metrics(m_p.font());
+                const QString shown = metrics.elidedText(rest, Qt::ElideRight, r.width());
+                m_p.drawText(QRectF(r.x(), top + line.y(), r.width(), line.height()),
+                             (flags & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, shown);
+                continue;
+            }
             qreal left = r.x();
             if (flags & Qt::AlignRight)
                 left += r.width() - line.naturalTextWidth();
@@ -415,7 +441,8 @@ private:
             }
             return;
         }
-        paintText(o, valueArea(m_store, m_g, o, r, row), row, columnDisplayText(m_store, o, row));
+        const bool number = isNumeric(c.type) && !c.attrs.has(QStringLiteral("values")) && style != EditStyle::DropDownView;
+        paintText(o, valueArea(m_store, m_g, o, r, row), row, columnDisplayText(m_store, o, row), -1, false, number);
     }
 
     void drawMark(const QRectF &box, bool on, bool round, const ObjectDef &o, long row)
@@ -476,7 +503,7 @@ QRectF objectRect(const DataStore &store, const PaintOptions &options, const QSt
     if (i < 0)
         return {};
     const ObjectDef &o = def.objects[i];
-    const ViewGeometry g(def, options.dpiX, options.dpiY);
+    const ViewGeometry g(store, options.dpiX, options.dpiY);
     const PaintPlan plan = planPaint(store, g, options);
     qreal top = 0;
     switch (o.band()) {

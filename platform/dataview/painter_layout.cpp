@@ -26,6 +26,157 @@ int roundPx(double v)
     return int(std::lround(std::min(v, kLimit)));
 }
 
+// Widths of the characters of one font, so that the texts of many rows are measured by adding
+// them up rather than each laid out. A text with anything but plain characters of the Basic
+// Multilingual Plane (a surrogate pair, a combining mark) is measured whole.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont &font) : m_metrics(font), m_chars(0x10000, -1) {}
+
+    qreal of(QStringView text)
+    {
+        qreal w = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate() || c.isMark())
+                return exact(text.toString());
+            float &known = m_chars[c.unicode()];
+            if (known < 0)
+                known = float(m_metrics.horizontalAdvance(c));
+            w += known;
+        }
+        return w;
+    }
+    qreal exact(const QString &text) const { return m_metrics.horizontalAdvance(text); }
+
+private:
+    QFontMetricsF m_metrics;
+    std::vector<float> m_chars;
+};
+
+// The widest of the texts offered, measured by adding up characters; the widest of them is also
+// laid out whole, and the larger of the two counts.
+class Widest {
+public:
+    explicit Widest(TextWidths &widths) : m_widths(widths) {}
+    void offer(const QString &text)
+    {
+        const qreal w = m_widths.of(text);
+        if (w > m_width) {
+            m_width = w;
+            m_text = text;
+        }
+    }
+    qreal width() const { return m_text.isEmpty() ? m_width : std::max(m_width, m_widths.exact(m_text)); }
+
+private:
+    TextWidths &m_widths;
+    qreal m_width = 0;
+    QString m_text;
+};
+
+bool generalFormat(const QString &format)
+{
+    const QString f = format.trimmed();
+    return f.isEmpty() || f.compare(QLatin1String("[general]"), Qt::CaseInsensitive) == 0;
+}
+
+// A number format's text grows with the magnitude of the value: the widest of a set of numbers is
+// that of the largest, of the most negative or of zero (which may have a section of its own).
+// Numbers in their general form have as many decimals as they need and are no such format.
+void offerNumbers(const std::vector<double> &values, const std::vector<std::uint8_t> &valid, const QString &format,
+                  Widest &widest)
+{
+    bool any = false, zero = false;
+    double low = 0, high = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!valid[i])
+            continue;
+        const double v = values[i];
+        if (!any || v < low)
+            low = v;
+        if (!any || v > high)
+            high = v;
+        zero = zero || v == 0;
+        any = true;
+    }
+    if (!any)
+        return;
+    widest.offer(formatValue(high, format));
+    widest.offer(formatValue(low, format));
+    if (zero)
+        widest.offer(formatValue(0.0, format));
+}
+
+// The widest text a detail column or computed field shows in any row.
+qreal widestInRows(const DataStore &store, const ObjectDef &o, TextWidths &widths)
+{
+    Widest widest(widths);
+    const int rows = store.rowCount();
+    const ViewDef &def = store.definition();
+    QString format = o.attrs.get(QStringLiteral("format"));
+    const ColumnDef *column = o.type() == ObjectKind::Column && o.column >= 0 ? &def.columns[o.column] : nullptr;
+    if (column && format.isEmpty() && !o.attrs.has(QStringLiteral("format")))
+        format = column->attrs.get(QStringLiteral("format"));
+    const bool rowFormat = format.contains(QLatin1Char('\t'));
+    const bool plainColumn = column && !column->attrs.has(QStringLiteral("values")) && column->editStyle() != EditStyle::DropDownView
+                             && !column->attrs.flag(QStringLiteral("edit.password")) && !rowFormat;
+
+    const bool numberFormat = !rowFormat && !generalFormat(format);
+    if (plainColumn && column->type == ColType::Char && generalFormat(format)) {
+        // Texts shown as they are: most of them differ (serials, numbers of records), so they are
+        // measured row by row rather than first told apart.
+        for (int r = 0; r < rows; ++r)
+            widest.offer(store.value(r, o.column).toString());
+        return widest.width();
+    }
+    if (plainColumn && !(numberFormat && isNumeric(column->type))) {
+        for (const QVariant &v : store.distinctValues(o.column + 1))
+            widest.offer(formatValue(v, format));
+        return widest.width();
+    }
+    if (numberFormat && ((plainColumn && isNumeric(column->type)) || o.type() == ObjectKind::Compute)) {
+        const Expression e = Expression::parse(column ? column->name : o.attrs.get(QStringLiteral("expression")));
+        std::vector<double> values;
+        std::vector<std::uint8_t> valid;
+        if (e.evaluateNumbers(store, values, valid) && values.size() == std::size_t(rows)) {
+            offerNumbers(values, valid, format, widest);
+            // What is no number shows as it is: in a column only null (the crosstab's empty
+            // cells, all alike), in a computed field also a text it may give.
+            bool nulls = false;
+            for (int r = 0; r < rows; ++r) {
+                if (valid[std::size_t(r)])
+                    continue;
+                if (column)
+                    nulls = true;
+                else
+                    widest.offer(formatValue(computedValue(store, o, r + 1), format));
+            }
+            if (nulls)
+                widest.offer(formatValue(QVariant(), format));
+            return widest.width();
+        }
+    }
+    for (long r = 1; r <= rows; ++r)
+        widest.offer(column ? columnDisplayText(store, o, r)
+                            : formatValue(computedValue(store, o, r), rowProperty(store, o.attrs, QStringLiteral("format"), r).toString()));
+    return widest.width();
+}
+
+// Whether an object may be drawn: hidden for good only by a plain "no".
+bool mayShow(const ObjectDef &o)
+{
+    return o.attrs.flag(QStringLiteral("visible"), true) || o.attrs.get(QStringLiteral("visible")).contains(QLatin1Char('\t'));
+}
+
+// An object's left edge in units, unless a row expression places it.
+bool fixedX(const ObjectDef &o, double *x)
+{
+    if (o.type() == ObjectKind::Line || o.attrs.get(QStringLiteral("x")).contains(QLatin1Char('\t')))
+        return false;
+    *x = o.attrs.number(QStringLiteral("x"));
+    return true;
+}
+
 } // namespace
 
 ViewGeometry::ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY)
@@ -41,8 +192,24 @@ ViewGeometry::ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY)
     if (def.layout().compare(QLatin1String("nup"), Qt::CaseInsensitive) == 0)
         m_across = std::max(1, def.attrs.integer(QStringLiteral("nup.across"), 1));
     widenRadioColumns(def);
+    measureWidth(def);
+}
+
+ViewGeometry::ViewGeometry(const DataStore &store, qreal dpiX, qreal dpiY)
+    : ViewGeometry(store.definition(), dpiX, dpiY)
+{
+    const ViewDef &def = store.definition();
+    if (!def.attrs.flag(QStringLiteral("fitcolumns")))
+        return;
+    fitColumns(store);
+    measureWidth(def);
+}
+
+void ViewGeometry::measureWidth(const ViewDef &def)
+{
+    m_width = 0;
     for (const ObjectDef &o : def.objects) {
-        if (!o.attrs.flag(QStringLiteral("visible"), true) && !o.attrs.get(QStringLiteral("visible")).contains(QLatin1Char('\t')))
+        if (!mayShow(o))
             continue;
         const int right = o.type() == ObjectKind::Line
                               ? std::max(left(o, o.attrs.number(QStringLiteral("x1"))), left(o, o.attrs.number(QStringLiteral("x2"))))
@@ -75,6 +242,111 @@ void ViewGeometry::widenRadioColumns(const ViewDef &def)
         if (grid)
             m_shifts.append({x(o.attrs.number(QStringLiteral("x"))) + width, extra});
     }
+}
+
+void ViewGeometry::fitColumns(const DataStore &store)
+{
+    const ViewDef &def = store.definition();
+    const QString layout = def.layout();
+    if (layout.compare(QLatin1String("grid"), Qt::CaseInsensitive) != 0
+        && layout.compare(QLatin1String("crosstab"), Qt::CaseInsensitive) != 0)
+        return;
+    const QString key = QStringLiteral("fitcolumns %1 %2").arg(m_dpiX).arg(m_dpiY);
+    QVariant kept = store.keptResult(key);
+    if (!kept.isValid()) {
+        kept = measureFit(store);
+        store.keepResult(key, kept);
+    }
+    const QVariantList fitted = kept.toList();
+    if (fitted.isEmpty())
+        return;
+    QHash<double, int> extraAt;
+    for (const QVariant &entry : fitted) {
+        const QVariantList column = entry.toList();
+        extraAt.insert(column.value(0).toDouble(), column.value(2).toInt());
+        m_shifts.append({column.value(1).toInt(), column.value(2).toInt()});
+    }
+    for (const ObjectDef &o : def.objects) {
+        double at = 0;
+        if (fixedX(o, &at) && extraAt.contains(at))
+            m_widen[&o] += extraAt.value(at);
+    }
+}
+
+QVariantList ViewGeometry::measureFit(const DataStore &store) const
+{
+    const ViewDef &def = store.definition();
+    // A column is the place of a detail column or computed field; whatever starts at its left
+    // edge in another band (its header, its total) belongs to it.
+    struct Column {
+        double x = 0;
+        int right = 0;
+        int extra = 0;
+    };
+    QList<Column> columns;
+    const auto columnAt = [&columns](double at) {
+        return std::find_if(columns.begin(), columns.end(), [at](const Column &c) { return c.x == at; });
+    };
+    for (const ObjectDef &o : def.objects) {
+        double at = 0;
+        if (o.band() != BandKind::Detail || (o.type() != ObjectKind::Column && o.type() != ObjectKind::Compute) || !mayShow(o)
+            || !fixedX(o, &at))
+            continue;
+        const int right = x(at) + x(o.attrs.number(QStringLiteral("width"))) + widening(o);
+        const auto same = columnAt(at);
+        if (same == columns.end())
+            columns.append(Column{at, right, 0});
+        else
+            same->right = std::max(same->right, right);
+    }
+
+    const long row = store.rowCount() > 0 ? 1 : 0;
+    const qreal px = m_dpiY / 96.0;
+    QHash<QString, std::shared_ptr<TextWidths>> widthsOf;
+    for (const ObjectDef &o : def.objects) {
+        double at = 0;
+        const ObjectKind k = o.type();
+        if ((k != ObjectKind::Column && k != ObjectKind::Compute && k != ObjectKind::Text) || !mayShow(o) || !fixedX(o, &at))
+            continue;
+        const auto column = columnAt(at);
+        if (column == columns.end())
+            continue;
+        const QFont font = objectFont(o.attrs, *this, &store, row);
+        // A box two lines high or more wraps its text rather than widening.
+        if (y(o.attrs.number(QStringLiteral("height"))) >= 2 * QFontMetricsF(font).height())
+            continue;
+        std::shared_ptr<TextWidths> &widths = widthsOf[font.key()];
+        if (!widths)
+            widths = std::make_shared<TextWidths>(font);
+        qreal natural = 0;
+        qreal inset = 0;
+        if (k == ObjectKind::Text) {
+            for (const QString &line : rowProperty(store, o.attrs, QStringLiteral("text"), row).toString().split(QLatin1Char('\n')))
+                natural = std::max(natural, widths->exact(line));
+        } else {
+            inset = rowProperty(store, o.attrs, QStringLiteral("border"), row).toInt() > 0 ? 3 * px : px;
+            if (o.band() == BandKind::Detail)
+                natural = widestInRows(store, o, *widths);
+            else if (k == ObjectKind::Compute)
+                natural = widths->exact(formatValue(computedValue(store, o, row),
+                                                    rowProperty(store, o.attrs, QStringLiteral("format"), row).toString()));
+            else if (row > 0)
+                natural = widths->exact(columnDisplayText(store, o, row));
+        }
+        const int width = x(o.attrs.number(QStringLiteral("width"))) + widening(o);
+        if (natural + 2 * inset <= width + 0.5)
+            continue;
+        // Half an em to spare keeps the value off the next column's, rule or no rule.
+        const int need = int(std::ceil(natural + 2 * inset + font.pixelSize() / 2.0));
+        column->extra = std::max(column->extra, need - width);
+    }
+
+    // Each widened column: its left edge in units, its right edge in pixels and the pixels added.
+    QVariantList fitted;
+    for (const Column &c : columns)
+        if (c.extra > 0)
+            fitted.append(QVariant(QVariantList{c.x, c.right, c.extra}));
+    return fitted;
 }
 
 int ViewGeometry::shift(int px) const
@@ -181,7 +453,7 @@ int pageCount(const DataStore &store, const PaintOptions &options)
 {
     if (!store.hasDefinition())
         return 1;
-    const ViewGeometry g(store.definition(), options.dpiX, options.dpiY);
+    const ViewGeometry g(store, options.dpiX, options.dpiY);
     const long lines = g.lineCount(store.rowCount());
     if (options.height <= 0)
         return 1;
@@ -201,7 +473,7 @@ RowRange pageRows(const DataStore &store, const PaintOptions &options, int page)
     RowRange r;
     if (!store.hasDefinition())
         return r;
-    const ViewGeometry g(store.definition(), options.dpiX, options.dpiY);
+    const ViewGeometry g(store, options.dpiX, options.dpiY);
     const long rows = store.rowCount();
     if (options.height <= 0) {
         r.count = page == 1 ? rows : 0;
@@ -365,14 +637,26 @@ TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &
     const qreal natural = oneLine ? metrics.horizontalAdvance(text) : 0;
     if (oneLine && natural <= box.width() + 0.5)
         return fit;
-    if (oneLine && box.height() < 2 * fit.lineHeight && natural * kNarrowestText <= box.width()) {
-        fit.kind = TextFit::Narrowed;
-        fit.scale = box.width() / natural;
+    if (oneLine && box.height() < 2 * fit.lineHeight) {
+        const bool narrowed = natural * kNarrowestText <= box.width();
+        fit.kind = narrowed ? TextFit::Narrowed : TextFit::Marked;
+        fit.scale = narrowed ? box.width() / natural : kNarrowestText;
         return fit;
     }
     fit.kind = TextFit::Wrapped;
     fit.lines = std::max(1, int((box.height() + 0.5) / fit.lineHeight));
     return fit;
+}
+
+QString markedText(const QFontMetricsF &metrics, qreal room, const QString &text, bool number)
+{
+    if (number) {
+        const qreal hash = metrics.horizontalAdvance(QLatin1Char('#'));
+        return QString(std::max(1, hash > 0 ? int(room / hash) : 1), QLatin1Char('#'));
+    }
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+    // A box narrower than the mark itself still shows the mark.
+    return shown.isEmpty() ? QString(QChar(0x2026)) : shown;
 }
 
 QRectF valueArea(const DataStore &store, const ViewGeometry &g, const ObjectDef &o, const QRectF &box, long row)

@@ -23,9 +23,17 @@ struct PaintOptions;
 // what is painted and what is hit, edited and reported by objectRect agree to the pixel. Every
 // position converts on its own from the view's units (layout units or thousandths of a cm), as
 // platform/ui/units.h does, so an object's size never depends on where it sits.
+//
+// A grid or crosstab whose definition says `fitcolumns` (the reports) shows every value whole: a
+// column whose rows, header or totals hold a text wider than its box is made as wide as the widest
+// of them and half an em more, so that it keeps clear of the next column's value; the objects
+// above and below it that share its left edge widen with it, and what lies to its right moves
+// along. The widths follow the rows: they are worked out from all of them once after each change
+// and kept with the store. Geometry made from the definition alone knows no rows and fits nothing.
 class ViewGeometry {
 public:
     ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY);  // a dpi of 0: the layout dpi
+    ViewGeometry(const DataStore &store, qreal dpiX, qreal dpiY);
 
     qreal dpiY() const { return m_dpiY; }
     int x(double units) const;
@@ -61,6 +69,9 @@ public:
 private:
     int bandPx(const ViewDef &def, const QString &band) const;
     void widenRadioColumns(const ViewDef &def);
+    void fitColumns(const DataStore &store);
+    QVariantList measureFit(const DataStore &store) const;
+    void measureWidth(const ViewDef &def);
 
     bool m_cm = false;
     qreal m_dpiX = 96, m_dpiY = 96;
@@ -134,18 +145,25 @@ QList<qreal> radioNeeds(const QList<CodeEntry> &options, const QFontMetricsF &me
 // How a text sits in its box as the painter draws it. Boxes were sized for the faces the
 // definitions name; a text that fits its box's width is one line as it is. A box one line high
 // whose text is at most a little too wide for it (an 18-digit social-security number in a box
-// sized for seventeen) shows the text whole, drawn narrower by `scale`. Any other text wraps
-// anywhere (narrow boxes hold vertical labels), and the box shows the lines that fit in it whole,
-// at least the first: `lines` of them, of `lineHeight` each.
+// sized for seventeen) shows the text whole, drawn narrower by `scale`. A line too wide for that
+// is never cut silently: drawn as narrow as it goes, it shows what fits and a mark where the rest
+// would be (Marked; see markedText). In a box of two lines or more a text wraps anywhere (narrow
+// boxes hold vertical labels), and the box shows the lines that fit in it whole, at least the
+// first: `lines` of them, of `lineHeight` each; when more would follow, the last line shown ends
+// in the mark.
 struct TextFit {
-    enum Kind { OneLine, Narrowed, Wrapped };
+    enum Kind { OneLine, Narrowed, Wrapped, Marked };
     Kind kind = OneLine;
-    qreal scale = 1;       // Narrowed: the horizontal scale, kNarrowestText or more
+    qreal scale = 1;       // Narrowed and Marked: the horizontal scale, kNarrowestText or more
     int lines = 1;         // Wrapped: the lines shown
     qreal lineHeight = 0;
 };
 constexpr qreal kNarrowestText = 0.88;
 TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &text);
+// What a line too wide for `room` pixels shows: a number as a row of "#" filling the room, since
+// its first digits alone would read as another amount; any other text as much of its start as
+// fits, followed by "…".
+QString markedText(const QFontMetricsF &metrics, qreal room, const QString &text, bool number);
 
 // Where a column or computed field sets its value inside its box: a pixel in from each side, so
 // that values keep clear of the grid's rules and of the next column's value, and inside a

@@ -39,7 +39,8 @@ bool knownViewAttribute(const QString &a)
 {
     static const QStringList exact{QStringLiteral("color"), QStringLiteral("units"), QStringLiteral("layout"),
                                    QStringLiteral("readonly"), QStringLiteral("nup.across"), QStringLiteral("sort"),
-                                   QStringLiteral("filter"), QStringLiteral("pointer"), QStringLiteral("processing")};
+                                   QStringLiteral("filter"), QStringLiteral("pointer"), QStringLiteral("processing"),
+                                   QStringLiteral("fitcolumns")};
     static const QStringList prefixes{QStringLiteral("table."), QStringLiteral("crosstab."), QStringLiteral("print."),
                                       QStringLiteral("grid.")};
     return matchesAttributeName(a, exact, prefixes);
@@ -60,7 +61,7 @@ const QStringList flagAttributes{QStringLiteral("visible"), QStringLiteral("key"
                                  QStringLiteral("edit.required"), QStringLiteral("edit.password"),
                                  QStringLiteral("edit.autoselect"), QStringLiteral("edit.nilisnull"),
                                  QStringLiteral("font.italic"), QStringLiteral("font.underline"),
-                                 QStringLiteral("readonly")};
+                                 QStringLiteral("readonly"), QStringLiteral("fitcolumns")};
 
 const QStringList editStyles{QStringLiteral("edit"), QStringLiteral("editmask"), QStringLiteral("dddw"),
                              QStringLiteral("ddlb"), QStringLiteral("checkbox"), QStringLiteral("radiobuttons")};

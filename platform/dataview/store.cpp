@@ -508,6 +508,22 @@ QVariant DataStore::evaluate(const QString &expression, long row) const
     return e->evaluate(*this, int(row - 1));
 }
 
+QVariant DataStore::keptResult(const QString &key) const
+{
+    const std::pair<std::uint64_t, const ViewDef *> now{m_generation, m_def.get()};
+    if (m_keptFor != now) {
+        m_kept.clear();
+        m_keptFor = now;
+    }
+    return m_kept.value(key);
+}
+
+void DataStore::keepResult(const QString &key, const QVariant &value) const
+{
+    keptResult(key);  // drops what older rows gave
+    m_kept.insert(key, value);
+}
+
 void DataStore::prepareAggregates(BandKind band) const
 {
     if (!m_def || m_primary.empty())

@@ -132,6 +132,10 @@ public:
     QVariant getItem(long row, int column, Buffer buffer = Buffer::Primary, bool original = false) const;
     QVariant getItem(long row, const QString &column, Buffer buffer = Buffer::Primary, bool original = false) const;
     QString getItemString(long row, const QString &column) const;
+    // Every value the column holds in the primary rows, each once and in no particular order; null
+    // among them when a row has none. A column's values are read as stored, so that what differs in
+    // only a few of many rows (days, names) is made into values a few times.
+    QVariantList distinctValues(int column) const;
     double getItemNumber(long row, const QString &column) const;
     QDate getItemDate(long row, const QString &column) const;
     QDateTime getItemDateTime(long row, const QString &column) const;
@@ -197,6 +201,11 @@ public:
     // made from the store (an editor's list made from a child) knows by it whether that is still
     // current.
     std::uint64_t revision() const { return m_generation; }
+
+    // What a reader works out from all the rows (the painter's fitted column widths), kept under
+    // the reader's key until the rows or the definition change; null when nothing is kept.
+    QVariant keptResult(const QString &key) const;
+    void keepResult(const QString &key, const QVariant &value) const;
 
     // --- crosstab -------------------------------------------------------------------------------
     // For a crosstab view the primary rows are the built crosstab; its source rows stay here.
@@ -308,6 +317,8 @@ private:
     mutable bool m_primaryInOrder = false;            // this generation's primary rows are ids 0, 1, 2, ...
     mutable std::uint64_t m_groupGeneration = ~0ull;
     mutable std::vector<std::vector<int>> m_groupStarts;  // per level: first row of each group
+    mutable QHash<QString, QVariant> m_kept;
+    mutable std::pair<std::uint64_t, const ViewDef *> m_keptFor{~0ull, nullptr};
 
     std::vector<std::pair<QObject *, std::function<int()>>> m_acceptHooks;
     long m_announcedRow = 0;

@@ -6,6 +6,9 @@
 
 #include <sys/mman.h>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -141,6 +144,57 @@ QVariant DataStore::cell(RowId id, int col) const
         return QVariant(QString(reinterpret_cast<const QChar *>(c.arena.data() + c.off[id]), qsizetype(c.len[id])));
     }
     return {};
+}
+
+QVariantList DataStore::distinctValues(int column) const
+{
+    QVariantList out;
+    const int col = column - 1;
+    if (col < 0 || col >= int(m_columns.size()))
+        return out;
+    const Column &c = m_columns[std::size_t(col)];
+    bool null = false;
+    // One row of each value, found by the value as stored: no value is made for the others.
+    std::vector<RowId> firsts;
+    if (c.kind == Column::Text) {
+        QHash<QStringView, RowId> seen;
+        for (const RowId id : m_primary) {
+            if (!c.valid[id]) {
+                null = true;
+                continue;
+            }
+            const QStringView text(reinterpret_cast<const QChar *>(c.arena.data() + c.off[id]), qsizetype(c.len[id]));
+            if (!seen.contains(text)) {
+                seen.insert(text, id);
+                firsts.push_back(id);
+            }
+        }
+    } else {
+        std::vector<std::pair<double, RowId>> keyed;
+        keyed.reserve(m_primary.size());
+        bool nan = false;  // a database may hand over NaN, which no order holds
+        for (const RowId id : m_primary) {
+            if (!c.valid[id]) {
+                null = true;
+            } else if (c.kind == Column::Num && std::isnan(c.num[id])) {
+                if (!nan)
+                    firsts.push_back(id);
+                nan = true;
+            } else {
+                keyed.emplace_back(c.kind == Column::Num ? c.num[id] : double(c.ticks[id]), id);
+            }
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            if (i == 0 || keyed[i].first != keyed[i - 1].first)
+                firsts.push_back(keyed[i].second);
+    }
+    out.reserve(qsizetype(firsts.size()) + (null ? 1 : 0));
+    for (const RowId id : firsts)
+        out.append(cell(id, col));
+    if (null)
+        out.append(QVariant());
+    return out;
 }
 
 void DataStore::storeCell(RowId id, int col, const QVariant &v)

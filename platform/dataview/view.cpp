@@ -177,7 +177,7 @@ long DataView::firstVisibleRow() const
 {
     if (!m_store->hasDefinition() || m_store->rowCount() == 0)
         return 0;
-    const ViewGeometry g(m_store->definition(), 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     const PaintPlan p = planPaint(*m_store, g, screenOptions());
     return p.firstLine < p.endLine ? p.firstLine * g.across() + 1 : 0;
 }
@@ -186,7 +186,7 @@ long DataView::lastVisibleRow() const
 {
     if (!m_store->hasDefinition() || m_store->rowCount() == 0)
         return 0;
-    const ViewGeometry g(m_store->definition(), 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     const PaintPlan p = planPaint(*m_store, g, screenOptions());
     return p.firstLine < p.endLine ? std::min<long>(p.rows, p.endLine * g.across()) : 0;
 }
@@ -206,7 +206,7 @@ void DataView::updateScrollBars()
         horizontalScrollBar()->setRange(0, 0);
         return;
     }
-    const ViewGeometry g(m_store->definition(), 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     const qint64 lines = g.lineCount(m_store->rowCount());
     const qint64 detailArea = std::max(0, viewport()->height() - g.headerHeight() - g.footerHeight());
     const qint64 content = lines * g.lineHeight() + g.summaryHeight();
@@ -235,7 +235,7 @@ void DataView::scrollToRow(long row)
 {
     if (!m_store->hasDefinition() || row < 1 || row > m_store->rowCount())
         return;
-    const ViewGeometry g(m_store->definition(), 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     const qint64 top = qint64(g.lineOf(row)) * g.lineHeight();
     const qint64 area = std::max(0, viewport()->height() - g.headerHeight() - g.footerHeight());
     const qint64 value = verticalScrollBar()->value();
@@ -290,7 +290,7 @@ int DataView::focusObject(long row, int column) const
     if (!m_store->hasDefinition() || column < 1)
         return -1;
     const ViewDef &def = m_store->definition();
-    const ViewGeometry g(def, 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     const int copy = row > 0 ? g.copyOf(row) : 1;
     int fallback = -1;
     for (int i = 0; i < def.objects.size(); ++i) {
@@ -387,7 +387,7 @@ bool DataView::moveFocus(int direction)
     if (!m_store->hasDefinition() || m_store->rowCount() == 0)
         return false;
     const ViewDef &def = m_store->definition();
-    const ViewGeometry g(def, 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     const QList<int> order = tabOrder();
     if (order.isEmpty())
         return false;
@@ -418,7 +418,7 @@ bool DataView::edgeItem(int direction, long *row, int *column) const
     if (!m_store->hasDefinition() || m_store->rowCount() == 0)
         return false;
     const ViewDef &def = m_store->definition();
-    const ViewGeometry g(def, 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     QList<int> order = tabOrder();
     if (direction < 0)
         std::reverse(order.begin(), order.end());
@@ -525,7 +525,7 @@ void DataView::focusEditor(Qt::FocusReason reason)
 
 bool DataView::moveRow(int delta)
 {
-    const long target = m_store->getRow() + delta * (m_store->hasDefinition() ? ViewGeometry(m_store->definition(), 0, 0).across() : 1);
+    const long target = m_store->getRow() + delta * (m_store->hasDefinition() ? ViewGeometry(*m_store, 0, 0).across() : 1);
     if (target < 1 || target > m_store->rowCount())
         return false;
     return goTo(target, m_column);
@@ -600,7 +600,7 @@ void DataView::syncEditor(bool forceRebuild)
         loadEditor();
     }
     const QRect r = objectRect(m_store->definition().objects[object].name, row);
-    const ViewGeometry g(m_store->definition(), 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     const QRect detail(0, g.headerHeight(), viewport()->width(), viewport()->height() - g.headerHeight() - g.footerHeight());
     if (r.isEmpty() || !detail.intersects(r)) {
         m_editor->widget()->hide();
@@ -732,7 +732,7 @@ DataView::Hit DataView::hitTest(const QPoint &pos) const
     if (!m_store->hasDefinition())
         return hit;
     const ViewDef &def = m_store->definition();
-    const ViewGeometry g(def, 0, 0);
+    const ViewGeometry g(*m_store, 0, 0);
     const PaintOptions options = screenOptions();
     const PaintPlan p = planPaint(*m_store, g, options);
     if (pos.y() >= p.detailTop && pos.y() < p.detailBottom) {

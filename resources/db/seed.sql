@@ -53,3 +53,5 @@ insert into colname (colid, colnme) values ('grje', '个人缴费');
 insert into colname (colid, colnme) values ('yjje', '已预收');
 insert into colname (colid, colnme) values ('bsje', '补收');
 insert into colname (colid, colnme) values ('sfy', '收费员');
+insert into colname (colid, colnme) values ('shy', '审核员');
+insert into colname (colid, colnme) values ('sfdw', '收费单位');

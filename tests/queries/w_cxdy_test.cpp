@@ -1,9 +1,15 @@
 #include "query_test_support.h"
 
+#include "platform/dataview/format.h"
+#include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
+#include "platform/text/gbk.h"
 #include "news/u_ggmanger.h"
 #include "queries/w_cxdy.h"
+#include "tests/support/drawn_text.h"
 
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -65,6 +71,23 @@ double summary(const platform::dataview::DataStore &report, const char *object)
 }
 
 QString day(int offset) { return testDay().addDays(offset).toString(QStringLiteral("yyyy-MM-dd")); }
+
+// 查询 for the receipts of the days from..to around testDay(): the summary, or with items the
+// per-item report with every item ticked.
+void runQuery(QueryTest &t, w_cxdy *w, int from, int to, bool items)
+{
+    t.responder.respond([=](QDialog &d) {
+        auto &dialog = static_cast<w_cxtj &>(d);
+        dialog.em_1->setText(day(from));
+        dialog.em_2->setText(day(to));
+        if (items)
+            dialog.rb_9->click();
+        confirm(dialog);
+        return QVariant();
+    });
+    w->cb_4->click();
+    settle();
+}
 
 TEST_P(QuerySheetTest, TheSummaryReportCountsAndSumsTheReceiptsTheCriteriaSelect)
 {
@@ -318,6 +341,7 @@ const ReportCaption reportCaptions[] = {
     {"xb", "性别", true},         {"lx", "就诊类型", false},   {"zyrq", "住院日期", true},     {"cyrq", "出院日期", true},
     {"ybje", "医保统筹", true},   {"grje", "个人缴费", true},  {"jsfs", "结算方式", false},    {"yjje", "已预收", true},
     {"bsje", "补收", true},       {"sfy", "收费员", true},     {"ys", "医生", false},
+    {"shy", "审核员", true},      {"sfdw", "收费单位", true},
 };
 
 TEST_P(QuerySheetTest, AReportNewlyShownStartsAtItsFirstColumnAndHeadsItsColumnsInChinese)
@@ -325,25 +349,12 @@ TEST_P(QuerySheetTest, AReportNewlyShownStartsAtItsFirstColumnAndHeadsItsColumns
     storeFixture();
     exec(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values ('R2', '西药费', 30)"));
     w_cxdy *w = openSheet();
-    const auto query = [&](bool items) {
-        responder.respond([items](QDialog &d) {
-            auto &dialog = static_cast<w_cxtj &>(d);
-            dialog.em_1->setText(day(-1));
-            dialog.em_2->setText(day(1));
-            if (items)
-                dialog.rb_9->click();
-            confirm(dialog);
-            return QVariant();
-        });
-        w->cb_4->click();
-        settle();
-    };
     QScrollBar *across = w->dw_1->horizontalScrollBar();
     for (const bool items : {false, true, false}) {
         SCOPED_TRACE(items ? "the item report" : "the summary");
         across->setValue(across->maximum());
         ASSERT_GT(across->value(), 0) << "the report is wider than the sheet";
-        query(items);
+        runQuery(*this, w, -1, 1, items);
         EXPECT_EQ(across->value(), 0);
         const auto &report = w->dw_1->store();
         int headed = 0;
@@ -354,7 +365,7 @@ TEST_P(QuerySheetTest, AReportNewlyShownStartsAtItsFirstColumnAndHeadsItsColumns
             ++headed;
             EXPECT_EQ(header, QString::fromUtf8(c.caption)) << c.column;
         }
-        EXPECT_EQ(headed, items ? 11 : 19);
+        EXPECT_EQ(headed, items ? 11 : 21);
     }
 }
 
@@ -482,6 +493,164 @@ TEST(QuerySheetLayout, SizesNeverGoBelowZeroAndTheButtonsKeepTheirOrder)
         EXPECT_EQ(l.cb_1.x(), l.cb_2.x() + 422);
         EXPECT_EQ(l.cb_1.y(), l.dw_1.bottom() + 1 + 30);
         EXPECT_EQ(l.ole_bottomson.y(), l.dw_1.y() + l.dw_1.height());
+    }
+}
+
+// --- the widest values, shown whole ---------------------------------------------------------------
+
+namespace {
+
+using platform::dataview::DataStore;
+using platform::dataview::ObjectDef;
+using platform::dataview::ObjectKind;
+using platform::dataview::BandKind;
+
+// Receipts with the widest values a report meets: serials from a workstation prefix of four
+// letters, six-character settlement methods, shares of 999,999.99 and totals of twelve digits.
+void storeWidest(QueryTest &t)
+{
+    struct Receipt {
+        const char *xlh, *jsfs, *xm;
+        double ybje, grje, yjje, bsje;
+    };
+    const Receipt receipts[] = {
+        {"ABCD26121400001", "医保个人账户", "欧阳明华", 999999.99, 999999.99, 999999.99, 999999.99},
+        {"WXYZ26121400002", "银行卡", "司马相如", 4999999999.99, 4444444444.44, 0, 0},
+        {"MMMM26121400003", "商业保险直付", "王", 1, 2, 0, 0},
+    };
+    for (const Receipt &r : receipts)
+        t.exec(QStringLiteral("insert into sfsj (xlh, ylzl, zyks, rq, lx, ys, sfy, zf, ybje, grje, yjje, bsje, xm, jsfs, shbzh, blh, zyh, xb) "
+                              "values (?, '普通收费', '内科', ?, '门诊', '王建国', '管理员', '否', ?, ?, ?, ?, ?, ?, "
+                              "'330106198501234567', 'BL2026121400001', 'ZY2026121401', '男')"),
+               {QString::fromUtf8(r.xlh), QDateTime(testDay(), QTime(0, 0)), r.ybje, r.grje, r.yjje, r.bsje,
+                QString::fromUtf8(r.xm), QString::fromUtf8(r.jsfs)});
+    // Two item columns side by side whose totals pass 1,000,000.00, and one of twelve digits.
+    const std::pair<const char *, std::pair<const char *, double>> lines[] = {
+        {"ABCD26121400001", {"挂号费", 1000000}}, {"ABCD26121400001", {"西药费", 999999.99}},
+        {"WXYZ26121400002", {"挂号费", 0.5}},     {"WXYZ26121400002", {"西药费", 1000000}},
+        {"MMMM26121400003", {"诊查费", 4999999999.99}},
+    };
+    for (const auto &[xlh, line] : lines)
+        t.exec(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values (?, ?, ?)"),
+               {QString::fromUtf8(xlh), QString::fromUtf8(line.first), line.second});
+}
+
+// What an object shows for a row, as the painter formats it.
+QString shownText(const DataStore &store, const ObjectDef &o, long row)
+{
+    using namespace platform::dataview;
+    switch (o.type()) {
+    case ObjectKind::Column: return columnDisplayText(store, o, row);
+    case ObjectKind::Compute:
+        return formatValue(computedValue(store, o, row), rowProperty(store, o.attrs, QStringLiteral("format"), row).toString());
+    default: return rowProperty(store, o.attrs, QStringLiteral("text"), row).toString();
+    }
+}
+
+// Paints the whole report at a resolution (0: the screen's, 600: a printer's) and checks what was
+// drawn: every value and header whole, not narrowed, inside its box, and each value three pixels
+// or more clear of the next one on its line (two ran totals together).
+void expectEveryValueWhole(const DataStore &report, int dpi)
+{
+    using namespace platform::dataview;
+    SCOPED_TRACE(testing::Message() << report.dataObject().toStdString() << " at " << (dpi ? dpi : 96) << " dpi");
+    PaintOptions options;
+    options.dpiX = options.dpiY = dpi;
+    const ViewGeometry g(report, dpi, dpi);
+    testing_support::TextRecorder device(QSize(g.contentWidth() + 10, 1 << 20), dpi ? dpi : 96);
+    {
+        QPainter p(&device);
+        paintView(p, report, options);
+    }
+    const qreal pixel = (dpi ? dpi : 96) / 96.0;
+    const ViewDef &def = report.definition();
+    const long summaryRow = std::max(1, report.rowCount());
+    // Per line (a row, the summary): the values' drawn extents.
+    QMap<long, QList<std::pair<qreal, qreal>>> lines;
+    int checked = 0;
+    for (long row = 0; row <= report.rowCount(); ++row) {
+        for (const ObjectDef &o : def.objects) {
+            const bool detail = o.band() == BandKind::Detail;
+            if (detail != (row > 0) || !o.attrs.flag(QStringLiteral("visible"), true))
+                continue;
+            const long at = detail ? row : summaryRow;
+            const QString text = shownText(report, o, at);
+            if (text.isEmpty())
+                continue;
+            const QRectF box = objectRect(report, options, o.name, at);
+            const testing_support::DrawnText drawn = device.inside(box);
+            SCOPED_TRACE(testing::Message() << o.name.toStdString() << (detail ? " row " + std::to_string(row) : std::string()));
+            EXPECT_EQ(drawn.text, text);
+            EXPECT_GE(drawn.rect.left(), box.left() - 0.5);
+            EXPECT_LE(drawn.rect.right(), box.right() + 0.5);
+            // Nothing narrowed: the text is as wide as its font draws it.
+            const QFont font = objectFont(o.attrs, g, &report, at);
+            EXPECT_NEAR(drawn.rect.width(), QFontMetricsF(font).horizontalAdvance(text), 0.5 * pixel);
+            if (o.type() != ObjectKind::Text)
+                lines[detail ? row : -int(o.band())] << std::pair(drawn.rect.left(), drawn.rect.right());
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, report.rowCount() * 5);
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        auto extents = it.value();
+        std::sort(extents.begin(), extents.end());
+        for (qsizetype i = 1; i < extents.size(); ++i)
+            EXPECT_GE(extents[i].first - extents[i - 1].second, 3 * pixel) << "line " << it.key() << ", value " << i;
+    }
+}
+
+} // namespace
+
+TEST_P(QuerySheetTest, BothReportsShowTheWidestValuesWholeOnScreenAndInPrint)
+{
+    storeWidest(*this);
+    w_cxdy *w = openSheet();
+    for (const bool items : {false, true}) {
+        SCOPED_TRACE(items ? "the item report" : "the summary");
+        runQuery(*this, w, 0, 0, items);
+        const DataStore &report = w->dw_1->store();
+        ASSERT_EQ(report.rowCount(), 3);
+        for (const int dpi : {0, 600})
+            expectEveryValueWhole(report, dpi);
+        // The widget scrolls over the widened report, its last column included.
+        const QString last = items ? QStringLiteral("grand_sum_je") : QStringLiteral("ys");
+        QScrollBar *across = w->dw_1->horizontalScrollBar();
+        across->setValue(across->maximum());
+        EXPECT_LE(w->dw_1->objectRect(last, 1).right(), w->dw_1->viewport()->width());
+        across->setValue(0);
+    }
+    EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(QuerySheetTest, TheExportHeadsEveryColumnWithItsChineseCaption)
+{
+    storeWidest(*this);
+    w_cxdy *w = openSheet();
+    QStringList summaryCaptions;
+    for (const char *column : {"xlh", "ylzl", "zyks", "zyh", "rq", "xm", "lx", "zyrq", "cyrq", "ybje", "grje", "jsfs", "yjje",
+                               "bsje", "sfdw", "shy", "sfy", "ys", "shbzh", "blh", "xb"})
+        for (const ReportCaption &c : reportCaptions)
+            if (qstrcmp(c.column, column) == 0)
+                summaryCaptions << QString::fromUtf8(c.caption);
+    ASSERT_EQ(summaryCaptions.size(), 21);
+    const QStringList itemCaptions = QStringList{QStringLiteral("业务流水号"), QStringLiteral("收费类别"), QStringLiteral("社会保障号"),
+                                                 QStringLiteral("病历号"),     QStringLiteral("科室"),     QStringLiteral("日期"),
+                                                 QStringLiteral("姓名"),       QStringLiteral("性别"),     QStringLiteral("就诊类型"),
+                                                 QStringLiteral("收费员"),     QStringLiteral("医生"),     QStringLiteral("挂号费"),
+                                                 QStringLiteral("西药费"),     QStringLiteral("诊查费"),   QStringLiteral("小计")};
+    for (const bool items : {false, true}) {
+        SCOPED_TRACE(items ? "the item report" : "the summary");
+        runQuery(*this, w, 0, 0, items);
+        const QString file = printDir.filePath(items ? QStringLiteral("项目.xls") : QStringLiteral("汇总.xls"));
+        responder.answerSave(file);
+        w->cb_3->click();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = platform::text::fromGbk(f.readAll()).split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines[0].split(QLatin1Char('\t')), items ? itemCaptions : summaryCaptions);
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ABCD26121400001\t"))).size(), 1);
     }
 }
 

@@ -28,7 +28,9 @@ struct Case {
     Styling styling;
     const char *object;
     QString text;
-    TextFit::Kind kind;  // Wrapped: the box shows the first line, whole
+    // Marked: the box as drawn cannot hold it even narrowed. The reports fit their columns to
+    // what they show, so in the query window the column widens to it instead.
+    TextFit::Kind kind;
 };
 
 const Case cases[] = {
@@ -47,8 +49,8 @@ const Case cases[] = {
     {"d_reportsfsj2", Styling::List2, "xm", QStringLiteral("欧阳明华"), TextFit::Narrowed},
     {"d_reportsfsj2", Styling::List2, "xm_t", QStringLiteral("姓名"), TextFit::OneLine},
     {"d_reportsfsj2", Styling::List2, "xb_t", QStringLiteral("性别"), TextFit::Narrowed},
-    {"d_reportsfsj2", Styling::List2, "lx_t", QStringLiteral("就诊类型"), TextFit::Wrapped},
-    {"d_reportsfsj2", Styling::List2, "jsfs_t", QStringLiteral("结算方式"), TextFit::Wrapped},
+    {"d_reportsfsj2", Styling::List2, "lx_t", QStringLiteral("就诊类型"), TextFit::Marked},
+    {"d_reportsfsj2", Styling::List2, "jsfs_t", QStringLiteral("结算方式"), TextFit::Marked},
     // The per-item report.
     {"d_retrievesfsjsfxm2", Styling::List5, "xlh", QStringLiteral("26121400001"), TextFit::OneLine},
     {"d_retrievesfsjsfxm2", Styling::List5, "shbzh", QStringLiteral("330106198501234567"), TextFit::Narrowed},

@@ -6,6 +6,7 @@
 #include "platform/dataview/store.h"
 #include "platform/os/pictures.h"
 #include "platform/ui/units.h"
+#include "tests/support/drawn_text.h"
 
 #include <QImage>
 #include <QPainter>
@@ -240,7 +241,7 @@ TEST(TextCaptions, ASingleLineKeepsTheDescendersItsBoxIsTooShortFor)
 
 // --- how texts fit their boxes ------------------------------------------------------------------
 
-TEST(TextFit, ATextShowsWholeOnOneLineNarrowedALittleOrWrappedToTheLinesThatFit)
+TEST(TextFit, ATextShowsWholeOnOneLineNarrowedALittleOrWrappedToTheLinesThatFitOrMarked)
 {
     // Latin half an em (6 px) and ideographs a whole em (12 px) wide, as in the windows' 9-point face.
     QFont f(QStringLiteral("Noto Sans Mono CJK SC"));
@@ -261,11 +262,11 @@ TEST(TextFit, ATextShowsWholeOnOneLineNarrowedALittleOrWrappedToTheLinesThatFit)
          98.0 / 108, 1},
         {"narrowed as far as it goes", QStringLiteral("330106198501234567"), {108 * kNarrowestText, 14}, TextFit::Narrowed,
          kNarrowestText, 1},
-        {"too wide to narrow: the first line whole", QStringLiteral("就诊类型"), {33, 14}, TextFit::Wrapped, 1, 1},
+        {"too wide to narrow: marked where it is cut", QStringLiteral("就诊类型"), {33, 14}, TextFit::Marked, kNarrowestText, 1},
         {"a box two lines high wraps rather than narrows", QStringLiteral("药事服务费"), {58, 2 * line + 1}, TextFit::Wrapped,
          1, 2},
         {"line breaks of its own", QStringLiteral("备\n注"), {20, 3 * line}, TextFit::Wrapped, 1, 3},
-        {"a box lower than a line still shows the first", QStringLiteral("就诊类型"), {24, 8}, TextFit::Wrapped, 1, 1},
+        {"a box lower than a line: marked too", QStringLiteral("就诊类型"), {24, 8}, TextFit::Marked, kNarrowestText, 1},
     };
     for (const Case &c : cases) {
         const TextFit fit = fitText(metrics, c.box, c.text);
@@ -273,6 +274,122 @@ TEST(TextFit, ATextShowsWholeOnOneLineNarrowedALittleOrWrappedToTheLinesThatFit)
         EXPECT_NEAR(fit.scale, c.scale, 1e-9) << c.what;
         EXPECT_EQ(fit.lines, c.lines) << c.what;
     }
+}
+
+TEST(TextFit, ACutNumberBecomesARowOfHashesAndACutTextEndsInAnEllipsis)
+{
+    QFont f(QStringLiteral("Noto Sans Mono CJK SC"));
+    f.setPixelSize(12);
+    const QFontMetricsF metrics(f);
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char *what;
+        QString text;
+        qreal room;
+        bool number;
+        QString shown;
+    } cases[] = {
+        {"an amount: no digit of it", QStringLiteral("1,444,444.43"), 58, true, QStringLiteral("#########")},
+        {"an amount in a box narrower than one hash", QStringLiteral("999,999.99"), 4, true, QStringLiteral("#")},
+        {"a text: its start and the mark", QStringLiteral("医保个人账户"), 33, false, QStringLiteral("医") + ellipsis},
+        {"a serial", QStringLiteral("ABCD26121400001"), 76, false, QStringLiteral("ABCD261214") + ellipsis},
+        {"a box narrower than the mark", QStringLiteral("银行卡"), 5, false, ellipsis},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(markedText(metrics, c.room, c.text, c.number), c.shown) << c.what;
+}
+
+TEST(TextFit, APaintedValueTooWideForItsBoxShowsItsMarkInsideTheBox)
+{
+    FixedLayoutDpi dpi(96, 96);
+    addViewSearchPath(fixtures);
+    DataStore store(QStringLiteral("t_fit"));
+    const long row = store.insertRow(0);
+    store.setItem(row, QStringLiteral("mc"), QStringLiteral("医保个人账户"));
+    store.setItem(row, QStringLiteral("je"), 1444444.43);
+    store.setItem(row, QStringLiteral("bz"), QStringLiteral("ok"));
+    PaintOptions options;
+    testing_support::TextRecorder device(QSize(400, 200));
+    {
+        QPainter p(&device);
+        paintView(p, store, options);
+    }
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char *object;
+        long row;
+        std::function<bool(const QString &)> marked;
+    } cases[] = {
+        {"mc", row, [&](const QString &t) { return t.startsWith(QStringLiteral("医")) && t.endsWith(ellipsis); }},
+        {"je", row, [](const QString &t) { return !t.isEmpty() && t.count(QLatin1Char('#')) == t.size(); }},
+        {"total", 0, [](const QString &t) { return !t.isEmpty() && t.count(QLatin1Char('#')) == t.size(); }},
+        {"bz", row, [](const QString &t) { return t == QStringLiteral("ok"); }},
+        // Two lines high: the lines that fit, the last one ending in the mark.
+        {"two", 0, [&](const QString &t) { return t.startsWith(QStringLiteral("两")) && t.endsWith(ellipsis); }},
+    };
+    for (const Case &c : cases) {
+        const QRectF box = objectRect(store, options, QString::fromLatin1(c.object), c.row);
+        const testing_support::DrawnText drawn = device.inside(box);
+        EXPECT_TRUE(c.marked(drawn.text)) << c.object << ": " << drawn.text.toStdString();
+        EXPECT_GE(drawn.rect.left(), box.left() - 0.5) << c.object;
+        EXPECT_LE(drawn.rect.right(), box.right() + 0.5) << c.object;
+    }
+}
+
+// --- columns fitted to their values --------------------------------------------------------------
+
+TEST(FitColumns, AFittedGridWidensAColumnToItsWidestValueAndMovesWhatFollows)
+{
+    FixedLayoutDpi dpi(96, 96);
+    addViewSearchPath(fixtures);
+    DataStore drawn(QStringLiteral("t_fit")), fitted(QStringLiteral("t_fitted"));
+    for (DataStore *s : {&drawn, &fitted}) {
+        for (const auto &[mc, je] : {std::pair("现金", 12.5), std::pair("医保个人账户", 999999.99), std::pair("银行卡", 0.5)}) {
+            const long row = s->insertRow(0);
+            s->setItem(row, QStringLiteral("mc"), QString::fromUtf8(mc));
+            s->setItem(row, QStringLiteral("je"), je);
+        }
+    }
+    PaintOptions options;
+    const auto rect = [&](const DataStore &s, const char *object, long row = 1) {
+        return objectRect(s, options, QString::fromLatin1(object), row);
+    };
+    const ViewGeometry g(fitted, 0, 0);
+    const ViewDef &def = fitted.definition();
+    const auto advance = [&](const char *object, const QString &text) {
+        return QFontMetricsF(objectFont(def.objects[def.objectIndex(QString::fromLatin1(object))].attrs, g)).horizontalAdvance(text);
+    };
+    // As drawn, the widest name and amount do not fit their boxes.
+    EXPECT_LT(rect(drawn, "mc").width(), advance("mc", QStringLiteral("医保个人账户")));
+    // Fitted: each column as wide as its widest value, two pixels inside and half an em to spare;
+    // the amounts' widest is their total, 1,000,012.49.
+    const qreal mcNeed = advance("mc", QStringLiteral("医保个人账户")) + 2 + 6;
+    const qreal jeNeed = advance("total", QStringLiteral("1,000,012.49")) + 2 + 6;
+    EXPECT_NEAR(rect(fitted, "mc").width(), mcNeed, 1);
+    EXPECT_NEAR(rect(fitted, "je").width(), jeNeed, 1);
+    for (long row = 2; row <= 3; ++row)
+        EXPECT_EQ(rect(fitted, "mc", row).width(), rect(fitted, "mc").width());
+    // The header over a column and the total under it widen with it; what follows keeps its gap.
+    for (const auto &[column, other] : {std::pair("mc", "mc_t"), std::pair("je", "je_t"), std::pair("je", "total")}) {
+        EXPECT_EQ(rect(fitted, other, 0).left(), rect(fitted, column).left()) << other;
+        EXPECT_EQ(rect(fitted, other, 0).width(), rect(fitted, column).width()) << other;
+    }
+    const qreal gap = rect(drawn, "je").left() - rect(drawn, "mc").right();
+    EXPECT_EQ(rect(fitted, "je").left() - rect(fitted, "mc").right(), gap);
+    EXPECT_EQ(rect(fitted, "bz").left() - rect(fitted, "je").right(), rect(drawn, "bz").left() - rect(drawn, "je").right());
+    EXPECT_GE(ViewGeometry(fitted, 0, 0).contentWidth(), rect(fitted, "two", 0).right());
+
+    // The widths follow the rows: a total past its column's values widens it too, and once the
+    // wide values are gone the columns are as drawn again.
+    fitted.setItem(1, QStringLiteral("je"), 9999999999.99);
+    fitted.setItem(2, QStringLiteral("je"), 9999999999.99);
+    EXPECT_NEAR(rect(fitted, "je").width(), advance("total", QStringLiteral("20,000,000,000.48")) + 2 + 6, 1);
+    for (long row = 1; row <= 3; ++row) {
+        fitted.setItem(row, QStringLiteral("mc"), QStringLiteral("现金"));
+        fitted.setItem(row, QStringLiteral("je"), 1.0);
+    }
+    for (const char *object : {"mc", "je", "bz"})
+        EXPECT_EQ(rect(fitted, object), rect(drawn, object)) << object;
 }
 
 TEST(TextFit, ValuesKeepAPixelInsideTheirBoxAndClearOfABorder)
