@@ -181,19 +181,13 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     void fail(const QString &text, const QString &state = QStringLiteral("HY000"));
-    void failWithDiagnostics(short handleType, void *handle);
-    void failWithSqlite(int rc);
     void recordFailure(Diagnosis why);
-    bool beginDirect();
-    Cursor selectDirect(const QString &sql, const QVariantList &params);
-    int executeDirect(const QString &sql, const QVariantList &params);
     void succeed(long rows = 0);
-    int endTransaction(short completion);
+    int endTransaction(bool commit);
     void readEnded(bool failed);
     int open();
     int reopen();
     bool ready();
-    bool manualCommit() const;
     void settle();
 };
 
