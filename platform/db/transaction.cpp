@@ -1,6 +1,7 @@
 #include "platform/db/transaction.h"
 
 #include "platform/db/driver.h"
+#include "platform/db/pq_connection.h"
 #include "platform/db/sqlite_direct.h"
 
 #include <QRegularExpression>
@@ -58,13 +59,14 @@ bool writes(const QString &sql)
 namespace {
 
 // The ways to a database; which one a data source gets is decided at connect().
-enum class Way { Odbc, Sqlite };
+enum class Way { Odbc, Sqlite, Pq };
 
 } // namespace
 
 struct Transaction::Impl {
     Way way = Way::Odbc;
     sqlitedirect::Settings liteSettings;
+    pq::Settings pqSettings;
     std::unique_ptr<Connection> conn;   // live while connected
     QString password;
     QString dbmsName;
@@ -363,6 +365,8 @@ int Transaction::connect()
     d->way = Way::Odbc;
     if (SQLiteDirect && sqlitedirect::settingsFor(conn, &d->liteSettings))
         d->way = Way::Sqlite;
+    else if (PostgreSQLDirect && pq::settingsFor(d->connectString, &d->pqSettings))
+        d->way = Way::Pq;
     if (open() != 0) {
         d->connectString.clear();
         return -1;
@@ -378,6 +382,9 @@ int Transaction::open()
     switch (d->way) {
     case Way::Sqlite:
         d->conn = openSqlite(d->liteSettings, d->autoCommit, &why);
+        break;
+    case Way::Pq:
+        d->conn = openPq(d->pqSettings, d->autoCommit, &why);
         break;
     case Way::Odbc:
         d->conn = openOdbc(d->connectString, d->autoCommit, &why);
@@ -440,6 +447,8 @@ bool Transaction::isConnected() const { return d->wanted; }
 QString Transaction::dbmsName() const { return d->dbmsName; }
 
 bool Transaction::isSQLiteDirect() const { return d->wanted && d->way == Way::Sqlite; }
+
+bool Transaction::isPostgreSQLDirect() const { return d->wanted && d->way == Way::Pq; }
 
 QStringList Transaction::databaseFiles() const
 {

@@ -120,6 +120,10 @@ public:
     // the data source's definition) has its file opened through SQLite's C API, with the same
     // settings and the same answers; false before connect() keeps even such a one on ODBC.
     bool SQLiteDirect = true;
+    // The same for a data source whose driver is PostgreSQL's: the server is reached through
+    // libpq, with the server, port, database and user of the definition and the password set
+    // here; false before connect() keeps such a one on ODBC.
+    bool PostgreSQLDirect = true;
 
     long SQLCode = 0;
     QString SQLErrText;
@@ -156,6 +160,8 @@ public:
     QString dbmsName() const;
     // Whether the connection reaches its SQLite file through SQLite's C API rather than ODBC.
     bool isSQLiteDirect() const;
+    // Whether the connection reaches its PostgreSQL server through libpq rather than ODBC.
+    bool isPostgreSQLDirect() const;
     // The files of an SQLite database (the file, its write-ahead log, its shared-memory index and
     // its rollback journal), whether they exist or not; none for a database on a server. The
     // program's own code must never open them: closing any descriptor of such a file drops every
