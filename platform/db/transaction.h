@@ -105,6 +105,15 @@ private:
 // driver reads), with the same contract: AutoCommit off begins a transaction at the first
 // statement as the driver does, the same column types and values, the same texts and native
 // codes in failures; rows are stepped one at a time from SQLite rather than built whole first.
+//
+// A data source whose driver is PostgreSQL's is reached through libpq instead (the server, port,
+// database and user of its definition, the password set here), with the same contract: the same
+// column types and values as the ODBC driver gives, the server's SQLSTATEs, a failed statement
+// taken back alone as the driver takes it back; rows are streamed as the server sends them rather
+// than held whole.
+//
+// Each way is one connection class behind one interface (platform/db/driver.h); the rules above
+// live here alone.
 class Transaction {
 public:
     Transaction();
