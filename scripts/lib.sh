@@ -10,7 +10,7 @@ JOBS=${QUILLON_JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-webengine-dev
-  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev
+  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev libpq-dev
   libqt6sql6-sqlite  # Qt's own SQLite driver: the receipt browser's benchmark reads through it beside the program
   libcups2-dev libcrypt-dev
   fonts-noto-cjk fonts-arphic-uming

@@ -1,4 +1,5 @@
 #include "platform/db/sqlite_direct.h"
+#include "platform/db/data_source.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,56 +19,10 @@
 
 namespace platform::db::sqlitedirect {
 
+using datasource::attributesOf;
+using datasource::profile;
+
 namespace {
-
-// The attributes of an ODBC connection string, keys lower-cased; a value may be brace-quoted
-// with "}}" for a "}" inside.
-QHash<QString, QString> attributesOf(const QString &conn)
-{
-    QHash<QString, QString> out;
-    qsizetype i = 0;
-    const qsizetype n = conn.size();
-    while (i < n) {
-        const qsizetype eq = conn.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
-            break;
-        const QString key = conn.mid(i, eq - i).trimmed().toLower();
-        QString value;
-        qsizetype j = eq + 1;
-        while (j < n && conn.at(j) == QLatin1Char(' '))
-            ++j;
-        if (j < n && conn.at(j) == QLatin1Char('{')) {
-            for (++j; j < n; ++j) {
-                if (conn.at(j) == QLatin1Char('}')) {
-                    if (j + 1 < n && conn.at(j + 1) == QLatin1Char('}')) {
-                        value += QLatin1Char('}');
-                        ++j;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                value += conn.at(j);
-            }
-            const qsizetype semi = conn.indexOf(QLatin1Char(';'), j);
-            i = semi < 0 ? n : semi + 1;
-        } else {
-            const qsizetype semi = conn.indexOf(QLatin1Char(';'), j);
-            value = conn.mid(j, (semi < 0 ? n : semi) - j).trimmed();
-            i = semi < 0 ? n : semi + 1;
-        }
-        if (!key.isEmpty() && !out.contains(key))
-            out.insert(key, value);
-    }
-    return out;
-}
-
-QString profile(const QString &section, const char *key, const char *file)
-{
-    char buf[4096] = {};
-    const int got = SQLGetPrivateProfileString(section.toUtf8().constData(), key, "", buf, int(sizeof buf), file);
-    return got > 0 ? QString::fromUtf8(buf, int(std::strlen(buf))).trimmed() : QString();
-}
 
 // Whether a driver, by its registered name or its library's path, is SQLite's ODBC driver
 // (libsqlite3odbc.so; the older SQLite 2 driver, libsqliteodbc.so, is not SQLite 3).
@@ -276,6 +231,23 @@ QString constraintState(const QString &text)
         if (text.contains(QLatin1String(k.words)))
             return QString::fromLatin1(k.state);
     return QStringLiteral("23000");
+}
+
+bool mayHaveRolledBack(long native)
+{
+    switch (native & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int open(const Settings &settings, sqlite3 **db, Diagnosis *why)

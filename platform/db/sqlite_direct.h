@@ -5,7 +5,7 @@
 // column types, values, texts and SQLSTATEs), without the driver's detour of turning the whole
 // result into text before the first row is read. Only the transaction includes this.
 
-#include "platform/db/transaction.h"
+#include "platform/db/driver.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -14,14 +14,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace platform::db {
-
-// What went wrong, as a diagnostic record tells it: the SQLSTATE and native code that name the
-// failure and the engine's own words.
-struct Diagnosis {
-    QString text;
-    QString state;
-    long native = 0;
-};
 
 namespace sqlitedirect {
 
@@ -52,6 +44,11 @@ Diagnosis diagnose(sqlite3 *db, int rc);
 // The SQLSTATE of an SQLite constraint failure from the words of a diagnostic, for the ODBC
 // driver's records, which name every constraint failure alike: what diagnose() gives for it.
 QString constraintState(const QString &text);
+
+// Whether a failure with SQLite's result code may have rolled the whole transaction back behind
+// the caller (a full disk, an I/O error, no memory, a lock held too long), or leaves the file
+// read-only or unreadable until it is opened again.
+bool mayHaveRolledBack(long native);
 
 // Binds the values as the ODBC path binds them: numbers as numbers, dates and date-times as
 // "yyyy-mm-dd hh:mm:ss.zzz", anything else as its text, null as null. SQLITE_OK or the failure.

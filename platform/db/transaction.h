@@ -105,6 +105,15 @@ private:
 // driver reads), with the same contract: AutoCommit off begins a transaction at the first
 // statement as the driver does, the same column types and values, the same texts and native
 // codes in failures; rows are stepped one at a time from SQLite rather than built whole first.
+//
+// A data source whose driver is PostgreSQL's is reached through libpq instead (the server, port,
+// database and user of its definition, the password set here), with the same contract: the same
+// column types and values as the ODBC driver gives, the server's SQLSTATEs, a failed statement
+// taken back alone as the driver takes it back; rows are streamed as the server sends them rather
+// than held whole.
+//
+// Each way is one connection class behind one interface (platform/db/driver.h); the rules above
+// live here alone.
 class Transaction {
 public:
     Transaction();
@@ -120,6 +129,10 @@ public:
     // the data source's definition) has its file opened through SQLite's C API, with the same
     // settings and the same answers; false before connect() keeps even such a one on ODBC.
     bool SQLiteDirect = true;
+    // The same for a data source whose driver is PostgreSQL's: the server is reached through
+    // libpq, with the server, port, database and user of the definition and the password set
+    // here; false before connect() keeps such a one on ODBC.
+    bool PostgreSQLDirect = true;
 
     long SQLCode = 0;
     QString SQLErrText;
@@ -156,6 +169,8 @@ public:
     QString dbmsName() const;
     // Whether the connection reaches its SQLite file through SQLite's C API rather than ODBC.
     bool isSQLiteDirect() const;
+    // Whether the connection reaches its PostgreSQL server through libpq rather than ODBC.
+    bool isPostgreSQLDirect() const;
     // The files of an SQLite database (the file, its write-ahead log, its shared-memory index and
     // its rollback journal), whether they exist or not; none for a database on a server. The
     // program's own code must never open them: closing any descriptor of such a file drops every
@@ -181,19 +196,13 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     void fail(const QString &text, const QString &state = QStringLiteral("HY000"));
-    void failWithDiagnostics(short handleType, void *handle);
-    void failWithSqlite(int rc);
     void recordFailure(Diagnosis why);
-    bool beginDirect();
-    Cursor selectDirect(const QString &sql, const QVariantList &params);
-    int executeDirect(const QString &sql, const QVariantList &params);
     void succeed(long rows = 0);
-    int endTransaction(short completion);
+    int endTransaction(bool commit);
     void readEnded(bool failed);
     int open();
     int reopen();
     bool ready();
-    bool manualCommit() const;
     void settle();
 };
 

@@ -42,9 +42,14 @@ TestDatabase::TestDatabase(const QString &engine, const QString &where) : m_engi
     }
     m_tr = connectTo(m_connect, false, &m_error);
     m_ok = m_tr != nullptr;
-    // The program reaches an SQLite file through SQLite itself, and so does every SQLite test.
+    // The program reaches an SQLite file through SQLite itself and a PostgreSQL server through
+    // libpq, and so does every test.
     if (m_ok && engine == QLatin1String("sqlite") && !m_tr->isSQLiteDirect()) {
         m_error = QStringLiteral("the SQLite database is not opened through SQLite's C API");
+        m_ok = false;
+    }
+    if (m_ok && engine == QLatin1String("postgresql") && !m_tr->isPostgreSQLDirect()) {
+        m_error = QStringLiteral("the PostgreSQL database is not reached through libpq");
         m_ok = false;
     }
 }

@@ -1,9 +1,11 @@
 #include "platform/db/transaction.h"
+#include "tests/support/database.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,9 +22,12 @@ class Dbinit : public ::testing::Test {
 protected:
     // Runs the tool with the given installation settings file (which may not exist) and, beside
     // it, the password variable the tool once read.
-    Outcome dbinit(const QStringList &arguments, const QString &settings, const QString &passwordVariable = QString())
+    Outcome dbinit(const QStringList &arguments, const QString &settings, const QString &passwordVariable = QString(),
+                   const QString &dataSources = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!dataSources.isEmpty())
+            env.insert(QStringLiteral("ODBCINI"), dataSources);
         env.insert(QStringLiteral("QUILLON_SETTINGS"), settings);
         if (passwordVariable.isEmpty())
             env.remove(QStringLiteral("QUILLON_DB_PASSWORD"));
@@ -121,4 +126,30 @@ TEST_F(Dbinit, ConnectsWithThePasswordOfTheInstallationSettingsOnly)
         EXPECT_FALSE(r.err.contains(QStringLiteral("fromenv")));
         QFile::remove(path(QStringLiteral("quillon.ini")));
     }
+}
+
+TEST_F(Dbinit, APostgreSQLDataSourceIsReachedFromItsDefinition)
+{
+    if (!testing_support::databaseEngines().contains(QStringLiteral("postgresql")))
+        GTEST_SKIP() << "no PostgreSQL server (QUILLON_TEST_PG)";
+    testing_support::TestDatabase db(QStringLiteral("postgresql"));
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    // The server, port, database and user as a workstation's data source names them.
+    auto attribute = [&](const char *key) {
+        return QRegularExpression(QStringLiteral("(?:^|;)%1=([^;]*)").arg(QString::fromLatin1(key)),
+                                  QRegularExpression::CaseInsensitiveOption)
+            .match(db.connectString())
+            .captured(1);
+    };
+    QFile list(path(QStringLiteral("odbc.ini")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QStringLiteral("[QuillonPg]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\nUsername=%4\n")
+                   .arg(attribute("Server"), attribute("Port"), attribute("Database"), attribute("UID"))
+                   .toUtf8());
+    list.close();
+    const Outcome r = dbinit({QStringLiteral("--connect"), QStringLiteral("DSN=QuillonPg"), QStringLiteral("--if-missing")},
+                             noSettings(), QString(), list.fileName());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("quillon-dbinit: database created\n"));
+    EXPECT_EQ(db.count(QStringLiteral("dw")), 1);
 }

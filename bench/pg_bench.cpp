@@ -1,0 +1,236 @@
+// The receipt browser and the summary report on PostgreSQL (the server scripts/bench starts, in
+// QUILLON_TEST_PG), over 1,000,000 receipts with two item lines each, the data source reached as
+// the program reaches a PostgreSQL one.
+//   pg_browser_open_seconds  the best of three openings of the receipt browser: the hidden list of
+//                            every receipt read, today's first receipt found and displayed
+//   pg_browser_copy_seconds  psql's \copy of the list's select to /dev/null (best of 3)
+//   pg_browser_open_ratio    the two (goal: at most 1.5)
+//   pg_report_seconds        d_reportsfsj2 retrieved over every receipt with the criteria's eight
+//                            arguments, and its summary band worked out (best of 3)
+//   pg_report_libpq_seconds  a libpq loop: the report's select streamed in single-row mode, every
+//                            value taken from its text, the count and four sums added on the way
+//   pg_report_ratio          the two (goal: at most 1.5)
+#include "bench/bench_support.h"
+#include "core/database_setup.h"
+#include "platform/dataview/painter_layout.h"
+#include "platform/dataview/store.h"
+#include "platform/ui/scripted_responder.h"
+#include "queries/st_reportfilter.h"
+#include "receipt_admin/w_sjgl.h"
+#include "receipts/today.h"
+#include "utility/globals.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace platform::dataview;
+
+namespace {
+
+using bench::best;
+using bench::figure;
+
+long receiptCount()
+{
+    // A smaller count only to try the benchmark out; the figures are made at a million.
+    const long n = qEnvironmentVariableIntValue("QUILLON_BENCH_RECEIPTS");
+    return n > 0 ? n : 1000000;
+}
+
+QString attribute(const QString &connect, const char *key)
+{
+    return QRegularExpression(QStringLiteral("(?:^|;)%1=([^;]*)").arg(QString::fromLatin1(key)), QRegularExpression::CaseInsensitiveOption)
+        .match(connect)
+        .captured(1);
+}
+
+const char *kWhere = "rq >= '2016-12-31' and rq <= '2030-01-01' and ylzl like '%%' escape '!' "
+                     "and lx like '%%' escape '!' and ys like '%%' escape '!' and zyks like '%%' escape '!' "
+                     "and sfy like '%%' escape '!' and zf = '否'";
+
+bool agrees(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
+
+// The least a program can do over libpq: every row of the report's select streamed, each value
+// taken by its type from the server's text, the count and the sums added up.
+long libpqReport(const QByteArray &conninfo, const QByteArray &select, double sums[5])
+{
+    PGconn *conn = PQconnectdb(conninfo.constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s", PQerrorMessage(conn));
+        PQfinish(conn);
+        return -1;
+    }
+    long rows = 0;
+    for (int i = 0; i < 5; ++i)
+        sums[i] = 0;
+    PQsendQuery(conn, select.constData());
+    PQsetSingleRowMode(conn);
+    while (PGresult *r = PQgetResult(conn)) {
+        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+            ++rows;
+            const int n = PQnfields(r);
+            volatile std::size_t bytes = 0;
+            for (int c = 0; c < n; ++c)
+                bytes += std::size_t(PQgetlength(r, 0, c));
+            const double yb = std::strtod(PQgetvalue(r, 0, 9), nullptr), gr = std::strtod(PQgetvalue(r, 0, 10), nullptr);
+            const double yj = std::strtod(PQgetvalue(r, 0, 12), nullptr), bs = std::strtod(PQgetvalue(r, 0, 13), nullptr);
+            sums[0] += 1;
+            sums[1] += yb;
+            sums[2] += gr;
+            sums[3] += yb + gr;
+            sums[4] += gr - yj - bs > 0 ? gr - yj - bs : 0;
+        } else if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "libpq: %s", PQresultErrorMessage(r));
+            rows = -1;
+        }
+        PQclear(r);
+    }
+    PQfinish(conn);
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::offscreenUnlessTold();
+    QApplication app(argc, argv);
+    const QString server = qEnvironmentVariable("QUILLON_TEST_PG");
+    if (server.isEmpty()) {
+        std::printf("pg_note: no PostgreSQL server (QUILLON_TEST_PG); scripts/bench starts one\n");
+        return 0;
+    }
+    const long receipts = receiptCount();
+    const QString scripts = bench::databaseScripts();
+    if (scripts.isEmpty())
+        return 1;
+    const QString name = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    platform::db::Transaction admin;
+    admin.DBParm = QStringLiteral("ConnectString='%1;Database=postgres'").arg(server);
+    admin.AutoCommit = true;
+    if (admin.connect() != 0 || admin.execute(QStringLiteral("create database ") + name) != 0) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(admin.SQLErrText));
+        return 1;
+    }
+    struct Drop {
+        platform::db::Transaction &admin;
+        QString name;
+        ~Drop() { admin.execute(QStringLiteral("drop database if exists ") + name); }
+    } drop{admin, name};
+
+    sqlca.DBParm = QStringLiteral("ConnectString='%1;Database=%2'").arg(server, name);
+    if (sqlca.connect() != 0 || !sqlca.isPostgreSQLDirect() || core::createDatabase(sqlca, scripts, true) != 0) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(sqlca.SQLErrText));
+        return 1;
+    }
+    // About 300 receipts a day from 2017 on; serials as the entry window makes them.
+    const QString make = QStringLiteral(
+        "insert into sfsj (xlh, ylzl, zyks, zyh, rq, xm, lx, ybje, grje, jsfs, yjje, bsje, sfdw, sfy, ys, zf, xb) "
+        "select 'MZ' || to_char(date '2017-01-01' + i / 300, 'YYMMDD') || lpad((1 + i % 300)::text, 5, '0'), "
+        "case i % 2 when 0 then '普通收费' else '合作医疗' end, '内科', null, (date '2017-01-01' + i / 300)::timestamp, "
+        "'患者' || (i % 1000), '门诊', 0, (i % 700) * 1.15 + 6, '现金', (i % 700) * 1.15 + 6, 0, '示范卫生院', '收费员甲', "
+        "'王医生', case when i % 50 = 0 then '是' else '否' end, '男' from generate_series(0, %1) i").arg(receipts - 1);
+    for (const QString &sql : {make, QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) select xlh, '挂号费', 6 from sfsj"),
+                               QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) select xlh, '西药费', grje - 6 from sfsj"),
+                               QStringLiteral("analyze")}) {
+        if (sqlca.execute(sql) != 0 || sqlca.commit() != 0) {
+            std::fprintf(stderr, "rows: %s\n", qPrintable(sqlca.SQLErrText));
+            return 1;
+        }
+    }
+
+    // psql's \copy of the browser's list.
+    const QString listSelect = QStringLiteral(
+        "select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, sfdw, shy, sfy, ys, jsgs, zf "
+        "from sfsj order by rq, xlh");
+    const QStringList psqlArgs{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), attribute(server, "Server"),
+                               QStringLiteral("-p"), attribute(server, "Port"), QStringLiteral("-U"), attribute(server, "UID"),
+                               QStringLiteral("-d"), name};
+    bool copied = true;
+    const double byCopy = best(3, [&] {
+        QProcess psql;
+        psql.start(QStringLiteral("psql"), psqlArgs + QStringList{QStringLiteral("-c"), QStringLiteral("\\copy (%1) to '/dev/null'").arg(listSelect)});
+        copied = psql.waitForFinished(1200000) && psql.exitCode() == 0;
+    });
+    if (!copied) {
+        std::fprintf(stderr, "psql \\copy failed\n");
+        return 1;
+    }
+
+    platform::ui::ScriptedResponder responder;
+    const receipts::FixedToday fixedDay(QDate(2021, 6, 15));
+    w_sjgl *w = nullptr;
+    auto openSheet = [&] {
+        delete w;
+        w = nullptr;
+        QElapsedTimer t;
+        t.start();
+        w = new w_sjgl;
+        w->show();
+        for (int i = 0; i < 3 && w->shownSerial().isEmpty(); ++i)
+            QCoreApplication::processEvents();
+        return t.nsecsElapsed() / 1e9;
+    };
+    double open = openSheet();
+    for (int i = 0; i < 2; ++i)
+        open = std::min(open, openSheet());
+    if (w->dw_8->store().rowCount() != receipts || w->shownSerial().isEmpty()) {
+        std::fprintf(stderr, "the browser holds %d receipts and shows '%s'\n", w->dw_8->store().rowCount(), qPrintable(w->shownSerial()));
+        return 1;
+    }
+    delete w;
+    figure("pg_browser_open_seconds", open);
+    figure("pg_browser_copy_seconds", byCopy);
+    figure("pg_browser_open_ratio", open / byCopy);
+
+    // The summary report against a libpq loop over its rows.
+    queries::st_reportfilter rf;
+    rf.bdate = QDate(2016, 12, 31);
+    rf.edate = QDate(2030, 1, 1);
+    rf.ylzl = rf.lx = rf.ys = rf.ks = rf.sfy = QStringLiteral("%%");
+    rf.zf = QStringLiteral("否");
+    DataStore report(QStringLiteral("d_reportsfsj2"));
+    report.setTransaction(&sqlca);
+    const ViewDef &def = report.definition();
+    QList<const ObjectDef *> summary;
+    for (const char *field : {"compute_7", "compute_3", "compute_4", "compute_5", "compute_6"})
+        summary << &def.objects[def.objectIndex(QString::fromLatin1(field))];
+    double band[5] = {};
+    long got = 0;
+    const double reportSeconds = best(3, [&] {
+        got = report.retrieve(rf.arguments());
+        for (qsizetype i = 0; i < summary.size(); ++i)
+            band[i] = computedValue(report, *summary[i], report.rowCount()).toDouble();
+    });
+    const QByteArray conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                    .arg(attribute(server, "Server"), attribute(server, "Port"), attribute(server, "UID"), name)
+                                    .toUtf8();
+    const QByteArray rows = (QStringLiteral("select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, "
+                                            "sfdw, shy, sfy, ys, shbzh, blh, xb from sfsj where ")
+                             + QString::fromUtf8(kWhere))
+                                .toUtf8();
+    double sums[5] = {};
+    long loopRows = 0;
+    const double byLibpq = best(3, [&] { loopRows = libpqReport(conninfo, rows, sums); });
+    if (got <= 0 || loopRows != got || !agrees(sums[1], band[1]) || !agrees(sums[4], band[4])) {
+        std::fprintf(stderr, "the report has %ld rows (%.17g, %.17g); the libpq loop %ld (%.17g, %.17g)\n", got, band[1], band[4],
+                     loopRows, sums[1], sums[4]);
+        return 1;
+    }
+    figure("pg_report_seconds", reportSeconds);
+    figure("pg_report_libpq_seconds", byLibpq);
+    figure("pg_report_ratio", reportSeconds / byLibpq);
+    if (!responder.boxes().isEmpty())
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(responder.boxes().first().text));
+    sqlca.disconnect();
+    return 0;
+}

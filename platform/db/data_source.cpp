@@ -1,0 +1,63 @@
+#include "platform/db/data_source.h"
+
+#include <odbcinst.h>
+
+#include <cstring>
+
+namespace platform::db::datasource {
+
+QHash<QString, QString> attributesOf(const QString &conn)
+{
+    QHash<QString, QString> out;
+    qsizetype i = 0;
+    const qsizetype n = conn.size();
+    while (i < n) {
+        const qsizetype eq = conn.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        const QString key = conn.mid(i, eq - i).trimmed().toLower();
+        QString value;
+        qsizetype j = eq + 1;
+        while (j < n && conn.at(j) == QLatin1Char(' '))
+            ++j;
+        if (j < n && conn.at(j) == QLatin1Char('{')) {
+            for (++j; j < n; ++j) {
+                if (conn.at(j) == QLatin1Char('}')) {
+                    if (j + 1 < n && conn.at(j + 1) == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        ++j;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += conn.at(j);
+            }
+            const qsizetype semi = conn.indexOf(QLatin1Char(';'), j);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            const qsizetype semi = conn.indexOf(QLatin1Char(';'), j);
+            value = conn.mid(j, (semi < 0 ? n : semi) - j).trimmed();
+            i = semi < 0 ? n : semi + 1;
+        }
+        if (!key.isEmpty() && !out.contains(key))
+            out.insert(key, value);
+    }
+    return out;
+}
+
+QString profile(const QString &section, const char *key, const char *file)
+{
+    char buf[4096] = {};
+    const int got = SQLGetPrivateProfileString(section.toUtf8().constData(), key, "", buf, int(sizeof buf), file);
+    return got > 0 ? QString::fromUtf8(buf, int(std::strlen(buf))).trimmed() : QString();
+}
+
+QString driverLibrary(const QString &driver)
+{
+    if (driver.isEmpty() || driver.contains(QLatin1Char('/')))
+        return driver;
+    return profile(driver, "Driver", "odbcinst.ini");
+}
+
+} // namespace platform::db::datasource

@@ -1,0 +1,719 @@
+// The libpq way: a PostgreSQL data source reached through PostgreSQL's own client library. Rows
+// come in single-row mode, one at a time as the server sends them, so a large result is never
+// held whole; values arrive as the server's text and are read by type from it.
+#include "platform/db/pq_connection.h"
+#include "platform/db/data_source.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <libpq-fe.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace platform::db {
+
+namespace pq {
+
+namespace {
+
+bool isPostgresDriver(const QString &driver)
+{
+    const QString library = datasource::driverLibrary(driver);
+    const qsizetype slash = library.lastIndexOf(QLatin1Char('/'));
+    return library.mid(slash + 1).startsWith(QLatin1String("psqlodbc"));
+}
+
+} // namespace
+
+bool settingsFor(const QString &connectString, Settings *out)
+{
+    QHash<QString, QString> attrs = datasource::attributesOf(connectString);
+    QString driver = attrs.value(QStringLiteral("driver"));
+    const QString dsn = attrs.value(QStringLiteral("dsn"));
+    if (driver.isEmpty() && !dsn.isEmpty()) {
+        driver = datasource::profile(dsn, "Driver", "odbc.ini");
+        if (!isPostgresDriver(driver))
+            return false;
+        // The definition's keys as the driver names them, under the names a string may use.
+        const struct { const char *key; const char *as; } keys[] = {
+            {"Servername", "servername"}, {"Port", "port"}, {"Database", "database"},
+            {"Username", "username"}, {"Password", "password"}, {"SSLmode", "sslmode"},
+        };
+        for (const auto &k : keys) {
+            const QString as = QString::fromLatin1(k.as);
+            if (!attrs.contains(as))
+                attrs.insert(as, datasource::profile(dsn, k.key, "odbc.ini"));
+        }
+    } else if (!isPostgresDriver(driver)) {
+        return false;
+    }
+    auto first = [&](std::initializer_list<const char *> names) {
+        for (const char *n : names) {
+            const QString v = attrs.value(QString::fromLatin1(n));
+            if (!v.isEmpty())
+                return v;
+        }
+        return QString();
+    };
+    Settings s;
+    s.host = first({"servername", "server"});
+    s.port = first({"port"});
+    s.database = first({"database", "db"});
+    s.user = first({"uid", "username", "user"});
+    s.password = first({"pwd", "password"});
+    s.sslMode = first({"sslmode"});
+    *out = s;
+    return true;
+}
+
+QByteArray numberedMarkers(const QString &sql)
+{
+    const QByteArray in = sql.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + 16);
+    int marker = 0;
+    const qsizetype n = in.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = in[i];
+        if (c == '\'' || c == '"') {
+            // To the closing quote; a doubled quote inside is read as two quoted runs.
+            qsizetype j = i + 1;
+            while (j < n && in[j] != c)
+                ++j;
+            out.append(in.mid(i, j + 1 - i));
+            i = j;
+        } else if (c == '-' && i + 1 < n && in[i + 1] == '-') {
+            qsizetype j = in.indexOf('\n', i);
+            if (j < 0)
+                j = n - 1;
+            out.append(in.mid(i, j + 1 - i));
+            i = j;
+        } else if (c == '/' && i + 1 < n && in[i + 1] == '*') {
+            qsizetype j = in.indexOf("*/", i + 2);
+            j = j < 0 ? n - 1 : j + 1;
+            out.append(in.mid(i, j + 1 - i));
+            i = j;
+        } else if (c == '$' && (i == 0 || !(std::isalnum(static_cast<unsigned char>(in[i - 1])) || in[i - 1] == '_'))) {
+            // A dollar quote: $$ or $tag$, to the same tag again.
+            qsizetype j = i + 1;
+            while (j < n && (std::isalnum(static_cast<unsigned char>(in[j])) || in[j] == '_') && !std::isdigit(static_cast<unsigned char>(in[i + 1])))
+                ++j;
+            if (j < n && in[j] == '$') {
+                const QByteArray tag = in.mid(i, j + 1 - i);
+                const qsizetype end = in.indexOf(tag, j + 1);
+                const qsizetype stop = end < 0 ? n : end + tag.size();
+                out.append(in.mid(i, stop - i));
+                i = stop - 1;
+            } else {
+                out.append(c);
+            }
+        } else if (c == '?') {
+            out.append('$').append(QByteArray::number(++marker));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+} // namespace pq
+
+namespace {
+
+// Type numbers of the server's built-in types.
+enum : Oid {
+    BoolOid = 16, ByteaOid = 17, CharOid = 18, NameOid = 19, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23,
+    TextOid = 25, OidOid = 26, Float4Oid = 700, Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043,
+    DateOid = 1082, TimeOid = 1083, TimestampOid = 1114, TimestamptzOid = 1184, NumericOid = 1700,
+};
+
+// A result column as the ODBC driver describes it.
+ColumnInfo describe(const PGresult *r, int column)
+{
+    ColumnInfo c;
+    c.name = QString::fromUtf8(PQfname(r, column)).toLower();
+    const int mod = PQfmod(r, column);
+    auto set = [&](ColumnType type, int sqlType, long size, int decimals = 0) {
+        c.type = type;
+        c.sqlType = sqlType;
+        c.size = size;
+        c.decimals = decimals;
+    };
+    switch (PQftype(r, column)) {
+    case VarcharOid:
+        // Longer than 255 characters the driver calls a text long.
+        set(ColumnType::Text, mod > 4 + 255 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, mod > 4 ? mod - 4 : 255);
+        break;
+    case BpcharOid: set(ColumnType::Text, SQL_WCHAR, mod > 4 ? mod - 4 : 1); break;
+    case TextOid: set(ColumnType::Text, SQL_WLONGVARCHAR, 8190); break;
+    case NameOid: set(ColumnType::Text, SQL_WVARCHAR, 63); break;
+    case CharOid: set(ColumnType::Text, SQL_WCHAR, 1); break;
+    // The driver gives a truth value as the text "1" or "0".
+    case BoolOid: set(ColumnType::Text, SQL_VARCHAR, 5); break;
+    case Int2Oid: set(ColumnType::Integer, SQL_SMALLINT, 5); break;
+    case Int4Oid: set(ColumnType::Integer, SQL_INTEGER, 10); break;
+    case OidOid: set(ColumnType::Integer, SQL_INTEGER, 10); break;
+    case Int8Oid: set(ColumnType::Integer, SQL_BIGINT, 19); break;
+    case Float4Oid: set(ColumnType::Real, SQL_REAL, 7); break;
+    case Float8Oid: set(ColumnType::Real, SQL_FLOAT, 17); break;
+    case NumericOid:
+        set(ColumnType::Real, SQL_NUMERIC, mod > 4 ? ((mod - 4) >> 16) & 0xffff : 28, mod > 4 ? (mod - 4) & 0xffff : 6);
+        break;
+    case DateOid: set(ColumnType::Date, SQL_TYPE_DATE, 10); break;
+    case TimeOid: set(ColumnType::Time, SQL_TYPE_TIME, 8); break;
+    case TimestampOid:
+    case TimestamptzOid: set(ColumnType::DateTime, SQL_TYPE_TIMESTAMP, 26, 6); break;
+    default: set(ColumnType::Other, SQL_WVARCHAR, 255); break;
+    }
+    return c;
+}
+
+int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// "hh:mm:ss[.ffffff]": milliseconds of the day, -1 when not.
+int timeOfDay(const char *p, int n)
+{
+    if (n < 8 || p[2] != ':' || p[5] != ':')
+        return -1;
+    const int h = digits(p, 2), m = digits(p + 3, 2), s = digits(p + 6, 2);
+    if (h < 0 || m < 0 || s < 0)
+        return -1;
+    int ms = 0;
+    if (n > 8 && p[8] == '.') {
+        int scale = 100;
+        for (int i = 9; i < n && p[i] >= '0' && p[i] <= '9'; ++i, scale /= 10)
+            ms += scale > 0 ? (p[i] - '0') * scale : 0;
+    }
+    // 24:00:00 is a time the server knows and a day does not.
+    if (h > 23)
+        return -1;
+    return ((h * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+// The server's ISO form "yyyy-mm-dd[ hh:mm:ss[.ffffff]]"; infinity, a date before the common era
+// and a zone after the time do not read.
+bool parseDateTime(const char *p, int n, QDate *date, int *ms)
+{
+    if (n < 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return false;
+    const QDate day(y, mo, d);
+    if (!day.isValid())
+        return false;
+    int t = 0;
+    if (n > 10) {
+        if (p[10] != ' ')
+            return false;
+        int end = 11;
+        while (end < n && p[end] != '+' && p[end] != '-' && p[end] != ' ')
+            ++end;
+        if ((t = timeOfDay(p + 11, end - 11)) < 0)
+            return false;
+    }
+    *date = day;
+    *ms = t;
+    return true;
+}
+
+// Values bound as the server's text, with the types the ODBC way binds them as; a text goes
+// untyped, so the server reads it as whatever its place asks for.
+struct Params {
+    std::vector<QByteArray> texts;
+    std::vector<Oid> types;
+    std::vector<const char *> values;
+
+    explicit Params(const QVariantList &params)
+    {
+        const auto n = std::size_t(params.size());
+        texts.resize(n);
+        types.assign(n, 0);
+        values.assign(n, nullptr);
+        for (std::size_t i = 0; i < n; ++i) {
+            const QVariant &v = params.at(qsizetype(i));
+            if (v.isNull() || !v.isValid())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+                types[i] = Float8Oid;
+                texts[i] = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long: case QMetaType::ULong:
+            case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short:
+            case QMetaType::UShort: case QMetaType::Bool:
+                types[i] = Int8Oid;
+                texts[i] = QByteArray::number(v.toLongLong());
+                break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime: {
+                // Dates travel as date-times at 00:00:00 with their milliseconds, the one stored form.
+                const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+                types[i] = TimestampOid;
+                texts[i] = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+                break;
+            }
+            default:
+                texts[i] = v.toString().toUtf8();
+                break;
+            }
+            values[i] = texts[i].constData();
+        }
+    }
+};
+
+class PqConnection;
+
+class PqRows final : public Rows {
+public:
+    PqRows(PqConnection *conn, PGresult *first, bool streaming);
+    ~PqRows() override;
+
+    int next(Diagnosis *why) override;
+    void close() override;
+    // Reads what is left of the stream into memory, so that the connection can run another
+    // statement while these rows are still read.
+    void drain();
+
+    QVariant value(int column) const override;
+    bool isNull(int column) const override { return !m_row || PQgetisnull(m_row, m_index, column); }
+    bool typed() const override { return true; }
+    QStringView text(int column) const override;
+    QByteArrayView utf8(int column) const override
+    {
+        if (!m_row || m_columns[column].type != ColumnType::Text || PQgetisnull(m_row, m_index, column)
+            || PQftype(m_row, column) == BoolOid)
+            return {};
+        return QByteArrayView(PQgetvalue(m_row, m_index, column), PQgetlength(m_row, m_index, column));
+    }
+    bool real(int column, double *v) const override;
+    bool dateTime(int column, QDate *date, int *msecsOfDay) const override;
+
+private:
+    const char *cell(int column, int *length) const
+    {
+        if (!m_row || PQgetisnull(m_row, m_index, column))
+            return nullptr;
+        *length = PQgetlength(m_row, m_index, column);
+        return PQgetvalue(m_row, m_index, column);
+    }
+    PGresult *take();
+    void release();
+    void streamEnded();
+
+    PqConnection *m_conn;
+    PGresult *m_ahead;                  // the first result, read at select()
+    PGresult *m_row = nullptr;          // the result holding the current row
+    int m_index = 0;
+    std::deque<PGresult *> m_queued;    // drained while another statement ran
+    bool m_streaming;                   // the connection still sends this result
+    bool m_failed = false;
+    mutable std::vector<QString> m_texts;
+};
+
+class PqConnection final : public Connection {
+public:
+    PqConnection(PGconn *conn, bool autoCommit) : m_conn(conn), m_autoCommit(autoCommit) {}
+    ~PqConnection() override { PQfinish(m_conn); }
+
+    QString dbmsName() const override { return QStringLiteral("PostgreSQL"); }
+
+    bool begin(Diagnosis *why) override
+    {
+        // With AutoCommit off the driver begins a transaction before the first statement; so here.
+        if (m_autoCommit)
+            return true;
+        park();
+        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            return true;
+        return command("BEGIN", why);
+    }
+
+    std::unique_ptr<Rows> select(const QString &sql, const QVariantList &params, Diagnosis *why) override
+    {
+        park();
+        if (!statementBegins(why))
+            return nullptr;
+        const QByteArray text = pq::numberedMarkers(sql);
+        const Params p(params);
+        if (!PQsendQueryParams(m_conn, text.constData(), int(p.values.size()), p.types.data(), p.values.data(),
+                               nullptr, nullptr, 0)) {
+            *why = diagnose(nullptr);
+            statementEnded(true);
+            return nullptr;
+        }
+        PQsetSingleRowMode(m_conn);
+        PGresult *first = PQgetResult(m_conn);
+        const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            *why = diagnose(first);
+            PQclear(first);
+            discard();
+            statementEnded(true);
+            return nullptr;
+        }
+        auto rows = std::make_unique<PqRows>(this, first, true);
+        m_streaming = rows.get();
+        return rows;
+    }
+
+    bool execute(const QString &sql, const QVariantList &params, long *rows, Diagnosis *why) override
+    {
+        park();
+        if (!statementBegins(why))
+            return false;
+        PGresult *r;
+        if (params.isEmpty()) {
+            // Without values the text may hold several statements, as a script does.
+            r = PQexec(m_conn, sql.toUtf8().constData());
+        } else {
+            const QByteArray text = pq::numberedMarkers(sql);
+            const Params p(params);
+            r = PQexecParams(m_conn, text.constData(), int(p.values.size()), p.types.data(), p.values.data(),
+                             nullptr, nullptr, 0);
+        }
+        const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        const bool done = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+        if (done)
+            *rows = std::atol(PQcmdTuples(r));
+        else
+            *why = diagnose(r);
+        PQclear(r);
+        statementEnded(!done);
+        return done;
+    }
+
+    bool end(bool commit, Diagnosis *why) override
+    {
+        park();
+        if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+            return true;
+        return command(commit ? "COMMIT" : "ROLLBACK", why);
+    }
+
+    bool settle() override
+    {
+        Diagnosis ignored;
+        return end(false, &ignored) && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    }
+
+    bool lostBy(const Diagnosis &) override { return PQstatus(m_conn) == CONNECTION_BAD; }
+
+    // What the server (or libpq, for a link that failed) says of a failure.
+    Diagnosis diagnose(const PGresult *r) const
+    {
+        Diagnosis out;
+        const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const char *text = r ? PQresultErrorMessage(r) : nullptr;
+        out.text = QString::fromUtf8(text && *text ? text : PQerrorMessage(m_conn)).trimmed();
+        if (state && *state)
+            out.state = QString::fromLatin1(state);
+        else
+            out.state = PQstatus(m_conn) == CONNECTION_BAD ? QStringLiteral("08S01") : QStringLiteral("HY000");
+        return out;
+    }
+
+    // The result whose rows the connection is still sending, if any.
+    PqRows *m_streaming = nullptr;
+
+    // A failed statement takes back only itself, as the ODBC driver has it: the work before it in
+    // the transaction stays, and the next statement runs. PostgreSQL would otherwise refuse every
+    // statement until the rollback. So each statement inside a transaction runs under a savepoint
+    // of its own, released when it has run and rolled back to when it failed.
+    bool statementBegins(Diagnosis *why)
+    {
+        m_savepoint = false;
+        if (m_autoCommit || PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+            return true;
+        if (!command("SAVEPOINT quillon_statement", why))
+            return false;
+        m_savepoint = true;
+        return true;
+    }
+    void statementEnded(bool failed)
+    {
+        if (!m_savepoint)
+            return;
+        m_savepoint = false;
+        const bool aborted = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+        PGresult *r = PQexec(m_conn, failed || aborted ? "ROLLBACK TO SAVEPOINT quillon_statement; RELEASE SAVEPOINT quillon_statement"
+                                                        : "RELEASE SAVEPOINT quillon_statement");
+        PQclear(r);
+    }
+
+    // Reads what is left of a result nobody wants.
+    void discard()
+    {
+        while (PGresult *r = PQgetResult(m_conn))
+            PQclear(r);
+    }
+    PGconn *handle() const { return m_conn; }
+
+private:
+    // Before another statement: rows still streaming are read aside first.
+    void park()
+    {
+        if (m_streaming) {
+            PqRows *rows = m_streaming;
+            m_streaming = nullptr;
+            rows->drain();
+        }
+    }
+
+    bool command(const char *sql, Diagnosis *why)
+    {
+        PGresult *r = PQexec(m_conn, sql);
+        const bool done = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!done)
+            *why = diagnose(r);
+        // A COMMIT of a transaction that a failure aborted rolls it back and says "ROLLBACK".
+        else if (std::strcmp(sql, "COMMIT") == 0 && std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0) {
+            *why = {QStringLiteral("ERROR:  current transaction is aborted, commands ignored until end of transaction block"),
+                    QStringLiteral("25P02"), 0};
+            PQclear(r);
+            return false;
+        }
+        PQclear(r);
+        return done;
+    }
+
+    PGconn *m_conn;
+    bool m_autoCommit;
+    bool m_savepoint = false;           // the running statement's, to be released or rolled back to
+};
+
+PqRows::PqRows(PqConnection *conn, PGresult *first, bool streaming)
+    : m_conn(conn), m_ahead(first), m_streaming(streaming)
+{
+    const int ncols = PQnfields(first);
+    QVector<ColumnInfo> columns(ncols);
+    for (int i = 0; i < ncols; ++i)
+        columns[i] = describe(first, i);
+    setColumns(std::move(columns));
+    m_texts.resize(std::size_t(ncols));
+}
+
+PqRows::~PqRows() { close(); }
+
+PGresult *PqRows::take()
+{
+    if (m_ahead) {
+        PGresult *r = m_ahead;
+        m_ahead = nullptr;
+        return r;
+    }
+    if (!m_queued.empty()) {
+        PGresult *r = m_queued.front();
+        m_queued.pop_front();
+        return r;
+    }
+    if (!m_streaming)
+        return nullptr;
+    PGresult *r = PQgetResult(m_conn->handle());
+    if (!r)
+        streamEnded();
+    return r;
+}
+
+int PqRows::next(Diagnosis *why)
+{
+    if (m_row && m_index + 1 < PQntuples(m_row)) {
+        ++m_index;
+        return 1;
+    }
+    PQclear(m_row);
+    m_row = nullptr;
+    for (;;) {
+        PGresult *r = take();
+        if (!r)
+            return 0;
+        switch (PQresultStatus(r)) {
+        case PGRES_SINGLE_TUPLE:
+        case PGRES_TUPLES_OK:
+            if (PQntuples(r) > 0) {
+                m_row = r;
+                m_index = 0;
+                return 1;
+            }
+            // The closing result of a single-row read holds no row.
+            PQclear(r);
+            continue;
+        case PGRES_COMMAND_OK:
+            PQclear(r);
+            continue;
+        default:
+            *why = m_conn->diagnose(r);
+            PQclear(r);
+            m_failed = true;
+            release();
+            return -1;
+        }
+    }
+}
+
+void PqRows::release()
+{
+    PQclear(m_row);
+    m_row = nullptr;
+    PQclear(m_ahead);
+    m_ahead = nullptr;
+    for (PGresult *r : m_queued)
+        PQclear(r);
+    m_queued.clear();
+    if (m_streaming) {
+        m_conn->discard();
+        streamEnded();
+    }
+}
+
+void PqRows::streamEnded()
+{
+    m_streaming = false;
+    if (m_conn->m_streaming == this)
+        m_conn->m_streaming = nullptr;
+    m_conn->statementEnded(m_failed);
+}
+
+void PqRows::close() { release(); }
+
+void PqRows::drain()
+{
+    while (m_streaming) {
+        PGresult *r = PQgetResult(m_conn->handle());
+        if (!r) {
+            streamEnded();
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            m_failed = true;
+        m_queued.push_back(r);
+    }
+}
+
+QVariant PqRows::value(int column) const
+{
+    int n = 0;
+    const char *p = cell(column, &n);
+    if (!p)
+        return {};
+    switch (m_columns[column].type) {
+    case ColumnType::Integer:
+        return QVariant(qint64(std::strtoll(p, nullptr, 10)));
+    case ColumnType::Real:
+        return QVariant(std::strtod(p, nullptr));
+    case ColumnType::Date:
+    case ColumnType::DateTime: {
+        QDate day;
+        int ms = 0;
+        if (!parseDateTime(p, n, &day, &ms))
+            return {};
+        return m_columns[column].type == ColumnType::Date ? QVariant(day) : QVariant(QDateTime(day, QTime::fromMSecsSinceStartOfDay(ms)));
+    }
+    case ColumnType::Time: {
+        const int ms = timeOfDay(p, n);
+        // The driver's time has whole seconds.
+        return ms < 0 ? QVariant() : QVariant(QTime::fromMSecsSinceStartOfDay(ms - ms % 1000));
+    }
+    case ColumnType::Text:
+    case ColumnType::Other:
+        break;
+    }
+    if (PQftype(m_row, column) == BoolOid)
+        return QVariant(QString(QLatin1Char(*p == 't' ? '1' : '0')));
+    return QVariant(QString::fromUtf8(p, n));
+}
+
+QStringView PqRows::text(int column) const
+{
+    int n = 0;
+    const char *p = cell(column, &n);
+    if (!p || m_columns[column].type != ColumnType::Text)
+        return {};
+    QString &out = m_texts[std::size_t(column)];
+    out = PQftype(m_row, column) == BoolOid ? QString(QLatin1Char(*p == 't' ? '1' : '0')) : QString::fromUtf8(p, n);
+    return out;
+}
+
+bool PqRows::real(int column, double *v) const
+{
+    int n = 0;
+    const char *p = cell(column, &n);
+    const ColumnType type = m_columns[column].type;
+    if (!p || (type != ColumnType::Real && type != ColumnType::Integer))
+        return false;
+    *v = type == ColumnType::Integer ? double(std::strtoll(p, nullptr, 10)) : std::strtod(p, nullptr);
+    return true;
+}
+
+bool PqRows::dateTime(int column, QDate *date, int *msecsOfDay) const
+{
+    int n = 0;
+    const char *p = cell(column, &n);
+    const ColumnType type = m_columns[column].type;
+    if (!p || (type != ColumnType::Date && type != ColumnType::DateTime) || !parseDateTime(p, n, date, msecsOfDay))
+        return false;
+    if (type == ColumnType::Date)
+        *msecsOfDay = 0;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openPq(const pq::Settings &settings, bool autoCommit, Diagnosis *why)
+{
+    std::vector<QByteArray> keys, values;
+    auto add = [&](const char *key, const QString &value) {
+        if (!value.isEmpty()) {
+            keys.emplace_back(key);
+            values.push_back(value.toUtf8());
+        }
+    };
+    add("host", settings.host);
+    add("port", settings.port);
+    add("dbname", settings.database);
+    add("user", settings.user);
+    add("password", settings.password);
+    add("sslmode", settings.sslMode);
+    // Texts in UTF-8 and dates in the ISO form the values are read in, whatever the server's own
+    // settings say.
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("options", QStringLiteral("-c DateStyle=ISO,YMD -c IntervalStyle=postgres"));
+    std::vector<const char *> k, v;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        // As the ODBC driver says it: a connection that could not be made.
+        why->text = QString::fromUtf8(conn ? PQerrorMessage(conn) : "out of memory").trimmed();
+        why->state = QStringLiteral("08001");
+        PQfinish(conn);
+        return nullptr;
+    }
+    return std::make_unique<PqConnection>(conn, autoCommit);
+}
+
+} // namespace platform::db

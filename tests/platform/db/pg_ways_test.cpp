@@ -1,0 +1,316 @@
+// A PostgreSQL data source is opened through libpq; the same database through the PostgreSQL ODBC
+// driver must give the same answers: values and their types, column descriptions, row counts,
+// failures with their SQLSTATEs, and the transaction's rules around them.
+#include "platform/db/transaction.h"
+#include "tests/support/database.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using platform::db::ColumnInfo;
+using platform::db::Transaction;
+using testing_support::TestDatabase;
+
+namespace {
+
+std::unique_ptr<Transaction> open(const QString &connect, bool direct)
+{
+    auto tr = std::make_unique<Transaction>();
+    tr->DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
+    tr->PostgreSQLDirect = direct;
+    if (tr->connect() != 0) {
+        ADD_FAILURE() << tr->SQLErrText.toStdString();
+        return nullptr;
+    }
+    EXPECT_EQ(tr->isPostgreSQLDirect(), direct);
+    EXPECT_EQ(tr->dbmsName(), QStringLiteral("PostgreSQL"));
+    return tr;
+}
+
+struct Read {
+    QVector<ColumnInfo> columns;
+    QList<QVariantList> rows;
+    long code = 0;
+    QString state;
+};
+
+Read readAll(Transaction &tr, const QString &sql, const QVariantList &params = {})
+{
+    Read out;
+    auto c = tr.select(sql, params);
+    out.columns = c.columns();
+    while (c.next()) {
+        out.rows << c.row().toList();
+        // The typed reads agree with the values wherever they answer.
+        for (int i = 0; c.isBlock() && i < out.columns.size(); ++i) {
+            const QVariant v = c.value(i);
+            EXPECT_EQ(c.isNull(i), !v.isValid()) << out.columns[i].name.toStdString();
+            double real = 0;
+            if (c.real(i, &real))
+                EXPECT_EQ(real, v.toDouble()) << out.columns[i].name.toStdString();
+            QDate day;
+            int ms = 0;
+            if (c.dateTime(i, &day, &ms))
+                EXPECT_EQ(QDateTime(day, QTime::fromMSecsSinceStartOfDay(ms)), v.toDateTime()) << out.columns[i].name.toStdString();
+            if (!c.text(i).isNull())
+                EXPECT_EQ(c.text(i).toString(), v.toString()) << out.columns[i].name.toStdString();
+            if (!c.utf8(i).isNull())
+                EXPECT_EQ(QString::fromUtf8(c.utf8(i)), v.toString()) << out.columns[i].name.toStdString();
+        }
+    }
+    out.code = tr.SQLCode;
+    out.state = tr.SQLState;
+    tr.rollback();
+    return out;
+}
+
+void expectSame(const Read &odbc, const Read &direct)
+{
+    ASSERT_EQ(odbc.columns.size(), direct.columns.size());
+    for (int i = 0; i < odbc.columns.size(); ++i) {
+        SCOPED_TRACE(odbc.columns[i].name.toStdString());
+        EXPECT_EQ(direct.columns[i].name, odbc.columns[i].name);
+        EXPECT_EQ(direct.columns[i].type, odbc.columns[i].type);
+        EXPECT_EQ(direct.columns[i].sqlType, odbc.columns[i].sqlType);
+        EXPECT_EQ(direct.columns[i].size, odbc.columns[i].size);
+    }
+    ASSERT_EQ(odbc.rows.size(), direct.rows.size());
+    for (qsizetype r = 0; r < odbc.rows.size(); ++r) {
+        for (qsizetype i = 0; i < odbc.rows[r].size(); ++i) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(odbc.columns[i].name).toStdString());
+            const QVariant &a = odbc.rows[r][i], &b = direct.rows[r][i];
+            EXPECT_EQ(a.isValid(), b.isValid());
+            EXPECT_EQ(a.typeId(), b.typeId()) << (a.typeName() ? a.typeName() : "null") << " / " << (b.typeName() ? b.typeName() : "null");
+            EXPECT_EQ(a, b) << a.toString().toStdString() << " / " << b.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(odbc.code, direct.code);
+    EXPECT_EQ(odbc.state, direct.state);
+}
+
+class PgWays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::databaseEngines().contains(QStringLiteral("postgresql")))
+            GTEST_SKIP() << "no PostgreSQL server (QUILLON_TEST_PG)";
+        db = std::make_unique<TestDatabase>(QStringLiteral("postgresql"));
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        // The test data source is opened through libpq, as the program opens it.
+        EXPECT_TRUE(db->tr().isPostgreSQLDirect());
+        odbc = open(db->connectString(), false);
+        direct = open(db->connectString(), true);
+        ASSERT_TRUE(odbc && direct);
+        ASSERT_EQ(direct->execute(QStringLiteral(
+                      "create table v (k varchar(10) not null primary key, t varchar(4000), long_t text, d timestamp, "
+                      "day date, at time, r double precision, n integer, big bigint, m numeric(12, 2), u varchar(10) unique, "
+                      "c char(4), check (n is null or n > -100))")),
+                  0)
+            << direct->SQLErrText.toStdString();
+        ASSERT_EQ(direct->commit(), 0);
+    }
+    int insert(Transaction &tr, const QVariantList &values)
+    {
+        return tr.execute(QStringLiteral("insert into v (k, t, long_t, d, day, at, r, n, big, m, u, c) "
+                                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          values);
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<Transaction> odbc, direct;
+};
+
+TEST_F(PgWays, ValuesWrittenAndReadEitherWayAreTheSame)
+{
+    const QString longText = QStringLiteral("门诊收费").repeated(1500);
+    const QList<QVariantList> rows = {
+        {QStringLiteral("ascii"), QStringLiteral("plain text"), QStringLiteral("x"), QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12, 345)),
+         QDate(2024, 3, 5), QTime(8, 30, 15), 1234.5, 42, qint64(1) << 40, 12.34, QStringLiteral("u1"), QStringLiteral("ab")},
+        {QStringLiteral("gbk"), QStringLiteral("张三丰·医药费（住院）"), longText, QDate(2013, 12, 31), QDate(2000, 2, 29),
+         QTime(0, 0), 0.1, -7, 0, -0.5, QStringLiteral("u2"), QStringLiteral("门诊")},
+        {QStringLiteral("utf8"), QStringLiteral("€ 𠀀 😀 ÿ ? '?' $1"), QStringLiteral("tab\there\nline"),
+         QDateTime(QDate(1999, 1, 1), QTime(23, 59, 59, 999)), QDate(1970, 1, 1), QTime(23, 59, 59), 1e300, 99, -1, 0,
+         QVariant(), QVariant()},
+        {QStringLiteral("nulls"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant(), QVariant()},
+        {QStringLiteral("empty"), QString(QLatin1String("")), QString(QLatin1String("")), QDate(2024, 1, 1), QDate(2024, 1, 1),
+         QTime(12, 0), -0.005, 0, 0, 0.01, QVariant(), QString(QLatin1String(""))},
+    };
+    for (const QVariantList &row : rows) {
+        for (Transaction *tr : {odbc.get(), direct.get()}) {
+            QVariantList values = row;
+            values[0] = row[0].toString() + (tr == odbc.get() ? QStringLiteral("-o") : QStringLiteral("-d"));
+            if (!row[10].toString().isEmpty())
+                values[10] = row[10].toString() + values[0].toString().right(2);
+            ASSERT_EQ(insert(*tr, values), 0) << tr->SQLErrText.toStdString();
+            EXPECT_EQ(tr->SQLNRows, 1);
+            ASSERT_EQ(tr->commit(), 0);
+        }
+    }
+    // Stored alike: each way's row holds the same values.
+    const Read stored = readAll(*direct, QStringLiteral(
+        "select a.k, (a.t is not distinct from b.t) and (a.long_t is not distinct from b.long_t) and (a.d is not distinct from b.d) "
+        "and (a.day is not distinct from b.day) and (a.at is not distinct from b.at) and (a.r is not distinct from b.r) "
+        "and (a.n is not distinct from b.n) and (a.big is not distinct from b.big) and (a.m is not distinct from b.m) "
+        "and (a.c is not distinct from b.c) from v a join v b on b.k = substr(a.k, 1, length(a.k) - 2) || '-d' where a.k like '%-o'"));
+    ASSERT_EQ(stored.rows.size(), rows.size());
+    for (const QVariantList &row : stored.rows)
+        EXPECT_EQ(row.value(1).toLongLong(), 1) << row[0].toString().toStdString();
+
+    // Read alike, every column and every row, through the table and through expressions.
+    for (const QString &sql : {QStringLiteral("select * from v order by k"),
+                               QStringLiteral("select k, t || '', r * 2, n + 1, coalesce(d, '2000-01-01'), count(*) over (), "
+                                              "max(r) over (), upper(t), length(long_t), m * 2, k = 'ascii-o' from v order by k"),
+                               QStringLiteral("select count(*), sum(r), max(k), min(d), avg(n), sum(m) from v"),
+                               QStringLiteral("select k, d from v where d >= ? and d < ? order by k"),
+                               QStringLiteral("select k from v where t = ? or n = ? or r = ? order by k"),
+                               QStringLiteral("select * from v where 1 = 0")}) {
+        SCOPED_TRACE(sql.toStdString());
+        const QVariantList params = sql.contains(QLatin1String("d >="))
+                                        ? QVariantList{QDate(2013, 1, 1), QDate(2024, 3, 6)}
+                                        : sql.contains(QLatin1String("t ="))
+                                              ? QVariantList{QStringLiteral("€ 𠀀 😀 ÿ ? '?' $1"), 42, 0.1}
+                                              : QVariantList{};
+        expectSame(readAll(*odbc, sql, params), readAll(*direct, sql, params));
+    }
+    // The dates bound as parameters find the same rows.
+    EXPECT_EQ(readAll(*direct, QStringLiteral("select k from v where d = ?"), {QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12, 345))}).rows.size(), 2);
+}
+
+TEST_F(PgWays, RowCountsAndNotFoundAreTheSameEitherWay)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(insert(*direct, {QStringLiteral("k%1").arg(i), {}, {}, {}, {}, {}, {}, i, {}, {}, {}, {}}), 0);
+    ASSERT_EQ(direct->commit(), 0);
+    struct Case { const char *sql; QVariantList params; long rows; };
+    const Case cases[] = {
+        {"update v set t = ? where n >= ?", {QStringLiteral("x"), 1}, 2},
+        {"update v set t = ? where k = ?", {QStringLiteral("x"), QStringLiteral("none")}, 0},
+        {"delete from v where k = ?", {QStringLiteral("none")}, 0},
+        {"delete from v", {}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        for (Transaction *tr : {odbc.get(), direct.get()}) {
+            EXPECT_EQ(tr->execute(QString::fromLatin1(c.sql), c.params), 0) << tr->SQLErrText.toStdString();
+            EXPECT_EQ(tr->SQLCode, 0);
+            EXPECT_EQ(tr->SQLNRows, c.rows);
+            EXPECT_EQ(tr->rollback(), 0);
+        }
+    }
+    for (Transaction *tr : {odbc.get(), direct.get()}) {
+        QVariantList row;
+        EXPECT_EQ(tr->selectInto(QStringLiteral("select k from v where k = ?"), {QStringLiteral("none")}, row), 100);
+        EXPECT_EQ(tr->SQLCode, 100);
+        EXPECT_EQ(tr->selectInto(QStringLiteral("select k from v"), {}, row), -1);
+        EXPECT_EQ(tr->SQLState, QStringLiteral("21000"));
+    }
+}
+
+TEST_F(PgWays, FailuresAreTheSameEitherWay)
+{
+    ASSERT_EQ(insert(*direct, {QStringLiteral("a"), {}, {}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("taken"), {}}), 0);
+    ASSERT_EQ(direct->execute(QStringLiteral(
+                  "create function refuse() returns trigger as $$ begin raise exception 'closed today'; end $$ language plpgsql")),
+              0)
+        << direct->SQLErrText.toStdString();
+    ASSERT_EQ(direct->execute(QStringLiteral("create table shut (k varchar(10))")), 0);
+    ASSERT_EQ(direct->execute(QStringLiteral("create trigger shut_refused before insert on shut for each row execute function refuse()")), 0);
+    ASSERT_EQ(direct->commit(), 0);
+    struct Case { const char *what; QString sql; QVariantList params; QString state; bool select; };
+    const Case cases[] = {
+        {"duplicate primary key", QStringLiteral("insert into v (k) values (?)"), {QStringLiteral("a")}, QStringLiteral("23505"), false},
+        {"duplicate unique column", QStringLiteral("insert into v (k, u) values (?, ?)"), {QStringLiteral("b"), QStringLiteral("taken")}, QStringLiteral("23505"), false},
+        {"null in a not-null key", QStringLiteral("insert into v (k) values (?)"), {QVariant()}, QStringLiteral("23502"), false},
+        {"a check", QStringLiteral("insert into v (k, n) values (?, ?)"), {QStringLiteral("c"), -500}, QStringLiteral("23514"), false},
+        {"too long a text", QStringLiteral("insert into v (k) values (?)"), {QStringLiteral("x").repeated(11)}, QStringLiteral("22001"), false},
+        {"a trigger refusing a row", QStringLiteral("insert into shut (k) values (?)"), {QStringLiteral("a")}, QStringLiteral("P0001"), false},
+        {"syntax error", QStringLiteral("insert int v values (?)"), {1}, QStringLiteral("42601"), false},
+        {"missing table", QStringLiteral("select k from nosuch"), {}, QStringLiteral("42P01"), true},
+        {"missing column", QStringLiteral("update v set nosuch = ?"), {1}, QStringLiteral("42703"), false},
+        {"a failure found while reading", QStringLiteral("select 1 / (length(k) - length(k)) from v"), {}, QStringLiteral("22012"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString texts[2];
+        int i = 0;
+        for (Transaction *tr : {odbc.get(), direct.get()}) {
+            SCOPED_TRACE(tr == odbc.get() ? "odbc" : "libpq");
+            if (c.select) {
+                const Read r = readAll(*tr, c.sql, c.params);
+                EXPECT_EQ(r.code, -1);
+                EXPECT_EQ(r.state, c.state);
+                texts[i++] = r.state;
+                continue;
+            }
+            EXPECT_EQ(tr->execute(c.sql, c.params), -1);
+            EXPECT_EQ(tr->SQLCode, -1);
+            EXPECT_EQ(tr->SQLState, c.state) << tr->SQLErrText.toStdString();
+            EXPECT_EQ(tr->isUniqueViolation(), c.state == QLatin1String("23505"));
+            texts[i++] = tr->SQLErrText;
+            // A failed statement takes back only itself: the work goes on, and the rollback takes
+            // back the rest.
+            EXPECT_EQ(insert(*tr, {QStringLiteral("after"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}), 0) << tr->SQLErrText.toStdString();
+            EXPECT_EQ(tr->rollback(), 0);
+        }
+        // The server's own words on both ways.
+        if (!c.select)
+            EXPECT_TRUE(texts[0].contains(texts[1].section(QLatin1Char('\n'), 0, 0).section(QStringLiteral("ERROR:"), 1).trimmed()))
+                << texts[0].toStdString() << " / " << texts[1].toStdString();
+    }
+    // Nothing of the failed work is stored.
+    EXPECT_EQ(db->count(QStringLiteral("v")), 1);
+}
+
+TEST_F(PgWays, AResultReadWhileOtherStatementsRunIsReadWhole)
+{
+    // Rows are streamed; a statement run before the last row is read must neither fail nor cut
+    // the rows short.
+    ASSERT_EQ(direct->execute(QStringLiteral("insert into v (k, n) select 'g' || i, i from generate_series(1, 3000) i")), 0)
+        << direct->SQLErrText.toStdString();
+    ASSERT_EQ(direct->commit(), 0);
+    for (Transaction *tr : {odbc.get(), direct.get()}) {
+        SCOPED_TRACE(tr == odbc.get() ? "odbc" : "libpq");
+        auto outer = tr->select(QStringLiteral("select n from v order by n"));
+        ASSERT_TRUE(outer.isValid()) << tr->SQLErrText.toStdString();
+        qint64 sum = 0, rows = 0;
+        while (outer.next()) {
+            sum += outer.value(0).toLongLong();
+            if (++rows % 1000 == 1) {
+                QVariantList n;
+                ASSERT_EQ(tr->selectInto(QStringLiteral("select count(*) from v where n <= ?"), {rows}, n), 0) << tr->SQLErrText.toStdString();
+                EXPECT_EQ(n.value(0).toLongLong(), rows);
+                ASSERT_EQ(tr->execute(QStringLiteral("update v set t = ? where n = ?"), {QStringLiteral("seen"), rows}), 0);
+            }
+        }
+        EXPECT_EQ(tr->SQLCode, 0) << tr->SQLErrText.toStdString();
+        EXPECT_EQ(rows, 3000);
+        EXPECT_EQ(sum, qint64(3000) * 3001 / 2);
+        ASSERT_EQ(tr->commit(), 0);
+        // A read given up half-way leaves the connection ready for the next statement.
+        auto half = tr->select(QStringLiteral("select n from v"));
+        ASSERT_TRUE(half.next());
+        half = tr->select(QStringLiteral("select count(*) from v where t = 'seen'"));
+        ASSERT_TRUE(half.next()) << tr->SQLErrText.toStdString();
+        EXPECT_EQ(half.value(0).toLongLong(), 3);
+    }
+}
+
+TEST_F(PgWays, ADeferredCheckRefusedAtCommitIsTheSameEitherWay)
+{
+    ASSERT_EQ(direct->execute(QStringLiteral("create table c (pid integer unique deferrable initially deferred)")), 0);
+    ASSERT_EQ(direct->commit(), 0);
+    for (Transaction *tr : {odbc.get(), direct.get()}) {
+        SCOPED_TRACE(tr == odbc.get() ? "odbc" : "libpq");
+        ASSERT_EQ(tr->execute(QStringLiteral("insert into c (pid) values (?)"), {99}), 0);
+        ASSERT_EQ(tr->execute(QStringLiteral("insert into c (pid) values (?)"), {99}), 0);
+        EXPECT_EQ(tr->commit(), -1);
+        EXPECT_EQ(tr->SQLState, QStringLiteral("23505"));
+        EXPECT_EQ(tr->rollback(), 0);
+        EXPECT_EQ(db->count(QStringLiteral("c")), 0);
+    }
+}
+
+} // namespace
