@@ -1,6 +1,7 @@
 #include "platform/db/transaction.h"
 
 #include "platform/db/sqlite_direct.h"
+#include "platform/os/files.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -211,6 +212,14 @@ bool bindParams(SQLHSTMT stmt, const QVariantList &params, BoundParams &b)
     return true;
 }
 
+// An SQLite database's file with its write-ahead log, shared-memory index and rollback journal.
+QStringList companionsOf(const QString &file)
+{
+    if (file.isEmpty())
+        return {};
+    return {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), file + QStringLiteral("-journal")};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -254,8 +263,17 @@ struct Transaction::Impl {
 
     void detachCursors();
 
+    // SQLite's file becomes known once the connection is open; from then until it is released the
+    // rest of the program keeps its hands off the file and its companions.
+    void nameDatabaseFile(const QString &file)
+    {
+        databaseFile = file;
+        platform::os::setDatabaseFiles(this, companionsOf(file));
+    }
+
     void release()
     {
+        platform::os::setDatabaseFiles(this, {});
         detachCursors();
         if (lite) {
             // Closing gives up whatever transaction is still open.
@@ -1021,7 +1039,7 @@ int Transaction::open()
         // The file the data source names, so that the program can keep its hands off it. No
         // memory map here: the pages of a large read would stay in the process's resident memory
         // as long as the connection, and reading them with a copy costs next to nothing.
-        d->databaseFile = QString::fromUtf8(sqlite3_db_filename(d->lite, "main"));
+        d->nameDatabaseFile(QString::fromUtf8(sqlite3_db_filename(d->lite, "main")));
         succeed();
         return 0;
     }
@@ -1080,7 +1098,7 @@ int Transaction::open()
             SQLLEN len = 0;
             if (ok(SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(u"PRAGMA database_list")), SQL_NTS))
                 && ok(SQLFetch(stmt)) && ok(SQLGetData(stmt, 3, SQL_C_WCHAR, file, sizeof file, &len)) && len > 0)
-                d->databaseFile = QString::fromUtf16(reinterpret_cast<const char16_t *>(file));
+                d->nameDatabaseFile(QString::fromUtf16(reinterpret_cast<const char16_t *>(file)));
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         }
         SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT);
@@ -1144,13 +1162,7 @@ QString Transaction::dbmsName() const { return d->dbmsName; }
 
 bool Transaction::isSQLiteDirect() const { return d->wanted && d->direct; }
 
-QStringList Transaction::databaseFiles() const
-{
-    if (d->databaseFile.isEmpty())
-        return {};
-    const QString f = d->databaseFile;
-    return {f, f + QStringLiteral("-wal"), f + QStringLiteral("-shm"), f + QStringLiteral("-journal")};
-}
+QStringList Transaction::databaseFiles() const { return companionsOf(d->databaseFile); }
 
 void Transaction::settle()
 {

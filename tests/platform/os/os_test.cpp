@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <unistd.h>
 #include <ostream>
 
 using namespace platform::os;
@@ -288,6 +289,42 @@ TEST_F(OsFiles, FileExistsOnlyForRegularFiles)
     };
     for (const Case &c : cases)
         EXPECT_EQ(fileExists(c.path), c.exists) << c.path.toStdString();
+}
+
+TEST_F(OsFiles, ADatabasesFilesAreKnownByEveryNameWhileItIsOpen)
+{
+    QDir(path(u("数据"))).mkpath(u("."));
+    const QString db = write(u("数据/quillon.db"), "SQLite format 3");
+    write(u("数据/other.db"), "x");
+    const QStringList files{db, db + u("-wal"), db + u("-shm"), db + u("-journal")};
+    const int owner = 0;
+    setDatabaseFiles(&owner, files);
+    QFile::link(db, path(u("link.prn")));
+    QFile::link(db + u("-wal"), path(u("log.pdf")));  // the log does not exist yet
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(path(u("hard.prn"))).constData()), 0);
+    const QString before = currentDirectory();
+    ASSERT_TRUE(setCurrentDirectory(path(u("数据"))));
+    struct Case { QString path; bool database; };
+    const Case cases[] = {
+        {db, true},
+        {u("quillon.db"), true},                          // relative to the working folder
+        {path(u("数据/../数据/quillon.db")), true},
+        {path(u("link.prn")), true},                      // a symbolic link to it
+        {path(u("hard.prn")), true},                      // another name of the same file
+        {u("quillon.db-wal"), true},                      // its log, before it exists
+        {path(u("log.pdf")), true},                       // a link to the log that would create it
+        {u("quillon.db-shm"), true},
+        {u("quillon.db-journal"), true},
+        {u("other.db"), false},
+        {u("quillon.db.prn"), false},
+        {path(u("quillon.db")), false},                   // the same name in another folder
+        {QString(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isDatabaseFile(c.path), c.database) << c.path.toStdString();
+    setDatabaseFiles(&owner, {});
+    EXPECT_FALSE(isDatabaseFile(db)) << "a closed database's files are nobody's";
+    ASSERT_TRUE(setCurrentDirectory(before));
 }
 
 TEST_F(OsFiles, CurrentDirectoryChangesOnlyToExistingFolders)
