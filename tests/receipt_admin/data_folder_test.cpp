@@ -4,7 +4,13 @@
 // the log the program still writes into, and receipts printed afterwards are never stored.
 #include "browser_test_support.h"
 
+#include "core/quillon.h"
+#include "core/w_main.h"
+#include "news/popups.h"
+#include "platform/browser/browser_pane.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/halt.h"
+#include "platform/ui/system_error.h"
 #include "tests/support/database_locks.h"
 #include "utility/export.h"
 
@@ -195,6 +201,118 @@ TEST_P(DataFolderTest, APrintToTheDatabaseOrItsLogIsRefusedAndTheReceiptStaysSto
     EXPECT_GE(QFileInfo(dbFile).size(), size);
     EXPECT_EQ(visit(dbFile, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
 }
+
+// The program started in its data folder, the SQLite database beside the clinic's own pages. The
+// data source "Quillon" names the test's database, so the frame's own start-up connects to it.
+class ProgramDataFolderTest : public DataFolderTest {
+protected:
+    static QString folder() { return QDir(QStringLiteral(QUILLON_ODBC_DIR)).filePath(QStringLiteral("data_folder_test")); }
+    void SetUp() override
+    {
+        if (GetParam() == QLatin1String("sqlite")) {
+            // The driver manager keeps what it read of a data-source list: it is written once
+            // for the process, and always names the same file.
+            static const bool listed = [] {
+                const QString list = QDir(QStringLiteral(QUILLON_ODBC_DIR)).filePath(QStringLiteral("data_folder_test_odbc.ini"));
+                QFile f(list);
+                f.open(QIODevice::WriteOnly);
+                f.write(QStringLiteral("[Quillon]\nDriver=SQLite3\nDatabase=%1/test.db\nTimeout=10000\nJournalMode=WAL\n")
+                            .arg(folder())
+                            .toUtf8());
+                qputenv("ODBCINI", list.toLocal8Bit());
+                return true;
+            }();
+            Q_UNUSED(listed);
+            QDir(folder()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("/html")));
+            dataSource = folder();
+        }
+        DataFolderTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DataFolderTest::TearDown();
+        platform::ui::setSystemErrorHandler({});
+    }
+    void page(const QString &name, const QByteArray &html)
+    {
+        QFile f(QDir(folder()).filePath(QStringLiteral("html/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(html);
+    }
+    platform::ui::HaltRecorder halts;
+};
+
+// Waits until the pane shows its page and every picture of it has had its answer.
+bool pageSettled(platform::browser::BrowserPane *pane)
+{
+    bool settled = false;
+    QTest::qWaitFor([&] {
+        pane->runScript(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete; })"),
+                        [&](const QVariant &v) { settled = v.toBool(); });
+        QTest::qWait(50);
+        return settled;
+    }, 30000);
+    return settled;
+}
+
+TEST_P(ProgramDataFolderTest, NoPageOrLinkOfTheProgramsPanesDropsTheDatabaseLocksAndNoWriteIsLost)
+{
+    if (!sqlite())
+        GTEST_SKIP() << "the data folder holds the database only for SQLite";
+    const QString dbFile = sqlca.databaseFiles().value(0);
+    ASSERT_EQ(QFileInfo(dbFile).absolutePath(), QFileInfo(folder()).absoluteFilePath());
+    // A clinic's own pages, edited by hand: each reaches for the database beside the folder.
+    page(QStringLiteral("title.html"), "<html><body><p>title</p><img src=\"../test.db\" width=\"1\" height=\"1\"></body></html>");
+    page(QStringLiteral("bottom.html"), "<html><body style=\"margin:0\"><a href=\"../test.db\" "
+                                        "style=\"display:block;width:100%;height:100px\">bottom</a></body></html>");
+    page(QStringLiteral("news.html"), "<html><body><p>news</p><img src=\"../test.db\"></body></html>");
+    ASSERT_TRUE(QDir::setCurrent(folder()));
+
+    // The program starts in its data folder: the frame connects and shows the two pages.
+    QPointer<w_main> frame = quillonOpen();
+    windows << frame.data();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->ole_title->isLoaded() && frame->ole_bottom->isLoaded(); }, 30000));
+    ASSERT_TRUE(halts.requests().isEmpty());
+    ASSERT_TRUE(sqlca.isConnected());
+    ad_date = testDay();
+    storeWithItems(QStringLiteral("D1"), testDay(), {{QStringLiteral("西药费"), 10}});
+    w_sjgl *browser = openBrowser();
+    ASSERT_EQ(shownSerial(browser), QStringLiteral("D1"));
+
+    // The title page's picture of the database.
+    ASSERT_TRUE(pageSettled(frame->ole_title));
+    {
+        SCOPED_TRACE("the title page");
+        expectEveryWriteKept(browser, dbFile);
+    }
+
+    // A click on the bottom page's link to it.
+    QWidget *surface = frame->ole_bottom->findChild<QWidget *>(QStringLiteral("ole_bottom_view"))->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(1000);
+    EXPECT_TRUE(frame->ole_bottom->isLoaded());
+    EXPECT_EQ(frame->ole_bottom->location(), QFileInfo(folder() + QStringLiteral("/html/bottom.html")).absoluteFilePath());
+    {
+        SCOPED_TRACE("the bottom page's link");
+        expectEveryWriteKept(browser, dbFile);
+    }
+
+    // A news pop-up on a page with a picture of it.
+    auto *popup = qobject_cast<news::PopupFrame *>(
+        news::openNewsPopup(QStringLiteral("w_zixun"), folder() + QStringLiteral("/html/news.html")));
+    ASSERT_NE(popup, nullptr);
+    windows << popup;
+    ASSERT_TRUE(pageSettled(popup->ole_1));
+    {
+        SCOPED_TRACE("the news pop-up");
+        expectEveryWriteKept(browser, dbFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProgramDataFolderTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataFolderTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
