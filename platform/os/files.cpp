@@ -122,7 +122,7 @@ bool isDatabaseFile(const QString &path)
 
 bool appendLines(const QString &file, const QStringList &lines)
 {
-    if (file.isEmpty())
+    if (file.isEmpty() || isDatabaseFile(file))
         return false;
     QByteArray bytes;
     for (const QString &line : lines) {

@@ -25,8 +25,8 @@ bool isDatabaseFile(const QString &path);
 
 // Appends each line in GBK followed by CR LF, creating the file when needed. An exclusive flock
 // is held while writing, so the lines of two writers (processes or threads) never interleave.
-// False when the file cannot be opened, and then nothing is written; false too when the write
-// fails, and then the file is cut back to its size before the call.
+// False when the file cannot be opened (or is a database's file), and then nothing is written;
+// false too when the write fails, and then the file is cut back to its size before the call.
 bool appendLines(const QString &file, const QStringList &lines);
 
 // With "/" separators.

@@ -1,6 +1,7 @@
 #include "platform/os/files.h"
 #include "platform/os/ini.h"
 #include "platform/os/installation_settings.h"
+#include "platform/os/pictures.h"
 #include "platform/os/program_files.h"
 #include "platform/os/programs.h"
 #include "platform/text/gbk.h"
@@ -324,6 +325,32 @@ TEST_F(OsFiles, ADatabasesFilesAreKnownByEveryNameWhileItIsOpen)
         EXPECT_EQ(isDatabaseFile(c.path), c.database) << c.path.toStdString();
     setDatabaseFiles(&owner, {});
     EXPECT_FALSE(isDatabaseFile(db)) << "a closed database's files are nobody's";
+    ASSERT_TRUE(setCurrentDirectory(before));
+}
+
+TEST_F(OsFiles, NoSettingsLogOrPictureNameReachesAnOpenDatabasesFile)
+{
+    // Text a reader would take, so that only the refusal keeps it out.
+    const QByteArray held = "[Option]\r\nbs=MZ\r\n";
+    const QString db = write(u("quillon.db"), held);
+    QFile::link(db, path(u("Quillon.ini")));
+    QFile::link(db, path(u("YLBZ.bmp")));
+    const int owner = 0;
+    setDatabaseFiles(&owner, {db});
+    const QString before = currentDirectory();
+    ASSERT_TRUE(setCurrentDirectory(path(QString())));
+    for (const QString &name : {db, u("Quillon.ini")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(iniRead(name, u("Option"), u("bs"), u("none")), u("none"));
+        EXPECT_FALSE(iniWrite(name, u("Option"), u("bs"), u("AB")));
+        EXPECT_FALSE(appendLines(name, {u("系统错误")}));
+    }
+    for (const QString &picture : {db, u("quillon.db"), u("YLBZ.bmp")})
+        EXPECT_TRUE(findPicture(picture).isEmpty()) << picture.toStdString();
+    EXPECT_EQ(read(db), held);
+    EXPECT_TRUE(QFileInfo(path(u("Quillon.ini"))).isSymLink());
+    setDatabaseFiles(&owner, {});
+    EXPECT_EQ(iniRead(db, u("Option"), u("bs"), u("none")), u("MZ")) << "a file nobody holds open is read as any other";
     ASSERT_TRUE(setCurrentDirectory(before));
 }
 
