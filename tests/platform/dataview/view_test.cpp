@@ -300,19 +300,49 @@ TEST(ViewEditing, TypedTextIsStoredWhenTheFocusMoves)
                                    QStringLiteral("changed 1 %1 张三").arg(xm), QStringLiteral("focus %1").arg(lx)}));
 }
 
-TEST(ViewEditing, AnEditMaskRefusesASeventhIntegerDigit)
+// A key a number's mask refuses is heard, and the text it leaves (123456.25 for 1234567.257)
+// is never taken: the field says what it takes, the item keeps its value and the field shows
+// it again, selected, with the focus. A text typed afresh afterwards is taken.
+TEST(ViewEditing, AnAmountFromWhichTheMaskRefusedAKeyIsRefusedWithAMessage)
 {
+    ScriptedResponder responder;
     EditFixture f(QStringLiteral("d_sfsj"));
+    f.view.store().setItem(1, QStringLiteral("yjje"), 50.0);
     QWidget *e = f.focusOn(QStringLiteral("yjje"));
     auto *edit = qobject_cast<QLineEdit *>(e);
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("1234567"));
     EXPECT_EQ(edit->text(), QStringLiteral("123456"));
+    EXPECT_EQ(responder.beeps(), 1);
     QTest::keyClicks(edit, QStringLiteral(".257"));
     EXPECT_EQ(edit->text(), QStringLiteral("123456.25"));
-    ASSERT_EQ(f.view.acceptText(), 1);
+    EXPECT_EQ(responder.beeps(), 2);
+    EXPECT_EQ(f.view.acceptText(), -1);
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].title, QStringLiteral("操作提示"));
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("“yjje”只能输入不带符号、整数不超过6位、小数不超过2位的数值，"
+                                                        "您输入的内容中有未被接受的字符，请重新输入！"));
+    EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("yjje")), 50.0);
+    EXPECT_EQ(edit->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(edit->selectedText(), edit->text());
+
+    QTest::keyClicks(edit, QStringLiteral("123456.25"));
+    EXPECT_EQ(f.view.acceptText(), 1);
     EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("yjje")), 123456.25);
+    EXPECT_EQ(responder.boxes().size(), 1);
+
+    // A sign is a key refused too: -30 never becomes 30. Emptying the field starts afresh.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("-30"));
+    EXPECT_EQ(f.view.acceptText(), -1);
+    EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("yjje")), 123456.25);
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QStringLiteral("30"));
+    EXPECT_EQ(f.view.acceptText(), 1);
+    EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("yjje")), 30.0);
+    EXPECT_EQ(responder.boxes().size(), 2);
 }
 
 TEST(ViewEditing, TheByteLimitCutsAtACharacterBoundary)
@@ -514,36 +544,49 @@ TEST(ViewEditing, LettersInANumberColumnRaiseItemErrorWithoutItemChanged)
 
 TEST(ViewEditing, ANumericEditFormatTakesWhileTypingOnlyWhatItCouldShow)
 {
-    // ybje and grje: "##,###,##0.00", eight integer places and two decimals. A date edit format
-    // leaves the typing free (its text is judged on leaving).
+    // ybje and grje: "##,###,##0.00", eight integer places and two decimals. A key the format
+    // refuses makes the text another figure, which leaving the field refuses with a message. A
+    // date edit format leaves the typing free (its text is judged on leaving).
+    enum Outcome { Taken, Refused, NotLeft };
     struct Case {
         const char *column;
         const char *typed;
         const char *shown;  // the editor's text after the typing
-        QVariant value;     // stored on leaving; null: not left
+        Outcome outcome;
+        double value = 0;   // stored on leaving, when taken
     };
     const Case cases[] = {
-        {"ybje", "12a", "12", 12.0},
-        {"ybje", "-5", "5", 5.0},
-        {"ybje", "123456789", "12345678", 12345678.0},
-        {"ybje", "1.239", "1.23", 1.23},
-        {"ybje", "1,234.5", "1,234.5", 1234.5},
-        {"grje", ".5", ".5", 0.5},
-        {"zyrq", "2024/5/1x", "2024/5/1x", QVariant()},
+        {"ybje", "12a", "12", Refused},
+        {"ybje", "-5", "5", Refused},
+        {"ybje", "123456789", "12345678", Refused},
+        {"ybje", "1.239", "1.23", Refused},
+        {"ybje", "12345678.99", "12345678.99", Taken, 12345678.99},
+        {"ybje", "1,234.5", "1,234.5", Taken, 1234.5},
+        {"grje", ".5", ".5", Taken, 0.5},
+        {"zyrq", "2024/5/1x", "2024/5/1x", NotLeft},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.column) + " / " + c.typed);
         ScriptedResponder responder;
         EditFixture f(QStringLiteral("d_sfsj"));
-        auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QString::fromLatin1(c.column)));
+        const QString column = QString::fromLatin1(c.column);
+        auto *edit = qobject_cast<QLineEdit *>(f.focusOn(column));
         ASSERT_NE(edit, nullptr);
+        const QVariant before = f.view.store().getItem(1, column);
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
-        if (c.value.isNull())
+        if (c.outcome == NotLeft)
             continue;
+        EXPECT_EQ(responder.beeps() > 0, c.outcome == Refused);
+        if (c.outcome == Refused) {
+            EXPECT_EQ(f.view.acceptText(), -1);
+            EXPECT_EQ(f.view.store().getItem(1, column), before);
+            EXPECT_EQ(responder.boxes().size(), 1);
+            continue;
+        }
         ASSERT_EQ(f.view.acceptText(), 1);
-        EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QString::fromLatin1(c.column)), c.value.toDouble());
+        EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, column), c.value);
         EXPECT_TRUE(responder.boxes().isEmpty());
     }
 }
