@@ -2,6 +2,7 @@
 
 #include "platform/db/script.h"
 #include "platform/db/transaction.h"
+#include "platform/os/files.h"
 
 #include <QFile>
 
@@ -10,7 +11,7 @@ namespace core {
 static QString readScript(const QString &path, bool &ok)
 {
     QFile f(path);
-    ok = f.open(QIODevice::ReadOnly);
+    ok = !platform::os::isDatabaseFile(path) && f.open(QIODevice::ReadOnly);
     return ok ? QString::fromUtf8(f.readAll()) : QString();
 }
 

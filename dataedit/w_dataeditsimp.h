@@ -95,6 +95,10 @@ protected:
     // Runs in Save once the key is known to be free, right before the row is written: a
     // descendant's last change to the row. Anything but 1 stops the save, nothing written.
     virtual int wf_beforeupdate() { return 1; }
+    // Runs in Save and Delete once the rows are written and before they are committed, in the
+    // same transaction: a descendant's check of what the table would then hold. Anything but 1
+    // rolls the work back, so nothing is stored (the descendant has told the user why).
+    virtual int wf_beforecommit() { return 1; }
     // The edit form of dw_1 has just been given (Add, Modify).
     virtual void wf_editloaded() {}
     // Events of dw_1 that a descendant may extend.

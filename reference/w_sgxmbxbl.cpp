@@ -1,5 +1,6 @@
 #include "reference/w_sgxmbxbl.h"
 
+#include "platform/os/files.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -14,6 +15,8 @@ using namespace platform::ui;
 
 long importRatioFile(platform::dataview::DataStore &store, const QString &path)
 {
+    if (platform::os::isDatabaseFile(path))
+        return -1;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialogs.h"
 #include "reference/settings_windows.h"
+#include "utility/globals.h"
 #include "utility/password.h"
 
 namespace {
@@ -48,6 +49,27 @@ int w_yh::wf_beforeupdate()
         store.setItem(row, kPassword, digest);
     }
     ib_typed = false;
+    return 1;
+}
+
+int w_yh::wf_beforecommit()
+{
+    // Two workstations taking the right from the last two administrators at once must not both
+    // succeed. The rows that still grant it are written first, unchanged: each transaction then
+    // waits for the other's (or the database gives one of them up), and counts what is left
+    // once the other has ended.
+    const QVariantList granted{QStringLiteral("是")};
+    QVariantList count;
+    if (sqlca.execute(QStringLiteral("update yh set gly = gly where gly = ?"), granted) != 0
+        || sqlca.selectInto(QStringLiteral("select count(*) from yh where gly = ?"), granted, count) != 0) {
+        platform::ui::messageBox(QStringLiteral("错误提示0001"), sqlca.SQLErrText, platform::ui::StopSign);
+        return -1;
+    }
+    if (count.value(0).toLongLong() < 1) {
+        platform::ui::messageBox(QStringLiteral("操作提示"), QStringLiteral("至少要保留一个具有管理员权限的用户！"),
+                                 platform::ui::Exclamation);
+        return -1;
+    }
     return 1;
 }
 

@@ -14,6 +14,8 @@ public:
 
 protected:
     int wf_beforeupdate() override;
+    // Refuses a save or a delete that would leave no user with the administrator's right.
+    int wf_beforecommit() override;
     void wf_editloaded() override;
     int ue_itemchanged(long row, int column, const QString &text) override;
 

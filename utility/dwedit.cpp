@@ -2,6 +2,7 @@
 
 #include "platform/dataview/store.h"
 #include "platform/dataview/view.h"
+#include "platform/os/files.h"
 #include "platform/text/gbk.h"
 #include "utility/caption.h"
 #include "utility/dwlist.h"
@@ -59,7 +60,7 @@ std::unique_ptr<DataStore> captionFile()
 {
     auto entries = std::make_unique<DataStore>(QStringLiteral("d_colname"));
     QFile file(QStringLiteral("colname.txt"));
-    if (entries->hasDefinition() && file.open(QIODevice::ReadOnly))
+    if (entries->hasDefinition() && !platform::os::isDatabaseFile(file.fileName()) && file.open(QIODevice::ReadOnly))
         entries->importText(platform::text::fromGbk(file.readAll()));
     return entries;
 }

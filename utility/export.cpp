@@ -7,7 +7,6 @@
 #include "platform/text/gbk.h"
 #include "platform/ui/dialogs.h"
 #include "utility/dwlist.h"
-#include "utility/globals.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -68,11 +67,10 @@ int uf_setexceltitlecn(platform::dataview::DataView *dw_1)
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xls");
     // The text save replaces the file it is given: the database and its log are not for it.
-    for (const QString &file : sqlca.databaseFiles())
-        if (platform::os::isSameFile(path, file)) {
-            messageBox(QStringLiteral("错误信息"), path + QStringLiteral("是数据库文件,不能覆盖!"), platform::ui::StopSign);
-            return -1;
-        }
+    if (platform::os::isDatabaseFile(path)) {
+        messageBox(QStringLiteral("错误信息"), path + QStringLiteral("是数据库文件,不能覆盖!"), platform::ui::StopSign);
+        return -1;
+    }
 
     if (platform::os::fileExists(path)
         && messageBox(QStringLiteral("操作提示"), path + QStringLiteral("已经存在,是否覆盖?"), platform::ui::Question,

@@ -1,5 +1,6 @@
 #include "platform/automation/spreadsheet.h"
 
+#include "platform/os/files.h"
 #include "platform/text/gbk.h"
 
 #include <QFile>
@@ -51,6 +52,9 @@ int Spreadsheet::openWorkbook(const QString &path)
 {
     if (!m_connected)
         return NotConnected;
+    // Reading a database's file would be enough to drop SQLite's locks on it.
+    if (platform::os::isDatabaseFile(path))
+        return CannotOpen;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return CannotOpen;

@@ -1,5 +1,7 @@
 #include "platform/browser/browser_pane.h"
 
+#include "platform/browser/local_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QQuickWidget>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -36,6 +39,8 @@ protected:
     {
         return false;
     }
+    // A link to a file the pane may not load opens nothing, and the page stays.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override { return mayLoad(url); }
 };
 
 // One profile for every pane of the process, kept in memory only; it refuses every download.
@@ -46,6 +51,7 @@ QWebEngineProfile *sharedProfile()
         QObject::connect(p, &QWebEngineProfile::downloadRequested, p,
                          [](QWebEngineDownloadRequest *download) { download->cancel(); });
         p->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        guardLocalFiles(p);
         return p;
     }();
     return profile;
@@ -113,10 +119,17 @@ void BrowserPane::createEngine()
     page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, m_scrollBars);
     m_view->setPage(page);
     layout()->addWidget(m_view);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loaded = ok;
-        emit loadFinished(ok);
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        // A link to a file the pane may not load is stopped before it starts: the page shown
+        // stays, as loaded as it was.
+        if (!mayLoad(info.url()))
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_loaded = false;
+            return;
+        }
+        m_loaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        emit loadFinished(m_loaded);
     });
 }
 
@@ -130,7 +143,7 @@ bool BrowserPane::navigate(const QString &pathOrAddress)
     QUrl shown;
     if (url.isLocalFile()) {
         const QFileInfo info(url.toLocalFile());
-        if (!info.isFile() || !info.isReadable())
+        if (!info.isFile() || !info.isReadable() || !mayLoadLocalFile(info.absoluteFilePath()))
             return false;
         shown = QUrl::fromLocalFile(info.absoluteFilePath());
         m_location = info.absoluteFilePath();

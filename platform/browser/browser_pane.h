@@ -30,7 +30,8 @@ public:
 
     QString name() const { return m_name; }
     // A local file path or an http(s) address. True when the request was taken; a missing file,
-    // a folder, an empty text or another scheme is refused and leaves the pane as it was.
+    // a folder, a file outside the page folders (local_files.h), an empty text or another scheme
+    // is refused and leaves the pane as it was.
     bool navigate(const QString &pathOrAddress);
     // What was last asked for (empty while blank).
     QString location() const { return m_location; }

@@ -1,5 +1,7 @@
 #include "platform/dataview/definition.h"
 
+#include "platform/os/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -538,7 +540,7 @@ std::shared_ptr<const ViewDef> loadView(const QString &name, QString *error)
     candidates << QStringLiteral(":/views/") + key + QStringLiteral(".view");
     for (const QString &path : std::as_const(candidates)) {
         QFile f(path);
-        if (key.isEmpty() || !f.open(QIODevice::ReadOnly))
+        if (key.isEmpty() || platform::os::isDatabaseFile(path) || !f.open(QIODevice::ReadOnly))
             continue;
         auto view = std::make_shared<ViewDef>();
         QString why;

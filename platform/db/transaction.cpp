@@ -3,6 +3,7 @@
 #include "platform/db/driver.h"
 #include "platform/db/pq_connection.h"
 #include "platform/db/sqlite_direct.h"
+#include "platform/os/files.h"
 
 #include <QRegularExpression>
 
@@ -99,6 +100,7 @@ struct Transaction::Impl {
 
     void release()
     {
+        platform::os::setDatabaseFiles(this, {});
         detachCursors();
         conn.reset();
         wrote = readFailed = false;
@@ -396,6 +398,9 @@ int Transaction::open()
         return -1;
     }
     d->dbmsName = d->conn->dbmsName();
+    // From now until the connection is released the rest of the program keeps its hands off
+    // the database's files.
+    platform::os::setDatabaseFiles(d.get(), databaseFiles());
     succeed();
     return 0;
 }
@@ -450,6 +455,7 @@ bool Transaction::isSQLiteDirect() const { return d->wanted && d->way == Way::Sq
 
 bool Transaction::isPostgreSQLDirect() const { return d->wanted && d->way == Way::Pq; }
 
+// The database's file with its write-ahead log, shared-memory index and rollback journal.
 QStringList Transaction::databaseFiles() const
 {
     const QString f = d->conn ? d->conn->databaseFile() : QString();

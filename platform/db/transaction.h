@@ -174,7 +174,9 @@ public:
     // The files of an SQLite database (the file, its write-ahead log, its shared-memory index and
     // its rollback journal), whether they exist or not; none for a database on a server. The
     // program's own code must never open them: closing any descriptor of such a file drops every
-    // lock SQLite holds on it for the process.
+    // lock SQLite holds on it for the process. While the connection is open they are also known
+    // to platform::os::isDatabaseFile, which everything that opens a file by a name it was given
+    // asks first.
     QStringList databaseFiles() const;
 
     // A statement that returns no rows (INSERT, UPDATE, DELETE, DDL). An UPDATE or DELETE that

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -45,6 +47,31 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// A name that does not exist may still be a symbolic link to one that does not exist yet: what
+// opening it would create is the link's target.
+QString followLinks(const QString &path)
+{
+    QString p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(p);
+        if (!info.isSymLink())
+            break;
+        p = info.symLinkTarget();
+    }
+    return p;
+}
+
+struct DatabaseFiles {
+    QMutex mutex;
+    QHash<const void *, QStringList> byOwner;
+};
+
+DatabaseFiles &databaseFiles()
+{
+    static DatabaseFiles files;
+    return files;
+}
+
 } // namespace
 
 bool fileExists(const QString &path)
@@ -65,14 +92,37 @@ bool isSameFile(const QString &a, const QString &b)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (hasA != hasB)
         return false;
-    const QFileInfo fa(a), fb(b);
+    const QFileInfo fa(followLinks(a)), fb(followLinks(b));
     const QString da = QDir(fa.absolutePath()).canonicalPath(), db = QDir(fb.absolutePath()).canonicalPath();
     return !da.isEmpty() && da == db && fa.fileName() == fb.fileName();
 }
 
+void setDatabaseFiles(const void *owner, const QStringList &files)
+{
+    DatabaseFiles &all = databaseFiles();
+    const QMutexLocker lock(&all.mutex);
+    if (files.isEmpty())
+        all.byOwner.remove(owner);
+    else
+        all.byOwner.insert(owner, files);
+}
+
+bool isDatabaseFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    DatabaseFiles &all = databaseFiles();
+    const QMutexLocker lock(&all.mutex);
+    for (const QStringList &files : std::as_const(all.byOwner))
+        for (const QString &file : files)
+            if (isSameFile(path, file))
+                return true;
+    return false;
+}
+
 bool appendLines(const QString &file, const QStringList &lines)
 {
-    if (file.isEmpty())
+    if (file.isEmpty() || isDatabaseFile(file))
         return false;
     QByteArray bytes;
     for (const QString &line : lines) {

@@ -1,5 +1,7 @@
 #include "platform/os/ini_file.h"
 
+#include "platform/os/files.h"
+
 #include "platform/text/gbk.h"
 #include "platform/text/utf8.h"
 
@@ -81,7 +83,8 @@ bool IniFile::load()
     m_encoding = Encoding::Gbk;
     m_bom = false;
     m_lineEnd = "\r\n";
-    if (m_path.isEmpty())
+    // A database's file is no settings file, and reading it would drop SQLite's locks.
+    if (m_path.isEmpty() || isDatabaseFile(m_path))
         return false;
     QFile file(m_path);
     if (!file.exists())
@@ -240,7 +243,7 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save() const
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || isDatabaseFile(m_path))
         return false;
     QSaveFile file(m_path);
     // Where the folder is not writable but the file is, write the file itself.

@@ -30,7 +30,8 @@ public:
     explicit IniFile(const QString &path);
 
     // A missing file loads as empty and is created by save() with CR LF line ends. False when
-    // the file exists but cannot be read (a directory, no permission); the object is then empty.
+    // the file exists but cannot be read (a directory, no permission, a database's file); the
+    // object is then empty.
     bool load();
 
     QString value(const QString &section, const QString &key,
@@ -43,7 +44,7 @@ public:
     bool setValue(const QString &section, const QString &key, const QString &value);
 
     // Replaces the file as a whole (a temporary file renamed over it where the folder allows),
-    // so a failed write leaves the old file intact.
+    // so a failed write leaves the old file intact. Never a database's file.
     bool save() const;
 
     // The bytes save() writes.

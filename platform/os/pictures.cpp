@@ -1,5 +1,6 @@
 #include "platform/os/pictures.h"
 
+#include "platform/os/files.h"
 #include "platform/os/program_files.h"
 
 #include <QDir>
@@ -25,7 +26,8 @@ QString findPicture(const QString &name)
         return {};
     if (QDir::isAbsolutePath(path)) {
         const QFileInfo info(path);
-        return resolveRelative(info.absolutePath(), info.fileName());
+        const QString found = resolveRelative(info.absolutePath(), info.fileName());
+        return isDatabaseFile(found) ? QString() : found;
     }
     const QString current = QDir::currentPath();
     QStringList folders{current, current + QStringLiteral("/images"), current + QStringLiteral("/resources/images")};
@@ -36,8 +38,9 @@ QString findPicture(const QString &name)
     folders += addedFolders();
     for (const QString &folder : folders) {
         const QString found = resolveRelative(folder, path);
+        // A database's file is no picture, and reading it would drop SQLite's locks.
         if (!found.isEmpty())
-            return found;
+            return isDatabaseFile(found) ? QString() : found;
     }
     return {};
 }

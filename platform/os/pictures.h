@@ -11,7 +11,7 @@ namespace platform::os {
 // program (images/ and the folder itself, for each of programFolders() in program_files.h), then
 // the folders added below. A backslash in a name separates folders, and letter case is ignored as
 // on the system the names were written for. Returns the file's absolute path, or an empty string
-// when none exists.
+// when none exists or the one found is a database's file (isDatabaseFile in files.h).
 QString findPicture(const QString &name);
 // A further folder to look in, after the standard ones (tests, tools run outside the data folder).
 void addPictureFolder(const QString &folder);

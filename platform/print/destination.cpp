@@ -1,5 +1,7 @@
 #include "platform/print/destination.h"
 
+#include "platform/os/files.h"
+
 namespace platform::print {
 
 bool Destination::drawPaper(const Paper &paper, QString *error)
@@ -18,6 +20,8 @@ bool FileDestination::open(const QString &jobName, QString *error)
 {
     Q_UNUSED(jobName);
     m_buffer.clear();
+    if (refuseDatabaseFile(m_file.fileName(), describe(), error))
+        return false;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         *error = QStringLiteral("无法打开%1：%2").arg(describe(), m_file.errorString());
         return false;
@@ -53,6 +57,14 @@ bool FileDestination::close(QString *error)
 QString FileDestination::describe() const
 {
     return QStringLiteral("文件%1").arg(m_file.fileName());
+}
+
+bool refuseDatabaseFile(const QString &path, const QString &description, QString *error)
+{
+    if (!platform::os::isDatabaseFile(path))
+        return false;
+    *error = QStringLiteral("%1是数据库文件，不能覆盖").arg(description);
+    return true;
 }
 
 std::unique_ptr<Destination> createDestination(const PrintTarget &target)

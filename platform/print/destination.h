@@ -111,4 +111,9 @@ private:
 
 std::unique_ptr<Destination> createDestination(const PrintTarget &target);
 
+// A file destination never opens a database's file (platform::os::isDatabaseFile): the job would
+// write over the database, and merely opening it drops SQLite's locks. True, with the reason in
+// *error, when the path names one.
+bool refuseDatabaseFile(const QString &path, const QString &description, QString *error);
+
 } // namespace platform::print

@@ -61,6 +61,8 @@ bool PdfDestination::open(const QString &jobName, QString *error)
 {
     m_doc.reset();
     m_jobName = jobName;
+    if (refuseDatabaseFile(m_path, describe(), error))
+        return false;
     // The writer opens its file only when painting starts; trying it now reports a bad path at
     // open, as the other destinations do.
     QFile probe(m_path);

@@ -408,7 +408,9 @@ TEST(AdRotation, ACallersStoreStartsAtItsFirstEntryWithoutTheStateFileAndStopsWh
 TEST(AdRotation, DrivesAWindowsBrowserPaneAndLetsGoOfItWhenThePaneCloses)
 {
     DataFolder folder;
-    QFile html(folder.path(QStringLiteral("a.html")));
+    // A local page of the data folder's pages.
+    ASSERT_TRUE(QDir(folder.path(QString())).mkpath(QStringLiteral("html")));
+    QFile html(folder.path(QStringLiteral("html/a.html")));
     ASSERT_TRUE(html.open(QIODevice::WriteOnly));
     html.write("<html><body>A</body></html>");
     html.close();

@@ -4,6 +4,7 @@
 #include "platform/dataview/store.h"
 #include "tests/support/loopback.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -45,6 +46,25 @@ struct HeldChecks {
 
 const QString local = QStringLiteral("html/ad.html");
 const QString web = QStringLiteral("http://127.0.0.1:9/ad.html");
+
+// The program's data folder, the working folder, with a local page among its pages.
+class DataFolder {
+public:
+    DataFolder() : m_previous(QDir::currentPath())
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("html"));
+        QFile file(page());
+        file.open(QIODevice::WriteOnly);
+        file.write("<html><body>local page</body></html>");
+        QDir::setCurrent(m_dir.path());
+    }
+    ~DataFolder() { QDir::setCurrent(m_previous); }
+    QString page() const { return QDir(m_dir.path()).filePath(QStringLiteral("html/local.html")); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
 
 QString pageText(platform::browser::BrowserPane &pane)
 {
@@ -172,11 +192,8 @@ TEST(PageLoader, AnAnswerThatComesAfterANewerRequestShowsNothing)
 
 TEST(PageLoader, FillsARealPaneFromAFileAndThenFromAWebServer)
 {
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("local.html")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<html><body>local page</body></html>");
-    file.close();
+    DataFolder folder;
+    QFile file(folder.page());
     testsupport::LoopbackServer server;
     server.page(QStringLiteral("/ad.html"), "<html><body>web page</body></html>");
 
@@ -195,11 +212,8 @@ TEST(PageLoader, AServerThatNeverAnswersLeavesTheLocalPageAndTheWindowResponsive
     testsupport::StalledPort quiet;
     if (!quiet.stalled())
         GTEST_SKIP() << "this machine answers every loopback connection";
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("local.html")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<html><body>local page</body></html>");
-    file.close();
+    DataFolder folder;
+    QFile file(folder.page());
 
     platform::browser::BrowserPane pane(QStringLiteral("ole_1"));
     u_setgg loader;

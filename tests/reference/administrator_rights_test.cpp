@@ -11,6 +11,9 @@
 #include <QAction>
 #include <QMainWindow>
 
+#include <chrono>
+#include <thread>
+
 using namespace dataedit_testing;
 
 namespace {
@@ -294,6 +297,117 @@ TEST_P(AdministratorRightsTest, AFailedReadOfTheFlagShowsTheDriversText)
     EXPECT_FALSE(responder.boxes().last().text.isEmpty());
     EXPECT_EQ(storedRemark(), QString());
     EXPECT_TRUE(window(QStringLiteral("w_jsfs"))->ib_ifedit);
+}
+
+TEST_P(AdministratorRightsTest, TheLastAdministratorKeepsTheRightAndOneOfTwoMayGiveItUp)
+{
+    const QString kLast = QStringLiteral("至少要保留一个具有管理员权限的用户！");
+    const QString users = QStringLiteral("select yhid, yhmc, mm, gly, bz from yh order by yhid");
+    // The users window of the logged-in administrator 999, with a user's row opened or selected.
+    auto untick = [&](const QString &id) {
+        w_dataeditsimp *w = window(QStringLiteral("w_yh"));
+        ASSERT_NE(w, nullptr);
+        modify(w, QStringLiteral("yhid"), id);
+        chooseInField(w->dw_1, QStringLiteral("gly"), QStringLiteral("否"));
+        click(w->uo_11);
+    };
+    auto remove = [&](const QString &id) {
+        w_dataeditsimp *w = window(QStringLiteral("w_yh"));
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->dw_1->setRow(rowOf(w->dw_1, QStringLiteral("yhid"), id)), 1);
+        responder.answer(1);
+        click(w->uo_2);
+    };
+    struct Case {
+        const char *what;
+        bool twoAdministrators;
+        std::function<void()> action;
+        bool refused;
+        QStringList administrators;  // afterwards, as stored
+    };
+    const Case cases[] = {
+        {"the only administrator unticks its own right", false, [&] { untick(QStringLiteral("999")); }, true,
+         {QStringLiteral("999")}},
+        {"the only administrator deletes itself", false, [&] { remove(QStringLiteral("999")); }, true, {QStringLiteral("999")}},
+        {"one of two unticks its own right", true, [&] { untick(QStringLiteral("999")); }, false, {QStringLiteral("002")}},
+        {"one of two deletes itself", true, [&] { remove(QStringLiteral("999")); }, false, {QStringLiteral("002")}},
+        {"one of two takes the other's right", true, [&] { untick(QStringLiteral("002")); }, false, {QStringLiteral("999")}},
+        {"one of two deletes the other", true, [&] { remove(QStringLiteral("002")); }, false, {QStringLiteral("999")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        exec(QStringLiteral("delete from yh where yhid in ('999', '002')"));
+        exec(QStringLiteral("insert into yh (yhid, yhmc, mm, gly) values ('999', '管理员', null, '是')"));
+        exec(QStringLiteral("insert into yh (yhid, yhmc, mm, gly) values ('002', '收费员', null, '%1')")
+                 .arg(c.twoAdministrators ? QStringLiteral("是") : QStringLiteral("否")));
+        const auto before = stored(users);
+        logIn(QStringLiteral("999"));
+        menuItem(QStringLiteral("m_xhsz"));
+        const qsizetype shown = responder.boxes().size();
+        c.action();
+        w_dataeditsimp *w = window(QStringLiteral("w_yh"));
+        ASSERT_NE(w, nullptr);
+        QStringList administrators;
+        for (const QVariantList &row : stored(QStringLiteral("select yhid from yh where gly = '是' order by yhid")))
+            administrators << row.value(0).toString();
+        EXPECT_EQ(administrators, c.administrators);
+        EXPECT_EQ(responder.pendingAnswers(), 0);
+        if (c.refused) {
+            ASSERT_GT(responder.boxes().size(), shown);
+            EXPECT_EQ(responder.boxes().last().title, QStringLiteral("操作提示"));
+            EXPECT_EQ(responder.boxes().last().text, kLast);
+            EXPECT_EQ(responder.boxes().last().icon, platform::ui::Exclamation);
+            EXPECT_EQ(stored(users), before) << "nothing stored changes";
+            // A refused save keeps the form with the change for the user to undo; a refused
+            // delete shows the list as stored.
+            if (w->ib_ifedit)
+                EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("gly")), QStringLiteral("否"));
+            else
+                EXPECT_EQ(w->dw_1->store().rowCount(), long(before.size()));
+        } else {
+            for (qsizetype i = shown; i < responder.boxes().size(); ++i)
+                EXPECT_NE(responder.boxes()[i].text, kLast);
+        }
+    }
+}
+
+TEST_P(AdministratorRightsTest, TwoWorkstationsCannotTakeTheRightFromBothOfTwoAdministrators)
+{
+    exec(QStringLiteral("update yh set gly = '是' where yhid = '002'"));
+    logIn(QStringLiteral("999"));
+    menuItem(QStringLiteral("m_xhsz"));
+    w_dataeditsimp *w = window(QStringLiteral("w_yh"));
+    ASSERT_NE(w, nullptr);
+    modify(w, QStringLiteral("yhid"), QStringLiteral("999"));
+    chooseInField(w->dw_1, QStringLiteral("gly"), QStringLiteral("否"));
+
+    // Meanwhile the other workstation's users window takes the right from 002 and has checked,
+    // as this one does, that an administrator is left; it commits a moment later.
+    std::unique_ptr<platform::db::Transaction> other = db->connectAgain();
+    ASSERT_TRUE(other);
+    const QVariantList granted{QStringLiteral("是")};
+    QVariantList left;
+    ASSERT_EQ(other->execute(QStringLiteral("update yh set gly = '否' where yhid = '002'")), 0) << other->SQLErrText.toStdString();
+    ASSERT_EQ(other->execute(QStringLiteral("update yh set gly = gly where gly = ?"), granted), 0);
+    ASSERT_EQ(other->selectInto(QStringLiteral("select count(*) from yh where gly = ?"), granted, left), 0);
+    ASSERT_EQ(left.value(0).toInt(), 1);
+    int committed = -1;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        committed = other->commit();
+    });
+    click(w->uo_11);
+    later.join();
+    EXPECT_EQ(committed, 0);
+
+    // This save waited for the other and was refused: 999 keeps the right.
+    EXPECT_EQ(storedFlag(QStringLiteral("999")), QStringLiteral("是"));
+    EXPECT_EQ(storedFlag(QStringLiteral("002")), QStringLiteral("否"));
+    const QString title = responder.boxes().last().title;
+    EXPECT_TRUE(title == QStringLiteral("操作提示") || title == QStringLiteral("错误提示0001")) << title.toStdString();
+    if (title == QStringLiteral("操作提示"))
+        EXPECT_EQ(responder.boxes().last().text, QStringLiteral("至少要保留一个具有管理员权限的用户！"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdministratorRightsTest, ::testing::ValuesIn(testing_support::databaseEngines()),

@@ -1,8 +1,14 @@
 #include "platform/browser/browser_pane.h"
+#include "platform/db/transaction.h"
+#include "tests/support/database.h"
+#include "tests/support/database_locks.h"
 #include "tests/support/loopback.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,44 +96,160 @@ TEST(BrowserPane, APaneNeverGivenAnAddressMakesNoEngine)
         EXPECT_EQ(engineChildren(), 0);
 }
 
-TEST(BrowserPane, ShowsLocalPagesAndStaysBlankOnWhatItCannotShow)
-{
+// The program's data folder: its pages in html/, its pictures in images/ and the SQLite database
+// the program has open, with the locks SQLite holds on it. The folder is the working folder, as
+// the program's is.
+class DataFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("html")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("images")));
+        QImage dot(1, 1, QImage::Format_RGB32);
+        dot.fill(Qt::red);
+        ASSERT_TRUE(dot.save(dir.filePath(QStringLiteral("images/dot.png"))));
+        // The same picture outside the picture folders: only the pane's rule keeps it out.
+        ASSERT_TRUE(dot.save(dir.filePath(QStringLiteral("dot.png"))));
+        database.DBParm = QStringLiteral("ConnectString='DRIVER=SQLite3;Database=%1;JournalMode=WAL'").arg(db());
+        ASSERT_EQ(database.connect(), 0) << database.SQLErrText.toStdString();
+        ASSERT_EQ(database.execute(QStringLiteral("create table sfsj (xlh varchar(15))")), 0);
+        ASSERT_EQ(database.execute(QStringLiteral("insert into sfsj values ('A1')")), 0);
+        ASSERT_EQ(database.commit(), 0);
+        ASSERT_TRUE(testing_support::holdsLock(db()));
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previous);
+        database.disconnect();
+    }
+    QString db() const { return dir.filePath(QStringLiteral("quillon.db")); }
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    // The database is still locked by this process; another one opens and closes it, and then
+    // sees what this process writes.
+    void expectDatabaseKept()
+    {
+        EXPECT_TRUE(testing_support::holdsLock(db())) << "the engine dropped SQLite's locks";
+        const QString count = QStringLiteral("select count(*) from sfsj");
+        const int before = testing_support::visit(db(), count).toInt();
+        EXPECT_GE(before, 1);
+        ASSERT_EQ(database.execute(QStringLiteral("insert into sfsj values ('A2')")), 0);
+        ASSERT_EQ(database.commit(), 0);
+        EXPECT_EQ(testing_support::visit(db(), count).toInt(), before + 1);
+    }
+
     QTemporaryDir dir;
-    QFile page(dir.filePath(QStringLiteral("title.html")));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><head><meta charset=\"utf-8\"></head><body><p>\xe9\x9d\x92\xe7\x9f\xb3\xe9\x95\x87\xe5\x8d\xab\xe7\x94\x9f\xe9\x99\xa2</p></body></html>");
-    page.close();
+    QString previous = QDir::currentPath();
+    platform::db::Transaction database;
+};
+
+TEST_F(DataFolder, ShowsLocalPagesOfThePageFoldersAndStaysBlankOnAnythingElse)
+{
+    const QString title = write(QStringLiteral("html/title.html"),
+                                "<html><head><meta charset=\"utf-8\"></head><body><p>\xe9\x9d\x92\xe7\x9f\xb3\xe9\x95\x87\xe5\x8d\xab\xe7\x94\x9f\xe9\x99\xa2</p></body></html>");
+    const QString outside = write(QStringLiteral("bottom.html"), "<p>beside the database</p>");
+    QFile::link(db(), dir.filePath(QStringLiteral("html/link.html")));
+    QFile::link(outside, dir.filePath(QStringLiteral("html/away.html")));
+    ASSERT_EQ(::link(QFile::encodeName(db()).constData(), QFile::encodeName(dir.filePath(QStringLiteral("html/copy.html"))).constData()), 0);
 
     BrowserPane pane(QStringLiteral("ole_title"));
     EXPECT_TRUE(pane.isBlank());
-    struct Case { QString target; bool taken; };
-    const Case refused[] = {
-        {QString(), false},
-        {dir.filePath(QStringLiteral("missing.html")), false},
-        {dir.path(), false},                       // a folder is no page
-        {QStringLiteral("ftp://example.lan/x"), false},
+    const QString refused[] = {
+        QString(),
+        dir.filePath(QStringLiteral("html/missing.html")),
+        dir.filePath(QStringLiteral("html")),                  // a folder is no page
+        QStringLiteral("ftp://example.lan/x"),
+        outside,                                               // a page of the data folder itself
+        db(),
+        QStringLiteral("quillon.db"),
+        dir.filePath(QStringLiteral("html/../quillon.db")),
+        QStringLiteral("file://") + db(),
+        dir.filePath(QStringLiteral("html/link.html")),        // a link to the database
+        dir.filePath(QStringLiteral("html/away.html")),        // a link out of the folder
+        dir.filePath(QStringLiteral("html/copy.html")),        // another name of the database
+        QStringLiteral("/etc/hostname"),
     };
-    for (const Case &c : refused) {
-        EXPECT_EQ(pane.navigate(c.target), c.taken) << c.target.toStdString();
+    for (const QString &target : refused) {
+        EXPECT_FALSE(pane.navigate(target)) << target.toStdString();
         EXPECT_TRUE(pane.isBlank());
     }
-    ASSERT_TRUE(navigateAndWait(pane, page.fileName()));
-    EXPECT_FALSE(pane.isBlank());
-    EXPECT_TRUE(pane.hasEngine());
+    EXPECT_FALSE(pane.hasEngine());
+    ASSERT_TRUE(navigateAndWait(pane, title));
     EXPECT_TRUE(pageText(pane).contains(QStringLiteral("青石镇卫生院")));
-    // A later failure leaves the page shown.
-    EXPECT_FALSE(pane.navigate(dir.filePath(QStringLiteral("missing.html"))));
-    EXPECT_EQ(pane.location(), QFileInfo(page.fileName()).absoluteFilePath());
+    // A later refusal leaves the page shown.
+    EXPECT_FALSE(pane.navigate(db()));
+    EXPECT_EQ(pane.location(), QFileInfo(title).absoluteFilePath());
     EXPECT_TRUE(pageText(pane).contains(QStringLiteral("青石镇卫生院")));
 
-    // A bare file name is looked for in the current folder.
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    // A bare file name is looked for in the current folder; a picture of images/ shows too.
     BrowserPane relative(QStringLiteral("ole_bottom"));
-    const bool taken = relative.navigate(QStringLiteral("title.html"));
-    QDir::setCurrent(previous);
-    EXPECT_TRUE(taken);
-    EXPECT_EQ(relative.location(), QFileInfo(page.fileName()).absoluteFilePath());
+    EXPECT_TRUE(relative.navigate(QStringLiteral("html/title.html")));
+    EXPECT_EQ(relative.location(), QFileInfo(title).absoluteFilePath());
+    EXPECT_TRUE(relative.navigate(QStringLiteral("images/dot.png")));
+    expectDatabaseKept();
+}
+
+TEST_F(DataFolder, APageReachesNoFileOutsideThePageFoldersAndTheDatabaseKeepsItsLocks)
+{
+    const QByteArray abs = QUrl::fromLocalFile(db()).toEncoded();
+    write(QStringLiteral("html/next.html"), "<html><body><p>next page</p></body></html>");
+    const QString title = write(QStringLiteral("html/title.html"),
+        "<html><body style=\"margin:0\"><p>title</p>"
+        "<a id=\"refused\" href=\"../quillon.db\" style=\"display:block;width:300px;height:40px\">database</a>"
+        "<a id=\"allowed\" href=\"next.html\" style=\"display:block;width:300px;height:40px\">next</a>"
+        "<img id=\"ok\" src=\"../images/dot.png\">"
+        "<img id=\"db\" src=\"../quillon.db\">"
+        "<img id=\"wal\" src=\"../quillon.db-wal\">"
+        "<img id=\"shm\" src=\"" + abs + "-shm\">"
+        "<img id=\"abs\" src=\"" + abs + "\">"
+        "<img id=\"up\" src=\"../dot.png\">"
+        "<iframe src=\"..\"></iframe><iframe src=\"../quillon.db\"></iframe>"
+        "<script>fetch('../quillon.db').catch(function () {});"
+        "var x = new XMLHttpRequest(); x.open('GET', '" + abs + "'); try { x.send(); } catch (e) {}</script>"
+        "</body></html>");
+    BrowserPane pane(QStringLiteral("ole_bottom"));
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(navigateAndWait(pane, title));
+
+    // Every picture has had its answer: only the one of images/ was read.
+    const QString pictures = QStringLiteral(
+        "Array.prototype.map.call(document.images, function (i) {"
+        " return i.id + ':' + (i.complete ? i.naturalWidth : 'pending'); }).join(' ')");
+    QString shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        shown = scriptValue(pane, pictures).toString();
+        return !shown.isEmpty() && !shown.contains(QLatin1String("pending"));
+    }, kLoadWait)) << shown.toStdString();
+    EXPECT_EQ(shown, QStringLiteral("ok:1 db:0 wal:0 shm:0 abs:0 up:0"));
+    expectDatabaseKept();
+
+    // A click on the link to the database opens nothing: the page stays.
+    QWidget *surface = pane.findChild<QWebEngineView *>()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    auto pointInLink = [&](const char *id) {
+        const QJsonObject r = QJsonDocument::fromJson(
+            scriptValue(pane, QStringLiteral("JSON.stringify(document.getElementById('%1').getBoundingClientRect())")
+                                  .arg(QLatin1String(id))).toString().toUtf8()).object();
+        return QPoint(int(r.value(QStringLiteral("x")).toDouble() + 20), int(r.value(QStringLiteral("y")).toDouble() + 20));
+    };
+    QSignalSpy finished(&pane, &BrowserPane::loadFinished);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, pointInLink("refused"));
+    QTest::qWait(1000);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(pane.isLoaded());
+    EXPECT_TRUE(pageText(pane).startsWith(QStringLiteral("title")));
+    expectDatabaseKept();
+    // The same click on a link to a page of the folder follows it.
+    QTest::mouseClick(surface, Qt::LeftButton, {}, pointInLink("allowed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageText(pane) == QStringLiteral("next page"); }, kLoadWait));
 }
 
 TEST(BrowserPane, ShowsAWebPageAndRunsScriptsOnItsDocument)

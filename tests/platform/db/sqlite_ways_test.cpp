@@ -2,9 +2,11 @@
 // driver must give the same answers: values and their types, column descriptions, what is
 // stored, failures with their texts and SQLSTATEs. And the data source's definition decides.
 #include "platform/db/transaction.h"
+#include "platform/os/files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,6 +220,23 @@ TEST_F(SqliteWays, FailuresAreTheSameEitherWay)
         }
         EXPECT_EQ(texts[0], texts[1]);
     }
+}
+
+TEST_F(SqliteWays, EitherWayTheOpenDatabasesFilesAreKnownAsItsOwn)
+{
+    const QString file = dir.filePath(QStringLiteral("ways.db"));
+    for (Transaction *tr : {odbc.get(), direct.get()}) {
+        SCOPED_TRACE(tr->isSQLiteDirect() ? "direct" : "ODBC");
+        EXPECT_EQ(QFileInfo(tr->databaseFiles().value(0)).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            EXPECT_TRUE(platform::os::isDatabaseFile(file + suffix)) << suffix.toStdString();
+    }
+    EXPECT_FALSE(platform::os::isDatabaseFile(dir.filePath(QStringLiteral("other.db"))));
+    // Known as long as one connection holds the file open.
+    ASSERT_EQ(odbc->disconnect(), 0);
+    EXPECT_TRUE(platform::os::isDatabaseFile(file));
+    ASSERT_EQ(direct->disconnect(), 0);
+    EXPECT_FALSE(platform::os::isDatabaseFile(file));
 }
 
 TEST_F(SqliteWays, ALockHeldTooLongFailsAliveEitherWay)

@@ -1,6 +1,7 @@
 #include "platform/os/files.h"
 #include "platform/os/ini.h"
 #include "platform/os/installation_settings.h"
+#include "platform/os/pictures.h"
 #include "platform/os/program_files.h"
 #include "platform/os/programs.h"
 #include "platform/text/gbk.h"
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <unistd.h>
 #include <ostream>
 
 using namespace platform::os;
@@ -288,6 +290,68 @@ TEST_F(OsFiles, FileExistsOnlyForRegularFiles)
     };
     for (const Case &c : cases)
         EXPECT_EQ(fileExists(c.path), c.exists) << c.path.toStdString();
+}
+
+TEST_F(OsFiles, ADatabasesFilesAreKnownByEveryNameWhileItIsOpen)
+{
+    QDir(path(u("数据"))).mkpath(u("."));
+    const QString db = write(u("数据/quillon.db"), "SQLite format 3");
+    write(u("数据/other.db"), "x");
+    const QStringList files{db, db + u("-wal"), db + u("-shm"), db + u("-journal")};
+    const int owner = 0;
+    setDatabaseFiles(&owner, files);
+    QFile::link(db, path(u("link.prn")));
+    QFile::link(db + u("-wal"), path(u("log.pdf")));  // the log does not exist yet
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(path(u("hard.prn"))).constData()), 0);
+    const QString before = currentDirectory();
+    ASSERT_TRUE(setCurrentDirectory(path(u("数据"))));
+    struct Case { QString path; bool database; };
+    const Case cases[] = {
+        {db, true},
+        {u("quillon.db"), true},                          // relative to the working folder
+        {path(u("数据/../数据/quillon.db")), true},
+        {path(u("link.prn")), true},                      // a symbolic link to it
+        {path(u("hard.prn")), true},                      // another name of the same file
+        {u("quillon.db-wal"), true},                      // its log, before it exists
+        {path(u("log.pdf")), true},                       // a link to the log that would create it
+        {u("quillon.db-shm"), true},
+        {u("quillon.db-journal"), true},
+        {u("other.db"), false},
+        {u("quillon.db.prn"), false},
+        {path(u("quillon.db")), false},                   // the same name in another folder
+        {QString(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isDatabaseFile(c.path), c.database) << c.path.toStdString();
+    setDatabaseFiles(&owner, {});
+    EXPECT_FALSE(isDatabaseFile(db)) << "a closed database's files are nobody's";
+    ASSERT_TRUE(setCurrentDirectory(before));
+}
+
+TEST_F(OsFiles, NoSettingsLogOrPictureNameReachesAnOpenDatabasesFile)
+{
+    // Text a reader would take, so that only the refusal keeps it out.
+    const QByteArray held = "[Option]\r\nbs=MZ\r\n";
+    const QString db = write(u("quillon.db"), held);
+    QFile::link(db, path(u("Quillon.ini")));
+    QFile::link(db, path(u("YLBZ.bmp")));
+    const int owner = 0;
+    setDatabaseFiles(&owner, {db});
+    const QString before = currentDirectory();
+    ASSERT_TRUE(setCurrentDirectory(path(QString())));
+    for (const QString &name : {db, u("Quillon.ini")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(iniRead(name, u("Option"), u("bs"), u("none")), u("none"));
+        EXPECT_FALSE(iniWrite(name, u("Option"), u("bs"), u("AB")));
+        EXPECT_FALSE(appendLines(name, {u("系统错误")}));
+    }
+    for (const QString &picture : {db, u("quillon.db"), u("YLBZ.bmp")})
+        EXPECT_TRUE(findPicture(picture).isEmpty()) << picture.toStdString();
+    EXPECT_EQ(read(db), held);
+    EXPECT_TRUE(QFileInfo(path(u("Quillon.ini"))).isSymLink());
+    setDatabaseFiles(&owner, {});
+    EXPECT_EQ(iniRead(db, u("Option"), u("bs"), u("none")), u("MZ")) << "a file nobody holds open is read as any other";
+    ASSERT_TRUE(setCurrentDirectory(before));
 }
 
 TEST_F(OsFiles, CurrentDirectoryChangesOnlyToExistingFolders)
