@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -18,6 +19,10 @@ namespace receipts {
 
 // The slots of the item grid: four fee categories across, three lines down.
 constexpr int kSlots = 12;
+
+// The fee categories in the order of the grid's columns: slot i holds an item of category
+// feeCategories()[(i - 1) % 4].
+const QStringList &feeCategories();
 
 // Where the grid keeps a slot's serial, item name and amount, found by name once per view.
 struct GridColumns {

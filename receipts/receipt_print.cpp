@@ -3,6 +3,10 @@
 #include "platform/dataview/definition.h"
 #include "platform/dataview/format.h"
 #include "platform/os/installation_settings.h"
+#include "platform/print/paper.h"
+#include "platform/print/placement.h"
+
+#include <QHash>
 
 namespace receipts {
 
@@ -55,6 +59,50 @@ QString textAssignment(const QString &object, const QString &text)
 }
 
 } // namespace
+
+namespace {
+
+// The print form as it is when `object` holds `text`: a date and the widest amounts beside it.
+bool printsWhole(const QString &object, const QString &text)
+{
+    DataStore print(QStringLiteral("d_printsjmk"));
+    if (!print.hasDefinition())
+        return true;
+    const long row = print.insertRow(0);
+    print.setItem(row, QStringLiteral("rq"), QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    QStringList texts;
+    for (int i = 1; i <= kSlots; ++i)
+        texts << textAssignment(QStringLiteral("t_xmje%1").arg(i), money(999999.99));
+    if (object.startsWith(QLatin1String("t_")))
+        texts << textAssignment(object, text);
+    else
+        print.setItem(row, object, text);
+    print.modify(texts.join(QLatin1Char(' ')));
+    const platform::print::Paper paper = platform::print::layOutPaper(platform::print::placeTexts(print));
+    for (const platform::print::PaperWord &w : paper.words)
+        if (w.cut && paper.texts[w.source].object == object)
+            return false;
+    return true;
+}
+
+} // namespace
+
+ReceiptFit receiptFit(const QString &object, const QString &text)
+{
+    // The form does not change while the program runs: each box is measured once.
+    static QHash<QString, int> characters;
+    auto known = characters.constFind(object);
+    if (known == characters.constEnd()) {
+        // More characters never fit better: the most that print whole, between none and 64.
+        int fits = 0, fails = 65;
+        while (fails - fits > 1) {
+            const int n = (fits + fails) / 2;
+            (printsWhole(object, QString(n, QChar(0x56fd))) ? fits : fails) = n;   // 国
+        }
+        known = characters.insert(object, fits);
+    }
+    return {text.trimmed().isEmpty() || printsWhole(object, text), *known};
+}
 
 bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const PrintFill &how)
 {

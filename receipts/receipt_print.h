@@ -49,6 +49,17 @@ bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &receipt,
 void fillPrintSlots(platform::dataview::DataStore &print, const Receipt &receipt, const QVector<ItemSlot> &stored,
                     const PrintFill &how);
 
+// How a text prints in one box of the print form (a text or column of d_printsjmk), beside the
+// widest texts that share its line (the receipt date beside the hospital type, 999,999.99 beside
+// each item name): whole, or cut short with a mark because no setting keeps it readable in the
+// room the box leaves it; and how many Chinese characters print whole there (twice as many
+// letters or digits). The settings windows ask it for the names they take.
+struct ReceiptFit {
+    bool whole = true;
+    int characters = 0;
+};
+ReceiptFit receiptFit(const QString &object, const QString &text);
+
 struct PrintOutcome {
     bool printed = false;   // the print system took the whole job
     QString error;          // why not: the first step that failed

@@ -216,15 +216,13 @@ void applySerial(DataStore &form, DataStore *grid, DataStore *items, const QStri
 
 void loadCategoryItems(DataStore &grid, platform::db::Transaction &tr, long row, int column)
 {
-    static const QStringList categories{QStringLiteral("医药费"), QStringLiteral("诊查费"), QStringLiteral("治疗费"),
-                                        QStringLiteral("其他")};
     if (row < 1 || grid.columnName(column) != QLatin1String("sfxm2"))
         return;
     DataStore *child = grid.child(QStringLiteral("sfxm2"));
     if (!child)
         return;
     child->setTransaction(&tr);
-    child->retrieve({categories.at(int((row - 1) % 4))});
+    child->retrieve({feeCategories().at(int((row - 1) % 4))});
 }
 
 void applyVisitType(DataStore &form, const QString &lx)

@@ -1,6 +1,7 @@
 #include "reference/settings_windows.h"
 
 #include "core/login.h"
+#include "reference/receipt_room.h"
 
 void administratorOnly(w_dataeditsimp &w)
 {
@@ -35,6 +36,21 @@ w_sfxm::w_sfxm() : w_dataeditsimp(QStringLiteral("w_sfxm"))
     design(*this, QStringLiteral("收费项目设置"), QStringLiteral("d_listsfxm"), QStringLiteral("d_editsfxm"));
 }
 
+int w_sfxm::ue_itemchanged(long row, int column, const QString &text)
+{
+    const auto &store = dw_1->store();
+    const QString changed = store.columnName(column);
+    // The category decides the column of slots, and so the room the name has.
+    if (changed == QLatin1String("sfxm2")) {
+        tellIfCutOnReceipt(dw_1->columnCaption(column), text, itemBoxesOfCategory(store.getItemString(row, QStringLiteral("sfxm"))));
+    } else if (changed == QLatin1String("sfxm")) {
+        const int name = store.column(QStringLiteral("sfxm2"));
+        if (name > 0)
+            tellIfCutOnReceipt(dw_1->columnCaption(name), store.getItemString(row, QStringLiteral("sfxm2")), itemBoxesOfCategory(text));
+    }
+    return w_dataeditsimp::ue_itemchanged(row, column, text);
+}
+
 w_sfxmbxbl::w_sfxmbxbl() : w_dataeditsimp(QStringLiteral("w_sfxmbxbl"))
 {
     design(*this, QStringLiteral("收费项目报销比例设置"), QStringLiteral("d_listsfxmbxbl"), QStringLiteral("d_editsfxmbxbl"));
@@ -48,4 +64,11 @@ w_bxbl::w_bxbl() : w_dataeditsimp(QStringLiteral("w_bxbl"))
 w_jsfs::w_jsfs() : w_dataeditsimp(QStringLiteral("w_jsfs"))
 {
     design(*this, QStringLiteral("结算方式"), QStringLiteral("d_list_jsfs"), QStringLiteral("d_edit_jsfs"));
+}
+
+int w_jsfs::ue_itemchanged(long row, int column, const QString &text)
+{
+    if (dw_1->store().columnName(column) == QLatin1String("jsfs"))
+        tellIfCutOnReceipt(dw_1->columnCaption(column), text, {QStringLiteral("jsfs")});
+    return w_dataeditsimp::ue_itemchanged(row, column, text);
 }

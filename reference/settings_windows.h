@@ -25,6 +25,10 @@ class w_sfxm : public w_dataeditsimp {  // charge items
     Q_OBJECT
 public:
     w_sfxm();
+
+protected:
+    // An item name that the receipt's boxes for its category would cut is told at once.
+    int ue_itemchanged(long row, int column, const QString &text) override;
 };
 
 class w_sfxmbxbl : public w_dataeditsimp {  // per-item reimbursement ratios
@@ -43,4 +47,8 @@ class w_jsfs : public w_dataeditsimp {  // settlement methods
     Q_OBJECT
 public:
     w_jsfs();
+
+protected:
+    // A settlement method that the receipt's box would cut is told at once.
+    int ue_itemchanged(long row, int column, const QString &text) override;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/halt.h"
+#include "reference/receipt_room.h"
 #include "reference/settings_windows.h"
 
 w_dw::w_dw() : w_dataeditsimp(QStringLiteral("w_dw"))
@@ -43,4 +44,15 @@ void w_dw::closing()
                                  platform::ui::Question, platform::ui::YesNo, 1)
         == 1)
         platform::ui::restart();
+}
+
+int w_dw::ue_itemchanged(long row, int column, const QString &text)
+{
+    // The unit's name is the charging unit of every receipt, its type the hospital type.
+    const QString changed = dw_1->store().columnName(column);
+    if (changed == QLatin1String("dwmc"))
+        tellIfCutOnReceipt(dw_1->columnCaption(column), text, {QStringLiteral("sfdw")});
+    else if (changed == QLatin1String("xylx"))
+        tellIfCutOnReceipt(dw_1->columnCaption(column), text, {QStringLiteral("yylx")});
+    return w_dataeditsimp::ue_itemchanged(row, column, text);
 }

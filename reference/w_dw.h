@@ -15,4 +15,6 @@ public:
 
 protected:
     void closing() override;
+    // A unit name or hospital type that the receipt's box would cut is told at once.
+    int ue_itemchanged(long row, int column, const QString &text) override;
 };

@@ -1,6 +1,7 @@
 #include "reference/w_yh.h"
 
 #include "platform/ui/dialogs.h"
+#include "reference/receipt_room.h"
 #include "reference/settings_windows.h"
 #include "utility/globals.h"
 #include "utility/password.h"
@@ -25,8 +26,12 @@ void w_yh::wf_editloaded()
 
 int w_yh::ue_itemchanged(long row, int column, const QString &text)
 {
-    if (dw_1->store().columnName(column) == kPassword)
+    const QString changed = dw_1->store().columnName(column);
+    if (changed == kPassword)
         ib_typed = true;
+    // The user's name is the cashier of the receipts the user writes, and an auditor to choose.
+    else if (changed == QLatin1String("yhmc"))
+        tellIfCutOnReceipt(dw_1->columnCaption(column), text, {QStringLiteral("sfy"), QStringLiteral("shy")});
     return w_dataeditsimp::ue_itemchanged(row, column, text);
 }
 

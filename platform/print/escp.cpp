@@ -52,6 +52,26 @@ QByteArray jobModes()
     return command(ESC, 'p', {0}) + command(ESC, 'W', {0}) + command(ESC, ' ', {0}) + command(ESC, 'F');
 }
 
+// ESC * 39 nL nH: the image's columns at 180 dots per inch, each three bytes from the top pin
+// down, the top pin the highest bit.
+QByteArray image(const QImage &image)
+{
+    const int columns = image.width();
+    QByteArray b = command(ESC, '*', {39, columns & 0xff, (columns >> 8) & 0xff});
+    b.reserve(b.size() + 3 * columns);
+    for (int x = 0; x < columns; ++x)
+        for (int band = 0; band < 3; ++band) {
+            int bits = 0;
+            for (int pin = 0; pin < 8; ++pin) {
+                const int y = band * 8 + pin;
+                if (y < image.height() && qGray(image.pixel(x, y)) < 128)
+                    bits |= 0x80 >> pin;
+            }
+            b += char(bits);
+        }
+    return b;
+}
+
 // What the printer is set to so far in the job; nothing is known before the job says it.
 struct PrinterState {
     std::optional<Pitch> pitch;
@@ -65,6 +85,10 @@ struct PrinterState {
         *out += '$';
         *out += char(w.x60 & 0xff);
         *out += char((w.x60 >> 8) & 0xff);
+        if (!w.image.isNull()) {
+            *out += image(w.image);
+            return;
+        }
         if (w.font.bold)
             *out += command(ESC, 'E');
         for (const PrintRun &r : printRuns(w.text)) {

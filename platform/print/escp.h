@@ -32,6 +32,10 @@ namespace platform::print {
 // that makes it hanziHalfAdvance() wide. A bold text is emphasised: ESC E before it, ESC F after
 // it, so that nothing else prints bold. A setting is sent before the first text that needs it
 // and again only when it changes: the printer's own settings before the job are not relied on.
+//
+// A text the layout gives as a bit image prints with ESC * 39 nL nH (24-dot graphics, 180 dots
+// per inch across) from its head position, three bytes a column, outside Chinese mode; no
+// setting of the characters applies to it.
 QByteArray encodeEscp(const Paper &paper);
 
 // encodeEscp(layOutPaper(pages, offsets)).

@@ -4,6 +4,7 @@
 #include "platform/print/print_settings.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -60,16 +61,32 @@ QList<PrintRun> printRuns(const QString &text);
 // prints as "?".
 double printedWidth(const QString &text, const PrinterFont &font);
 
-// A stretch of text printed from one head position: a whole text, or a word of one.
+// A text the printer's own characters cannot set inside its room is printed as a bit image
+// (ESC * 39: 24 dots high, 180 dots per inch across), drawn in the view's face with each
+// character narrowed alike, down to two thirds of the width the printer gives it: a Chinese
+// character keeps 16 of its 24 dots, a Latin one 8 of its 12. Narrower would not read; a text
+// that needs more is cut there and ends in "…" so the paper shows that something is missing.
+constexpr double narrowestImageScale = 2.0 / 3.0;
+
+// A stretch of text printed from one head position: a whole text, or a word of one; or a whole
+// text as a bit image.
 struct PaperWord {
     int page = 0;
     int y180 = 0;      // paper fed from the top of the form, 1/180 inch
     int x60 = 0;       // head position, 1/60 inch
-    QString text;
+    QString text;      // what prints: for an image, the characters it shows
     PrinterFont font;
     int source = 0;    // its text in Paper::texts
-    double left() const { return x60 / 60.0; }
-    double width() const { return printedWidth(text, font); }
+    // The bit image, hanziDots rows of 1/180 inch, one column per 1/180 inch, black where the
+    // pins strike; null for a word printed in the printer's characters. The head steps by 1/60
+    // inch, so the image starts with `lead` blank columns that bring its drawing to the dot.
+    QImage image;
+    int lead = 0;
+    bool cut = false;  // the text did not fit readably: `text` ends in "…" after what fits
+    // Where the printed characters (or the image's drawing) start across the paper, and how far
+    // they reach.
+    double left() const { return x60 / 60.0 + lead / 180.0; }
+    double width() const { return image.isNull() ? printedWidth(text, font) : (image.width() - lead) / 180.0; }
 };
 
 // The view on paper: every text's words where the printer puts them, offsets included. The
@@ -81,18 +98,31 @@ struct Paper {
     QList<PaperWord> words;    // in printing order: page, line, left to right
 };
 
-// Lays out the placed texts for the printer shifted by the offsets. Each text takes the printer
-// font of its size, bold when the view's font is; one that would run past its box so takes the next narrower pitch that keeps
-// it inside, down to the narrowest. Its words keep the distances the view's font gives them and
-// the text is aligned in its box by where its last word ends. The head moves in steps of 1/60
-// inch: each word goes to the step nearest its place that keeps it inside the box, or to the
-// box's start when it cannot be kept inside; never left of the paper's edge.
+// Lays out the placed texts for the printer shifted by the offsets.
+//
+// A text prints in its room: its box, from the paper's edge at the most, and short of any text
+// of its line (the head's 24 dots down) whose box starts inside its own: where two boxes
+// overlap, the one further right keeps its text's place and the other stops one head step
+// before it. Texts are set from right to left so that each knows what its right neighbours
+// took.
+//
+// In its room a text takes the printer font of its size, bold when the view's font is; one that
+// would run past the room so takes the next narrower pitch that keeps it inside, down to the
+// narrowest. Its words keep the distances the view's font gives them and the text is aligned in
+// its room by where its last word ends. The head moves in steps of 1/60 inch: each word goes to
+// the step nearest its place that keeps it inside the room.
+//
+// A text that the narrowest font does not keep inside prints as a bit image of its room's height
+// and at most its room's width, aligned in it to the dot (see narrowestImageScale). Images need
+// the program's fonts: without a GUI application such a text prints at the narrowest font, cut
+// where it fits and ending in "…".
 Paper layOutPaper(const PrintedPages &pages, const PrintOffsets &offsets = {});
 
 // Draws one page of the paper as the printer prints it, at `dpi` dots per inch of the painter's
 // device: each character in the cell the printer gives it, in the view's face narrowed to the cell
 // where the face is wider, as tall as the printer's line (its characters do not scale with the
-// view's font size). Nothing else is drawn: the form's own print is on the paper.
+// view's font size); each bit image dot for dot as the printer gets it. Nothing else is drawn:
+// the form's own print is on the paper.
 void paintPaper(QPainter &painter, const Paper &paper, int page, double dpi);
 
 } // namespace platform::print

@@ -2,10 +2,13 @@
 // visit type and the sex only in the boxes the paper has for them, and a receipt of the widest
 // values printed through the test run's print scheduler with every text inside its box.
 #include "platform/dataview/store.h"
+#include "platform/print/paper.h"
+#include "platform/print/placement.h"
 #include "platform/print/print_job.h"
 #include "receipts/receipt_print.h"
 #include "tests/platform/print/cups_test_support.h"
 #include "tests/platform/print/escp_reader.h"
+#include "tests/platform/print/preview_page.h"
 #include "tests/receipts/widest_receipt.h"
 
 #include <QFile>
@@ -84,9 +87,9 @@ TEST(ReceiptPrint, WidestValuesStayInsideTheirBoxes)
     DataStore print(QStringLiteral("d_printsjmk"));
     ASSERT_TRUE(print.hasDefinition()) << print.lastError().toStdString();
     widest_receipt::fill(print);
-    // The first column's item names start half a millimetre from the paper's edge: an offset
-    // further left puts their box off the paper.
-    const platform::print::PrintOffsets cases[] = {{0, 0}, {2.5, -1.5}, {-0.5, 4}};
+    // The first column's item names start half a millimetre from the paper's edge: 1.2 mm to the
+    // left puts the start of their box off the paper, and they start at its edge.
+    const platform::print::PrintOffsets cases[] = {{0, 0}, {2.3, 1.7}, {-1.2, -0.9}};
     for (const auto &offsets : cases) {
         SCOPED_TRACE(testing::Message() << "offsets " << offsets.acrossMm << " mm, " << offsets.downMm << " mm");
         const int before = cups_testing::lastJob(cups_testing::kQueue);
@@ -101,25 +104,61 @@ TEST(ReceiptPrint, WidestValuesStayInsideTheirBoxes)
         const Reading r = read(bytes);
         EXPECT_EQ(r.unknown, QString());
         EXPECT_EQ(r.pages, 1);
+        // The preview is the paper: the same images dot for dot, the characters in their cells.
+        // Every value prints whole.
+        const platform::print::Paper paper = platform::print::layOutPaper(platform::print::placeTexts(print), offsets);
+        EXPECT_EQ(previewMismatches(r, previewPage(paper), 0), QStringList());
+        for (const platform::print::PaperWord &w : paper.words)
+            EXPECT_FALSE(w.cut) << w.text.toStdString();
         const widest_receipt::Overlay o = widest_receipt::overlay(r, print, offsets);
         EXPECT_EQ(o.missing, QStringList());
         EXPECT_EQ(o.extra, QStringList());
         EXPECT_EQ(o.collisions(), QStringList());
+        EXPECT_EQ(overlapping(r), QStringList());
         for (const widest_receipt::Placed &p : o.placed) {
             SCOPED_TRACE(p.object.toStdString() + " " + p.printed.text.toStdString());
             EXPECT_EQ(p.beyondMm(), 0);
-            // One head step (1/60 inch) is as close as the printer comes to an edge.
-            const double step = 1 / 60.0 + 1e-9;
-            if (p.object == QLatin1String("rq"))
-                continue;   // its words stand where the view's font puts them
-            if (p.alignment == 0)
-                EXPECT_LT(p.printed.left - p.boxLeft, step);
-            else if (p.alignment == 1)
-                EXPECT_LT(p.boxRight - p.printed.right, step);
-            else
-                EXPECT_LT(std::abs((p.printed.left + p.printed.right) / 2 - (p.boxLeft + p.boxRight) / 2), step);
+            // The date's words stand where the view's font puts them.
+            if (p.object != QLatin1String("rq"))
+                EXPECT_EQ(widest_receipt::alignmentFault(p), QString());
         }
     }
+}
+
+// What each box of the form holds whole, beside the widest texts of its line, for the settings
+// windows to tell: a Chinese character of the narrowest image takes 16 dots, a letter or digit 8.
+TEST(ReceiptPrint, EachBoxHoldsSoManyCharactersWhole)
+{
+    const struct {
+        const char *object;
+        int characters;
+        QString whole, cut;
+    } cases[] = {
+        {"sfdw", 18, QStringLiteral("青石县青石镇东关社区卫生服务中心"), QStringLiteral("青石市青石县青石镇东关社区卫生服务中心")},
+        {"yylx", 9, QStringLiteral("社区卫生服务中心"), QStringLiteral("社区卫生服务中心分站")},
+        {"jsfs", 8, QStringLiteral("城镇职工医保"), QStringLiteral("城乡居民基本医疗保险")},
+        {"sfy", 5, QStringLiteral("司马文静"), QStringLiteral("阿依古丽·买买提")},
+        {"shy", 6, QStringLiteral("欧阳建国"), QStringLiteral("阿依古丽·买买提")},
+        // Beside 999,999.99, the first column's names have the room of six.
+        {"t_sfxm21", 6, QStringLiteral("中药配方颗粒"), QStringLiteral("中药配方颗粒剂")},
+        {"t_sfxm29", 6, QStringLiteral("中药配方颗粒"), QStringLiteral("中药配方颗粒剂")},
+        {"t_sfxm22", 8, QStringLiteral("中医辨证论治费"), QStringLiteral("中医辨证论治诊查费")},
+        {"t_sfxm27", 8, QStringLiteral("针灸推拿治疗费"), QStringLiteral("针灸推拿中医治疗费")},
+        {"t_sfxm212", 8, QStringLiteral("一次性材料费"), QStringLiteral("一次性医用卫生材料")},
+        // Letters and digits take half the room.
+        {"jsfs", 8, QStringLiteral("MEDICARE-CARD-01"), QStringLiteral("MEDICARE-CARD-0001")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + c.whole.toStdString());
+        const QString object = QString::fromLatin1(c.object);
+        const receipts::ReceiptFit whole = receipts::receiptFit(object, c.whole);
+        EXPECT_TRUE(whole.whole);
+        EXPECT_EQ(whole.characters, c.characters);
+        const receipts::ReceiptFit cut = receipts::receiptFit(object, c.cut);
+        EXPECT_FALSE(cut.whole);
+        EXPECT_EQ(cut.characters, c.characters);
+    }
+    EXPECT_TRUE(receipts::receiptFit(QStringLiteral("yylx"), QString()).whole);
 }
 
 TEST(ReceiptPrint, JobNameAndSetUpBytes)

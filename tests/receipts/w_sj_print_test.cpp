@@ -3,11 +3,16 @@
 // receipt prints again unchanged; a print that fails says why and loses nothing.
 #include "w_sj_test_support.h"
 
+#include "platform/print/paper.h"
+#include "platform/print/placement.h"
 #include "platform/print/print_job.h"
 #include "receipt_admin/stored_print.h"
+#include "receipts/receipt.h"
 #include "receipts/receipt_print.h"
 #include "tests/platform/print/cups_test_support.h"
 #include "tests/platform/print/escp_reader.h"
+#include "tests/platform/print/preview_page.h"
+#include "tests/receipts/widest_receipt.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -166,6 +171,84 @@ TEST_P(PrintTest, NewReceiptIsStoredLockedAndPrintedOnTheDefaultQueue)
     print(w, 2);
     EXPECT_EQ(cups_testing::lastJob(cups_testing::kDefaultQueue), third);
     EXPECT_FALSE(w->dw_1->isEnabled());
+}
+
+// The longest names clinics type, as the settings give them to the window: a unit of sixteen
+// characters, a hospital type of eight, a settlement method of six, a cashier of four, items of
+// six characters in every slot, those of the first column beside amounts as wide as 999,999.99
+// (a receipt holds no more than that in all). Printed through the queue with the offsets
+// printers need, every text lies inside its box, shares paper with no other and keeps its
+// alignment; the preview is the paper; nothing is cut.
+TEST_P(PrintTest, LongestNamesOfTheSettingsPrintInsideTheirBoxesAtEveryOffset)
+{
+    REQUIRE_PRINT_SCHEDULER();
+    const QString unit = QStringLiteral("青石县青石镇东关社区卫生服务中心");
+    const QString hospital = QStringLiteral("社区卫生服务中心");
+    const QString method = QStringLiteral("城镇职工医保");
+    const QString cashier = QStringLiteral("司马文静");
+    // Three items of six characters in each category, one for each line of slots.
+    const QStringList items[] = {
+        {QStringLiteral("中药配方颗粒"), QStringLiteral("西药注射制剂"), QStringLiteral("生物制品药费")},
+        {QStringLiteral("中医辨证论治"), QStringLiteral("专家门诊诊查"), QStringLiteral("急诊留观诊查")},
+        {QStringLiteral("针灸推拿治疗"), QStringLiteral("中医定向透药"), QStringLiteral("康复理疗治疗")},
+        {QStringLiteral("一次性材料费"), QStringLiteral("医用耗材费用"), QStringLiteral("救护车出车费")},
+    };
+    s_adwmc = unit;
+    s_ayylx = hospital;
+    s_ausername = cashier;
+    exec(QStringLiteral("insert into jsfs (jsfs, bz) values (?, null)"), {method});
+    for (int c = 0; c < 4; ++c)
+        for (const QString &item : items[c])
+            exec(QStringLiteral("insert into sfxm (sfxm2, sfxm, mrje, ifzf, bz, choose) values (?, ?, 0, 0, null, 1)"),
+                 {item, receipts::feeCategories()[c]});
+
+    w_sj *w = openForPatient();
+    choose(w->dw_1, QStringLiteral("jsfs"), method);
+    QList<widest_receipt::Field> expected{
+        {QStringLiteral("sfdw"), {}, {unit}},
+        {QStringLiteral("yylx"), {}, {hospital}},
+        {QStringLiteral("jsfs"), {}, {method}},
+        {QStringLiteral("sfy"), {}, {cashier}},
+    };
+    for (int slot = 1; slot <= 12; ++slot) {
+        const bool first = (slot - 1) % 4 == 0;
+        // 3 × 330,000.00 and 9 × 1,111.11: a total of 999,999.99.
+        const QString item = items[(slot - 1) % 4][(slot - 1) / 4];
+        fillSlot(w, slot, item, first ? QStringLiteral("330000") : QStringLiteral("1111.11"));
+        expected << widest_receipt::Field{QStringLiteral("t_sfxm2%1").arg(slot), {}, {item}}
+                 << widest_receipt::Field{QStringLiteral("t_xmje%1").arg(slot), {},
+                                          {first ? QStringLiteral("330,000.00") : QStringLiteral("1,111.11")}};
+    }
+    expected << widest_receipt::Field{QStringLiteral("t_hzje"), {}, {QStringLiteral("999,999.99")}};
+
+    const platform::print::PrintOffsets cases[] = {{0, 0}, {2.3, 1.7}, {-1.2, -0.9}};
+    for (const auto &offsets : cases) {
+        SCOPED_TRACE(testing::Message() << "offsets " << offsets.acrossMm << " mm, " << offsets.downMm << " mm");
+        usePrinter(QStringLiteral("[Printer]\nQueue=%1\nOffsetAcross=%2\nOffsetDown=%3\n")
+                       .arg(cups_testing::kQueue)
+                       .arg(offsets.acrossMm)
+                       .arg(offsets.downMm)
+                       .toUtf8());
+        const int before = cups_testing::lastJob(cups_testing::kQueue);
+        print(w);
+        ASSERT_EQ(texts().last(), kPrinted);
+        const Reading r = read(printedSince(cups_testing::kQueue, before));
+        EXPECT_EQ(r.unknown, QString());
+        const auto &print = w->dw_7->store();
+        const platform::print::Paper paper = platform::print::layOutPaper(platform::print::placeTexts(print), offsets);
+        EXPECT_EQ(previewMismatches(r, previewPage(paper), 0), QStringList());
+        for (const platform::print::PaperWord &word : paper.words)
+            EXPECT_FALSE(word.cut) << word.text.toStdString();
+        EXPECT_EQ(overlapping(r), QStringList());
+        const widest_receipt::Overlay o = widest_receipt::overlay(r, print, offsets, expected);
+        EXPECT_EQ(o.missing, QStringList());
+        for (const widest_receipt::Placed &p : o.placed) {
+            SCOPED_TRACE(p.object.toStdString());
+            EXPECT_EQ(p.beyondMm(), 0);
+            EXPECT_EQ(widest_receipt::alignmentFault(p), QString());
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("sfsj")), 1);
 }
 
 // A print that fails says so and why; the receipt stays stored and locked, and the next Print

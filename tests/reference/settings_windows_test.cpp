@@ -15,6 +15,7 @@
 #include "utility/password.h"
 
 #include <QFile>
+#include <QRadioButton>
 
 using namespace dataedit_testing;
 using platform::dataview::DataStore;
@@ -23,6 +24,22 @@ namespace {
 
 const QString kSaved = QStringLiteral("您已成功保存数据！");
 const QString kRestart = QStringLiteral("您修改的参数要重启程序才能生效，是否马上重启程序？");
+
+// Clicks the radio button shown as `shown` of a column of the view's current row and leaves the
+// field.
+void chooseRadio(platform::dataview::DataView *dw, const QString &column, const QString &shown)
+{
+    ASSERT_EQ(dw->setColumn(column), 1) << column.toStdString();
+    QWidget *panel = dw->editor();
+    ASSERT_NE(panel, nullptr);
+    QRadioButton *choice = nullptr;
+    for (QRadioButton *b : panel->findChildren<QRadioButton *>())
+        if (b->text() == shown)
+            choice = b;
+    ASSERT_NE(choice, nullptr) << shown.toStdString();
+    QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
+    ASSERT_EQ(dw->acceptText(), 1);
+}
 
 class SettingsTest : public DataEditTest {
 protected:
@@ -272,6 +289,110 @@ TEST_P(SettingsTest, TextGbkCannotHoldIsRefusedNamingTheFieldAndSaveStoresNothin
         EXPECT_EQ(count(c.table), before.size() + (c.modifies.isEmpty() ? 1 : 0));
         delete w;
     }
+}
+
+// A name that prints on the receipt is told at once when the receipt's box would cut it, with the
+// number of characters the box holds; the name is kept and stored as typed. A name that fits,
+// and any other field, says nothing. Charge items have the room of their category's column:
+// beside the amounts of the first, drug items have least.
+TEST_P(SettingsTest, NamesTheReceiptCannotHoldAreToldWhenEntered)
+{
+    const auto unit = [] { return static_cast<w_dataeditsimp *>(new w_dw); };
+    const auto users = [] { return static_cast<w_dataeditsimp *>(new w_yh); };
+    const auto methods = [] { return static_cast<w_dataeditsimp *>(new w_jsfs); };
+    const auto items = [] { return static_cast<w_dataeditsimp *>(new w_sfxm); };
+    auto cut = [](const QString &caption, int characters) {
+        return QStringLiteral("您输入的%1在票据上打印不下：票据上只能完整打印%2个汉字（或%3个字母、数字），多出的部分将打印为“…”！")
+            .arg(caption)
+            .arg(characters)
+            .arg(characters * 2);
+    };
+    struct Case {
+        const char *name;
+        std::function<w_dataeditsimp *()> make;
+        QString table, key, modifies;   // the row modified; empty: a row is added
+        QString category;               // a charge item's, chosen first
+        QString column, typed, message; // no message: none
+    };
+    const QString unitName = QStringLiteral("青石县青石镇东关社区卫生服务中心");
+    const Case cases[] = {
+        {"a unit name of sixteen", unit, QStringLiteral("dw"), QStringLiteral("dwmc"), QStringLiteral("*"), {},
+         QStringLiteral("dwmc"), unitName, {}},
+        {"a unit name of nineteen", unit, QStringLiteral("dw"), QStringLiteral("dwmc"), QStringLiteral("*"), {},
+         QStringLiteral("dwmc"), QStringLiteral("青石市青石县") + unitName.mid(3), cut(QStringLiteral("单位名称"), 18)},
+        {"a hospital type of eight", unit, QStringLiteral("dw"), QStringLiteral("dwmc"), QStringLiteral("*"), {},
+         QStringLiteral("xylx"), QStringLiteral("社区卫生服务中心"), {}},
+        {"a hospital type of ten", unit, QStringLiteral("dw"), QStringLiteral("dwmc"), QStringLiteral("*"), {},
+         QStringLiteral("xylx"), QStringLiteral("社区卫生服务中心分站"), cut(QStringLiteral("医院类型"), 9)},
+        {"a remark of the unit", unit, QStringLiteral("dw"), QStringLiteral("dwmc"), QStringLiteral("*"), {},
+         QStringLiteral("dz"), QStringLiteral("青石县青石镇东关村东关路一百二十八号卫生服务中心院内"), {}},
+        {"a cashier of four", users, QStringLiteral("yh"), QStringLiteral("yhid"), QStringLiteral("999"), {},
+         QStringLiteral("yhmc"), QStringLiteral("司马文静"), {}},
+        {"a cashier of eight", users, QStringLiteral("yh"), QStringLiteral("yhid"), QStringLiteral("999"), {},
+         QStringLiteral("yhmc"), QStringLiteral("阿依古丽·买买提"), cut(QStringLiteral("用户名称"), 5)},
+        {"a settlement method of six", methods, QStringLiteral("jsfs"), {}, {}, {},
+         QStringLiteral("jsfs"), QStringLiteral("城镇职工医保"), {}},
+        {"a settlement method of ten", methods, QStringLiteral("jsfs"), {}, {}, {},
+         QStringLiteral("jsfs"), QStringLiteral("城乡居民基本医疗保险"), cut(QStringLiteral("结算方式"), 8)},
+        {"a drug item of six", items, QStringLiteral("sfxm"), {}, {}, QStringLiteral("医药费"),
+         QStringLiteral("sfxm2"), QStringLiteral("中药配方颗粒"), {}},
+        {"a drug item of seven", items, QStringLiteral("sfxm"), {}, {}, QStringLiteral("医药费"),
+         QStringLiteral("sfxm2"), QStringLiteral("中药配方颗粒剂"), cut(QStringLiteral("收费项目"), 6)},
+        {"an examination item of seven", items, QStringLiteral("sfxm"), {}, {}, QStringLiteral("诊查费"),
+         QStringLiteral("sfxm2"), QStringLiteral("中医辨证论治费"), {}},
+        {"an item of nine in any category", items, QStringLiteral("sfxm"), {}, {}, QStringLiteral("其他"),
+         QStringLiteral("sfxm2"), QStringLiteral("一次性医用卫生材料"), cut(QStringLiteral("收费项目"), 8)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w_dataeditsimp *w = show(c.make());
+        if (c.modifies.isEmpty()) {
+            click(w->uo_1);
+        } else {
+            ASSERT_EQ(w->dw_1->setRow(c.modifies == QLatin1String("*") ? 1 : rowOf(w->dw_1, c.key, c.modifies)), 1);
+            click(w->uo_3);
+        }
+        ASSERT_TRUE(w->ib_ifedit);
+        if (!c.category.isEmpty())
+            chooseRadio(w->dw_1, QStringLiteral("sfxm"), c.category);
+        const qsizetype shown = responder.boxes().size();
+        type(w->dw_1, c.column, c.typed);
+        ASSERT_EQ(w->dw_1->acceptText(), 1);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(responder.boxes().size(), shown);
+        } else {
+            ASSERT_EQ(responder.boxes().size(), shown + 1);
+            EXPECT_EQ(responder.boxes().last().title, QStringLiteral("操作提示"));
+            EXPECT_EQ(responder.boxes().last().text, c.message);
+        }
+        EXPECT_EQ(w->dw_1->store().getItemString(1, c.column), c.typed);
+        if (c.table == QLatin1String("jsfs") || c.table == QLatin1String("yh")) {
+            click(w->uo_11);
+            EXPECT_EQ(responder.boxes().last().text, kSaved);
+            EXPECT_EQ(count(c.table, c.column + QStringLiteral(" = ?"), {c.typed}), 1);
+        } else {
+            w->dw_1->store().resetUpdate();
+        }
+        delete w;
+    }
+}
+
+// A charge item's name is told again when its category moves it to a column with less room.
+TEST_P(SettingsTest, ItemNameIsToldWhenItsCategoryLeavesItLessRoom)
+{
+    auto *w = show(new w_sfxm);
+    click(w->uo_1);
+    chooseRadio(w->dw_1, QStringLiteral("sfxm"), QStringLiteral("诊查费"));
+    const qsizetype shown = responder.boxes().size();
+    type(w->dw_1, QStringLiteral("sfxm2"), QStringLiteral("中药配方颗粒剂"));
+    ASSERT_EQ(w->dw_1->acceptText(), 1);
+    EXPECT_EQ(responder.boxes().size(), shown);
+    chooseRadio(w->dw_1, QStringLiteral("sfxm"), QStringLiteral("医药费"));
+    ASSERT_EQ(responder.boxes().size(), shown + 1);
+    EXPECT_EQ(responder.boxes().last().text,
+              QStringLiteral("您输入的收费项目在票据上打印不下：票据上只能完整打印6个汉字（或12个字母、数字），多出的部分将打印为“…”！"));
+    EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("sfxm")), QStringLiteral("医药费"));
+    w->dw_1->store().resetUpdate();
 }
 
 TEST_P(SettingsTest, DelivereredAdministratorLogsInWithAnEmptyPassword)

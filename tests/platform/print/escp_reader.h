@@ -16,10 +16,18 @@
 // those commands end condensed printing); condensed 15 per inch, which printers do not have; a
 // character with no head position given since the last CR, FF or feed; a pitch, mode or emphasis
 // command inside Chinese mode, or FS W, FS S, FS T outside it, where the printer ignores it.
+// ESC * 39 (24-dot graphics at 180 dots per inch) prints a bit image from the head position:
+// it is read as a text of its own whose `image` holds the dots and whose left and right are
+// where its first and last struck columns lie; any other density is reported, and so is an
+// image in Chinese mode or with no head position.
 
 #include "platform/text/gbk.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QRect>
+#include <QStringList>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -34,8 +42,10 @@ struct Printed {
     int x60 = 0;        // head position where the text starts, 1/60 inch
     double left = 0;    // inches from the paper's left edge: where the text starts ...
     double right = 0;   // ... and where the head stands after its last character
-    QString text;
+    QString text;       // empty for an image
     bool bold = false;  // every character printed emphasised
+    QImage image;       // a bit image: 24 rows, a column per 1/180 inch, black where a pin struck
+    double origin = 0;  // an image's first column, inches across (its blank columns included)
 };
 
 struct Reading {
@@ -119,6 +129,45 @@ inline Reading read(const QByteArray &bytes)
                 p.left = p.right = p.x60 / 60.0;
                 current = p;
                 i += 3;
+            } else if (next == '*' && !chinese && after >= 4) {
+                const int m = at(i + 2);
+                const int columns = at(i + 3) + 256 * at(i + 4);
+                if (m != 39) {
+                    report(i, QStringLiteral("ESC * %1").arg(m));
+                    break;
+                }
+                if (after < 4 + 3 * qsizetype(columns)) {
+                    report(i, QStringLiteral("an image cut short"));
+                    break;
+                }
+                if (!current) {
+                    report(i, QStringLiteral("an image with no head position"));
+                } else {
+                    // The image starts where the head stands: after any characters since its position.
+                    const double head = current->right;
+                    Printed p = *current;
+                    p.text.clear();
+                    p.bold = false;
+                    endText();
+                    p.image = QImage(columns, 24, QImage::Format_Mono);
+                    p.image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+                    p.image.fill(0);
+                    int first = -1, last = -1;
+                    for (int x = 0; x < columns; ++x)
+                        for (int y = 0; y < 24; ++y)
+                            if (at(i + 5 + 3 * x + y / 8) & (0x80 >> (y % 8))) {
+                                p.image.setPixel(x, y, 1);
+                                first = first < 0 ? x : first;
+                                last = x;
+                            }
+                    p.origin = head;
+                    p.left = head + std::max(first, 0) / 180.0;
+                    p.right = head + (last + 1) / 180.0;
+                    r.texts << p;
+                    // The head stands after the image; the next text says where it goes.
+                    current.reset();
+                }
+                i += 4 + 3 * qsizetype(columns);
             } else if (next == 'C' && after >= 2 && at(i + 2) > 0) {
                 r.pageLines = at(i + 2);
                 i += 2;
@@ -212,6 +261,76 @@ inline QList<Printed> find(const Reading &r, const QString &text)
     for (const Printed &p : r.texts)
         if (p.text == text)
             out << p;
+    return out;
+}
+
+// Printed texts that share paper, as "text / text": on one page, lines closer than the head's 24
+// dots, reaching over each other across.
+inline QStringList overlapping(const Reading &r)
+{
+    QStringList out;
+    auto name = [](const Printed &p) { return p.image.isNull() ? p.text : QStringLiteral("an image at %1/60").arg(p.x60); };
+    for (qsizetype i = 0; i < r.texts.size(); ++i)
+        for (qsizetype j = i + 1; j < r.texts.size(); ++j) {
+            const Printed &a = r.texts[i], &b = r.texts[j];
+            if (a.page == b.page && std::abs(a.y180 - b.y180) < 24 && a.left < b.right - 1e-9 && b.left < a.right - 1e-9)
+                out << name(a) + QStringLiteral(" / ") + name(b);
+        }
+    return out;
+}
+
+// Where a preview page drawn at 180 dots per inch differs from what the printer was sent: a bit
+// image must be there dot for dot; the characters of a text must leave ink in the cells the head
+// travels over (two dots of slack for the face's own bearings); no ink anywhere else.
+inline QStringList previewMismatches(const Reading &r, const QImage &preview, int page)
+{
+    QStringList out;
+    auto dark = [&](int x, int y) {
+        return preview.rect().contains(x, y) && qGray(preview.pixel(x, y)) < 128;
+    };
+    QList<QRect> areas;
+    QList<const Printed *> owners;
+    for (const Printed &t : r.texts) {
+        if (t.page != page)
+            continue;
+        if (!t.image.isNull()) {
+            const int x0 = int(std::lround(t.origin * 180.0));
+            int wrong = 0;
+            for (int y = 0; y < t.image.height(); ++y)
+                for (int x = 0; x < t.image.width(); ++x)
+                    wrong += dark(x0 + x, t.y180 + y) != (qGray(t.image.pixel(x, y)) < 128);
+            if (wrong > 0)
+                out << QStringLiteral("the image at %1/60 on %2/180: %3 dots differ").arg(t.x60).arg(t.y180).arg(wrong);
+            areas << QRect(x0, t.y180, t.image.width(), t.image.height());
+        } else {
+            constexpr int slack = 2;
+            const int left = int(std::floor(t.left * 180.0)) - slack;
+            const int right = int(std::ceil(t.right * 180.0)) + slack;
+            areas << QRect(left, t.y180 - slack, right - left, 24 + 2 * slack);
+        }
+        owners << &t;
+    }
+    QList<int> inked(areas.size(), 0);
+    int strays = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x) {
+            if (!dark(x, y))
+                continue;
+            bool inside = false;
+            for (qsizetype i = 0; i < areas.size(); ++i)
+                if (areas[i].contains(x, y)) {
+                    ++inked[i];
+                    inside = true;
+                }
+            if (!inside && ++strays == 1)
+                out << QStringLiteral("ink outside every printed text at %1, %2").arg(x).arg(y);
+        }
+    for (qsizetype i = 0; i < areas.size(); ++i)
+        if (inked[i] == 0)
+            out << QStringLiteral("no ink for %1 at %2/60 on %3/180")
+                       .arg(owners[i]->image.isNull() ? owners[i]->text : QStringLiteral("an image"))
+                       .arg(owners[i]->x60)
+                       .arg(owners[i]->y180);
     return out;
 }
 

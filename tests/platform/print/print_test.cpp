@@ -12,6 +12,7 @@
 #include "platform/print/print_settings.h"
 #include "platform/text/gbk.h"
 #include "tests/platform/print/escp_reader.h"
+#include "tests/platform/print/preview_page.h"
 #include "tests/support/database.h"
 
 #include <QDate>
@@ -187,7 +188,7 @@ TEST_F(PrintTest, FontSizeChoosesPitchAndChineseSpacing)
 }
 
 // A text that its font's pitch would carry past its box takes the next narrower pitch that keeps
-// it inside; one that nothing keeps inside prints whole at the narrowest, from its box's start.
+// it inside.
 TEST_F(PrintTest, TextTooWideForItsBoxTakesANarrowerPitch)
 {
     const struct {
@@ -204,7 +205,6 @@ TEST_F(PrintTest, TextTooWideForItsBoxTakesANarrowerPitch)
         {"one step narrower", 12, QStringLiteral("1234567"), 0.5, 1, Pitch::Cpi15, 30, 62},
         {"condensed", 12, QStringLiteral("12345678"), 0.5, 0, Pitch::Condensed10, 30, 60},
         {"Chinese down to its 24 dots", 12, QStringLiteral("收费项目"), 0.55, 0, Pitch::Condensed12, 24, 60},
-        {"nothing fits", 9, QStringLiteral("1234567890123"), 0.5, 1, Pitch::Condensed12, 24, 60},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,9 +220,135 @@ TEST_F(PrintTest, TextTooWideForItsBoxTakesANarrowerPitch)
         pages.texts = {t};
         const Paper paper = layOutPaper(pages);
         ASSERT_EQ(paper.words.size(), 1);
+        EXPECT_TRUE(paper.words[0].image.isNull());
         EXPECT_EQ(paper.words[0].font.pitch, c.pitch);
         EXPECT_EQ(paper.words[0].font.hanziAdvance, c.hanziAdvance);
         EXPECT_EQ(paper.words[0].x60, c.x60);
+    }
+}
+
+// A text that no font of the printer keeps inside its box prints as a bit image of it, drawn in the
+// view's face narrowed to fit, aligned in the box to the dot; at most to two thirds of the
+// printer's widths (16 dots a Chinese character, 8 a digit): what does not fit then is cut, and
+// the image ends in "…". The printer gets the image's dots as they are.
+TEST_F(PrintTest, TextNoFontKeepsInsidePrintsAsAnImage)
+{
+    const QString hospital = QStringLiteral("社区卫生服务中心");
+    const QString unit = QStringLiteral("青石县青石镇东关社区卫生服务中心青石村");
+    const struct {
+        const char *name;
+        QString text;
+        double width;   // inches
+        int alignment;
+        QString shown;  // what the image shows
+        int cellDots;   // a character's narrowest width at two thirds
+    } cases[] = {
+        {"eight characters in the room of six and a half", hospital, 0.8864, 0, hospital, 16},
+        {"right-aligned", hospital, 0.8864, 1, hospital, 16},
+        {"centred", hospital, 0.8864, 2, hospital, 16},
+        {"digits past the narrowest pitch", QStringLiteral("1234567890123"), 0.6, 1, QStringLiteral("1234567890123"), 8},
+        {"too long to read", unit, 0.8864, 0, QStringLiteral("青石县青石镇东关…"), 16},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintedPages pages;
+        pages.pages = 1;
+        PlacedText t;
+        t.left = 1.0 + 1 / 180.0;   // between two head steps
+        t.width = c.width;
+        t.alignment = c.alignment;
+        t.fontFace = QStringLiteral("宋体");
+        t.text = c.text;
+        t.words = {{t.text, 0}};
+        pages.texts = {t};
+        const Paper paper = layOutPaper(pages);
+        ASSERT_EQ(paper.words.size(), 1);
+        const PaperWord &w = paper.words[0];
+        ASSERT_FALSE(w.image.isNull());
+        EXPECT_EQ(w.text, c.shown);
+        EXPECT_EQ(w.cut, c.shown.endsWith(QStringLiteral("…")));
+        EXPECT_EQ(w.image.height(), hanziDots);
+        const double boxLeft = t.left, boxRight = t.left + t.width;
+        EXPECT_GE(w.left(), boxLeft - 1e-9);
+        EXPECT_LE(w.left() + w.width(), boxRight + 1e-9);
+        const double dot = 1 / 180.0 + 1e-9;
+        if (c.alignment == 0)
+            EXPECT_LT(w.left() - boxLeft, dot);
+        else if (c.alignment == 1)
+            EXPECT_LT(boxRight - (w.left() + w.width()), dot);
+        else
+            EXPECT_LT(std::abs(w.left() + w.width() / 2 - (boxLeft + boxRight) / 2), dot);
+        // Each character drawn in a cell of its own, none narrower than two thirds of the printer's.
+        const int characters = int(c.shown.size());
+        const double cell = (w.image.width() - w.lead) / double(characters);
+        EXPECT_GE(cell, c.cellDots - 0.5);
+        for (int k = 0; k < characters; ++k) {
+            int ink = 0;
+            for (int x = w.lead + int(k * cell); x < w.lead + int((k + 1) * cell); ++x)
+                for (int y = 0; y < hanziDots; ++y)
+                    ink += qGray(w.image.pixel(x, y)) < 128;
+            EXPECT_GT(ink, 4) << "character " << k;
+        }
+
+        const QByteArray bytes = encodeEscp(paper);
+        EXPECT_TRUE(bytes.startsWith(modes + across(w.x60) + QByteArray("\x1b*\x27", 3) + char(w.image.width() & 0xff)
+                                     + char(w.image.width() >> 8)))
+            << bytes.left(16).toHex(' ').toStdString();
+        const auto read = escp_reading::read(bytes);
+        EXPECT_EQ(read.unknown, QString());
+        ASSERT_EQ(read.texts.size(), 1);
+        EXPECT_EQ(read.texts[0].image.convertToFormat(QImage::Format_RGB32), w.image.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(escp_reading::previewMismatches(read, previewPage(paper), 0), QStringList());
+    }
+}
+
+// Where two boxes of a line overlap (the head's 24 dots cover both texts), the text further left
+// stops a head step before the one further right; texts of lines the head passes apart take
+// their whole boxes.
+TEST_F(PrintTest, TextsOfOneLineShareNoPaper)
+{
+    const struct {
+        const char *name;
+        int amountBelow;   // 1/180 inch
+        bool nameAsImage;
+    } cases[] = {
+        {"same line", 0, true},
+        {"lines overlapping", 23, true},
+        {"lines apart", 24, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintedPages pages;
+        pages.pages = 1;
+        PlacedText name;
+        name.left = escp_reading::inchesAcross(9);
+        name.width = escp_reading::inchesAcross(320);
+        name.fontFace = QStringLiteral("宋体");
+        name.text = QStringLiteral("中药配方颗");
+        name.words = {{name.text, 0}};
+        PlacedText amount = name;
+        amount.left = escp_reading::inchesAcross(242);
+        amount.width = escp_reading::inchesAcross(288);
+        amount.top = c.amountBelow / 180.0;
+        amount.alignment = 1;
+        amount.text = QStringLiteral("999,999.99");
+        amount.words = {{amount.text, 0}};
+        pages.texts = {name, amount};
+        const Paper paper = layOutPaper(pages);
+        ASSERT_EQ(paper.words.size(), 2);
+        const PaperWord &n = paper.words[paper.words[0].source == 0 ? 0 : 1];
+        const PaperWord &a = paper.words[paper.words[0].source == 0 ? 1 : 0];
+        EXPECT_EQ(n.image.isNull(), !c.nameAsImage);
+        EXPECT_TRUE(a.image.isNull());
+        // The amount keeps its place at its box's right whatever its neighbour.
+        EXPECT_EQ(a.x60, int(std::floor((escp_reading::inchesAcross(242 + 288) - 10 * 7.0 / 120.0) * 60.0 + 1e-6)));
+        if (c.nameAsImage)
+            EXPECT_LE(n.left() + n.width(), a.left() - 1 / 60.0 + 1e-9);
+        else
+            EXPECT_GT(n.left() + n.width(), a.left());
+        const auto read = escp_reading::read(encodeEscp(paper));
+        EXPECT_EQ(read.unknown, QString());
+        EXPECT_EQ(escp_reading::previewMismatches(read, previewPage(paper), 0), QStringList());
     }
 }
 
@@ -516,42 +642,13 @@ TEST_F(PrintTest, PreviewDrawsWhereThePrinterPrints)
     s.setItem(row, QStringLiteral("sfdw"), QStringLiteral("青石镇中心卫生院"));
     s.modify(QStringLiteral("t_sfxm21.Text='中成药费' t_xmje1.Text='999,999.99' t_je1.Text='玖'"));
 
-    constexpr double dpi = 180;
-    constexpr double slackPx = 2;
     for (const PrintOffsets &offsets : {PrintOffsets{0, 0}, PrintOffsets{3, 2}, PrintOffsets{-1.5, -0.5}}) {
         SCOPED_TRACE(testing::Message() << "offsets " << offsets.acrossMm << " mm, " << offsets.downMm << " mm");
         const Paper paper = layOutPaper(placeTexts(s), offsets);
         const auto read = escp_reading::read(encodeEscp(paper));
         ASSERT_EQ(read.unknown, QString());
         ASSERT_GE(read.texts.size(), 10);
-        QList<QRectF> cells;
-        for (const auto &t : read.texts)
-            cells << QRectF(t.left * dpi, t.y180, (t.right - t.left) * dpi, hanziDots).adjusted(-slackPx, -slackPx, slackPx, slackPx);
-
-        QImage page(int(std::ceil(paper.pageInches.width() * dpi)), int(std::ceil(paper.pageInches.height() * dpi)), QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        paintPaper(painter, paper, 0, dpi);
-        painter.end();
-
-        QList<int> inked(cells.size(), 0);
-        int strays = 0;
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x) {
-                if (qGray(page.pixel(x, y)) > 128)
-                    continue;
-                bool inside = false;
-                for (qsizetype i = 0; i < cells.size(); ++i)
-                    if (cells[i].contains(x + 0.5, y + 0.5)) {
-                        ++inked[i];
-                        inside = true;
-                    }
-                if (!inside && ++strays == 1)
-                    ADD_FAILURE() << "ink outside every printed text at " << x << ", " << y;
-            }
-        EXPECT_EQ(strays, 0);
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            EXPECT_GT(inked[i], 0) << read.texts[i].text.toStdString();
+        EXPECT_EQ(escp_reading::previewMismatches(read, previewPage(paper), 0), QStringList());
     }
 }
 
