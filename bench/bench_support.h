@@ -53,6 +53,27 @@ inline double residentBytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// The most resident memory the process has held (since it began or since resetPeakResident), in
+// bytes; 0 when the system does not say.
+inline double peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024.0;
+    return 0;
+}
+
+// Sets the process's peak resident memory back to what it holds now, so that a later
+// peakResidentBytes() is the peak of the work in between; false when the system cannot.
+inline bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 // The settings of the program's SQLite connection, as arguments that give the sqlite3 shell's
 // connection the same: a baseline reads under the settings the program reads under.
 inline QStringList shellSettingsOf(platform::db::Transaction &tr)

@@ -17,6 +17,12 @@
 //   export_loop_seconds     a plain C++ loop writing the same bytes from the same values held in
 //                           plain arrays
 //   export_ratio            the two (goal: at most 2)
+//   export_peak_mb          the export as the user runs it (uf_setexceltitlecn on the view showing the
+//                           summary report: captions, rows, the spreadsheet opening the file): its
+//                           peak resident memory above what the process held before, in MiB (goal:
+//                           under 200 whatever the rows)
+//   crosstab_resident_ratio the resident memory the per-item report's first retrieve added, over
+//                           the bytes its result holds (goal: at most 1.5)
 //   fit_seconds             the summary report's columns made as wide as their widest values over
 //                           its rows, the work the first paint after a query adds (fitcolumns)
 //   fit_ratio               fit_seconds / report_seconds (goal: at most 0.2)
@@ -25,10 +31,13 @@
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
 #include "platform/text/gbk.h"
+#include "platform/dataview/view.h"
+#include "platform/ui/scripted_responder.h"
 #include "queries/st_reportfilter.h"
+#include "utility/export.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -206,7 +215,7 @@ long bareReport(const QString &file, const QStringList &settings, const QString 
 int main(int argc, char **argv)
 {
     bench::offscreenUnlessTold();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QString scripts = bench::databaseScripts();
     if (scripts.isEmpty())
         return 1;
@@ -316,6 +325,11 @@ int main(int argc, char **argv)
     // the item table's key, so each cell is one row already.
     DataStore crosstab(QStringLiteral("d_retrievesfsjsfxm2"));
     crosstab.setTransaction(&tr);
+    // What the first build keeps: the result, and whatever of the rows it was built from it holds.
+    const double crosstabBefore = bench::residentBytes();
+    got = crosstab.retrieve(arguments);
+    const double crosstabGrowth = bench::residentBytes() - crosstabBefore;
+    const double crosstabBytes = double(crosstab.memoryBytes());
     const double crosstabSeconds = best(3, [&] { got = crosstab.retrieve(arguments); });
     if (got != receipts) {
         std::fprintf(stderr, "the per-item report has %ld rows\n", got);
@@ -327,6 +341,7 @@ int main(int argc, char **argv)
     figure("crosstab_seconds", crosstabSeconds);
     figure("crosstab_shell_seconds", crosstabShell);
     figure("crosstab_ratio", crosstabSeconds / crosstabShell);
+    figure("crosstab_resident_ratio", crosstabGrowth / crosstabBytes);
 
     // Export of the summary report on screen.
     if (report.retrieve(arguments) != receipts)
@@ -366,5 +381,34 @@ int main(int argc, char **argv)
     figure("export_seconds", exportSeconds);
     figure("export_loop_seconds", exportLoop);
     figure("export_ratio", exportSeconds / exportLoop);
+
+    // The export as the user runs it, from the view that shows the report. The process's peak is
+    // set back to what it holds now first, so the peak read afterwards is the export's own.
+    {
+        platform::dataview::DataView view;
+        if (view.setDataObject(QStringLiteral("d_reportsfsj2")) != 1)
+            return 1;
+        view.store().setTransaction(&tr);
+        if (view.store().retrieve(arguments) != receipts)
+            return 1;
+        platform::ui::ScriptedResponder responder;
+        const QString userFile = dir.filePath(QStringLiteral("user.xls"));
+        responder.answerSave(userFile);
+        const double before = bench::residentBytes();
+        if (!bench::resetPeakResident()) {
+            std::fprintf(stderr, "the peak resident memory cannot be set back\n");
+            return 1;
+        }
+        const int exportResult = uf_setexceltitlecn(&view);
+        const double peak = bench::peakResidentBytes();
+        // The captions line aside, the rows the text save wrote above.
+        QFile user(userFile);
+        const QByteArray userBytes = user.open(QIODevice::ReadOnly) ? user.readAll() : QByteArray();
+        if (exportResult != 0 || userBytes.mid(userBytes.indexOf("\r\n")) != a.mid(a.indexOf("\r\n"))) {
+            std::fprintf(stderr, "the export as the user runs it failed or wrote other rows\n");
+            return 1;
+        }
+        figure("export_peak_mb", std::max(0.0, peak - before) / (1024.0 * 1024.0));
+    }
     return 0;
 }

@@ -16,33 +16,49 @@ using platform::ui::messageBox;
 
 namespace {
 
-// The view as tab-separated text, a line of column names first, replacing the file whole or not at
-// all. 1 or -1.
-int saveAsText(const DataStore &store, const QString &path)
+// The first line of the file: each column's header text ("<column>_t") over its name, in column
+// order; a column without a header text keeps its name. A caption's tab or line break would split
+// the line, so it becomes a space.
+QStringList captionCells(const DataStore &store)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return -1;
-    const QByteArray bytes = platform::text::toGbk(store.toText(true));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return -1;
-    return 1;
-}
-
-// The header texts into the first row, over the column names the text save put there. A column
-// without a header text keeps its name.
-int writeCaptions(platform::automation::Spreadsheet &sheet, const DataStore &store)
-{
+    QStringList cells;
+    for (int c = 1; c <= store.columnTotal(); ++c)
+        cells << store.columnName(c);
     const long count = viewColumnCount(store);
     for (long i = 1; i <= count; ++i) {
         const QString name = store.describe(QStringLiteral("#%1.name").arg(i));
         const QString header = store.describe(name + QStringLiteral("_t.text"));
         if (header == QLatin1String("!") || header == QLatin1String("?"))
             continue;
-        if (const int rc = sheet.setCell(1, int(i), header); rc < 0)
-            return rc;
+        while (cells.size() < i)
+            cells << QString();
+        cells[i - 1] = header;
     }
-    return platform::automation::Success;
+    for (QString &cell : cells)
+        for (QChar &ch : cell)
+            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+                ch = QLatin1Char(' ');
+    return cells;
+}
+
+// The captions and then the rows as tab-separated GBK text, each row written as it is formatted,
+// replacing the file whole or not at all. 1 or -1.
+int saveAsText(const DataStore &store, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    const bool written = store.writeText(
+        [&file](QStringView piece) {
+            const QByteArray bytes = platform::text::toGbk(piece.toString());
+            return file.write(bytes) == bytes.size();
+        },
+        true, captionCells(store));
+    if (!written) {
+        file.cancelWriting();
+        return -1;
+    }
+    return file.commit() ? 1 : -1;
 }
 
 int connectionFailed(int code)
@@ -84,15 +100,12 @@ int uf_setexceltitlecn(platform::dataview::DataView *dw_1)
         return -1;
     }
 
-    // The file written above stays complete whatever happens from here on.
+    // The file written above is complete, captions included; the spreadsheet only opens it and
+    // quits without saving, so nothing from here on changes it.
     std::unique_ptr<platform::automation::Spreadsheet> sheet = platform::automation::createSpreadsheet();
     if (const int rc = sheet->connectToNewObject(QStringLiteral("Excel.Sheet")); rc < 0)
         return connectionFailed(rc);
-    int rc = sheet->openWorkbook(path);
-    if (rc == platform::automation::Success)
-        rc = writeCaptions(*sheet, store);
-    if (rc == platform::automation::Success)
-        rc = sheet->saveWorkbook();
+    const int rc = sheet->openWorkbook(path);
     sheet->setDisplayAlerts(false);
     sheet->quit();
     sheet->disconnect();

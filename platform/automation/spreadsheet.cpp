@@ -55,12 +55,28 @@ int Spreadsheet::openWorkbook(const QString &path)
     // Reading a database's file would be enough to drop SQLite's locks on it.
     if (platform::os::isDatabaseFile(path))
         return CannotOpen;
+    // The rows are read when a cell is first asked for: opening a big export only to quit again
+    // must not hold the whole file in memory.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return CannotOpen;
+    m_rows.clear();
+    m_loaded = false;
+    m_path = path;
+    m_open = true;
+    return Success;
+}
+
+bool Spreadsheet::load() const
+{
+    if (m_loaded)
+        return true;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
     QString text = platform::text::fromGbk(file.readAll());
     if (file.error() != QFileDevice::NoError)
-        return CannotOpen;
+        return false;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -68,14 +84,13 @@ int Spreadsheet::openWorkbook(const QString &path)
     m_rows.clear();
     for (const QString &line : lines)
         m_rows.append(line.split(QLatin1Char('\t')));
-    m_path = path;
-    m_open = true;
-    return Success;
+    m_loaded = true;
+    return true;
 }
 
 QString Spreadsheet::cell(int row, int column) const
 {
-    if (row < 1 || row > m_rows.size() || column < 1)
+    if (!m_open || !load() || row < 1 || row > m_rows.size() || column < 1)
         return {};
     return m_rows[row - 1].value(column - 1);
 }
@@ -88,6 +103,8 @@ int Spreadsheet::setCell(int row, int column, const QString &text)
         return NoWorkbook;
     if (row < 1 || column < 1)
         return NoWorkbook;
+    if (!load())
+        return CannotOpen;
     while (m_rows.size() < row)
         m_rows.append(QStringList());
     QStringList &cells = m_rows[row - 1];
@@ -103,6 +120,8 @@ int Spreadsheet::saveWorkbook()
         return NotConnected;
     if (!m_open)
         return NoWorkbook;
+    if (!load())
+        return CannotOpen;
     QString text;
     for (const QStringList &cells : std::as_const(m_rows)) {
         QStringList clean;
@@ -124,6 +143,7 @@ int Spreadsheet::quit()
     m_rows.clear();
     m_path.clear();
     m_open = false;
+    m_loaded = false;
     return Success;
 }
 

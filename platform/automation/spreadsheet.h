@@ -40,7 +40,7 @@ public:
     // are adds them.
     virtual QString cell(int row, int column) const;
     virtual int setCell(int row, int column, const QString &text);
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_open && load() ? int(m_rows.size()) : 0; }
     // application.activeworkbook.save: rewrites the file it was opened from. The file is replaced
     // whole or not at all, so a failed save leaves it as it was.
     virtual int saveWorkbook();
@@ -56,7 +56,10 @@ private:
     bool m_displayAlerts = true;
     bool m_open = false;
     QString m_path;
-    QVector<QStringList> m_rows;
+    // The workbook's rows, read from the file on first use.
+    bool load() const;
+    mutable bool m_loaded = false;
+    mutable QVector<QStringList> m_rows;
 };
 
 // The object an export drives; tests can install a factory of their own.

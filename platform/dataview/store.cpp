@@ -72,11 +72,19 @@ void DataStore::clearRows(bool keepRoom)
     } else {
         buildColumns();
     }
-    m_status.clear();
     m_changes.clear();
-    m_primary.clear();
-    m_filter.clear();
-    m_deleted.clear();
+    if (keepRoom) {
+        m_status.clear();
+        m_primary.clear();
+        m_filter.clear();
+        m_deleted.clear();
+    } else {
+        // clear() would keep the room of every row read so far.
+        std::vector<std::uint8_t>().swap(m_status);
+        std::vector<RowId>().swap(m_primary);
+        std::vector<RowId>().swap(m_filter);
+        std::vector<RowId>().swap(m_deleted);
+    }
     m_current = -1;
     ++m_generation;
 }

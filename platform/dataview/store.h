@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <QVariant>
 
 #include <cstdint>
@@ -170,6 +172,11 @@ public:
     // Tab-separated rows of the primary buffer, optionally with the column names first; lines end
     // with CR LF. Values: texts as they are, numbers in their general form, dates yyyy-mm-dd.
     QString toText(bool headers = false) const;
+    // The same text handed to `sink` in pieces of whole lines as the rows are formatted, so that
+    // a file of a million rows never stands whole in memory. `header`, when not empty, is the
+    // first line's cells in place of the column names. False as soon as the sink refuses a piece.
+    using TextSink = std::function<bool(QStringView)>;
+    bool writeText(const TextSink &sink, bool headers, const QStringList &header = {}) const;
     // Rows appended from tab-separated text or from XML (<root><row><col>v</col>...</row></root>,
     // or the rows as children of any element); the number of rows added, or -1 with nothing added.
     long importText(const QString &text);
@@ -208,7 +215,8 @@ public:
     void keepResult(const QString &key, const QVariant &value) const;
 
     // --- crosstab -------------------------------------------------------------------------------
-    // For a crosstab view the primary rows are the built crosstab; its source rows stay here.
+    // For a crosstab view the primary rows are the built crosstab. The source store reads the
+    // rows it is built from and lets them go once it is built: it holds no rows between retrieves.
     const DataStore *crosstabSource() const { return m_crossSource.get(); }
 
     // --- EvalContext ---------------------------------------------------------------------------

@@ -34,6 +34,9 @@ long DataStore::buildCrosstab(const QVariantList &arguments)
     m_def = crosstabDefinition(*crosstab);
     m_expressions.clear();
     buildCrosstabRows(*crosstab);
+    // The result holds all that is shown; the source rows (millions at a busy clinic) would only
+    // double the memory until the next retrieve reads them again.
+    m_crossSource->clearRows();
     announce(Change::Definition);
     announce(Change::Reset);
     return long(m_primary.size());

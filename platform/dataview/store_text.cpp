@@ -52,11 +52,26 @@ void appendTimeOfDay(QString &out, qint64 ms)
 // 9999) go through exportText() itself.
 QString DataStore::toText(bool headers) const
 {
+    QString text;
+    writeText([&text](QStringView piece) {
+        text += piece;
+        return true;
+    }, headers);
+    return text;
+}
+
+bool DataStore::writeText(const TextSink &sink, bool headers, const QStringList &header) const
+{
+    // Lines gather up to about this many characters before the sink sees them: few calls, little
+    // memory.
+    constexpr qsizetype pieceSize = 1 << 16;
     QString out;
+    out.reserve(pieceSize + 1024);
     if (headers) {
-        QStringList names;
-        for (int c = 1; c <= columnTotal(); ++c)
-            names << columnName(c);
+        QStringList names = header;
+        if (names.isEmpty())
+            for (int c = 1; c <= columnTotal(); ++c)
+                names << columnName(c);
         out += names.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     }
     // A tab or line break inside a value would break the row apart.
@@ -129,8 +144,13 @@ QString DataStore::toText(bool headers) const
             appendClean(exportText(cell(id, c)));
         }
         out += QStringLiteral("\r\n");
+        if (out.size() >= pieceSize) {
+            if (!sink(out))
+                return false;
+            out.truncate(0);  // keeps its room for the next piece
+        }
     }
-    return out;
+    return out.isEmpty() || sink(out);
 }
 
 long DataStore::importText(const QString &text)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using platform::automation::Spreadsheet;
 using platform::dataview::DataView;
 using platform::ui::ScriptedResponder;
@@ -45,8 +47,8 @@ struct FactoryOverride {
 struct NoSpreadsheet : Spreadsheet {
     int connectToNewObject(const QString &) override { return platform::automation::ClassNotFound; }
 };
-struct ReadOnlyMedium : Spreadsheet {
-    int saveWorkbook() override { return platform::automation::CannotSave; }
+struct UnreadableWorkbook : Spreadsheet {
+    int openWorkbook(const QString &) override { return platform::automation::CannotOpen; }
 };
 
 class ExportTest : public ::testing::Test {
@@ -86,10 +88,6 @@ protected:
     {
         return QStringLiteral("青石镇卫生院\t人民路18号\t0571-1\t\t乡镇卫生院\t2\t0\t1\t0\r\n"
                               "第二行\t\t\t0571-2\t\t1\t1\t0\t1\r\n");
-    }
-    static QString namesLine()
-    {
-        return QStringLiteral("dwmc\tdz\tlxdh\tczdh\txylx\txsw\tmrlx\tiflxh\tifrq\r\n");
     }
 
     QTemporaryDir dir;
@@ -244,7 +242,7 @@ TEST_F(ExportTest, SpreadsheetFailuresLeaveTheWrittenFile)
     };
     const Case cases[] = {
         {"no spreadsheet", [] { return std::make_unique<NoSpreadsheet>(); }, platform::automation::ClassNotFound},
-        {"file not rewritten", [] { return std::make_unique<ReadOnlyMedium>(); }, platform::automation::CannotSave},
+        {"workbook not opened", [] { return std::make_unique<UnreadableWorkbook>(); }, platform::automation::CannotOpen},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,9 +255,50 @@ TEST_F(ExportTest, SpreadsheetFailuresLeaveTheWrittenFile)
         EXPECT_EQ(answers.boxes()[0].title, QStringLiteral("连接失败!"));
         EXPECT_EQ(answers.boxes()[0].text, QStringLiteral("连接到EXCEL失败,请确认您的系统是否已经安装EXCEL!\r\n错误代码:") +
                                                QString::number(c.code));
-        // Complete, as the text save wrote it.
-        EXPECT_EQ(readBytes(file), platform::text::toGbk(namesLine() + dataLines()));
+        // Complete, captions included, as the one pass wrote it.
+        EXPECT_EQ(readBytes(file), platform::text::toGbk(captionLine() + dataLines()));
     }
+}
+
+// The export used to save the names line and the rows, then have the spreadsheet read the file
+// back, put the captions over the names and write it all again. Writing the captions with the
+// header and each row as it is formatted must give the same bytes, also across the pieces the
+// rows are handed out in and for values and captions that need cleaning or that GBK cannot hold.
+TEST_F(ExportTest, OnePassGivesTheBytesOfTheTwoPassExport)
+{
+    ASSERT_EQ(dw.store().modify(QStringLiteral("lxdh_t.Text=") + quotedPropertyValue(QStringLiteral("联系\t电话\r\n"))),
+              QString());
+    ASSERT_EQ(dw.store().modify(QStringLiteral("czdh_t.Text=") + quotedPropertyValue(QStringLiteral("传真😀"))), QString());
+    addRow({QStringLiteral("带\t制表\r\n换行"), QStringLiteral("😀"), QStringLiteral("€"), QString(), QString(), 0, 0, 0, 0});
+    // Enough rows for several pieces of the text.
+    for (int i = 0; i < 3000; ++i)
+        addRow({QStringLiteral("第%1家卫生院").arg(i), QStringLiteral("人民路%1号").repeated(3).arg(i), QString(),
+                QStringLiteral("0571-%1").arg(i), QStringLiteral("乡镇卫生院"), i % 5, i % 2, 1, 0});
+
+    // The two passes as they were.
+    const QString before = path(QStringLiteral("two passes.xls"));
+    writeBytes(before, platform::text::toGbk(dw.store().toText(true)));
+    Spreadsheet sheet;
+    ASSERT_EQ(sheet.connectToNewObject(QStringLiteral("Excel.Sheet")), 0);
+    ASSERT_EQ(sheet.openWorkbook(before), 0);
+    for (long i = 1, count = viewColumnCount(dw.store()); i <= count; ++i) {
+        const QString name = dw.store().describe(QStringLiteral("#%1.name").arg(i));
+        const QString header = dw.store().describe(name + QStringLiteral("_t.text"));
+        if (header != QLatin1String("!") && header != QLatin1String("?"))
+            ASSERT_EQ(sheet.setCell(1, int(i), header), 0);
+    }
+    ASSERT_EQ(sheet.saveWorkbook(), 0);
+    const QByteArray expected = readBytes(before);
+    ASSERT_GT(expected.size(), 200000);
+
+    const QString file = path(QStringLiteral("one pass.xls"));
+    responder.answerSave(file);
+    ASSERT_EQ(uf_setexceltitlecn(&dw), 0);
+    const QByteArray bytes = readBytes(file);
+    EXPECT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected) << "the files part at byte "
+                                   << std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end()).first - bytes.begin();
+    EXPECT_EQ(responder.boxes().last().text, successText);
 }
 
 TEST(SpreadsheetStandIn, OpensCaptionsAndSavesTabSeparatedText)

@@ -383,6 +383,15 @@ TEST_P(StoreTest, CrosstabSumsPerReceiptAndItemWithTotals)
         columnTotals += s->evaluate(s->describe(n + QStringLiteral(".expression")), 1).toDouble();
     EXPECT_EQ(columnTotals, 52.0);
 
+    // The result stands on its own: the source rows are let go once it is built, and read again
+    // by the next retrieve.
+    ASSERT_NE(s->crosstabSource(), nullptr);
+    EXPECT_EQ(s->crosstabSource()->rowCount(), 0);
+    EXPECT_EQ(s->crosstabSource()->memoryBytes(), 0u);
+    ASSERT_EQ(s->retrieve({QStringLiteral("否")}), 2);
+    EXPECT_EQ(s->getItemNumber(1, QStringLiteral("grand_sum_je")), 11.5);
+    EXPECT_EQ(s->getItemNumber(2, QStringLiteral("grand_sum_je")), 40.5);
+
     // A receipt's cells need not arrive together: read by amount, A0002's come before and after
     // A0001's, and still make one row each with the same figures.
     auto scattered = store(QStringLiteral("t_cross"));
