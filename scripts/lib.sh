@@ -9,6 +9,7 @@ JOBS=${QUILLON_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # What building and testing need, all from Debian's packages.
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
+  dpkg-dev file  # the Debian package: cpack -G DEB and dpkg-shlibdeps
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-webengine-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev libpq-dev
   libqt6sql6-sqlite  # Qt's own SQLite driver: the receipt browser's benchmark reads through it beside the program

@@ -4,7 +4,8 @@
 # tree, the installed programs run from another folder (the data folder): quillon-dbinit creates
 # a SQLite database through a data source the test defines, and the program and a news viewer
 # start, open their pictures and pages from the prefix, and quit cleanly on SIGTERM. strace shows
-# which files they opened.
+# which files they opened. The Debian package holds the same files, depends on what they need,
+# and installs into and is removed from a scratch root (dpkg --root) without leaving anything.
 #   installed_program_test.sh BUILD_DIR SOURCE_DIR ODBC_DIR
 set -euo pipefail
 
@@ -72,6 +73,53 @@ for program in quillon quillon-dbinit zixun; do
   esac
 done
 
+# --- The Debian package: the same files under /usr, and every package they need at run time. ---
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; exit 1; }
+deb=$(find "$work/package" -maxdepth 1 -name 'quillon_*.deb' -print -quit)
+[ -n "$deb" ] || { cat "$work/cpack.log" >&2; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "quillon_${version}_${arch}.deb" ] || fail "the package is named $(basename "$deb")"
+[ "$(dpkg-deb -f "$deb" Package)" = quillon ] || fail "the package is called $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package has version $(dpkg-deb -f "$deb" Version)"
+# Every file belongs to root, under /usr.
+strays=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" || ($6 != "./" && $6 !~ /^\.\/usr\//)' | head -n 5)
+[ -z "$strays" ] || fail "the package holds files of another owner or outside /usr: $strays"
+# The same files as `cmake --install` puts into a prefix.
+dpkg-deb -x "$deb" "$work/unpacked"
+listing() { (cd "$1" && find . \( -type f -o -type l \) -print | LC_ALL=C sort); }
+difference=$(diff <(listing "$prefix") <(listing "$work/unpacked/usr") | head -n 10) ||
+  fail "the package's files differ from the installation's: $difference"
+# Its dependencies, alternatives split: each a package name.
+depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/([^)]*)//; s/^ *//; s/ *$//' | sort -u)
+needs() { grep -qx "$1" <<<"$depends"; }
+# What the programs open without linking it: the ODBC drivers and the driver manager's
+# configuration, the web engine's helper process, the toolkit's Chinese texts, the CJK faces that
+# stand in for 宋体 and 黑体, and the printing tools the README has the user run.
+for package in odbcinst libsqliteodbc odbc-postgresql libqt6webenginecore6-bin qt6-translations-l10n \
+  fonts-arphic-uming fonts-noto-cjk cups-client; do
+  needs "$package" || fail "the package does not depend on $package"
+done
+# Every library a packaged program or library links, found where this machine has it: its package
+# is a dependency (dpkg-shlibdeps computed them).
+while read -r elf; do
+  resolved=$(LD_LIBRARY_PATH= ldd "$elf" 2>/dev/null || true)
+  for soname in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    [ -e "$work/unpacked/usr/lib/quillon/$soname" ] && continue
+    # "libx.so.1 => /path (address)", or the loader's own "/path/ld-linux….so.2 (address)".
+    path=$(awk -v so="$soname" '($1 == so && $2 == "=>") {print $3} (substr($1, length($1) - length(so)) == "/" so) {print $1}' <<<"$resolved" | head -n 1)
+    [ -n "$path" ] || { fail "${elf#"$work"/unpacked} links $soname, which is not found"; continue; }
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null || true)
+    owner=${owner%%:*}
+    [ -n "$owner" ] || continue
+    needs "$owner" || fail "${elf#"$work"/unpacked} links $soname of $owner, which the package does not depend on"
+  done
+done < <(find "$work/unpacked/usr/bin" "$work/unpacked/usr/lib/quillon" -type f)
+if grep -q -- '-dev$' <<<"$depends"; then
+  fail "the package depends on a development package: $(grep -- '-dev$' <<<"$depends" | tr '\n' ' ')"
+fi
+
 # --- The installed programs, with the build and source trees out of reach. ---
 mkdir -p "$work/data" "$work/odbc" "$work/home" "$work/runtime" "$work/elsewhere"
 chmod 700 "$work/runtime"
@@ -117,12 +165,38 @@ run() {
 }
 
 cd "$work/elsewhere"
-for program in quillon quillon-dbinit zixun zixunright; do
+for program in quillon quillon-dbinit quillon-render zixun zixunright; do
   run "$prefix/bin/$program" --version >version.out 2>&1 || fail "$program --version failed: $(cat version.out)"
   grep -q "^$program [0-9]" version.out || fail "$program --version said: $(cat version.out)"
   run "$prefix/bin/$program" --help >help.out 2>&1 || fail "$program --help failed: $(cat help.out)"
   grep -q "^Usage: .*$program" help.out || fail "$program --help said: $(cat help.out)"
 done
+
+# The package installed into a scratch root with dpkg and removed again: its programs run from
+# there, and the removal leaves no file and no folder of its own behind. Its maintainer scripts
+# (CPack's ldconfig calls) run outside the scratch root, which holds no shell, with an ldconfig
+# that does nothing: the machine's own cache is not the test's to touch.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" "$work/stubs"
+: >"$root/var/lib/dpkg/status"
+printf '#!/bin/sh\nexit 0\n' >"$work/stubs/ldconfig"
+chmod +x "$work/stubs/ldconfig"
+dpkg_root() {
+  PATH="$work/stubs:$PATH" dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless \
+    --log=/dev/null "$@" >"$work/dpkg.out" 2>&1
+}
+if dpkg_root --install "$deb"; then
+  for program in quillon quillon-dbinit quillon-render zixun zixunright; do
+    run "$root/usr/bin/$program" --version >version.out 2>&1 || fail "the packaged $program --version failed: $(cat version.out)"
+    grep -q "^$program [0-9]" version.out || fail "the packaged $program --version said: $(cat version.out)"
+  done
+  rm -f version.out
+  dpkg_root --remove quillon || fail "dpkg --remove failed: $(cat "$work/dpkg.out")"
+  left=$(find "$root" -mindepth 1 \( -path "$root/var" -o -path "$root/var/lib" -o -path "$root/var/lib/dpkg" -o -path "$root/var/lib/dpkg/*" \) -prune -o -print | head -n 5)
+  [ -z "$left" ] || fail "removing the package left behind: $left"
+else
+  fail "dpkg --install failed: $(cat "$work/dpkg.out")"
+fi
 
 cd "$work/data"
 if run "$prefix/bin/quillon-dbinit" --connect DSN=Quillon --demo >dbinit.out 2>&1; then
@@ -192,7 +266,7 @@ INSIDE
 # The test runs as root; anyone else maps themselves to root in a user namespace for the mounts.
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
-export build source prefix work
+export build source prefix work deb
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 inside=0
 unshare "${as_root[@]}" --mount --propagation private bash "$work/inside.sh" || inside=$?
