@@ -16,6 +16,7 @@
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/command_line.h"
 #include "platform/ui/halt.h"
 #include "platform/ui/scripted_responder.h"
 #include "core/w_browser.h"
@@ -161,6 +162,32 @@ int renderWindow(const QString &name, const QString &out, const QSize &size)
 
 int main(int argc, char **argv)
 {
+    // Help and version as every program gives them; the rest of the line is read below, as it
+    // always was. The options are named to the parser so that their values ("--arg -v") are not
+    // taken for a request.
+    platform::ui::CommandLine commandLine(
+        QStringLiteral("quillon-render"),
+        QStringLiteral("Draws a data view or a window to a PNG picture, or writes the print job of a stored receipt.\n"
+                       "  quillon-render VIEW OUT.png [--connect CONNECTION] [--arg VALUE ...] [--insert-rows N]\n"
+                       "  quillon-render --window NAME OUT.png [--size WIDTHxHEIGHT] [--connect CONNECTION]\n"
+                       "  quillon-render --print-job SERIAL OUT.prn|OUT.pdf|OUT.png --connect CONNECTION\n"
+                       "A print job is the printer's bytes as the receipt window's Print button sends them, with\n"
+                       "this installation's [Printer] offsets; OUT.pdf or OUT.png gets its preview instead.\n"
+                       "The data source's password, if it needs one, is [Database] Password in\n"
+                       "~/.config/quillon/quillon.ini (or the file named by QUILLON_SETTINGS). No display is needed."));
+    commandLine.parser().addOptions({
+        {QStringLiteral("connect"), QStringLiteral("The ODBC connection string, e.g. \"DSN=Quillon\"."), QStringLiteral("connection")},
+        {QStringLiteral("arg"), QStringLiteral("A retrieval argument of the view (one per argument, in order)."), QStringLiteral("value")},
+        {QStringLiteral("insert-rows"), QStringLiteral("Without a connection: how many empty rows the view shows (1)."), QStringLiteral("n")},
+        {QStringLiteral("window"), QStringLiteral("Draws the named window as it opens (w_sj, w_login, ...)."), QStringLiteral("name")},
+        {QStringLiteral("size"), QStringLiteral("The window's size in pixels."), QStringLiteral("widthxheight")},
+        {QStringLiteral("print-job"), QStringLiteral("Writes the print job of the stored receipt with this serial."), QStringLiteral("serial")},
+    });
+    commandLine.addPositionalArgument(QStringLiteral("view"), QStringLiteral("The data view to draw (d_sfsj, ...)."), QStringLiteral("[view]"));
+    commandLine.addPositionalArgument(QStringLiteral("out"), QStringLiteral("The file to write."));
+    if (const auto answered = commandLine.answerInformationRequest(argc, argv))
+        return *answered;
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -42,8 +42,9 @@ Outcome run(const QString &program, const QStringList &arguments, const QString 
     return result;
 }
 
-const QStringList programs = {QStringLiteral("quillon"), QStringLiteral("quillon-dbinit"), QStringLiteral("zixun"),
-                              QStringLiteral("zixunright")};
+// Every program the installation puts into bin/.
+const QStringList programs = {QStringLiteral("quillon"), QStringLiteral("quillon-dbinit"), QStringLiteral("quillon-render"),
+                              QStringLiteral("zixun"), QStringLiteral("zixunright")};
 
 } // namespace
 
@@ -55,6 +56,9 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
         {QStringLiteral("quillon-dbinit"),
          {QStringLiteral("--connect <connection>"), QStringLiteral("--demo"), QStringLiteral("--if-missing"),
           QStringLiteral("--scripts <folder>"), QStringLiteral("[Database] Password")}},
+        {QStringLiteral("quillon-render"),
+         {QStringLiteral("--print-job <serial>"), QStringLiteral("--window <name>"), QStringLiteral("--connect <connection>"),
+          QStringLiteral("--arg <value>"), QStringLiteral("[view] out")}},
         {QStringLiteral("zixun"), {QStringLiteral("[address]")}},
         {QStringLiteral("zixunright"), {QStringLiteral("[address]")}},
     };
@@ -86,6 +90,11 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
     const Outcome withMistake = run(QStringLiteral("quillon-dbinit"), {QStringLiteral("--no-such-option"), QStringLiteral("--version")});
     EXPECT_EQ(withMistake.exitCode, 0) << withMistake.err.toStdString();
     EXPECT_TRUE(withMistake.out.startsWith(QStringLiteral("quillon-dbinit ")));
+    // A help word as an option's value is that value, not a request: the render tool then goes on
+    // with the line as before (and fails, as there is no view).
+    const Outcome asValue = run(QStringLiteral("quillon-render"), {QStringLiteral("--arg"), QStringLiteral("-v")});
+    EXPECT_NE(asValue.exitCode, 0) << asValue.err.toStdString();
+    EXPECT_TRUE(asValue.out.isEmpty()) << asValue.out.toStdString();
 }
 
 TEST(CommandLine, AMistakeIsReportedWithAPointerToHelpAndOpensNothing)
