@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <cstdio>
+
 namespace {
 
 // A local page: the data folder's html/ first, as the program has always looked; then the pages
@@ -34,6 +36,9 @@ w_main *quillonOpen()
     sqlca.AutoCommit = false;
     sqlca.DBParm = QStringLiteral("ConnectString='DSN=Quillon'");
     as_currentpath = QDir::currentPath();
+    const QString printerNote = core::unreadPrinterSectionNote(as_currentpath);
+    if (!printerNote.isEmpty())
+        std::fprintf(stderr, "quillon: %s\n", qPrintable(printerNote));
     mrwz_web = core::webSiteRoot();
     mrwz_title = localPage(QStringLiteral("title.html"));
     mrwz_bottom = localPage(QStringLiteral("bottom.html"));

@@ -2,6 +2,10 @@
 
 #include "platform/os/installation_settings.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 namespace core {
 
 namespace {
@@ -23,6 +27,31 @@ QStringList calculatorCandidates()
         return configured.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("galculator"),
             QStringLiteral("mate-calc"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+}
+
+QString unreadPrinterSectionNote(const QString &dataFolder)
+{
+    const QString profile = dataFolder + QStringLiteral("/Quillon.ini");
+    QFile file(profile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString settingsPath = platform::os::installationSettingsPath();
+    if (QFileInfo(settingsPath).exists() && QFileInfo(settingsPath).canonicalFilePath() == QFileInfo(profile).canonicalFilePath())
+        return {};
+    // Section names match as the INI files read them: any case, blanks around the name. The
+    // name is ASCII, so the file's encoding (GBK or UTF-8) does not matter here.
+    static const QRegularExpression section(QStringLiteral("^[ \\t]*\\[[ \\t]*printer[ \\t]*\\]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (bool first = true; !file.atEnd(); first = false) {
+        QByteArray line = file.readLine();
+        if (first && line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3);
+        if (section.match(QString::fromLatin1(line)).hasMatch()) {
+            return QStringLiteral("%1 has a [Printer] section, which is not read: receipts print as section [Printer] of %2 says")
+                .arg(QFileInfo(profile).absoluteFilePath(), settingsPath);
+        }
+    }
+    return {};
 }
 
 } // namespace core

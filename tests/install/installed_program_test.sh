@@ -129,7 +129,8 @@ cat >"$work/odbc/odbc.ini" <<INI
 Driver=SQLite3
 Database=$work/data/quillon.db
 INI
-printf '[Option]\r\nbs=MZ\r\n' >"$work/data/Quillon.ini"
+# A [Printer] block pasted into the data folder, where it is not read: the program says so.
+printf '[Option]\r\nbs=MZ\r\n[Printer]\r\nQueue=receipts\r\n' >"$work/data/Quillon.ini"
 # A page of the data folder's own is shown instead of the delivered one.
 mkdir -p "$work/data/html"
 printf '<html><body>own bottom page</body></html>\n' >"$work/data/html/bottom.html"
@@ -255,6 +256,8 @@ start_and_quit() {
 start_and_quit quillon 180 "$prefix/share/quillon/images/xtdl.bmp" "$prefix/share/quillon/images/bback2.bmp" \
   "$prefix/share/quillon/html/title.html" "$work/data/html/bottom.html" "Quillon.ini" -- \
   env QT_QPA_PLATFORM=offscreen "$prefix/bin/quillon"
+grep -q "^quillon: $work/data/Quillon.ini has a \\[Printer\\] section, which is not read" "$work/quillon.out" ||
+  fail "quillon did not say that the data folder's [Printer] section is not read: $(head -n 5 "$work/quillon.out")"
 if grep -qhF "\"$prefix/share/quillon/html/bottom.html\"" "$work/quillon.trace".*; then
   fail "quillon looked for the delivered bottom page although the data folder has its own"
 fi
