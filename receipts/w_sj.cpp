@@ -42,6 +42,7 @@ const QHash<QString, QString> kFormCaptions{
     {QStringLiteral("shy"), QStringLiteral("审核员")},     {QStringLiteral("ys"), QStringLiteral("医生")},
     {QStringLiteral("ybje"), QStringLiteral("医保统筹/公医记帐")}, {QStringLiteral("grje"), QStringLiteral("个人缴费")},
     {QStringLiteral("yjje"), QStringLiteral("已预收")},    {QStringLiteral("bsje"), QStringLiteral("补收")},
+    {QStringLiteral("ylzl"), QStringLiteral("收费类别")},  {QStringLiteral("lx"), QStringLiteral("就诊类型")},
 };
 
 } // namespace

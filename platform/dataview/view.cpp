@@ -2,6 +2,7 @@
 
 #include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
+#include "platform/dataview/view_accessible.h"
 #include "platform/dataview/view_editor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/text_entry.h"
@@ -39,6 +40,7 @@ const bool defaultReporterInstalled = [] {
 
 DataView::DataView(QWidget *parent) : QAbstractScrollArea(parent), m_own(std::make_unique<DataStore>())
 {
+    installViewAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     attach(m_own.get());
@@ -615,6 +617,7 @@ void DataView::buildEditor(int object, long row)
     m_editObject = object;
     m_editRow = row;
     m_editor = ItemEditor::create(*m_store, object, viewport(), this);
+    nameItemEditor(m_editor->widget(), accessibleCaption(*this, m_store->definition().objects[object].column + 1));
     m_editor->edited = [this] { editorEdited(); };
     loadEditor();
 }

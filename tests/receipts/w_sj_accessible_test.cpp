@@ -1,0 +1,140 @@
+#include "w_sj_test_support.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QComboBox>
+
+using namespace w_sj_testing;
+
+namespace {
+
+class AccessibleTest : public ReceiptWindowTest {
+protected:
+    void SetUp() override
+    {
+        ReceiptWindowTest::SetUp();
+        // As when a screen reader listens: the toolkit then builds the accessibility tree.
+        QAccessible::setActive(true);
+    }
+    void TearDown() override
+    {
+        ReceiptWindowTest::TearDown();
+        QAccessible::setActive(false);
+    }
+};
+
+struct Field {
+    QString name, value;
+    QAccessible::Role role;
+};
+
+// What a screen reader reads of a data view: its children, in order.
+QList<Field> fieldsOf(QWidget *view)
+{
+    QList<Field> out;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+    if (!iface)
+        return out;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *c = iface->child(i);
+        if (!c)
+            continue;
+        EXPECT_EQ(c->parent(), iface);
+        EXPECT_EQ(iface->indexOfChild(c), i);
+        out.append({c->text(QAccessible::Name), c->text(QAccessible::Value), c->role()});
+    }
+    return out;
+}
+
+const Field *named(const QList<Field> &fields, const QString &name)
+{
+    for (const Field &f : fields)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+TEST_P(AccessibleTest, TheFormsFieldsAreNamedByTheirCaptionsAndValuedByWhatTheyShow)
+{
+    w_sj *w = open();
+    type(w->dw_1, QStringLiteral("xm"), QStringLiteral("张三"));
+    ASSERT_EQ(QAccessible::queryAccessibleInterface(w->dw_1)->role(), QAccessible::Form);
+    const QList<Field> fields = fieldsOf(w->dw_1);
+    struct Case {
+        const char *caption;
+        QString value;
+        QAccessible::Role role;
+    };
+    const Case cases[] = {
+        {"姓名", QStringLiteral("张三"), QAccessible::EditableText},
+        {"业务流水号", kDay + QStringLiteral("00001"), QAccessible::EditableText},
+        {"就诊类型", QStringLiteral("门诊"), QAccessible::ComboBox},
+        {"收费类别", QStringLiteral("合作医疗"), QAccessible::ComboBox},
+        {"结算方式", QStringLiteral("现金"), QAccessible::ComboBox},
+        {"性别", QStringLiteral("男"), QAccessible::ComboBox},
+        {"医院类型", QStringLiteral("一级医院"), QAccessible::ComboBox},
+        {"收费员", QStringLiteral("收费员甲"), QAccessible::EditableText},
+        {"收费单位（盖章）", QStringLiteral("示范卫生院"), QAccessible::EditableText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const Field *f = named(fields, QString::fromUtf8(c.caption));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->value, c.value);
+        EXPECT_EQ(f->role, c.role);
+    }
+    // No field goes by its column's name, and none by its value.
+    const auto &form = w->dw_1->store();
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.name.toStdString());
+        EXPECT_FALSE(f.name.isEmpty());
+        for (int column = 1; column <= form.columnCount(); ++column)
+            EXPECT_NE(f.name, form.columnName(column));
+    }
+}
+
+TEST_P(AccessibleTest, ADropDownBeingEditedIsNamedByItsCaptionNotItsValue)
+{
+    w_sj *w = open();
+    for (const auto &[column, caption, value] : {std::tuple{"jsfs", "结算方式", "现金"}, std::tuple{"lx", "就诊类型", "门诊"}}) {
+        SCOPED_TRACE(column);
+        ASSERT_EQ(w->dw_1->setColumn(QString::fromLatin1(column)), 1);
+        auto *combo = qobject_cast<QComboBox *>(w->dw_1->editor());
+        ASSERT_NE(combo, nullptr);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(combo);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::ComboBox);
+        EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(caption));
+        EXPECT_EQ(iface->text(QAccessible::Value), QString::fromUtf8(value));
+    }
+    // A typed field's editor carries its caption too.
+    ASSERT_EQ(w->dw_1->setColumn(QStringLiteral("xm")), 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->dw_1->editor())->text(QAccessible::Name), QStringLiteral("姓名"));
+}
+
+TEST_P(AccessibleTest, TheItemGridsCellsAreNamedByTheirColumnsCaptions)
+{
+    w_sj *w = open();
+    fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(w->dw_2);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->role(), QAccessible::Table);
+    const QList<Field> cells = fieldsOf(w->dw_2);
+    const Field *item = named(cells, QStringLiteral("收费项目"));
+    const Field *amount = named(cells, QStringLiteral("金额"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(amount, nullptr);
+    // The first row's come first.
+    EXPECT_EQ(item->value, QStringLiteral("西药费"));
+    EXPECT_EQ(amount->value, QStringLiteral("100.00"));
+    // Every row in view has its cells.
+    long items = 0;
+    for (const Field &f : cells)
+        items += f.name == QStringLiteral("收费项目");
+    EXPECT_EQ(items, w->dw_2->lastVisibleRow() - w->dw_2->firstVisibleRow() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AccessibleTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
