@@ -96,13 +96,21 @@ start_pg() {
     chown postgres "$pgdir"
     as_pg=(runuser -u postgres --)
   fi
-  # A random start, so that two runs on one machine rarely reach for the same port at once.
-  local port
-  port=$(free_port $((55432 + RANDOM % 400)) 55999)
-  "${as_pg[@]}" "$pgbin/initdb" -D "$pgdir/data" -E UTF8 --locale=C.UTF-8 -A trust -U quillon >/dev/null
-  "${as_pg[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $pgdir -c fsync=$fsync" start >/dev/null
-  export QUILLON_TEST_PG="DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;UID=quillon"
+  "${as_pg[@]}" "$pgbin/initdb" -D "$pgdir/data" -E UTF8 --locale=C.UTF-8 -A trust -U quillon >/dev/null ||
+    { say "initdb failed"; return 1; }
+  # A random start, so that two runs on one machine rarely reach for the same port at once; a
+  # port another run took between the check and the start is given up for the next free one.
+  local port attempt
+  for attempt in 1 2 3 4 5; do
+    port=$(free_port $((55432 + RANDOM % 400)) 55999) || break
+    if "${as_pg[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $pgdir -c fsync=$fsync" start >/dev/null; then
+      export QUILLON_TEST_PG="DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;UID=quillon"
+      return 0
+    fi
+  done
+  say "the test PostgreSQL server did not start: $(tail -n 3 "$pgdir/server.log" 2>/dev/null)"
+  return 1
 }
 
 stop_pg() {
