@@ -99,17 +99,20 @@ bool readLastDays(DataStore &list)
     const qsizetype orderBy = select.lastIndexOf(QLatin1String(" order by "), -1, Qt::CaseInsensitive);
     if (orderBy < 0 || select.left(orderBy).contains(QLatin1String(" where "), Qt::CaseInsensitive))
         return false;
+    // Compared with the last moment of the day before rather than with the day itself: a date
+    // stored as text without its milliseconds ("… 00:00:00") would sort before the day as the
+    // program writes it ("… 00:00:00.000") and be left out.
     auto def = std::make_shared<platform::dataview::ViewDef>(list.definition());
     def->attrs.set(QStringLiteral("table.select"),
-                   select.left(orderBy) + QStringLiteral(" where rq >= :since") + select.mid(orderBy));
-    def->arguments = {{QStringLiteral("since"), QStringLiteral("date")}};
+                   select.left(orderBy) + QStringLiteral(" where rq > :before") + select.mid(orderBy));
+    def->arguments = {{QStringLiteral("before"), QStringLiteral("datetime")}};
     DataStore tail;
     if (tail.setDefinition(def) != 1)
         return false;
     tail.setTransaction(list.transaction());
     // A failed read here is not the user's concern: the whole list is read next, and reports.
     tail.dbErrorHandler = [](const platform::dataview::DbError &) { return 1; };
-    if (tail.retrieve({since}) < 0)
+    if (tail.retrieve({QDateTime(since.addDays(-1), QTime(23, 59, 59, 999))}) < 0)
         return false;
 
     if (from <= dated.last)

@@ -191,8 +191,12 @@ TEST_P(SearchTest, ReceiptsAnotherWorkstationStoresAreFoundAndPagedThrough)
 {
     const QDate d = testDay();
     storeReceipt(QStringLiteral("A1"), d.addDays(-2));
-    storeReceipt(QStringLiteral("A2"), d.addDays(-1));
-    storeReceipt(QStringLiteral("A3"), d.addDays(-1));
+    // The last day's receipts with their dates written as text without milliseconds, as a
+    // database filled by other means may hold them.
+    for (const char *xlh : {"A2", "A3"})
+        exec(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, '%1 00:00:00', '否', '他人')")
+                 .arg(d.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"))),
+             {QString::fromLatin1(xlh)});
     w_sjgl *w = openBrowser();
     ASSERT_EQ(shownSerial(w), QStringLiteral("A3"));
     const auto inListOrder = [this] {
@@ -207,23 +211,29 @@ TEST_P(SearchTest, ReceiptsAnotherWorkstationStoresAreFoundAndPagedThrough)
         QString xlh;
         QDate rq;  // invalid: stored without a date
         QString date, serial;  // the search that finds it
+        bool lastDays;  // caught up without reading every receipt again
     };
     const Case cases[] = {
-        {"on the list's last day, by its serial", QStringLiteral("B1"), d.addDays(-1), anyDay, QStringLiteral("b1")},
-        {"on a later day, by its date", QStringLiteral("C1"), d, d.toString(QStringLiteral("yyyy-MM-dd")), QString()},
-        {"on a day before the list's last", QStringLiteral("E1"), d.addDays(-5), anyDay, QStringLiteral("E1")},
-        {"without a date", QStringLiteral("N1"), QDate(), anyDay, QStringLiteral("N1")},
-        {"a second one on the last day, by its date", QStringLiteral("C0"), d, d.toString(QStringLiteral("yyyy-MM-dd")), QString()},
+        {"on the list's last day, by its serial", QStringLiteral("B1"), d.addDays(-1), anyDay, QStringLiteral("b1"), true},
+        {"on a later day, by its date", QStringLiteral("C1"), d, d.toString(QStringLiteral("yyyy-MM-dd")), QString(), true},
+        {"on a day before the list's last", QStringLiteral("E1"), d.addDays(-5), anyDay, QStringLiteral("E1"), false},
+        {"without a date", QStringLiteral("N1"), QDate(), anyDay, QStringLiteral("N1"), false},
+        {"a second one on the last day, by its date", QStringLiteral("C0"), d, d.toString(QStringLiteral("yyyy-MM-dd")), QString(), true},
     };
+    int wholeReads = 0;
+    QObject::connect(&w->dw_8->store(), &platform::dataview::DataStore::rowsReset, [&] { ++wholeReads; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.rq.isValid())
             storeReceipt(c.xlh, c.rq);
         else
             exec(QStringLiteral("insert into sfsj (xlh, zf, xm) values (?, '否', '他人')"), {c.xlh});
+        wholeReads = 0;
         searchWith(c.date, c.serial);
         w->cb_3->click();
         EXPECT_EQ(shownSerial(w), c.xlh);
+        if (c.lastDays)
+            EXPECT_EQ(wholeReads, 0);
         const QStringList order = inListOrder();
         ASSERT_EQ(listed(w), order);
         const auto &list = w->dw_8->store();
