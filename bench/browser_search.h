@@ -5,8 +5,10 @@
 // found is shown.
 //   <prefix>search_seconds         the worse of the two medians below (goal: at most 0.3 s at a
 //                                  million receipts), with its run's _min and _max
-//   <prefix>search_serial_seconds  a serial fragment that only the list's last receipt holds
+//   <prefix>search_serial_seconds  the serial of the list's last receipt, which no other holds
 //   <prefix>search_date_seconds    the date of the list's last receipt
+//   <prefix>search_count_seconds   of which the count of the stored receipts that tells whether the
+//                                  list lacks any (median)
 //   <prefix>search_after_save_seconds  when `storeOne` is given: a receipt of the list's last day
 //                                  stored by another workstation just before, searched by its
 //                                  serial (median; the list catches up with it)
@@ -47,7 +49,7 @@ inline bool searchFigures(w_sjgl &w, const std::string &prefix,
         QString expected;
         std::vector<double> seconds;
     };
-    Kind kinds[] = {{"serial", {QDate(1900, 1, 1), serial.mid(2)}, serial, {}}, {"date", {day, QString()}, firstOfDay, {}}};
+    Kind kinds[] = {{"serial", {QDate(1900, 1, 1), serial}, serial, {}}, {"date", {day, QString()}, firstOfDay, {}}};
     for (int run = 0; run < runs; ++run) {
         for (Kind &k : kinds) {
             w.clickFirst();
@@ -73,6 +75,18 @@ inline bool searchFigures(w_sjgl &w, const std::string &prefix,
             worse = &k;
         }
     }
+    // What the list's check costs of that: the database's count of the stored receipts.
+    std::vector<double> counted;
+    for (int run = 0; run < runs; ++run) {
+        QVariantList n;
+        QElapsedTimer t;
+        t.start();
+        if (list.transaction()->selectInto(QStringLiteral("select count(*) from sfsj"), {}, n) != 0)
+            return false;
+        counted.push_back(t.nsecsElapsed() / 1e9);
+    }
+    std::sort(counted.begin(), counted.end());
+    figure((prefix + "search_count_seconds").c_str(), counted[counted.size() / 2]);
     figure((prefix + "search_seconds").c_str(), worst);
     figure((prefix + "search_seconds_min").c_str(), worse->seconds.front());
     figure((prefix + "search_seconds_max").c_str(), worse->seconds.back());
@@ -80,7 +94,7 @@ inline bool searchFigures(w_sjgl &w, const std::string &prefix,
         return true;
     std::vector<double> afterSave;
     for (int run = 0; run < runs; ++run) {
-        const QString saved = QStringLiteral("ZZ%1").arg(run);
+        const QString saved = QStringLiteral("ZZ%1").arg(last + run);
         if (!storeOne(saved, day))
             return false;
         w.clickFirst();
