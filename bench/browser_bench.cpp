@@ -17,6 +17,7 @@
 //   peer_ratio             the best opening / the peer's (goal: at most 0.5)
 //   browser_page_ms        one "下一页": the next receipt and its items read and displayed (median)
 #include "bench/bench_support.h"
+#include "bench/browser_search.h"
 #include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
 #include "receipt_admin/w_sjgl.h"
@@ -170,5 +171,7 @@ int main(int argc, char **argv)
     if (!responder.boxes().isEmpty())
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(responder.boxes().first().text));
     delete w;
+    if (!bench::searchInNewBrowser(""))
+        return 1;
     return 0;
 }

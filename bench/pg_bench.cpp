@@ -11,6 +11,7 @@
 //                            value taken from its text, the count and four sums added on the way
 //   pg_report_ratio          the two (goal: at most 1.5)
 #include "bench/bench_support.h"
+#include "bench/browser_search.h"
 #include "core/database_setup.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
@@ -231,6 +232,8 @@ int main(int argc, char **argv)
     figure("pg_report_ratio", reportSeconds / byLibpq);
     if (!responder.boxes().isEmpty())
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(responder.boxes().first().text));
+    if (!bench::searchInNewBrowser("pg_"))
+        return 1;
     sqlca.disconnect();
     return 0;
 }

@@ -29,4 +29,12 @@ long rowOfSerial(const platform::dataview::DataStore &list, const QString &xlh);
 // serial fragment of another day, so the two criteria never compete.
 long findReceipt(const platform::dataview::DataStore &list, const st_cxtj &criteria);
 
+// Brings the list up to date with the stored receipts through its own transaction, short of
+// reading it all again: true when it then holds every stored receipt in the list's order, false
+// when the caller must read the whole list (the database cannot be asked, or receipts were
+// stored with dates before the list's last day). A stored receipt keeps its serial and its date
+// and only the database's initialisation removes receipts, so a list that counts as many rows
+// as are stored lacks none; one that counts fewer has the receipts of its last days read again.
+bool catchUp(platform::dataview::DataStore &list);
+
 } // namespace receipt_admin

@@ -59,7 +59,7 @@ public:
     void clickLast();
     void clickSearch();
     void clickVoid();
-    // The search after the dialog: reads the list again and shows the receipt found.
+    // The search after the dialog: brings the list up to date and shows the receipt found.
     void search(const receipt_admin::st_cxtj &criteria);
 
     // The serial of the receipt on screen; empty when none is shown.

@@ -116,14 +116,16 @@ void w_sjgl::clickSearch()
 void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
 {
     auto &list = dw_8->store();
-    dw_8->retrieve();
+    // The list must hold every receipt stored until now; reading a million of them again for
+    // each search is what catching up avoids.
+    if (!receipt_admin::catchUp(list))
+        dw_8->retrieve();
     if (list.rowCount() < 1)
         return;
     // Until something is found and shown, the cursor stays on the receipt the user sees, so the
-    // next page button moves from there.
+    // next page button moves from there; without one it starts from the top, as after a read.
     const long shownRow = rowOfShown();
-    if (shownRow > 0)
-        list.setRow(shownRow);
+    list.setRow(shownRow > 0 ? shownRow : 1);
     const long found = receipt_admin::findReceipt(list, criteria);
     if (found < 1)
         return;

@@ -146,6 +146,20 @@ QVariant DataStore::cell(RowId id, int col) const
     return {};
 }
 
+QStringView DataStore::itemText(long row, int col) const
+{
+    RowId id;
+    if (col < 1 || col > int(m_columns.size()) || !rowAt(row, Buffer::Primary, &id))
+        return {};
+    const Column &c = m_columns[std::size_t(col - 1)];
+    if (c.kind != Column::Text || !c.valid[id])
+        return {};
+    // An empty text is still a text, not a null: its view must not be a null one.
+    if (c.len[id] == 0)
+        return QStringView(u"");
+    return QStringView(c.arena.data() + c.off[id], qsizetype(c.len[id]));
+}
+
 QVariantList DataStore::distinctValues(int column) const
 {
     QVariantList out;

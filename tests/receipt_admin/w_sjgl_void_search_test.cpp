@@ -177,6 +177,128 @@ TEST_P(SearchTest, FindsReceiptsSavedAfterTheBrowserOpened)
     EXPECT_EQ(w->dw_8->store().rowCount(), 2);
 }
 
+// The serials of the browser's list, and of every stored receipt in the list's order.
+QStringList listed(w_sjgl *w)
+{
+    QStringList out;
+    const auto &list = w->dw_8->store();
+    for (long r = 1; r <= list.rowCount(); ++r)
+        out << list.getItemString(r, QStringLiteral("xlh"));
+    return out;
+}
+
+TEST_P(SearchTest, ReceiptsAnotherWorkstationStoresAreFoundAndPagedThrough)
+{
+    const QDate d = testDay();
+    storeReceipt(QStringLiteral("A1"), d.addDays(-2));
+    // The last day's receipts with their dates written as text without milliseconds, as a
+    // database filled by other means may hold them.
+    for (const char *xlh : {"A2", "A3"})
+        exec(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, '%1 00:00:00', '否', '他人')")
+                 .arg(d.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"))),
+             {QString::fromLatin1(xlh)});
+    w_sjgl *w = openBrowser();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("A3"));
+    const auto inListOrder = [this] {
+        QStringList out;
+        for (const auto &row : stored(QStringLiteral("select xlh from sfsj order by rq, xlh")))
+            out << row.value(0).toString();
+        return out;
+    };
+    const QString anyDay = QStringLiteral("2001-01-01");
+    struct Case {
+        const char *name;
+        QString xlh;
+        QDate rq;  // invalid: stored without a date
+        QString date, serial;  // the search that finds it
+        bool lastDays;  // caught up without reading every receipt again
+    };
+    const Case cases[] = {
+        {"on the list's last day, by its serial", QStringLiteral("B1"), d.addDays(-1), anyDay, QStringLiteral("b1"), true},
+        {"on a later day, by its date", QStringLiteral("C1"), d, d.toString(QStringLiteral("yyyy-MM-dd")), QString(), true},
+        {"on a day before the list's last", QStringLiteral("E1"), d.addDays(-5), anyDay, QStringLiteral("E1"), false},
+        {"without a date", QStringLiteral("N1"), QDate(), anyDay, QStringLiteral("N1"), false},
+        {"a second one on the last day, by its date", QStringLiteral("C0"), d, d.toString(QStringLiteral("yyyy-MM-dd")), QString(), true},
+    };
+    int wholeReads = 0;
+    QObject::connect(&w->dw_8->store(), &platform::dataview::DataStore::rowsReset, [&] { ++wholeReads; });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rq.isValid())
+            storeReceipt(c.xlh, c.rq);
+        else
+            exec(QStringLiteral("insert into sfsj (xlh, zf, xm) values (?, '否', '他人')"), {c.xlh});
+        wholeReads = 0;
+        searchWith(c.date, c.serial);
+        w->cb_3->click();
+        EXPECT_EQ(shownSerial(w), c.xlh);
+        if (c.lastDays)
+            EXPECT_EQ(wholeReads, 0);
+        const QStringList order = inListOrder();
+        ASSERT_EQ(listed(w), order);
+        const auto &list = w->dw_8->store();
+        EXPECT_EQ(list.getItemString(list.getRow(), QStringLiteral("xlh")), c.xlh);
+
+        // The pages run through it in the list's order.
+        const long at = long(order.indexOf(c.xlh));
+        if (at > 0) {
+            w->cb_6->click();
+            EXPECT_EQ(shownSerial(w), order[at - 1]);
+            w->cb_5->click();
+        }
+        if (at + 1 < order.size()) {
+            w->cb_5->click();
+            EXPECT_EQ(shownSerial(w), order[at + 1]);
+        }
+
+        // Nothing stored since: the next search finds in the list as it is.
+        const auto revision = list.revision();
+        searchWith(anyDay, c.xlh);
+        w->cb_3->click();
+        EXPECT_EQ(shownSerial(w), c.xlh);
+        EXPECT_EQ(list.revision(), revision);
+    }
+    EXPECT_TRUE(responder.boxes().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(SearchTest, ASearchWithNothingStoredSinceReadsNoReceiptAgain)
+{
+    for (const char *xlh : {"K1", "K2", "K3"})
+        storeReceipt(QString::fromLatin1(xlh), testDay().addDays(-1));
+    w_sjgl *w = openBrowser();
+    const auto &list = w->dw_8->store();
+    const auto revision = list.revision();
+    searchWith(testDay().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")), QString());
+    w->cb_3->click();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("K1"));
+    searchWith(QStringLiteral("2001-01-01"), QStringLiteral("k2"));
+    w->cb_3->click();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("K2"));
+    EXPECT_EQ(list.revision(), revision);
+
+    // A voided receipt is still the same receipt in the list.
+    responder.answer(1);
+    w->cb_2->click();
+    searchWith(QStringLiteral("2001-01-01"), QStringLiteral("K3"));
+    w->cb_3->click();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("K3"));
+    EXPECT_EQ(list.revision(), revision);
+}
+
+TEST_P(SearchTest, AListTheDatabaseCannotReadIsReportedOnceAndTheSearchStops)
+{
+    storeReceipt(QStringLiteral("G1"), testDay());
+    w_sjgl *w = openBrowser();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("G1"));
+    exec(QStringLiteral("alter table sfsj rename to sfsj_away"));
+    searchWith(QStringLiteral("2001-01-01"), QStringLiteral("G1"));
+    w->cb_3->click();
+    // The engine's own message for the failed read, and no other.
+    EXPECT_EQ(responder.boxes().size(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->dw_8->store().rowCount(), 0);
+    EXPECT_EQ(shownSerial(w), QStringLiteral("G1"));
+}
+
 TEST_P(SearchTest, TheDialogOpensOnTodayAndHandsBackTrimmedCriteria)
 {
     w_sjgl *w = openBrowser();
