@@ -328,6 +328,13 @@ void runCashiers(CashierRun &run)
                         QStringLiteral("--search"), QStringLiteral("--stop"), stop, QStringLiteral("--seed"),
                         QStringLiteral("99")}))
         run.failures << QStringLiteral("the void driver did not start");
+    // The cashiers begin once the browser is open, so that on a loaded machine its voids and
+    // searches still fall among their saves rather than after them.
+    bool voiderReady = false;
+    while (!voiderReady && voider.waitForReadyRead(60000))
+        voiderReady = voider.readAllStandardOutput().contains("ready");
+    if (!voiderReady)
+        run.failures << QStringLiteral("the void driver never got ready");
     std::vector<std::unique_ptr<QProcess>> cashiers;
     QStringList logs;
     QElapsedTimer clock;
