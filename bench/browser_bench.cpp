@@ -167,7 +167,7 @@ int main(int argc, char **argv)
     for (qsizetype i = 1; i < settings.size(); i += 2)
         QSqlQuery(settings[i], peerDb);
     {
-        bench::FeltBrowser frame;
+        bench::FeltBrowser frame(responder);
         if (!frame.open())
             return 1;
         std::vector<double> felt, shell, peer;
@@ -177,7 +177,8 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "the sheet opened from the menu shows no receipt\n");
                 return 1;
             }
-            frame.closeSheet();
+            if (!frame.closeSheet())
+                return 1;
             shell.push_back(bench::seconds([&] { bench::sqlite3Shell(settings + QStringList{file, listSelect}); }));
             int peerRows = 0;
             peer.push_back(bench::feltPeer(peerDb, listSelect, peerRows));

@@ -11,6 +11,7 @@
 #include "core/w_main.h"
 #include "platform/dataview/view.h"
 #include "platform/ui/popups.h"
+#include "platform/ui/scripted_responder.h"
 #include "program/windows.h"
 #include "receipt_admin/w_sjgl.h"
 #include "utility/globals.h"
@@ -97,6 +98,8 @@ private:
 // The program's frame, connected and idle, with the administrator logged in.
 class FeltBrowser {
 public:
+    // The responder answers the question the sheet asks when it is closed.
+    explicit FeltBrowser(platform::ui::ScriptedResponder &responder) : m_responder(responder) {}
     // False, said on standard error, when the frame cannot connect.
     bool open()
     {
@@ -119,7 +122,8 @@ public:
     // the sheet did not show a receipt. The sheet stays open (sheet()) until the next opening.
     double openSheet()
     {
-        closeSheet();
+        if (!closeSheet())
+            return -1;
         QAction *item = m_frame->menu->item(QStringLiteral("m_sjcx"));
         PaintWatch watch;
         QPointer<w_sjgl> sheet;
@@ -142,12 +146,20 @@ public:
         return sheet->shownSerial().isEmpty() ? -1 : seconds;
     }
     w_sjgl *sheet() const { return m_sheet; }
-    void closeSheet()
+    // Closes the sheet, answering 是 to "您确定要关闭当前窗口吗？"; false when it stays.
+    bool closeSheet()
     {
-        if (m_sheet)
+        if (m_sheet) {
+            m_responder.answer(1);
             m_frame->closeAllSheets();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        if (m_frame->findSheet(typeid(w_sjgl))) {
+            std::fprintf(stderr, "the receipt browser did not close\n");
+            return false;
+        }
+        return true;
     }
     ~FeltBrowser()
     {
@@ -156,6 +168,7 @@ public:
     }
 
 private:
+    platform::ui::ScriptedResponder &m_responder;
     QPointer<w_main> m_frame;
     QPointer<w_sjgl> m_sheet;
 };

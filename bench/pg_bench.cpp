@@ -278,7 +278,7 @@ int main(int argc, char **argv)
         return 1;
     }
     {
-        bench::FeltBrowser frame;
+        bench::FeltBrowser frame(responder);
         if (!frame.open())
             return 1;
         std::vector<double> felt, copy, peer;
@@ -288,7 +288,8 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "the sheet opened from the menu shows no receipt\n");
                 return 1;
             }
-            frame.closeSheet();
+            if (!frame.closeSheet())
+                return 1;
             copy.push_back(bench::seconds([&] {
                 QProcess psql;
                 psql.start(QStringLiteral("psql"), psqlArgs + QStringList{QStringLiteral("-c"), QStringLiteral("\\copy (%1) to '/dev/null'").arg(listSelect)});
