@@ -312,7 +312,9 @@ int main(int argc, char **argv)
     peerDb = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("peer"));
     sqlca.disconnect();
-    if (!responder.boxes().isEmpty())
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(responder.boxes().first().text));
+    // Only the closing question, answered, is expected.
+    for (const auto &box : responder.boxes())
+        if (box.text != QStringLiteral("您确定要关闭当前窗口吗？"))
+            std::fprintf(stderr, "unexpected message: %s\n", qPrintable(box.text));
     return 0;
 }
