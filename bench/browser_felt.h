@@ -16,7 +16,6 @@
 #include "receipt_admin/w_sjgl.h"
 #include "utility/globals.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
