@@ -43,6 +43,37 @@ inline double best(int runs, const std::function<void()> &f)
     return seconds;
 }
 
+// Several runs' figures: the median under the goal's name, the extremes beside it as <name>_min
+// and <name>_max, so that one figure read on a busy machine shows how far the runs spread.
+inline void spread(const char *name, std::vector<double> values)
+{
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    figure(name, median);
+    std::printf("%s_min: %.4g\n%s_max: %.4g\n", name, values.front(), name, values.back());
+}
+
+// The seconds f took.
+inline double seconds(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Each pair's quotient, a[i] / b[i]: runs of the program and of its baseline taken in turn.
+inline std::vector<double> ratios(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        out.push_back(a[i] / b[i]);
+    return out;
+}
+
 // The process's resident memory in bytes, as the system counts it (file pages it maps included).
 inline double residentBytes()
 {

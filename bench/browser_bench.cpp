@@ -11,12 +11,25 @@
 //   browser_store_bytes    what the open sheet's stores hold, by their own count
 //   browser_resident_bytes the process's resident-memory growth over the first opening
 //   browser_resident_ratio the two, resident / stores (goal: at most 1.5)
-//   peer_seconds           a plain Qt program's opening of the same rows: a QSqlQueryModel over
-//                          Qt's own SQLite driver, every row fetched, shown in a QTableView (best
-//                          of 3, the same settings)
-//   peer_ratio             the best opening / the peer's (goal: at most 0.5)
 //   browser_page_ms        one "下一页": the next receipt and its items read and displayed (median)
+// The search figures (search_seconds and the rest) are described in bench/browser_search.h.
+// As the user feels it, three times over with the two baselines run in turn each time (each
+// figure printed as its median, with <name>_min and <name>_max):
+//   browser_felt_seconds   收据管理 chosen from the frame's menu, as the program runs (the frame
+//                          connected to the data source "Quillon", an administrator logged in),
+//                          until the sheet's receipt form and item grid are painted with today's
+//                          first receipt and the window answers a message posted after that
+//                          paint; the sheet closed before each opening, so every one reads anew
+//   browser_felt_shell_seconds  the sqlite3 shell running the list's select, as above
+//   browser_felt_ratio     the two (goal: at most 1.3)
+//   peer_seconds           a plain Qt program's opening of the same rows: a QSqlQueryModel over
+//                          Qt's own SQLite driver (the same settings), every row fetched, shown in
+//                          a QTableView, until it is painted and the window answers
+//   browser_felt_peer_ratio the felt opening / the peer's (goal: at most 0.5)
+//   peer_ratio             the best opening inside the store (browser_open_seconds) / the peer's
+//                          median
 #include "bench/bench_support.h"
+#include "bench/browser_felt.h"
 #include "bench/browser_search.h"
 #include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
@@ -43,7 +56,9 @@ namespace {
 using bench::best;
 using bench::figure;
 
-const int kReceipts = 1000000;
+// A smaller count only to try the benchmark out; the figures are made at a million.
+const int kReceipts = qEnvironmentVariableIntValue("QUILLON_BENCH_RECEIPTS") > 0 ? qEnvironmentVariableIntValue("QUILLON_BENCH_RECEIPTS")
+                                                                                : 1000000;
 
 } // namespace
 
@@ -52,6 +67,10 @@ int main(int argc, char **argv)
     bench::offscreenUnlessTold();
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    // The frame reaches the database as the data source "Quillon".
+    if (!bench::listDataSource(dir.filePath(QStringLiteral("odbc.ini")),
+                               QStringLiteral("Driver=SQLite3\nDatabase=%1").arg(dir.filePath(QStringLiteral("bench.db")))))
+        return 1;
     const QString file = bench::createDemoDatabase(sqlca, dir);
     if (file.isEmpty())
         return 1;
@@ -127,38 +146,6 @@ int main(int argc, char **argv)
     std::printf("browser_resident_bytes: %.0f\n", firstGrowth);
     figure("browser_resident_ratio", firstGrowth / storeBytes);
 
-    // The peer: the same rows as a plain Qt program shows them, every row fetched.
-    {
-        QSqlDatabase peerDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
-        peerDb.setDatabaseName(file);
-        if (!peerDb.open()) {
-            std::fprintf(stderr, "peer: %s\n", qPrintable(peerDb.lastError().text()));
-            return 1;
-        }
-        for (qsizetype i = 1; i < settings.size(); i += 2)
-            QSqlQuery(settings[i], peerDb);
-        int peerRows = 0;
-        const double peer = best(3, [&] {
-            QSqlQueryModel model;
-            QTableView view;
-            model.setQuery(listSelect, peerDb);
-            while (model.canFetchMore())
-                model.fetchMore();
-            view.setModel(&model);
-            view.show();
-            QCoreApplication::processEvents();
-            peerRows = model.rowCount();
-        });
-        if (peerRows != kReceipts) {
-            std::fprintf(stderr, "the peer shows %d rows\n", peerRows);
-            return 1;
-        }
-        figure("peer_seconds", peer);
-        figure("peer_ratio", open / peer);
-        peerDb.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
-
     std::vector<double> ms;
     for (int i = 0; i < 101; ++i) {
         QElapsedTimer t;
@@ -168,10 +155,56 @@ int main(int argc, char **argv)
     }
     std::sort(ms.begin(), ms.end());
     figure("browser_page_ms", ms[ms.size() / 2]);
-    if (!responder.boxes().isEmpty())
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(responder.boxes().first().text));
     delete w;
+    w = nullptr;
     if (!bench::searchInNewBrowser(""))
         return 1;
+    sqlca.disconnect();
+
+    // As the user feels it, against the shell and the peer, in turn.
+    QSqlDatabase peerDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
+    peerDb.setDatabaseName(file);
+    if (!peerDb.open()) {
+        std::fprintf(stderr, "peer: %s\n", qPrintable(peerDb.lastError().text()));
+        return 1;
+    }
+    for (qsizetype i = 1; i < settings.size(); i += 2)
+        QSqlQuery(settings[i], peerDb);
+    {
+        bench::FeltBrowser frame(responder);
+        if (!frame.open())
+            return 1;
+        std::vector<double> felt, shell, peer;
+        for (int run = 0; run < 3; ++run) {
+            felt.push_back(frame.openSheet());
+            if (felt.back() < 0 || frame.sheet()->dw_8->store().rowCount() != kReceipts) {
+                std::fprintf(stderr, "the sheet opened from the menu shows no receipt\n");
+                return 1;
+            }
+            if (!frame.closeSheet())
+                return 1;
+            shell.push_back(bench::seconds([&] { bench::sqlite3Shell(settings + QStringList{file, listSelect}); }));
+            int peerRows = 0;
+            peer.push_back(bench::feltPeer(peerDb, listSelect, peerRows));
+            if (peerRows != kReceipts) {
+                std::fprintf(stderr, "the peer shows %d rows\n", peerRows);
+                return 1;
+            }
+        }
+        bench::spread("browser_felt_seconds", felt);
+        bench::spread("browser_felt_shell_seconds", shell);
+        bench::spread("browser_felt_ratio", bench::ratios(felt, shell));
+        bench::spread("peer_seconds", peer);
+        bench::spread("browser_felt_peer_ratio", bench::ratios(felt, peer));
+        std::sort(peer.begin(), peer.end());
+        figure("peer_ratio", open / peer[peer.size() / 2]);
+    }
+    peerDb.close();
+    peerDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
+    // Only the closing question, answered, is expected.
+    for (const auto &box : responder.boxes())
+        if (box.text != QStringLiteral("您确定要关闭当前窗口吗？"))
+            std::fprintf(stderr, "unexpected message: %s\n", qPrintable(box.text));
     return 0;
 }

@@ -5,12 +5,29 @@
 //                            every receipt read, today's first receipt found and displayed
 //   pg_browser_copy_seconds  psql's \copy of the list's select to /dev/null (best of 3)
 //   pg_browser_open_ratio    the two (goal: at most 1.5)
+//   pg_store_bytes           what the open sheet's stores hold, by their own count
+//   pg_resident_bytes        the process's resident-memory growth over the first opening
+//   pg_resident_ratio        the two, resident / stores (goal: at most 1.5)
+// As the user feels it, three times over with the two baselines run in turn each time (each
+// figure printed as its median, with <name>_min and <name>_max):
+//   pg_browser_felt_seconds  收据管理 chosen from the frame's menu, the frame connected to the data
+//                            source "Quillon" (a PostgreSQL section) as the program runs, until the
+//                            sheet's receipt form and item grid are painted with today's first
+//                            receipt and the window answers; the sheet closed before each opening
+//   pg_browser_felt_copy_seconds  psql's \copy of the list's select to /dev/null, as above
+//   pg_browser_felt_ratio    the two (goal: at most 1.3)
+//   pg_peer_seconds          a plain Qt program's opening of the same rows: a QSqlQueryModel over
+//                            Qt's own PostgreSQL driver, every row fetched, shown in a QTableView,
+//                            until it is painted and the window answers
+//   pg_browser_felt_peer_ratio the felt opening / the peer's (goal: at most 0.5)
 //   pg_report_seconds        d_reportsfsj2 retrieved over every receipt with the criteria's eight
 //                            arguments, and its summary band worked out (best of 3)
 //   pg_report_libpq_seconds  a libpq loop: the report's select streamed in single-row mode, every
 //                            value taken from its text, the count and four sums added on the way
 //   pg_report_ratio          the two (goal: at most 1.5)
+// The search figures (pg_search_seconds and the rest) are described in bench/browser_search.h.
 #include "bench/bench_support.h"
+#include "bench/browser_felt.h"
 #include "bench/browser_search.h"
 #include "core/database_setup.h"
 #include "platform/dataview/painter_layout.h"
@@ -25,6 +42,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <libpq-fe.h>
@@ -115,6 +134,13 @@ int main(int argc, char **argv)
     if (scripts.isEmpty())
         return 1;
     const QString name = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    // The frame reaches the database as the data source "Quillon", a PostgreSQL section.
+    QTemporaryDir listDir;
+    if (!bench::listDataSource(listDir.filePath(QStringLiteral("odbc.ini")),
+                               QStringLiteral("Driver=%1\nServername=%2\nPort=%3\nDatabase=%4\nUsername=%5")
+                                   .arg(attribute(server, "DRIVER").remove(QLatin1Char('{')).remove(QLatin1Char('}')),
+                                        attribute(server, "Server"), attribute(server, "Port"), name, attribute(server, "UID"))))
+        return 1;
     platform::db::Transaction admin;
     admin.DBParm = QStringLiteral("ConnectString='%1;Database=postgres'").arg(server);
     admin.AutoCommit = true;
@@ -170,18 +196,26 @@ int main(int argc, char **argv)
     platform::ui::ScriptedResponder responder;
     const receipts::FixedToday fixedDay(QDate(2021, 6, 15));
     w_sjgl *w = nullptr;
+    double grown = 0;
     auto openSheet = [&] {
         delete w;
         w = nullptr;
+        const double before = bench::residentBytes();
         QElapsedTimer t;
         t.start();
         w = new w_sjgl;
         w->show();
         for (int i = 0; i < 3 && w->shownSerial().isEmpty(); ++i)
             QCoreApplication::processEvents();
-        return t.nsecsElapsed() / 1e9;
+        const double seconds = t.nsecsElapsed() / 1e9;
+        grown = bench::residentBytes() - before;
+        return seconds;
     };
     double open = openSheet();
+    const double firstGrowth = grown;
+    double storeBytes = 0;
+    for (const auto *view : w->findChildren<platform::dataview::DataView *>())
+        storeBytes += double(view->store().memoryBytes());
     for (int i = 0; i < 2; ++i)
         open = std::min(open, openSheet());
     if (w->dw_8->store().rowCount() != receipts || w->shownSerial().isEmpty()) {
@@ -192,6 +226,9 @@ int main(int argc, char **argv)
     figure("pg_browser_open_seconds", open);
     figure("pg_browser_copy_seconds", byCopy);
     figure("pg_browser_open_ratio", open / byCopy);
+    std::printf("pg_store_bytes: %.0f\n", storeBytes);
+    std::printf("pg_resident_bytes: %.0f\n", firstGrowth);
+    figure("pg_resident_ratio", firstGrowth / storeBytes);
 
     // The summary report against a libpq loop over its rows.
     queries::st_reportfilter rf;
@@ -230,10 +267,58 @@ int main(int argc, char **argv)
     figure("pg_report_seconds", reportSeconds);
     figure("pg_report_libpq_seconds", byLibpq);
     figure("pg_report_ratio", reportSeconds / byLibpq);
-    if (!responder.boxes().isEmpty())
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(responder.boxes().first().text));
     if (!bench::searchInNewBrowser("pg_"))
         return 1;
     sqlca.disconnect();
+
+    // As the user feels it, against psql and the peer, in turn.
+    QSqlDatabase peerDb = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("peer"));
+    peerDb.setHostName(attribute(server, "Server"));
+    peerDb.setPort(attribute(server, "Port").toInt());
+    peerDb.setUserName(attribute(server, "UID"));
+    peerDb.setDatabaseName(name);
+    if (!peerDb.open()) {
+        std::fprintf(stderr, "peer: %s\n", qPrintable(peerDb.lastError().text()));
+        return 1;
+    }
+    {
+        bench::FeltBrowser frame(responder);
+        if (!frame.open())
+            return 1;
+        std::vector<double> felt, copy, peer;
+        for (int run = 0; run < 3; ++run) {
+            felt.push_back(frame.openSheet());
+            if (felt.back() < 0 || frame.sheet()->dw_8->store().rowCount() != receipts) {
+                std::fprintf(stderr, "the sheet opened from the menu shows no receipt\n");
+                return 1;
+            }
+            if (!frame.closeSheet())
+                return 1;
+            copy.push_back(bench::seconds([&] {
+                QProcess psql;
+                psql.start(QStringLiteral("psql"), psqlArgs + QStringList{QStringLiteral("-c"), QStringLiteral("\\copy (%1) to '/dev/null'").arg(listSelect)});
+                psql.waitForFinished(1200000);
+            }));
+            int peerRows = 0;
+            peer.push_back(bench::feltPeer(peerDb, listSelect, peerRows));
+            if (peerRows != receipts) {
+                std::fprintf(stderr, "the peer shows %d rows\n", peerRows);
+                return 1;
+            }
+        }
+        bench::spread("pg_browser_felt_seconds", felt);
+        bench::spread("pg_browser_felt_copy_seconds", copy);
+        bench::spread("pg_browser_felt_ratio", bench::ratios(felt, copy));
+        bench::spread("pg_peer_seconds", peer);
+        bench::spread("pg_browser_felt_peer_ratio", bench::ratios(felt, peer));
+    }
+    peerDb.close();
+    peerDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
+    sqlca.disconnect();
+    // Only the closing question, answered, is expected.
+    for (const auto &box : responder.boxes())
+        if (box.text != QStringLiteral("您确定要关闭当前窗口吗？"))
+            std::fprintf(stderr, "unexpected message: %s\n", qPrintable(box.text));
     return 0;
 }

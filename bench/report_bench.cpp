@@ -1,17 +1,36 @@
-// The query window's two reports over 100,000 receipts with 600,000 item lines (SQLite), each
-// against the sqlite3 shell doing the same work in SQL, its connection set as the program's is.
+// The query window's two reports over 1,000,000 receipts with three item lines each (SQLite),
+// against the sqlite3 shell doing the same work in SQL, its connection set as the program's is,
+// and against plain C loops over SQLite's C API. The database is made once; each repetition reads
+// into a store made anew. Figures marked (spread) are three runs, program and baseline in turn:
+// the median under the name, <name>_min and <name>_max beside it; the ratios are each run's own.
 //   report_seconds          d_reportsfsj2 retrieved for the whole range with the criteria's eight
 //                           arguments, and its summary band (a count and four sums) worked out
+//                           (spread)
 //   report_shell_seconds    the shell: the report's select with the same criteria, every row
-//                           printed, then the count and four sums as one aggregate
-//   report_ratio            the two, store / shell (goal: at most 1.5)
+//                           printed, then the count and four sums as one aggregate (best of 3)
+//   report_ratio            the median report / the shell (goal: at most 1.5)
 //   report_c_seconds        the least a program can do: the same select stepped through SQLite's C
 //                           API under the same settings, every value taken by its type, the count
-//                           and four sums added up on the way
-//   report_c_ratio          store / that loop
+//                           and four sums added up on the way (spread)
+//   report_c_ratio          store / that loop (spread; goal: at most 1.5)
 //   crosstab_seconds        d_retrievesfsjsfxm2 (one row per receipt, one column per item)
-//   crosstab_shell_seconds  the shell: the cells the crosstab is built from, selected
-//   crosstab_ratio          the two (goal: at most 1.5)
+//                           (spread)
+//   crosstab_shell_seconds  the shell: the cells the crosstab is built from, selected (best of 3)
+//   crosstab_ratio          the median crosstab / the shell (goal: at most 1.5)
+//   crosstab_c_seconds      a C pivot: the same cells stepped through SQLite's C API, gathered into
+//                           a row per distinct set of the row columns and a column per item, the
+//                           rows in ascending order, the items' amounts added into their cells and
+//                           each row's total; its row count and column totals checked against the
+//                           crosstab's (spread)
+//   crosstab_c_ratio        the crosstab / the C pivot (spread; goal: at most 1.5)
+//   export_c_seconds        the export as the user runs it, the query included: the summary report
+//                           retrieved into a view, then uf_setexceltitlecn on it through the dialog
+//                           service (captions, rows, the spreadsheet opening the file) (spread)
+//   export_c_loop_seconds   a plain C loop writing the same file: the same select stepped through
+//                           SQLite's C API, each value formatted as the export writes it, the lines
+//                           turned into GBK with iconv and written; checked byte for byte against
+//                           the export's file (spread)
+//   export_c_ratio          the two (spread; goal: at most 1.5)
 //   export_seconds          the summary report's rows on screen saved as tab-separated text, as
 //                           the export writes them (a line of column names, then the rows, GBK)
 //   export_loop_seconds     a plain C++ loop writing the same bytes from the same values held in
@@ -19,8 +38,9 @@
 //   export_ratio            the two (goal: at most 2)
 //   export_peak_mb          the export as the user runs it (uf_setexceltitlecn on the view showing the
 //                           summary report: captions, rows, the spreadsheet opening the file): its
-//                           peak resident memory above what the process held before, in MiB (goal:
-//                           under 200 whatever the rows)
+//                           peak resident memory above what the process held before, in MiB
+//                           (spread, over the runs of export_c_seconds; goal: under 200 whatever
+//                           the rows)
 //   crosstab_resident_ratio the resident memory the per-item report's first retrieve added, over
 //                           the bytes its result holds (goal: at most 1.5)
 //   fit_seconds             the summary report's columns made as wide as their widest values over
@@ -38,6 +58,7 @@
 
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -45,8 +66,14 @@
 
 #include <sqlite3.h>
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -58,11 +85,18 @@ namespace {
 using bench::best;
 using bench::figure;
 
+long receiptCount()
+{
+    // A smaller count only to try the benchmark out; the figures are made at a million.
+    const long n = qEnvironmentVariableIntValue("QUILLON_BENCH_RECEIPTS");
+    return n > 0 ? n : 1000000;
+}
+
 // Spelled out for the statement that makes the rows: printf's %02d would be taken for a QString::arg
-// place.
-#define RECEIPTS "100000"
-#define ITEMS "6"
-const long receipts = 100000;
+// place. About three items a receipt, as a clinic's receipts have.
+#define ITEMS "3"
+const long receipts = receiptCount();
+const int runs = 3;
 
 // The reports' filter as the shell runs it: a range wider than the year of rows on both sides (no
 // row on a bound, however the driver spells a bound date), 全部 everywhere, valid receipts.
@@ -210,6 +244,197 @@ long bareReport(const QString &file, const QStringList &settings, const QString 
     return read.rows;
 }
 
+// Opens the database as the program's connection is set, read only; null when it cannot.
+sqlite3 *openAsProgram(const QString &file, const QStringList &settings)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    for (qsizetype i = 1; i < settings.size(); i += 2)
+        sqlite3_exec(db, settings[i].toUtf8().constData(), nullptr, nullptr, nullptr);
+    return db;
+}
+
+// A plain C loop writing the export's file: the captions line as given, then each row of the
+// select as the export writes it (a tab or line break inside a text becomes a blank, numbers as the
+// screen shows them: 15 significant digits, then the shortest decimals of that), each line turned
+// into GBK and written. The rows, or -1.
+long cExport(const QString &file, const QStringList &settings, const QString &select, const QByteArray &captions,
+             const QString &out)
+{
+    sqlite3 *db = openAsProgram(file, settings);
+    sqlite3_stmt *stmt = nullptr;
+    if (!db || sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    FILE *f = std::fopen(out.toLocal8Bit().constData(), "wb");
+    iconv_t gbk = iconv_open("GBK", "UTF-8");
+    long rows = -1;
+    if (f && gbk != iconv_t(-1)) {
+        static char buffer[1 << 20];
+        std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+        std::fwrite(captions.constData(), 1, std::size_t(captions.size()), f);
+        const int ncols = sqlite3_column_count(stmt);
+        std::string line;
+        std::vector<char> encoded(4096);
+        char digits[64];
+        long n = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ++n;
+            line.clear();
+            for (int c = 0; c < ncols; ++c) {
+                if (c)
+                    line += '\t';
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT: {
+                    double v = sqlite3_column_double(stmt, c);
+                    if (v == 0)
+                        v = 0.0;
+                    const auto rounded = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 15);
+                    std::from_chars(digits, rounded.ptr, v);
+                    const auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed).ptr;
+                    line.append(digits, std::size_t(end - digits));
+                    break;
+                }
+                case SQLITE_TEXT: {
+                    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                    const int bytes = sqlite3_column_bytes(stmt, c);
+                    for (int i = 0; i < bytes; ++i)
+                        line += (t[i] == '\t' || t[i] == '\r' || t[i] == '\n') ? ' ' : t[i];
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            line += "\r\n";
+            if (encoded.size() < line.size() * 2)
+                encoded.resize(line.size() * 2);
+            char *in = line.data(), *to = encoded.data();
+            std::size_t inLeft = line.size(), outLeft = encoded.size();
+            if (iconv(gbk, &in, &inLeft, &to, &outLeft) == std::size_t(-1))
+                break;
+            std::fwrite(encoded.data(), 1, encoded.size() - outLeft, f);
+        }
+        if (rc == SQLITE_DONE)
+            rows = n;
+    }
+    if (gbk != iconv_t(-1))
+        iconv_close(gbk);
+    if (f && std::fclose(f) != 0)
+        rows = -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+// What a pivot holds, for comparing: its rows, each item column's total by the item, the total.
+struct Pivot {
+    std::size_t rows = 0;
+    std::vector<double> columnTotals; // in the items' ascending order
+    double total = 0;
+};
+
+// A plain C pivot of the crosstab's cells (the select gives the eleven row columns, the item and
+// its amount): a row per distinct set of the row columns, a column per item, both in ascending
+// order, the amounts added into their cells, each row's total.
+Pivot cPivot(const QString &file, const QStringList &settings, const QString &select)
+{
+    Pivot out;
+    sqlite3 *db = openAsProgram(file, settings);
+    sqlite3_stmt *stmt = nullptr;
+    if (!db || sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    constexpr int kRowColumns = 11;
+    std::unordered_map<std::string, std::uint32_t> rowOf;
+    std::vector<const std::string *> keys;
+    std::map<std::string, std::uint32_t> itemOf;
+    struct Cell {
+        std::uint32_t row, item;
+        double amount;
+    };
+    std::vector<Cell> cells;
+    std::string key;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        key.clear();
+        for (int c = 0; c < kRowColumns; ++c) {
+            if (const unsigned char *t = sqlite3_column_text(stmt, c))
+                key.append(reinterpret_cast<const char *>(t), std::size_t(sqlite3_column_bytes(stmt, c)));
+            key += '\x1f';
+        }
+        const auto row = rowOf.try_emplace(key, std::uint32_t(rowOf.size()));
+        if (row.second)
+            keys.push_back(&row.first->first);
+        const unsigned char *item = sqlite3_column_text(stmt, kRowColumns);
+        const auto col = itemOf.try_emplace(item ? reinterpret_cast<const char *>(item) : "", std::uint32_t(itemOf.size()));
+        cells.push_back({row.first->second, col.first->second, sqlite3_column_double(stmt, kRowColumns + 1)});
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    // Rows and items in ascending order.
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return *keys[a] < *keys[b]; });
+    std::vector<std::uint32_t> rank(keys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        rank[order[i]] = i;
+    std::vector<std::uint32_t> place(itemOf.size());
+    std::uint32_t next = 0;
+    for (const auto &[name, index] : itemOf)
+        place[index] = next++;
+    const std::size_t width = itemOf.size() + 1; // the items, then the row's total
+    std::vector<double> grid(keys.size() * width, 0.0);
+    for (const Cell &cell : cells)
+        grid[rank[cell.row] * width + place[cell.item]] += cell.amount;
+    for (std::size_t r = 0; r < keys.size(); ++r) {
+        double total = 0;
+        for (std::size_t k = 0; k + 1 < width; ++k)
+            total += grid[r * width + k];
+        grid[r * width + width - 1] = total;
+    }
+    out.rows = keys.size();
+    out.columnTotals.assign(itemOf.size(), 0.0);
+    for (std::size_t r = 0; r < keys.size(); ++r) {
+        for (std::size_t k = 0; k + 1 < width; ++k)
+            out.columnTotals[k] += grid[r * width + k];
+        out.total += grid[r * width + width - 1];
+    }
+    return out;
+}
+
+// Whether the crosstab has the pivot's rows and the same item columns' totals, in order.
+bool samePivot(const DataStore &crosstab, const Pivot &pivot)
+{
+    if (std::size_t(crosstab.rowCount()) != pivot.rows)
+        return false;
+    const QRegularExpression item(QStringLiteral("^je(_\\d+)?$"));
+    std::vector<double> totals;
+    double total = 0;
+    for (int c = 1; c <= crosstab.columnTotal(); ++c) {
+        if (!item.match(crosstab.columnName(c)).hasMatch())
+            continue;
+        double sum = 0;
+        for (long r = 1; r <= crosstab.rowCount(); ++r)
+            sum += crosstab.getItem(r, c).toDouble();
+        totals.push_back(sum);
+        total += sum;
+    }
+    if (totals.size() != pivot.columnTotals.size() || !agrees(total, pivot.total))
+        return false;
+    for (std::size_t k = 0; k < totals.size(); ++k)
+        if (!agrees(totals[k], pivot.columnTotals[k]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -228,7 +453,7 @@ int main(int argc, char **argv)
         "pragma journal_mode = off; pragma synchronous = off; begin;"
         "with recursive k(j) as (select 1 union all select j + 1 from k where j < " ITEMS ") "
         "insert into sfxm (sfxm2, sfxm, choose) select '项目' || j, '类' || j, 1 from k;"
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < " RECEIPTS ") "
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < RECEIPTS) "
         "insert into sfsj (xlh, ylzl, zyks, zyh, rq, xm, lx, ybje, grje, jsfs, yjje, bsje, sfdw, shy, sfy, ys, zf, "
         "shbzh, blh, xb) select printf('MZ%010d', i), case i % 2 when 0 then '普通收费' else '合作医疗' end, "
         "case i % 3 when 0 then '内科' when 1 then '外科' else '儿科' end, printf('Z%06d', i), "
@@ -238,7 +463,7 @@ int main(int argc, char **argv)
         "printf('S%08d', i), printf('B%08d', i), case i % 2 when 0 then '男' else '女' end from n;"
         "insert into sjsfxm (xlh, sfxm2, je) select xlh, sfxm2, length(xlh) + rowid % 97 * 0.5 from "
         "(select sfsj.xlh as xlh, sfxm.sfxm2 as sfxm2, sfsj.rowid as rowid from sfsj, sfxm where sfxm.sfxm2 like '项目%%');"
-        "commit;");
+        "commit;").replace(QStringLiteral("RECEIPTS"), QString::number(receipts));
     if (!bench::sqlite3Shell({file, QStringLiteral("-cmd"), QStringLiteral(".read %1/schema.sql").arg(scripts),
                               QStringLiteral("-cmd"), QStringLiteral(".read %1/views.sql").arg(scripts), fill}))
         return 1;
@@ -263,11 +488,12 @@ int main(int argc, char **argv)
         summary << &def.objects[def.objectIndex(QString::fromLatin1(name))];
     double band[5] = {};
     long got = 0;
-    const double reportSeconds = best(3, [&] {
-        got = report.retrieve(arguments);
+    auto runReport = [&](DataStore &store) {
+        got = store.retrieve(arguments);
         for (qsizetype i = 0; i < summary.size(); ++i)
-            band[i] = computedValue(report, *summary[i], report.rowCount()).toDouble();
-    });
+            band[i] = computedValue(store, *summary[i], store.rowCount()).toDouble();
+    };
+    runReport(report);
     const QString aggregate = shellSql(
         "select count(ylzl), sum(ybje), sum(grje), sum(ybje + grje), "
         "sum(case when grje - yjje - bsje > 0 then grje - yjje - bsje else 0 end) from sfsj");
@@ -291,18 +517,28 @@ int main(int argc, char **argv)
     const QString rows = shellSql("select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, "
                                   "sfdw, shy, sfy, ys, shbzh, blh, xb from sfsj");
     const double reportShell = best(3, [&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{rows + QStringLiteral(";") + aggregate}); });
-    figure("report_seconds", reportSeconds);
-    figure("report_shell_seconds", reportShell);
-    figure("report_ratio", reportSeconds / reportShell);
-    double cSums[5] = {};
-    long cRows = 0;
-    const double reportC = best(3, [&] { cRows = bareReport(file, settings, rows, cSums); });
-    if (cRows != receipts || !agrees(cSums[1], band[1]) || !agrees(cSums[4], band[4])) {
-        std::fprintf(stderr, "the C loop read %ld rows\n", cRows);
-        return 1;
+    std::vector<double> reportRuns, reportCRuns;
+    for (int run = 0; run < runs; ++run) {
+        reportRuns.push_back(bench::seconds([&] {
+            DataStore fresh(QStringLiteral("d_reportsfsj2"));
+            fresh.setTransaction(&tr);
+            runReport(fresh);
+        }));
+        double cSums[5] = {};
+        long cRows = 0;
+        reportCRuns.push_back(bench::seconds([&] { cRows = bareReport(file, settings, rows, cSums); }));
+        if (got != receipts || cRows != receipts || !agrees(cSums[1], band[1]) || !agrees(cSums[4], band[4])) {
+            std::fprintf(stderr, "the report read %ld rows, the C loop %ld\n", got, cRows);
+            return 1;
+        }
     }
-    figure("report_c_seconds", reportC);
-    figure("report_c_ratio", reportSeconds / reportC);
+    bench::spread("report_seconds", reportRuns);
+    figure("report_shell_seconds", reportShell);
+    std::vector<double> sortedRuns = reportRuns;
+    std::sort(sortedRuns.begin(), sortedRuns.end());
+    figure("report_ratio", sortedRuns[sortedRuns.size() / 2] / reportShell);
+    bench::spread("report_c_seconds", reportCRuns);
+    bench::spread("report_c_ratio", bench::ratios(reportRuns, reportCRuns));
 
     // The widths are kept until the rows change: each run works them out for rows read anew.
     int fittedWidth = 0;
@@ -319,28 +555,41 @@ int main(int argc, char **argv)
         return 1;
     }
     figure("fit_seconds", fitSeconds);
-    figure("fit_ratio", fitSeconds / reportSeconds);
+    figure("fit_ratio", fitSeconds / sortedRuns[sortedRuns.size() / 2]);
 
     // The per-item report against the cells it is built from, selected by the shell: (xlh, sfxm2) is
     // the item table's key, so each cell is one row already.
-    DataStore crosstab(QStringLiteral("d_retrievesfsjsfxm2"));
-    crosstab.setTransaction(&tr);
     // What the first build keeps: the result, and whatever of the rows it was built from it holds.
-    const double crosstabBefore = bench::residentBytes();
-    got = crosstab.retrieve(arguments);
-    const double crosstabGrowth = bench::residentBytes() - crosstabBefore;
-    const double crosstabBytes = double(crosstab.memoryBytes());
-    const double crosstabSeconds = best(3, [&] { got = crosstab.retrieve(arguments); });
-    if (got != receipts) {
-        std::fprintf(stderr, "the per-item report has %ld rows\n", got);
-        return 1;
-    }
+    // Nothing before in the process held as much, so little freed memory is there to reuse.
+    report.reset();
+    double crosstabGrowth = 0, crosstabBytes = 0;
     const QString cells = shellSql(
         "select xlh, ylzl, shbzh, blh, zyks, rq, xm, xb, lx, sfy, ys, sfxm2, je from sfsjsfxmchoose");
+    std::vector<double> crosstabRuns, pivotRuns;
+    for (int run = 0; run < runs; ++run) {
+        DataStore crosstab(QStringLiteral("d_retrievesfsjsfxm2"));
+        crosstab.setTransaction(&tr);
+        const double before = bench::residentBytes();
+        crosstabRuns.push_back(bench::seconds([&] { got = crosstab.retrieve(arguments); }));
+        if (run == 0) {
+            crosstabGrowth = bench::residentBytes() - before;
+            crosstabBytes = double(crosstab.memoryBytes());
+        }
+        Pivot pivot;
+        pivotRuns.push_back(bench::seconds([&] { pivot = cPivot(file, settings, cells); }));
+        if (got != receipts || !samePivot(crosstab, pivot)) {
+            std::fprintf(stderr, "the per-item report has %ld rows, the C pivot %zu\n", got, pivot.rows);
+            return 1;
+        }
+    }
     const double crosstabShell = best(3, [&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{cells}); });
-    figure("crosstab_seconds", crosstabSeconds);
+    bench::spread("crosstab_seconds", crosstabRuns);
     figure("crosstab_shell_seconds", crosstabShell);
-    figure("crosstab_ratio", crosstabSeconds / crosstabShell);
+    std::vector<double> sortedCrosstab = crosstabRuns;
+    std::sort(sortedCrosstab.begin(), sortedCrosstab.end());
+    figure("crosstab_ratio", sortedCrosstab[sortedCrosstab.size() / 2] / crosstabShell);
+    bench::spread("crosstab_c_seconds", pivotRuns);
+    bench::spread("crosstab_c_ratio", bench::ratios(crosstabRuns, pivotRuns));
     figure("crosstab_resident_ratio", crosstabGrowth / crosstabBytes);
 
     // Export of the summary report on screen.
@@ -354,7 +603,7 @@ int main(int argc, char **argv)
         written = written && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
     });
     // The same values in plain arrays, written by a plain loop.
-    const std::vector<PlainColumn> plain = plainColumns(report);
+    std::vector<PlainColumn> plain = plainColumns(report);
     QStringList names;
     for (int c = 1; c <= report.columnTotal(); ++c)
         names << report.columnName(c);
@@ -364,6 +613,7 @@ int main(int argc, char **argv)
         const QByteArray bytes = plainExport(names, plain, std::size_t(report.rowCount()));
         written = written && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     });
+    std::vector<PlainColumn>().swap(plain);
     QFile ours(exported), theirs(loopFile);
     if (!written || !ours.open(QIODevice::ReadOnly) || !theirs.open(QIODevice::ReadOnly) || ours.size() == 0) {
         std::fprintf(stderr, "the export was not written\n");
@@ -382,33 +632,55 @@ int main(int argc, char **argv)
     figure("export_loop_seconds", exportLoop);
     figure("export_ratio", exportSeconds / exportLoop);
 
-    // The export as the user runs it, from the view that shows the report. The process's peak is
-    // set back to what it holds now first, so the peak read afterwards is the export's own.
-    {
-        platform::dataview::DataView view;
-        if (view.setDataObject(QStringLiteral("d_reportsfsj2")) != 1)
-            return 1;
-        view.store().setTransaction(&tr);
-        if (view.store().retrieve(arguments) != receipts)
-            return 1;
-        platform::ui::ScriptedResponder responder;
-        const QString userFile = dir.filePath(QStringLiteral("user.xls"));
+    report.reset();
+
+    // The export as the user runs it, query included, against a C loop writing the same file. The
+    // process's peak is set back to what it holds once the rows are read, so the peak read
+    // afterwards is the export's own.
+    std::vector<double> exportRuns, exportLoopRuns, peaks;
+    platform::ui::ScriptedResponder responder;
+    for (int run = 0; run < runs; ++run) {
+        const QString userFile = dir.filePath(QStringLiteral("user%1.xls").arg(run));
         responder.answerSave(userFile);
-        const double before = bench::residentBytes();
-        if (!bench::resetPeakResident()) {
-            std::fprintf(stderr, "the peak resident memory cannot be set back\n");
-            return 1;
-        }
-        const int exportResult = uf_setexceltitlecn(&view);
-        const double peak = bench::peakResidentBytes();
-        // The captions line aside, the rows the text save wrote above.
+        int exportResult = -1;
+        double peak = 0;
+        exportRuns.push_back(bench::seconds([&] {
+            platform::dataview::DataView view;
+            if (view.setDataObject(QStringLiteral("d_reportsfsj2")) != 1)
+                return;
+            view.store().setTransaction(&tr);
+            if (view.store().retrieve(arguments) != receipts)
+                return;
+            const double before = bench::residentBytes();
+            if (!bench::resetPeakResident())
+                return;
+            exportResult = uf_setexceltitlecn(&view);
+            peak = std::max(0.0, bench::peakResidentBytes() - before);
+        }));
         QFile user(userFile);
         const QByteArray userBytes = user.open(QIODevice::ReadOnly) ? user.readAll() : QByteArray();
+        // The captions line aside, the rows the text save wrote above.
         if (exportResult != 0 || userBytes.mid(userBytes.indexOf("\r\n")) != a.mid(a.indexOf("\r\n"))) {
             std::fprintf(stderr, "the export as the user runs it failed or wrote other rows\n");
             return 1;
         }
-        figure("export_peak_mb", std::max(0.0, peak - before) / (1024.0 * 1024.0));
+        peaks.push_back(peak / (1024.0 * 1024.0));
+        // The loop writes the captions the export wrote, and the rows from the database.
+        const QString cFile = dir.filePath(QStringLiteral("c%1.xls").arg(run));
+        const QByteArray captions = userBytes.left(userBytes.indexOf("\r\n") + 2);
+        long cRows = -1;
+        exportLoopRuns.push_back(bench::seconds([&] { cRows = cExport(file, settings, rows, captions, cFile); }));
+        QFile c(cFile);
+        if (cRows != receipts || !c.open(QIODevice::ReadOnly) || c.readAll() != userBytes) {
+            std::fprintf(stderr, "the C export wrote %ld rows and other bytes than the export\n", cRows);
+            return 1;
+        }
+        QFile::remove(userFile);
+        QFile::remove(cFile);
     }
+    bench::spread("export_c_seconds", exportRuns);
+    bench::spread("export_c_loop_seconds", exportLoopRuns);
+    bench::spread("export_c_ratio", bench::ratios(exportRuns, exportLoopRuns));
+    bench::spread("export_peak_mb", peaks);
     return 0;
 }

@@ -1,11 +1,18 @@
 // The summary band of the receipt report (d_reportsfsj2: a count and four sums over all rows) over
 // 1,000,000 rows, as the painter works it out after the rows changed, against the same count and
-// sums written as one plain C++ loop over the values.
+// sums written as one plain C++ loop over the values. Seven runs of each, taken in turn; the median
+// under the name, <name>_min and <name>_max beside it; the ratios are each run's own.
 //   summary_seconds         the five computed fields of the summary after a change of one item
 //   summary_loop_seconds    the plain loop over the values held in vectors
 //   summary_ratio           the two, summary / loop (goal: at most 3)
 //   summary_sums_ratio      the four sums alone against their share of the loop
-//   summary_repaint_seconds the same fields again with nothing changed (a repaint)
+//   summary_repaint_seconds the same fields again with nothing changed (a repaint; best of 7)
+// What the fields do beyond the loop: after the change the store checks its rows are still in
+// their stored order (the values are then read in place), the expressions run operation by
+// operation over blocks of rows, each intermediate with its nulls and checked to be finite as a
+// row's evaluation would, each block checked for whole numbers past 2^53 (where the row
+// evaluation's integer arithmetic and doubles part), and the sums are added in row order; the
+// loop does the five in one pass over values it knows are plain doubles.
 #include "bench/bench_support.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
@@ -134,25 +141,24 @@ int main(int argc, char **argv)
         }
     }
 
-    const double summarySeconds = best(7, [&] {
-        change();
-        compute(summary);
-    });
-    const double sumsSeconds = best(7, [&] {
-        change();
-        compute(sums);
-    });
-    const double repaintSeconds = best(7, [&] { compute(summary); });
     // Every total the loop works out is used, so that the compiler drops none of them.
     volatile double sink = 0;
     auto use = [&](const Totals &t) { sink = sink + t.count + t.ybje + t.grje + t.both + t.owed; };
-    const double loopSeconds = best(7, [&] { use(loop(columns, true)); });
-    const double sumsLoopSeconds = best(7, [&] { use(loop(columns, false)); });
+    std::vector<double> summaryRuns, loopRuns, sumsRuns, sumsLoopRuns;
+    for (int run = 0; run < 7; ++run) {
+        change();
+        summaryRuns.push_back(bench::seconds([&] { compute(summary); }));
+        loopRuns.push_back(bench::seconds([&] { use(loop(columns, true)); }));
+        change();
+        sumsRuns.push_back(bench::seconds([&] { compute(sums); }));
+        sumsLoopRuns.push_back(bench::seconds([&] { use(loop(columns, false)); }));
+    }
+    const double repaintSeconds = best(7, [&] { compute(summary); });
 
-    figure("summary_seconds", summarySeconds);
-    figure("summary_loop_seconds", loopSeconds);
-    figure("summary_ratio", summarySeconds / loopSeconds);
-    figure("summary_sums_ratio", sumsSeconds / sumsLoopSeconds);
+    bench::spread("summary_seconds", summaryRuns);
+    bench::spread("summary_loop_seconds", loopRuns);
+    bench::spread("summary_ratio", bench::ratios(summaryRuns, loopRuns));
+    bench::spread("summary_sums_ratio", bench::ratios(sumsRuns, sumsLoopRuns));
     figure("summary_repaint_seconds", repaintSeconds);
     return 0;
 }

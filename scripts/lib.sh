@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-webengine-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev libpq-dev
   libqt6sql6-sqlite  # Qt's own SQLite driver: the receipt browser's benchmark reads through it beside the program
+  libqt6sql6-psql    # and its PostgreSQL driver, for the same beside the program on PostgreSQL
   libcups2-dev libcrypt-dev
   fonts-noto-cjk fonts-arphic-uming
   libgtest-dev libgmock-dev

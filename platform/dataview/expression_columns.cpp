@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -920,14 +921,25 @@ void binary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, i
     }
 }
 
-// A result that is not finite is no number.
+// A double's exponent field: all ones for an infinity or NaN; 1023 + e for a magnitude in
+// [2^e, 2^(e+1)).
+inline unsigned exponentField(double x)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return unsigned(bits >> 52) & 0x7ffU;
+}
+
+// A result that is not finite is no number. Values first, then validity: the finiteness is read
+// from the exponent with arithmetic rather than a comparison, so both loops run in vector
+// registers (a comparison of doubles turned into bytes keeps the compiler to one value a step).
 template <class F>
 void finiteBinary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, int len, F f)
 {
-    for (int i = 0; i < len; ++i) {
+    for (int i = 0; i < len; ++i)
         d[i] = f(a[i], b[i]);
-        k[i] = ka[i] & kb[i] & std::uint8_t(std::isfinite(d[i]));
-    }
+    for (int i = 0; i < len; ++i)
+        k[i] = ka[i] & kb[i] & std::uint8_t(((exponentField(d[i]) + 1) >> 11) ^ 1);
 }
 
 // Whether every register that may hold whole numbers stays below 2^53 in this chunk: past it the
@@ -935,14 +947,19 @@ void finiteBinary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid
 bool chunkExact(const Plan &plan, int len, const std::vector<const double *> &values,
                 const std::vector<const std::uint8_t *> &valid)
 {
-    bool exact = true;
+    // |v| >= 2^53, or NaN, is an exponent field of at least 1023 + 53: read with arithmetic and
+    // without an early way out, so that the loop runs in vector registers.
+    static_assert(kExactWhole == 9007199254740992.0, "2^53, the exponent field 1076");
+    std::uint8_t inexact = 0;
     for (const int r : plan.checked) {
-        const double *v = values[std::size_t(r)];
-        const std::uint8_t *k = valid[std::size_t(r)];
-        for (int i = 0; exact && i < len; ++i)
-            exact = !k[i] || std::fabs(v[i]) < kExactWhole;
+        const double *__restrict v = values[std::size_t(r)];
+        const std::uint8_t *__restrict k = valid[std::size_t(r)];
+        for (int i = 0; i < len; ++i)
+            inexact |= k[i] & std::uint8_t((exponentField(v[i]) + (2048U - 1076U)) >> 11);
+        if (inexact)
+            return false;
     }
-    return exact;
+    return true;
 }
 
 void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &rootProgram, int rootNode,
@@ -1277,8 +1294,12 @@ void aggregateAllRowsTogether(const EvalContext &ctx, const std::vector<const Bi
             v[j] = values[std::size_t(pending[j].reg)];
             k[j] = valid[std::size_t(pending[j].reg)];
         }
-        for (std::size_t j = 0; j < m; j += 4) {
-            switch (std::min<std::size_t>(4, m - j)) {
+        // Each sum waits for its previous addition: six side by side in one pass cost the time of
+        // one, where a pass per four would wait twice over for a band of five or six.
+        for (std::size_t j = 0; j < m; j += 6) {
+            switch (std::min<std::size_t>(6, m - j)) {
+            case 6: addUp<6>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
+            case 5: addUp<5>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
             case 4: addUp<4>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
             case 3: addUp<3>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
             case 2: addUp<2>(len, &v[j], &k[j], &sums[j], &counts[j]); break;
