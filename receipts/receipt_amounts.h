@@ -125,10 +125,12 @@ QVariant variantOf(Real r);
 // prints them, and the unit's decimals; empty for a number of decimals other than 0, 1 or 2.
 QString itemEditMask(int decimals);
 
-// A number rounded as the screen shows it: formatted with `format` and read back with the
-// thousands separators ignored. An empty format, or a text that does not read back as a number,
-// leaves it as it is; a null stays null.
-Real roundByFormat(Real v, const QString &format);
+// An amount rounded to `decimals` places as the screen shows it: formatted with the rounding
+// format of that many decimals and read back with the thousands separators ignored. The one
+// rounding of the receipt's money: the shares, the form's amounts and the stored item amounts.
+// Decimals other than 0, 1 or 2, or a text that does not read back as a number, leave it as it
+// is; a null stays null.
+Real roundToDecimals(Real v, int decimals);
 
 // A 4-byte amount (a charge item's default, mrje) as the decimal it was written as: 1234.56 reads
 // back as 1234.56005859375 in a float, and is held as 1234.56, the shortest decimal that gives

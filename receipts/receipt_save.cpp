@@ -1,5 +1,6 @@
 #include "receipts/receipt_save.h"
 
+#include "platform/dataview/format.h"
 #include "receipts/receipt_amounts.h"
 #include "receipts/serial.h"
 
@@ -23,21 +24,22 @@ QDate dateOf(const QVariant &v)
 
 bool later(const QDate &a, const QDate &b) { return a.isValid() && b.isValid() && a > b; }
 
-// The display format of the field that shows a column (its first copy); uf_setxsw sets the
-// amounts' to the unit's decimals. Empty when no field shows the column.
-QString shownFormat(const DataStore &s, const QString &column)
+// The decimals of the field that shows a column (its first copy): uf_setxsw sets the shares' to
+// the unit's; -1 when no field shows the column or its format is no number format.
+int shownDecimals(const DataStore &s, const QString &column)
 {
     const auto &def = s.definition();
     const int c = def.columnIndex(column);
     if (c < 0 || def.columns[c].field < 0)
-        return QString();
-    return def.objects[def.columns[c].field].attrs.get(QStringLiteral("format"));
+        return -1;
+    return platform::dataview::numberFormatDecimals(def.objects[def.columns[c].field].attrs.get(QStringLiteral("format")));
 }
 
 // An amount as its field shows it: the figure on the screen is the one stored and printed.
 std::optional<double> asShown(const DataStore &s, const QString &column, std::optional<double> v)
 {
-    return roundByFormat(v, shownFormat(s, column));
+    const int decimals = shownDecimals(s, column);
+    return decimals < 0 ? v : roundToDecimals(v, decimals);
 }
 
 } // namespace
@@ -163,7 +165,7 @@ QVector<ItemSlot> storedSlots(const DataStore &grid, int slotCount)
         const QVariant name = grid.getItem(i, c.sfxm2);
         // An item is stored as the paper prints it, to the cent: a default amount keeps the
         // decimals it was written with, whatever the unit's decimals show on the screen.
-        const std::optional<double> je = roundByFormat(realOf(grid.getItem(i, c.je)), displayFormat(2));
+        const std::optional<double> je = roundToDecimals(realOf(grid.getItem(i, c.je)), 2);
         if (xlh.isNull() || xlh.toString().isEmpty() || name.isNull() || isBlank(name.toString()) || !je || *je <= 0)
             continue;
         out.append(ItemSlot{i, xlh.toString(), name.toString(), *je});
