@@ -168,12 +168,12 @@ int w_sjgl::uf_savedata()
     // The receipt row goes first; each failure from here on rolls the whole receipt back, and the
     // rows stay unsaved so that a later call writes them all again.
     if (form.update(true, false) != 1) {
-        sqlca.rollback();
+        receipts::endWrite(sqlca, false, {});
         return -1;
     }
     const DataStore &grid = dw_2->store();
     if (grid.rowCount() != 12) {
-        sqlca.rollback();
+        receipts::endWrite(sqlca, false, {});
         messageBox(QStringLiteral("错误提示0130"), QStringLiteral("获取单据明细收费项目数据出错！"));
         return -1;
     }
@@ -181,30 +181,20 @@ int w_sjgl::uf_savedata()
     const QVector<receipts::ItemSlot> filled = receipts::storedSlots(grid);
     // Two lines of one item would be refused by the table's key only after the receipt row.
     if (const QString twice = receipts::firstDuplicate(filled); !twice.isNull()) {
-        sqlca.rollback();
+        receipts::endWrite(sqlca, false, {});
         messageBox(kPrompt, QStringLiteral("你输入的收费项目“") + twice + QStringLiteral("”存在重复！"));
         dw_2->setFocus();
         return -1;
     }
     DataStore &items = *m_itemRows;
     if (!receipts::fillItemRows(items, filled)) {
-        sqlca.rollback();
+        receipts::endWrite(sqlca, false, {});
         items.reset();
         return -1;
     }
-    if (items.update(true, false) != 1) {
-        sqlca.rollback();
-        items.reset();
-        return -1;
-    }
-    if (sqlca.commit() != 0) {
-        const QString error = sqlca.SQLErrText;
-        sqlca.rollback();
-        items.reset();
-        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + error, StopSign);
-        return -1;
-    }
-    form.resetUpdate();
+    const receipts::WriteEnd end = receipts::endWrite(sqlca, items.update(true, false) == 1, {&form});
     items.reset();
-    return 0;
+    if (end.commitRefused)
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + end.error, StopSign);
+    return end.stored ? 0 : -1;
 }

@@ -241,6 +241,35 @@ void applyVisitType(DataStore &form, const QString &lx)
     }
 }
 
+WriteEnd endWrite(Transaction &tr, bool written, std::initializer_list<DataStore *> saved)
+{
+    WriteEnd end;
+    if (!written) {
+        end.error = tr.SQLErrText;
+        tr.rollback();
+        return end;
+    }
+    if (tr.commit() != 0) {
+        // The refused COMMIT has rolled the work back already; the ROLLBACK leaves the connection
+        // in a known state whatever the driver did.
+        end.error = tr.SQLErrText;
+        end.commitRefused = true;
+        tr.rollback();
+        return end;
+    }
+    for (DataStore *s : saved)
+        s->resetUpdate();
+    end.stored = true;
+    return end;
+}
+
+WriteEnd voidReceipt(Transaction &tr, DataStore &form, long row, bool voided)
+{
+    form.setItem(row, QStringLiteral("zf"), voided ? QStringLiteral("是") : QStringLiteral("否"));
+    const bool written = form.update(true, false) == 1;
+    return endWrite(tr, written, {&form});
+}
+
 WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, DataStore &items, const QString &prefix,
                          bool serialAllocated, DataStore *print)
 {
@@ -252,8 +281,7 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
         result.serial = form.getItemString(1, QStringLiteral("xlh"));
         if (form.update(true, false) != 1) {
             const bool duplicate = tr.isUniqueViolation();
-            result.error = tr.SQLErrText;
-            tr.rollback();
+            result.error = endWrite(tr, false, {}).error;
             if (!duplicate)
                 return result;
             if (!serialAllocated) {
@@ -279,20 +307,12 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
             applySerial(form, &grid, &items, result.serial, next.xlh, print);
             continue;
         }
-        if (items.update(true, false) != 1) {
-            result.error = tr.SQLErrText;
-            tr.rollback();
-            return result;
-        }
-        if (tr.commit() != 0) {
-            // The commit leaves the work rolled back; no handler has said anything of it yet.
-            result.error = tr.SQLErrText;
-            result.commitRefused = true;
-            return result;
-        }
-        form.resetUpdate();
-        items.resetUpdate();
-        result.outcome = WriteOutcome::Stored;
+        const WriteEnd end = endWrite(tr, items.update(true, false) == 1, {&form, &items});
+        result.error = end.error;
+        // A refused COMMIT reaches no handler: the caller says it.
+        result.commitRefused = end.commitRefused;
+        if (end.stored)
+            result.outcome = WriteOutcome::Stored;
         return result;
     }
 }
