@@ -5,7 +5,7 @@
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
 #include "receipts/receipt_print.h"
-#include "utility/conversion.h"
+#include "receipts/receipt_shape.h"
 
 #include <QStringList>
 
@@ -46,16 +46,14 @@ StoredPrint loadStoredPrint(DataStore &print, platform::db::Transaction &tr, con
     setText(QStringLiteral("t_qkje"), money(form.evaluate(QStringLiteral("compute_2"), 1)));
     const QVariant total = form.evaluate(QStringLiteral("compute_3"), 1);
     setText(QStringLiteral("t_hzje"), money(total));
-    const QString numerals = uf_conversion2(total, 16);
-    for (int i = 1; i <= 8; ++i)
-        setText(QStringLiteral("t_je%1").arg(i), numerals.mid(i - 1, 1));
+    texts << receipts::numeralsAssignment(receipts::numeralsOf(total));
 
     const std::vector<ItemLine> shown = itemLines(items, true);
     SlotPlacement placed = placeItems(shown);
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= receipts::kSlots; ++i) {
         const auto &slot = placed.places[std::size_t(i - 1)];
-        setText(QStringLiteral("t_sfxm2%1").arg(i), slot ? slot->sfxm2 : QStringLiteral(" "));
-        setText(QStringLiteral("t_xmje%1").arg(i), slot && slot->je ? money(*slot->je) : QStringLiteral(" "));
+        setText(receipts::slotNameBox(i), slot ? slot->sfxm2 : QStringLiteral(" "));
+        setText(receipts::slotAmountBox(i), slot && slot->je ? money(*slot->je) : QStringLiteral(" "));
     }
     for (const ItemLine &line : missingFrom(itemLines(stored, false), shown))
         placed.unplaced.push_back(line);

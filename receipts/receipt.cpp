@@ -2,13 +2,6 @@
 
 namespace receipts {
 
-const QStringList &feeCategories()
-{
-    static const QStringList categories{QStringLiteral("医药费"), QStringLiteral("诊查费"), QStringLiteral("治疗费"),
-                                        QStringLiteral("其他")};
-    return categories;
-}
-
 using platform::dataview::DataStore;
 
 namespace {

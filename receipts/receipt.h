@@ -2,6 +2,7 @@
 
 #include "platform/dataview/store.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_shape.h"
 
 #include <QDate>
 #include <QString>
@@ -16,13 +17,6 @@
 // rule reads the same figures the screen shows.
 
 namespace receipts {
-
-// The slots of the item grid: four fee categories across, three lines down.
-constexpr int kSlots = 12;
-
-// The fee categories in the order of the grid's columns: slot i holds an item of category
-// feeCategories()[(i - 1) % 4].
-const QStringList &feeCategories();
 
 // Where the grid keeps a slot's serial, item name and amount, found by name once per view.
 struct GridColumns {
@@ -40,13 +34,13 @@ struct Receipt {
     Real refund;                         // compute_1: what goes back to the patient
     Real arrears;                        // compute_2: what the patient still owes
     Real total;                          // compute_3: the two shares together
-    std::array<QString, 8> numerals;     // t_je1 ... t_je8
+    Numerals numerals;                   // the boxes t_je1 ... t_je8
 };
 
 // The receipt on the form's row `row` and the grid (none: no slots), with the numerals the window
 // shows for it.
 Receipt readReceipt(const platform::dataview::DataStore &form, const platform::dataview::DataStore *grid,
-                    const std::array<QString, 8> &numerals = {}, long row = 1);
+                    const Numerals &numerals = {}, long row = 1);
 
 // A text of the receipt as a store takes it: a null text stays null.
 QVariant textValue(const QString &text);

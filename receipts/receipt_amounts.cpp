@@ -191,11 +191,7 @@ RoundedAmounts uf_setje(double r_hj, Real r_gr, int decimals)
     out.ybje = roundToDecimals(Real(out.total) - out.grje, decimals);
     out.yjje = out.grje;
 
-    QString numerals = uf_conversion2(out.total, 16);
-    for (QString &box : out.boxes) {
-        box = platform::text::leftBytes(numerals, 2);
-        numerals.remove(0, box.size());
-    }
+    out.boxes = numeralsOf(out.total);
     return out;
 }
 

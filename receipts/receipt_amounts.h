@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/transaction.h"
+#include "receipts/receipt_shape.h"
 
 #include <QString>
 #include <QVariant>
@@ -82,7 +83,7 @@ struct RoundedAmounts {
     Real ybje;        // insurance share: total - grje
     Real grje;        // personal share
     Real yjje;        // prepaid: starts equal to grje
-    std::array<QString, 8> boxes; // t_je1 ... t_je8, hundred-thousands down to hundredths
+    Numerals boxes;   // the total in the boxes t_je1 ... t_je8
 };
 
 // A whole recomputation (ue_jsje without its window).

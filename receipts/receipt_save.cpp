@@ -70,7 +70,7 @@ GridColumns GridColumns::of(const DataStore &grid)
 
 QVariant textValue(const QString &text) { return text.isNull() ? QVariant() : QVariant(text); }
 
-Receipt readReceipt(const DataStore &form, const DataStore *grid, const std::array<QString, 8> &numerals, long row)
+Receipt readReceipt(const DataStore &form, const DataStore *grid, const Numerals &numerals, long row)
 {
     Receipt f;
     auto text = [&](const char *column) { return textOf(form.getItem(row, QString::fromLatin1(column))); };
@@ -224,7 +224,7 @@ void loadCategoryItems(DataStore &grid, platform::db::Transaction &tr, long row,
     if (!child)
         return;
     child->setTransaction(&tr);
-    child->retrieve({feeCategories().at(int((row - 1) % 4))});
+    child->retrieve({feeCategories().at(categoryOfSlot(int(row)))});
 }
 
 void applyVisitType(DataStore &form, const QString &lx)

@@ -8,7 +8,7 @@
 #include "receipts/receipt_save.h"
 #include "receipts/serial.h"
 #include "receipts/today.h"
-#include "receipts/w_sj_layout.h"
+#include "receipts/receipt_sheet.h"
 #include "utility/globals.h"
 
 #include <QDateTime>

@@ -185,13 +185,10 @@ int w_sj::uf_setje(double r_hj, std::optional<double> r_gr)
     return 0;
 }
 
-void w_sj::setBoxes(const std::array<QString, 8> &boxes)
+void w_sj::setBoxes(const receipts::Numerals &boxes)
 {
     m_numerals = boxes;
-    QStringList assignments;
-    for (int i = 0; i < 8; ++i)
-        assignments << QStringLiteral("t_je%1.Text=%2").arg(i + 1).arg(quoteValue(boxes[std::size_t(i)]));
-    dw_1->store().modify(assignments.join(QLatin1Char(' ')));
+    dw_1->store().modify(receipts::numeralsAssignment(boxes));
 }
 
 void w_sj::showTypedTotal()
