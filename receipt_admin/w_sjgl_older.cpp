@@ -173,7 +173,7 @@ int w_sjgl::uf_savedata()
         return -1;
     }
     receipts::fillPrintSlots(print, shown, {}, older);
-    const QVector<receipts::ItemSlot> filled = receipts::storedSlots(grid);
+    const QVector<receipts::ItemSlot> filled = receipts::storedSlots(shown);
     // Two lines of one item would be refused by the table's key only after the receipt row.
     if (const QString twice = receipts::firstDuplicate(filled); !twice.isNull()) {
         receipts::endWrite(sqlca, false, {});

@@ -37,10 +37,27 @@ struct Receipt {
     Numerals numerals;                   // the boxes t_je1 ... t_je8
 };
 
+// The slots of an item grid as the receipt holds them: the grid's rows 1 ... 12, each with its
+// serial, item name and amount; a slot the grid does not hold stays empty.
+std::array<ItemRow, kSlots> readSlots(const platform::dataview::DataStore &grid);
+
 // The receipt on the form's row `row` and the grid (none: no slots), with the numerals the window
 // shows for it.
 Receipt readReceipt(const platform::dataview::DataStore &form, const platform::dataview::DataStore *grid,
                     const Numerals &numerals = {}, long row = 1);
+
+// What a new receipt starts with besides its serial, from the unit's settings and the user.
+struct NewReceiptDefaults {
+    bool cooperative = false; // the unit's default charge category is 合作医疗 (else 普通收费)
+    QDate day;                // the day it is written, as its serial is
+    QString cashier;          // sfy
+    QString unit;             // sfdw
+    QString hospitalType;     // yylx
+};
+
+// Writes the defaults into the form's row `row`: charge category, date, settlement 现金, visit
+// type 门诊, cashier, unit and hospital type.
+void writeNewReceiptDefaults(platform::dataview::DataStore &form, long row, const NewReceiptDefaults &defaults);
 
 // A text of the receipt as a store takes it: a null text stays null.
 QVariant textValue(const QString &text);

@@ -24,10 +24,12 @@ namespace receipts {
 
 using Real = std::optional<double>;
 
-// One slot of the item grid: item name (sfxm2) and amount (je).
+// One slot of the item grid: item name (sfxm2), amount (je) and the receipt's serial the slot
+// carries (xlh, empty while it carries none).
 struct ItemRow {
     QString sfxm2; // null, empty or blanks: the slot is unused
     Real je;
+    QString xlh;
 };
 
 // A row of the charge-item list (sfxm): 1 in ifzf means the patient pays the item in full.

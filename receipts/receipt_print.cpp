@@ -130,17 +130,22 @@ bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const
     put("yjje", variantOf(r.yjje));
     put("bsje", variantOf(r.bsje));
     put("sfdw", how.unit);
+    const std::pair<const char *, QDate> dates[] = {{"zyrq", r.zyrq}, {"cyrq", r.cyrq}, {"rq", r.rq}};
+    for (const auto &[column, d] : dates)
+        put(column, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
+    fillPrintAmounts(print, r);
+    return true;
+}
+
+QString fillPrintAmounts(platform::dataview::DataStore &print, const Receipt &r)
+{
     QStringList texts;
     auto setText = [&texts](const QString &object, const QString &text) { texts << textAssignment(object, text); };
     setText(QStringLiteral("t_tkje"), money(variantOf(r.refund)));
     setText(QStringLiteral("t_qkje"), money(variantOf(r.arrears)));
     setText(QStringLiteral("t_hzje"), money(variantOf(r.total)));
-    const std::pair<const char *, QDate> dates[] = {{"zyrq", r.zyrq}, {"cyrq", r.cyrq}, {"rq", r.rq}};
-    for (const auto &[column, d] : dates)
-        put(column, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
     texts << numeralsAssignment(r.numerals);
-    print.modify(texts.join(QLatin1Char(' ')));
-    return true;
+    return print.modify(texts.join(QLatin1Char(' ')));
 }
 
 void fillPrintSlots(platform::dataview::DataStore &print, const Receipt &r, const QVector<ItemSlot> &stored,

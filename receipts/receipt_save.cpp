@@ -13,15 +13,6 @@ namespace {
 
 const QString kPrompt = QStringLiteral("操作提示");
 
-QDate dateOf(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return QDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return v.toDate();
-}
-
 bool later(const QDate &a, const QDate &b) { return a.isValid() && b.isValid() && a > b; }
 
 // The decimals of the field that shows a column (its first copy): uf_setxsw sets the shares' to
@@ -62,54 +53,6 @@ bool roundFormAmounts(DataStore &form)
 }
 
 bool isMissingDate(const QDate &date) { return !date.isValid() || date == QDate(1900, 1, 1); }
-
-GridColumns GridColumns::of(const DataStore &grid)
-{
-    return GridColumns{grid.column(QStringLiteral("xlh")), grid.column(QStringLiteral("sfxm2")), grid.column(QStringLiteral("je"))};
-}
-
-QVariant textValue(const QString &text) { return text.isNull() ? QVariant() : QVariant(text); }
-
-Receipt readReceipt(const DataStore &form, const DataStore *grid, const Numerals &numerals, long row)
-{
-    Receipt f;
-    auto text = [&](const char *column) { return textOf(form.getItem(row, QString::fromLatin1(column))); };
-    f.xlh = text("xlh");
-    f.ylzl = text("ylzl");
-    f.shbzh = text("shbzh");
-    f.blh = text("blh");
-    f.yylx = text("yylx");
-    f.xb = text("xb");
-    f.zyks = text("zyks");
-    f.zyh = text("zyh");
-    f.xm = text("xm");
-    f.lx = text("lx");
-    f.jsfs = text("jsfs");
-    f.shy = text("shy");
-    f.ys = text("ys");
-    f.sfy = text("sfy");
-    f.zyrq = dateOf(form.getItem(row, QStringLiteral("zyrq")));
-    f.cyrq = dateOf(form.getItem(row, QStringLiteral("cyrq")));
-    f.rq = dateOf(form.getItem(row, QStringLiteral("rq")));
-    f.ybje = realOf(form.getItem(row, QStringLiteral("ybje")));
-    f.grje = realOf(form.getItem(row, QStringLiteral("grje")));
-    f.yjje = realOf(form.getItem(row, QStringLiteral("yjje")));
-    f.bsje = realOf(form.getItem(row, QStringLiteral("bsje")));
-    if (row >= 1 && row <= form.rowCount()) {
-        f.refund = realOf(form.evaluate(QStringLiteral("compute_1"), row));
-        f.arrears = realOf(form.evaluate(QStringLiteral("compute_2"), row));
-        f.total = realOf(form.evaluate(QStringLiteral("compute_3"), row));
-    }
-    if (grid) {
-        const GridColumns c = GridColumns::of(*grid);
-        for (int i = 1; i <= kSlots && i <= grid->rowCount(); ++i) {
-            const QVariant name = grid->getItem(i, c.sfxm2);
-            f.items[std::size_t(i - 1)] = ItemRow{textOf(name), realOf(grid->getItem(i, c.je))};
-        }
-    }
-    f.numerals = numerals;
-    return f;
-}
 
 std::optional<CheckFailure> checkReceipt(const Receipt &f, const Ask &ask)
 {
@@ -156,21 +99,26 @@ std::optional<CheckFailure> checkReceipt(const Receipt &f, const Ask &ask)
     return std::nullopt;
 }
 
-QVector<ItemSlot> storedSlots(const DataStore &grid, int slotCount)
+QVector<ItemSlot> storedSlots(const Receipt &receipt)
 {
     QVector<ItemSlot> out;
-    const GridColumns c = GridColumns::of(grid);
-    for (int i = 1; i <= slotCount && i <= grid.rowCount(); ++i) {
-        const QVariant xlh = grid.getItem(i, c.xlh);
-        const QVariant name = grid.getItem(i, c.sfxm2);
+    for (int i = 1; i <= kSlots; ++i) {
+        const ItemRow &slot = receipt.items[std::size_t(i - 1)];
         // An item is stored as the paper prints it, to the cent: a default amount keeps the
         // decimals it was written with, whatever the unit's decimals show on the screen.
-        const std::optional<double> je = roundToDecimals(realOf(grid.getItem(i, c.je)), 2);
-        if (xlh.isNull() || xlh.toString().isEmpty() || name.isNull() || isBlank(name.toString()) || !je || *je <= 0)
+        const std::optional<double> je = roundToDecimals(slot.je, 2);
+        if (slot.xlh.isEmpty() || isBlank(slot.sfxm2) || !je || *je <= 0)
             continue;
-        out.append(ItemSlot{i, xlh.toString(), name.toString(), *je});
+        out.append(ItemSlot{i, slot.xlh, slot.sfxm2, *je});
     }
     return out;
+}
+
+QVector<ItemSlot> storedSlots(const DataStore &grid)
+{
+    Receipt receipt;
+    receipt.items = readSlots(grid);
+    return storedSlots(receipt);
 }
 
 QString firstDuplicate(const QVector<ItemSlot> &filled)

@@ -45,11 +45,11 @@ struct ItemSlot {
     double je = 0;
 };
 
-// The slots of the grid that are stored, in grid order: a serial, an item name that is not
-// blank and an amount above 0. The amount is taken as its field shows it (rounded by the
-// field's display format), so that the item row and the paper carry the figure on the screen.
-// A slot the grid does not hold counts as empty.
-QVector<ItemSlot> storedSlots(const platform::dataview::DataStore &grid, int slotCount = 12);
+// The slots of the receipt that are stored, in slot order: a serial, an item name that is not
+// blank and an amount above 0. The amount is taken to the cent, as the paper prints it.
+QVector<ItemSlot> storedSlots(const Receipt &receipt);
+// The same of an item grid's slots (readSlots).
+QVector<ItemSlot> storedSlots(const platform::dataview::DataStore &grid);
 
 // The first item name that two stored slots share, or a null string.
 QString firstDuplicate(const QVector<ItemSlot> &filled);
