@@ -204,11 +204,6 @@ void w_sjgl::setBoxes(const receipts::Numerals &numerals)
     dw_1->store().modify(receipts::numeralsAssignment(numerals));
 }
 
-void w_sjgl::setFormText(const QString &object, const QString &text)
-{
-    dw_1->store().modify(QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text)));
-}
-
 void w_sjgl::uf_ifzf()
 {
     const auto &form = dw_1->store();

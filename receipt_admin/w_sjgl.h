@@ -96,7 +96,6 @@ private:
     int showReceipt(const QString &xlh);
     void emptyGrid();
     void setBoxes(const receipts::Numerals &numerals);
-    void setFormText(const QString &object, const QString &text);
     // The list row of the receipt on screen, after the list was read again; 0 when not in it.
     long rowOfShown() const;
 
