@@ -51,6 +51,9 @@ public:
     void ue_afteredit();
     void ue_setxlh(const QString &xlh);
     void ue_typedtotal() { showTypedTotal(); }
+    // Declared hooks without behaviour.
+    void ue_getggconfig() {}
+    void ue_listgg(const QVariantList &) {}
     int uf_setje(double r_hj, std::optional<double> r_gr);
     void uf_setxsw(int xsw);
     QString uf_getxlh();
