@@ -3,8 +3,6 @@
 #include "receipts/receipt.h"
 
 #include "platform/dataview/format.h"
-#include "platform/text/gbk.h"
-#include "utility/conversion.h"
 
 #include <charconv>
 #include <cmath>

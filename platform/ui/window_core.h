@@ -96,8 +96,8 @@ long callEvent(Object &object, Args &&...args)
 //
 // An event that is triggered from outside by its name is registered by name, and looked up
 // case-insensitively:
-//     dw->setEvent("ue_flash", [this] { ... });
-//     dw->trigger("ue_flash");
+//     uo_4->setEvent("ue_flash", [this] { ... });
+//     uo_4->trigger("ue_flash");
 //
 // Every handler the window layer runs (user events, open, closeQuery, closing, guarded control
 // signals) runs through guarded(): an exception ends that handler, reaches the system-error
