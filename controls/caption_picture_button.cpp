@@ -92,6 +92,7 @@ CaptionPictureButton::CaptionPictureButton(QWidget *parent, const QString &name,
 
     connect(st_1, &StaticText::clicked, this, [this] { trigger(QStringLiteral("ue_clicked")); });
     setEvent(QStringLiteral("ue_flash"), [this] { ue_flash(); });
+    setEvent(QStringLiteral("ue_clicked"), [this] { ue_clicked(); });
 }
 
 void CaptionPictureButton::constructor()

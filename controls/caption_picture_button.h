@@ -13,11 +13,11 @@
 
 // What uo_pcibutton and uo_pcibuttonmin share: a caption st_1 lying over a four-state picture
 // p_1, and a tooltip. The container gives the pictures, the caption and the tip through the
-// public strings, which the button applies when it is made and again on ue_flash, and scripts
-// the user event ue_clicked:
-//     uo_4->setEvent("ue_clicked", [this] { ... });
-// A click on the caption or the picture triggers ue_clicked; the button itself never asks
-// whether a click is allowed. Moving over the picture turns the caption background lighter for
+// public strings, which the button applies when it is made and again on ue_flash, and connects
+// to the button's clicked() signal:
+//     connect(uo_4, &uo_pcibutton::clicked, this, [this] { ... });
+// A click on the caption or the picture runs the user event ue_clicked, which emits clicked();
+// the button itself never asks whether a click is allowed. Moving over the picture turns the caption background lighter for
 // good and shows the tip of s_tag unless it is blank.
 class CaptionPictureButton : public QWidget, public platform::ui::WindowCore {
     Q_OBJECT
@@ -35,9 +35,14 @@ public:
 
     // Applies the public strings to the picture and the caption again.
     virtual void ue_flash();
+    // What a click runs (also by its name, for whoever triggers the event so): emits clicked().
+    void ue_clicked() { emit clicked(); }
 
     static QColor baseColour() { return QColor(247, 245, 230); }
     static QColor hoverColour() { return QColor(250, 249, 240); }
+
+signals:
+    void clicked();
 
 protected:
     struct Layout {

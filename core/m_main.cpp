@@ -112,14 +112,14 @@ m_main::m_main(QMainWindow *frame)
     QMenu *receipt = top(QStringLiteral("m_shouju"), QStringLiteral(" 收据(&S) "));
     add(receipt, QStringLiteral("m_xinjianshouju"), QStringLiteral("新建收据(&N)"), [] {
         if (w_main *f = theFrame())
-            f->uo_4->trigger(QStringLiteral("ue_clicked"));
+            f->uo_4->trigger<&uo_pcibutton::ue_clicked>();
     });
     add(receipt, QStringLiteral("m_sjcx"), QStringLiteral("收据管理(&M)"), [] { core::openReceiptManagement(); });
 
     QMenu *query = top(QStringLiteral("m_chaixun"), QStringLiteral(" 查询(&Q) "));
     add(query, QStringLiteral("m_cxtj"), QStringLiteral("查询打印(&Q)"), [] {
         if (w_main *f = theFrame())
-            f->uo_6->trigger(QStringLiteral("ue_clicked"));
+            f->uo_6->trigger<&uo_pcibutton::ue_clicked>();
     });
 
     QMenu *settings = top(QStringLiteral("m_shezhi"), QStringLiteral(" 设置(&C) "));

@@ -139,10 +139,10 @@ w_main::w_main() : Frame(QStringLiteral("w_main"))
                        static_cast<QWidget *>(ole_bottom)})
         w->raise();
 
-    uo_login->setEvent(QStringLiteral("ue_clicked"), [] { core::loginOrLogoff(); });
-    uo_4->setEvent(QStringLiteral("ue_clicked"), [] { core::newReceipt(); });
-    uo_6->setEvent(QStringLiteral("ue_clicked"), [] { core::queryAndPrint(); });
-    uo_3->setEvent(QStringLiteral("ue_clicked"), [] { core::startCalculator(); });
+    QObject::connect(uo_login, &uo_pcibutton::clicked, [] { core::loginOrLogoff(); });
+    QObject::connect(uo_4, &uo_pcibutton::clicked, [] { core::newReceipt(); });
+    QObject::connect(uo_6, &uo_pcibutton::clicked, [] { core::queryAndPrint(); });
+    QObject::connect(uo_3, &uo_pcibutton::clicked, [] { core::startCalculator(); });
     core::setLoginIndicators(this);
 }
 

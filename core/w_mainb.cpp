@@ -67,10 +67,10 @@ w_mainb::w_mainb() : Frame(QStringLiteral("w_mainb"))
     st_1->lower();
     st_3->lower();
     // The buttons act on the main frame, whatever frame they sit on.
-    uo_login->setEvent(QStringLiteral("ue_clicked"), [] { core::loginOrLogoff(); });
-    uo_4->setEvent(QStringLiteral("ue_clicked"), [] { core::newReceipt(); });
-    uo_6->setEvent(QStringLiteral("ue_clicked"), [] { core::queryAndPrint(); });
-    uo_3->setEvent(QStringLiteral("ue_clicked"), [] { core::startCalculator(); });
+    QObject::connect(uo_login, &uo_pcibutton::clicked, [] { core::loginOrLogoff(); });
+    QObject::connect(uo_4, &uo_pcibutton::clicked, [] { core::newReceipt(); });
+    QObject::connect(uo_6, &uo_pcibutton::clicked, [] { core::queryAndPrint(); });
+    QObject::connect(uo_3, &uo_pcibutton::clicked, [] { core::startCalculator(); });
 }
 
 w_mainb::~w_mainb() = default;

@@ -118,12 +118,12 @@ w_dataeditsimp::w_dataeditsimp(const QString &name, QWidget *parent) : Window(na
     uo_7 = button(QStringLiteral("uo_7"), QStringLiteral("退出"), QStringLiteral("minclose"), false, 1947);
     uo_11->setEnabled(false);
     uo_12->setEnabled(false);
-    uo_1->setEvent(QStringLiteral("ue_clicked"), [this] { ue_add(); });
-    uo_2->setEvent(QStringLiteral("ue_clicked"), [this] { ue_delete(); });
-    uo_3->setEvent(QStringLiteral("ue_clicked"), [this] { ue_modify(); });
-    uo_11->setEvent(QStringLiteral("ue_clicked"), [this] { ue_save(); });
-    uo_12->setEvent(QStringLiteral("ue_clicked"), [this] { ue_return(); });
-    uo_7->setEvent(QStringLiteral("ue_clicked"), [this] { ue_exit(); });
+    connect(uo_1, &uo_pcibuttonmin::clicked, this, [this] { ue_add(); });
+    connect(uo_2, &uo_pcibuttonmin::clicked, this, [this] { ue_delete(); });
+    connect(uo_3, &uo_pcibuttonmin::clicked, this, [this] { ue_modify(); });
+    connect(uo_11, &uo_pcibuttonmin::clicked, this, [this] { ue_save(); });
+    connect(uo_12, &uo_pcibuttonmin::clicked, this, [this] { ue_return(); });
+    connect(uo_7, &uo_pcibuttonmin::clicked, this, [this] { ue_exit(); });
 
     st_3 = staticText(this, QStringLiteral("st_3"), QString(), 9, 4, 18, 148);
     st_3->setFrameShape(QFrame::Box);
@@ -223,7 +223,7 @@ bool w_dataeditsimp::closeQuery()
         return false;
     switch (messageBox(kPrompt, kUnsaved, Question, YesNoCancel, 1)) {
     case 1:
-        uo_11->trigger(QStringLiteral("ue_clicked"));
+        uo_11->trigger<&uo_pcibuttonmin::ue_clicked>();
         return true;
     case 2:
         dw_1->store().resetUpdate();
@@ -241,7 +241,7 @@ void w_dataeditsimp::ue_return()
     if (dw_1->store().modifiedCount() >= 1) {
         switch (messageBox(kPrompt, kUnsaved, Question, YesNoCancel, 1)) {
         case 1:
-            uo_11->trigger(QStringLiteral("ue_clicked"));
+            uo_11->trigger<&uo_pcibuttonmin::ue_clicked>();
             return;
         case 2:
             dw_1->store().resetUpdate();
@@ -293,7 +293,7 @@ void w_dataeditsimp::doubleClicked(long row)
 {
     if (ib_ifedit || row < 1)
         return;
-    uo_3->trigger(QStringLiteral("ue_clicked"));
+    uo_3->trigger<&uo_pcibuttonmin::ue_clicked>();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,7 +34,7 @@ private:
 // edit view with the one row being added or modified. dw_2 keeps the row as last read or
 // saved, dw_3 probes the database for another row with the key just entered.
 //
-// The button operations are the buttons' ue_clicked events; a descendant extends one by
+// The button operations run on the buttons' clicked(); a descendant extends one by
 // overriding its virtual function and calling the inherited one first.
 class w_dataeditsimp : public platform::ui::Window {
     Q_OBJECT
@@ -72,7 +72,7 @@ public:
     // The key filter of the current row of a view (see dataedit/key_filter.h).
     QString uf_currenttofilter(platform::dataview::DataView *dw_getrow);
 
-    // The buttons' ue_clicked.
+    // What the buttons' clicks run.
     virtual void ue_add();     // uo_1
     virtual void ue_delete();  // uo_2
     virtual void ue_modify();  // uo_3

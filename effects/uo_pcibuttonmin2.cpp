@@ -18,6 +18,7 @@ uo_pcibuttonmin2::uo_pcibuttonmin2(QWidget *parent, const QString &name, const D
     p_1->setCursor(Qt::PointingHandCursor);
 
     setEvent(QStringLiteral("ue_flash"), [this] { ue_flash(); });
+    setEvent(QStringLiteral("ue_clicked"), [this] { ue_clicked(); });
     // A null argument counts as false.
     setEvent(QStringLiteral("ue_enabled"), [this](const QVariantList &args) {
         const QVariant value = args.value(0);

@@ -12,8 +12,8 @@
 // The picture-only button of the pop-up windows: one picture p_1 that shows s_up1, or s_up2
 // while the pointer is over it or presses it, with the tip s_tag; no caption. The container
 // sets the strings before the button is made (the Design) or later followed by ue_flash, and
-// scripts ue_clicked:
-//     uo_2->setEvent("ue_clicked", [this] { close(); });
+// connects to clicked(), which a click emits through the user event ue_clicked:
+//     connect(uo_2, &uo_pcibuttonmin2::clicked, this, [this] { close(); });
 // ue_enabled(false) shows s_up3 until the pointer next passes; it blocks nothing.
 class uo_pcibuttonmin2 : public QWidget, public platform::ui::WindowCore {
     Q_OBJECT
@@ -39,10 +39,15 @@ public:
     virtual void ue_flash();
     // true: s_up1; false: s_up3. Nothing else changes.
     virtual void ue_enabled(bool b_enabled);
+    // What a click runs (also by its name, for whoever triggers the event so): emits clicked().
+    void ue_clicked() { emit clicked(); }
 
     bool tipRegistered() const { return m_tipRegistered; }
 
     static QColor baseColour() { return QColor(247, 245, 230); }
+
+signals:
+    void clicked();
 
 private:
     void pictureMoved(const platform::win::Message &message);

@@ -76,10 +76,10 @@ void PopupFrame::createControls()
 
     if (m_settings.uo_1) {
         uo_1 = pictureButton(QStringLiteral("uo_1"), *m_settings.uo_1);
-        uo_1->setEvent(QStringLiteral("ue_clicked"), [this] { showMinimized(); });
+        connect(uo_1, &uo_pcibuttonmin2::clicked, this, [this] { showMinimized(); });
     }
     uo_2 = pictureButton(QStringLiteral("uo_2"), m_settings.uo_2);
-    uo_2->setEvent(QStringLiteral("ue_clicked"), [this] { close(); });
+    connect(uo_2, &uo_pcibuttonmin2::clicked, this, [this] { close(); });
 
     st_1 = new u_statictext(this);
     st_1->setObjectName(QStringLiteral("st_1"));

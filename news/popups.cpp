@@ -159,12 +159,6 @@ const PopupSettings &settingsOf(const char *name)
 
 } // namespace
 
-const PopupSettings *popupSettings(const QString &name)
-{
-    const Entry *e = find(name);
-    return e ? &e->settings : nullptr;
-}
-
 QStringList popupNames()
 {
     QStringList names;

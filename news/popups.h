@@ -12,8 +12,7 @@ class QWidget;
 // opens them by itself.
 namespace news {
 
-// The settings of each window, by its name ("w_zixun"); nullptr for a name that is none of them.
-const PopupSettings *popupSettings(const QString &name);
+// The names of the windows ("w_zixun" ...).
 QStringList popupNames();
 
 // Centred news window.

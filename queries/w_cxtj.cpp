@@ -6,7 +6,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "receipts/today.h"
-#include "receipts/w_sj.h"
 #include "utility/dwlist.h"
 #include "utility/globals.h"
 

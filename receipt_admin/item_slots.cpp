@@ -23,25 +23,18 @@ std::vector<ItemLine> itemLines(const platform::dataview::DataStore &store, bool
     return lines;
 }
 
-int categoryColumn(const QString &sfxm)
-{
-    static const QStringList categories{QStringLiteral("医药费"), QStringLiteral("诊查费"), QStringLiteral("治疗费"),
-                                        QStringLiteral("其他")};
-    return int(categories.indexOf(sfxm)) + 1;
-}
-
 SlotPlacement placeItems(const std::vector<ItemLine> &lines)
 {
     SlotPlacement out;
-    std::array<int, 4> counters{};
+    std::array<int, receipts::kCategories> counters{};
     for (const ItemLine &line : lines) {
-        const int c = categoryColumn(line.sfxm);
-        if (c == 0 || counters[c - 1] == 3) {
+        const int c = receipts::categoryColumn(line.sfxm);
+        if (c < 0 || counters[std::size_t(c)] == receipts::kSlotLines) {
             out.unplaced.push_back(line);
             continue;
         }
-        const int k = ++counters[c - 1];
-        out.places[std::size_t((k - 1) * 4 + c - 1)] = line;
+        const int k = ++counters[std::size_t(c)];
+        out.places[std::size_t(receipts::slotOf(c, k) - 1)] = line;
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "receipts/receipt_shape.h"
+
 #include <QString>
 
 #include <array>
@@ -19,7 +21,7 @@ struct ItemLine {
 };
 
 struct SlotPlacement {
-    std::array<std::optional<ItemLine>, 12> places;  // slot i + 1 = grid row i + 1
+    std::array<std::optional<ItemLine>, receipts::kSlots> places;  // slot i + 1 = grid row i + 1
     // What the twelve slots cannot show, in the order given: a fourth item of a category, an
     // item without one of the four categories.
     std::vector<ItemLine> unplaced;
@@ -28,12 +30,8 @@ struct SlotPlacement {
 // The item lines of a view's rows (sfxm2, je, and sfxm when the view has the categories).
 std::vector<ItemLine> itemLines(const platform::dataview::DataStore &store, bool withCategory);
 
-// The fee category's column in the grid: 1 "医药费", 2 "诊查费", 3 "治疗费", 4 "其他"; 0 for any
-// other text.
-int categoryColumn(const QString &sfxm);
-
-// The k-th item (k = 1, 2, 3) of category c goes to grid row (k - 1) * 4 + c, in the order given
-// (d_listsjsfxmb's: category, then item name).
+// The k-th item (k = 1, 2, 3) of a category goes to its k-th line of the grid (receipts::slotOf),
+// in the order given (d_listsjsfxmb's: category, then item name).
 SlotPlacement placeItems(const std::vector<ItemLine> &lines);
 
 // The stored item lines (name, amount) that `shown` does not account for: lines whose charge item

@@ -1,18 +1,16 @@
 #include "receipt_admin/stored_print.h"
 
 #include "platform/dataview/definition.h"
-#include "platform/dataview/format.h"
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
 #include "receipts/receipt_print.h"
-#include "utility/conversion.h"
+#include "receipts/receipt_shape.h"
 
 #include <QStringList>
 
 namespace receipt_admin {
 
 using platform::dataview::DataStore;
-using receipts::money;
 
 StoredPrint loadStoredPrint(DataStore &print, platform::db::Transaction &tr, const QString &serial)
 {
@@ -38,28 +36,22 @@ StoredPrint loadStoredPrint(DataStore &print, platform::db::Transaction &tr, con
         return out;
     }
 
-    QStringList texts;
-    auto setText = [&texts](const QString &object, const QString &text) {
-        texts << QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text));
-    };
-    setText(QStringLiteral("t_tkje"), money(form.evaluate(QStringLiteral("compute_1"), 1)));
-    setText(QStringLiteral("t_qkje"), money(form.evaluate(QStringLiteral("compute_2"), 1)));
-    const QVariant total = form.evaluate(QStringLiteral("compute_3"), 1);
-    setText(QStringLiteral("t_hzje"), money(total));
-    const QString numerals = uf_conversion2(total, 16);
-    for (int i = 1; i <= 8; ++i)
-        setText(QStringLiteral("t_je%1").arg(i), numerals.mid(i - 1, 1));
-
+    // The receipt as stored, its items in the slots of their categories in the order the browser
+    // shows them.
+    receipts::Receipt receipt =
+        receipts::readReceipt(form, nullptr, receipts::numeralsOf(form.evaluate(QStringLiteral("compute_3"), 1)));
     const std::vector<ItemLine> shown = itemLines(items, true);
     SlotPlacement placed = placeItems(shown);
-    for (int i = 1; i <= 12; ++i) {
-        const auto &slot = placed.places[std::size_t(i - 1)];
-        setText(QStringLiteral("t_sfxm2%1").arg(i), slot ? slot->sfxm2 : QStringLiteral(" "));
-        setText(QStringLiteral("t_xmje%1").arg(i), slot && slot->je ? money(*slot->je) : QStringLiteral(" "));
-    }
+    for (int i = 1; i <= receipts::kSlots; ++i)
+        if (const auto &slot = placed.places[std::size_t(i - 1)])
+            receipt.items[std::size_t(i - 1)] = receipts::ItemRow{slot->sfxm2, slot->je, serial};
     for (const ItemLine &line : missingFrom(itemLines(stored, false), shown))
         placed.unplaced.push_back(line);
-    const QString failed = print.modify(texts.join(QLatin1Char(' ')));
+
+    // Every slot is written: blanks where the receipt holds nothing.
+    receipts::fillPrintSlots(print, receipt, {}, receipts::PrintFill{});
+    receipts::fillPrintSlots(print, receipt, {}, receipts::PrintFill{QString(), false, true});
+    const QString failed = receipts::fillPrintAmounts(print, receipt);
     if (!failed.isEmpty()) {
         out.error = failed;
         return out;

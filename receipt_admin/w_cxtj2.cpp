@@ -3,7 +3,6 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/units.h"
 #include "receipts/today.h"
-#include "receipts/w_sj.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -6,9 +6,7 @@
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
 #include "receipts/today.h"
-#include "receipts/w_sj.h"
-#include "receipts/w_sj_layout.h"
-#include "utility/conversion.h"
+#include "receipts/receipt_sheet.h"
 #include "utility/globals.h"
 
 #include <QFont>
@@ -122,7 +120,7 @@ void w_sjgl::ue_opened()
     m_itemRows->setTransaction(&sqlca);
     dw_7->setTransaction(&sqlca);
     auto &grid = dw_2->store();
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < receipts::kSlots; ++i) {
         const long r = grid.insertRow(0);
         if (r > 0)
             grid.setItem(r, QStringLiteral("xlh"), is_xlh);
@@ -170,7 +168,7 @@ int w_sjgl::showReceipt(const QString &xlh)
     const std::vector<receipt_admin::ItemLine> shown = receipt_admin::itemLines(dw_6->store(), true);
     receipt_admin::SlotPlacement placed = receipt_admin::placeItems(shown);
     auto &grid = dw_2->store();
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < receipts::kSlots; ++i) {
         const auto &slot = placed.places[std::size_t(i)];
         if (!slot)
             continue;
@@ -187,7 +185,7 @@ int w_sjgl::showReceipt(const QString &xlh)
     st_more->setToolTip(note);
     st_more->setVisible(!note.isEmpty());
 
-    setBoxes(uf_conversion2(form.evaluate(QStringLiteral("compute_3"), 1), 16));
+    setBoxes(receipts::numeralsOf(form.evaluate(QStringLiteral("compute_3"), 1)));
     return 0;
 }
 
@@ -196,22 +194,14 @@ void w_sjgl::emptyGrid()
     dw_2->retrieve({QString()});
     auto &grid = dw_2->store();
     grid.reset();
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < receipts::kSlots; ++i)
         grid.insertRow(0);
     dw_2->setRow(1);
 }
 
-void w_sjgl::setBoxes(const QString &numerals)
+void w_sjgl::setBoxes(const receipts::Numerals &numerals)
 {
-    QStringList assignments;
-    for (int i = 0; i < 8; ++i)
-        assignments << QStringLiteral("t_je%1.Text=%2").arg(i + 1).arg(platform::dataview::quoteValue(numerals.mid(i, 1)));
-    dw_1->store().modify(assignments.join(QLatin1Char(' ')));
-}
-
-void w_sjgl::setFormText(const QString &object, const QString &text)
-{
-    dw_1->store().modify(QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text)));
+    dw_1->store().modify(receipts::numeralsAssignment(numerals));
 }
 
 void w_sjgl::uf_ifzf()

@@ -3,6 +3,7 @@
 #include "platform/dataview/view.h"
 #include "receipt_admin/item_slots.h"
 #include "receipt_admin/receipt_find.h"
+#include "receipts/receipt_shape.h"
 #include "utility/work_sheet.h"
 
 #include <QString>
@@ -94,8 +95,7 @@ private:
     // Shows the stored receipt of this serial: 0, or -1 when it is no longer stored.
     int showReceipt(const QString &xlh);
     void emptyGrid();
-    void setBoxes(const QString &numerals);
-    void setFormText(const QString &object, const QString &text);
+    void setBoxes(const receipts::Numerals &numerals);
     // The list row of the receipt on screen, after the list was read again; 0 when not in it.
     long rowOfShown() const;
 

@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "receipt_admin/w_cxtj2.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_save.h"
 #include "utility/globals.h"
 
 #include <QPushButton>
@@ -15,7 +16,6 @@ namespace {
 
 const QString kPrompt = QStringLiteral("操作提示");
 const QString kVoided = QStringLiteral("是");
-const QString kValid = QStringLiteral("否");
 
 } // namespace
 
@@ -84,22 +84,16 @@ void w_sjgl::clickVoid()
     // Only an administrator voids, and a right revoked since the window opened counts now.
     if (!core::checkAdministratorRight())
         return;
-    form.setItem(row, QStringLiteral("zf"), wasVoided ? kValid : kVoided);
-
-    bool stored = form.update(true, false) == 1;
-    if (stored && sqlca.commit() != 0) {
+    const receipts::WriteEnd end = receipts::voidReceipt(sqlca, form, row, !wasVoided);
+    if (end.commitRefused) {
         // The write went out but did not last: the same report as a refused write.
-        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + sqlca.SQLErrText, StopSign);
-        stored = false;
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + end.error, StopSign);
     }
-    if (!stored) {
-        // Nothing is stored. The form keeps the flag as changed, with its stamp, and the caption
-        // its text: the next click starts from the flag the form holds, and showing the receipt
-        // again shows the stored one.
-        sqlca.rollback();
+    // Nothing stored: the form keeps the flag as changed, with its stamp, and the caption its
+    // text: the next click starts from the flag the form holds, and showing the receipt again
+    // shows the stored one.
+    if (!end.stored)
         return;
-    }
-    form.resetUpdate();
     messageBox(kPrompt, wasVoided ? QStringLiteral("您已成功完成收据的取消作废操作！")
                                   : QStringLiteral("您已成功完成收据的作废操作！"));
     uf_ifzf();

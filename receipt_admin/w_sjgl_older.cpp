@@ -13,8 +13,6 @@
 #include "receipts/receipt_save.h"
 #include "receipts/serial.h"
 #include "receipts/today.h"
-#include "receipts/w_sj.h"
-#include "utility/conversion.h"
 #include "utility/globals.h"
 
 using namespace platform::ui;
@@ -114,7 +112,7 @@ int w_sjgl::uf_setje(double r_hj, double r_yb, double r_gr)
         return -1;
     form.setItem(row, QStringLiteral("ybje"), r_yb);
     form.setItem(row, QStringLiteral("grje"), r_gr);
-    setBoxes(uf_conversion2(r_hj, 16));
+    setBoxes(receipts::numeralsOf(r_hj));
     return 0;
 }
 
@@ -138,10 +136,7 @@ int w_sjgl::uf_savedata()
     // The entry window's checks without the two this save never had: the question about a blank
     // social-security number under "合作医疗" and the check of the sex.
     // The older form shows its numerals as its own texts.
-    std::array<QString, 8> numerals;
-    for (int i = 1; i <= 8; ++i)
-        numerals[std::size_t(i - 1)] = formText(QStringLiteral("t_je%1").arg(i));
-    receipts::Receipt f = receipts::readReceipt(form, &dw_2->store(), numerals, row);
+    receipts::Receipt f = receipts::readReceipt(form, &dw_2->store(), receipts::numeralsShown(form), row);
     const receipts::Receipt shown = f;
     f.ylzl.clear();
     f.xb = QStringLiteral("-");
@@ -168,43 +163,33 @@ int w_sjgl::uf_savedata()
     // The receipt row goes first; each failure from here on rolls the whole receipt back, and the
     // rows stay unsaved so that a later call writes them all again.
     if (form.update(true, false) != 1) {
-        sqlca.rollback();
+        receipts::endWrite(sqlca, false, {});
         return -1;
     }
     const DataStore &grid = dw_2->store();
-    if (grid.rowCount() != 12) {
-        sqlca.rollback();
+    if (grid.rowCount() != receipts::kSlots) {
+        receipts::endWrite(sqlca, false, {});
         messageBox(QStringLiteral("错误提示0130"), QStringLiteral("获取单据明细收费项目数据出错！"));
         return -1;
     }
     receipts::fillPrintSlots(print, shown, {}, older);
-    const QVector<receipts::ItemSlot> filled = receipts::storedSlots(grid);
+    const QVector<receipts::ItemSlot> filled = receipts::storedSlots(shown);
     // Two lines of one item would be refused by the table's key only after the receipt row.
     if (const QString twice = receipts::firstDuplicate(filled); !twice.isNull()) {
-        sqlca.rollback();
+        receipts::endWrite(sqlca, false, {});
         messageBox(kPrompt, QStringLiteral("你输入的收费项目“") + twice + QStringLiteral("”存在重复！"));
         dw_2->setFocus();
         return -1;
     }
     DataStore &items = *m_itemRows;
     if (!receipts::fillItemRows(items, filled)) {
-        sqlca.rollback();
+        receipts::endWrite(sqlca, false, {});
         items.reset();
         return -1;
     }
-    if (items.update(true, false) != 1) {
-        sqlca.rollback();
-        items.reset();
-        return -1;
-    }
-    if (sqlca.commit() != 0) {
-        const QString error = sqlca.SQLErrText;
-        sqlca.rollback();
-        items.reset();
-        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + error, StopSign);
-        return -1;
-    }
-    form.resetUpdate();
+    const receipts::WriteEnd end = receipts::endWrite(sqlca, items.update(true, false) == 1, {&form});
     items.reset();
-    return 0;
+    if (end.commitRefused)
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + end.error, StopSign);
+    return end.stored ? 0 : -1;
 }

@@ -1,13 +1,8 @@
 #include "receipts/receipt.h"
 
-namespace receipts {
+#include <QDateTime>
 
-const QStringList &feeCategories()
-{
-    static const QStringList categories{QStringLiteral("医药费"), QStringLiteral("诊查费"), QStringLiteral("治疗费"),
-                                        QStringLiteral("其他")};
-    return categories;
-}
+namespace receipts {
 
 using platform::dataview::DataStore;
 
@@ -16,7 +11,80 @@ namespace {
 Real realAt(const DataStore &s, long row, const QString &column) { return realOf(s.getItem(row, column)); }
 QString textAt(const DataStore &s, long row, const QString &column) { return textOf(s.getItem(row, column)); }
 
+QDate dateOf(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.toDate();
+}
+
 } // namespace
+
+GridColumns GridColumns::of(const DataStore &grid)
+{
+    return GridColumns{grid.column(QStringLiteral("xlh")), grid.column(QStringLiteral("sfxm2")), grid.column(QStringLiteral("je"))};
+}
+
+std::array<ItemRow, kSlots> readSlots(const DataStore &grid)
+{
+    std::array<ItemRow, kSlots> items;
+    const GridColumns c = GridColumns::of(grid);
+    for (int i = 1; i <= kSlots && i <= grid.rowCount(); ++i)
+        items[std::size_t(i - 1)] =
+            ItemRow{textOf(grid.getItem(i, c.sfxm2)), realOf(grid.getItem(i, c.je)), textOf(grid.getItem(i, c.xlh))};
+    return items;
+}
+
+void writeNewReceiptDefaults(DataStore &form, long row, const NewReceiptDefaults &d)
+{
+    form.setItem(row, QStringLiteral("ylzl"), d.cooperative ? QStringLiteral("合作医疗") : QStringLiteral("普通收费"));
+    form.setItem(row, QStringLiteral("rq"), QDateTime(d.day, QTime(0, 0)));
+    form.setItem(row, QStringLiteral("jsfs"), QStringLiteral("现金"));
+    form.setItem(row, QStringLiteral("lx"), QStringLiteral("门诊"));
+    form.setItem(row, QStringLiteral("sfy"), d.cashier);
+    form.setItem(row, QStringLiteral("sfdw"), d.unit);
+    form.setItem(row, QStringLiteral("yylx"), d.hospitalType);
+}
+
+QVariant textValue(const QString &text) { return text.isNull() ? QVariant() : QVariant(text); }
+
+Receipt readReceipt(const DataStore &form, const DataStore *grid, const Numerals &numerals, long row)
+{
+    Receipt f;
+    auto text = [&](const char *column) { return textOf(form.getItem(row, QString::fromLatin1(column))); };
+    f.xlh = text("xlh");
+    f.ylzl = text("ylzl");
+    f.shbzh = text("shbzh");
+    f.blh = text("blh");
+    f.yylx = text("yylx");
+    f.xb = text("xb");
+    f.zyks = text("zyks");
+    f.zyh = text("zyh");
+    f.xm = text("xm");
+    f.lx = text("lx");
+    f.jsfs = text("jsfs");
+    f.shy = text("shy");
+    f.ys = text("ys");
+    f.sfy = text("sfy");
+    f.zyrq = dateOf(form.getItem(row, QStringLiteral("zyrq")));
+    f.cyrq = dateOf(form.getItem(row, QStringLiteral("cyrq")));
+    f.rq = dateOf(form.getItem(row, QStringLiteral("rq")));
+    f.ybje = realOf(form.getItem(row, QStringLiteral("ybje")));
+    f.grje = realOf(form.getItem(row, QStringLiteral("grje")));
+    f.yjje = realOf(form.getItem(row, QStringLiteral("yjje")));
+    f.bsje = realOf(form.getItem(row, QStringLiteral("bsje")));
+    if (row >= 1 && row <= form.rowCount()) {
+        f.refund = realOf(form.evaluate(QStringLiteral("compute_1"), row));
+        f.arrears = realOf(form.evaluate(QStringLiteral("compute_2"), row));
+        f.total = realOf(form.evaluate(QStringLiteral("compute_3"), row));
+    }
+    if (grid)
+        f.items = readSlots(*grid);
+    f.numerals = numerals;
+    return f;
+}
 
 std::optional<GeneralRatio> lookUpGeneralRatio(DataStore &lookup, const QString &ylzl, const QString &lx)
 {

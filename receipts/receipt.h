@@ -2,6 +2,7 @@
 
 #include "platform/dataview/store.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_shape.h"
 
 #include <QDate>
 #include <QString>
@@ -16,13 +17,6 @@
 // rule reads the same figures the screen shows.
 
 namespace receipts {
-
-// The slots of the item grid: four fee categories across, three lines down.
-constexpr int kSlots = 12;
-
-// The fee categories in the order of the grid's columns: slot i holds an item of category
-// feeCategories()[(i - 1) % 4].
-const QStringList &feeCategories();
 
 // Where the grid keeps a slot's serial, item name and amount, found by name once per view.
 struct GridColumns {
@@ -40,13 +34,30 @@ struct Receipt {
     Real refund;                         // compute_1: what goes back to the patient
     Real arrears;                        // compute_2: what the patient still owes
     Real total;                          // compute_3: the two shares together
-    std::array<QString, 8> numerals;     // t_je1 ... t_je8
+    Numerals numerals;                   // the boxes t_je1 ... t_je8
 };
+
+// The slots of an item grid as the receipt holds them: the grid's rows 1 ... 12, each with its
+// serial, item name and amount; a slot the grid does not hold stays empty.
+std::array<ItemRow, kSlots> readSlots(const platform::dataview::DataStore &grid);
 
 // The receipt on the form's row `row` and the grid (none: no slots), with the numerals the window
 // shows for it.
 Receipt readReceipt(const platform::dataview::DataStore &form, const platform::dataview::DataStore *grid,
-                    const std::array<QString, 8> &numerals = {}, long row = 1);
+                    const Numerals &numerals = {}, long row = 1);
+
+// What a new receipt starts with besides its serial, from the unit's settings and the user.
+struct NewReceiptDefaults {
+    bool cooperative = false; // the unit's default charge category is 合作医疗 (else 普通收费)
+    QDate day;                // the day it is written, as its serial is
+    QString cashier;          // sfy
+    QString unit;             // sfdw
+    QString hospitalType;     // yylx
+};
+
+// Writes the defaults into the form's row `row`: charge category, date, settlement 现金, visit
+// type 门诊, cashier, unit and hospital type.
+void writeNewReceiptDefaults(platform::dataview::DataStore &form, long row, const NewReceiptDefaults &defaults);
 
 // A text of the receipt as a store takes it: a null text stays null.
 QVariant textValue(const QString &text);

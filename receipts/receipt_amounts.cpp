@@ -3,8 +3,6 @@
 #include "receipts/receipt.h"
 
 #include "platform/dataview/format.h"
-#include "platform/text/gbk.h"
-#include "utility/conversion.h"
 
 #include <charconv>
 #include <cmath>
@@ -47,8 +45,6 @@ const ItemRatio *findItemRatio(const QVector<ItemRatio> &list, const QString &yl
     return nullptr;
 }
 
-} // namespace
-
 Real roundByFormat(Real v, const QString &format)
 {
     if (!v)
@@ -61,6 +57,8 @@ Real roundByFormat(Real v, const QString &format)
     const double rounded = text.toDouble(&ok);
     return ok ? Real(rounded) : v;
 }
+
+} // namespace
 
 double decimalOf(float amount)
 {
@@ -179,22 +177,19 @@ QString itemEditMask(int decimals)
     }
 }
 
+Real roundToDecimals(Real v, int decimals) { return roundByFormat(v, roundingFormat(decimals)); }
+
 RoundedAmounts uf_setje(double r_hj, Real r_gr, int decimals)
 {
-    const QString format = roundingFormat(decimals);
     RoundedAmounts out;
-    out.total = roundByFormat(r_hj, format).value_or(r_hj);
-    out.grje = roundByFormat(r_gr, format);
+    out.total = roundToDecimals(r_hj, decimals).value_or(r_hj);
+    out.grje = roundToDecimals(r_gr, decimals);
     // The difference of two rounded amounts is itself such an amount; rounding it again only
     // takes off the binary noise (12.3 - 6.2 is 6.1000000000000005), so 6.1 is stored.
-    out.ybje = roundByFormat(Real(out.total) - out.grje, format);
+    out.ybje = roundToDecimals(Real(out.total) - out.grje, decimals);
     out.yjje = out.grje;
 
-    QString numerals = uf_conversion2(out.total, 16);
-    for (QString &box : out.boxes) {
-        box = platform::text::leftBytes(numerals, 2);
-        numerals.remove(0, box.size());
-    }
+    out.boxes = numeralsOf(out.total);
     return out;
 }
 

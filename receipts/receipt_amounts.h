@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/transaction.h"
+#include "receipts/receipt_shape.h"
 
 #include <QString>
 #include <QVariant>
@@ -23,10 +24,12 @@ namespace receipts {
 
 using Real = std::optional<double>;
 
-// One slot of the item grid: item name (sfxm2) and amount (je).
+// One slot of the item grid: item name (sfxm2), amount (je) and the receipt's serial the slot
+// carries (xlh, empty while it carries none).
 struct ItemRow {
     QString sfxm2; // null, empty or blanks: the slot is unused
     Real je;
+    QString xlh;
 };
 
 // A row of the charge-item list (sfxm): 1 in ifzf means the patient pays the item in full.
@@ -82,7 +85,7 @@ struct RoundedAmounts {
     Real ybje;        // insurance share: total - grje
     Real grje;        // personal share
     Real yjje;        // prepaid: starts equal to grje
-    std::array<QString, 8> boxes; // t_je1 ... t_je8, hundred-thousands down to hundredths
+    Numerals boxes;   // the total in the boxes t_je1 ... t_je8
 };
 
 // A whole recomputation (ue_jsje without its window).
@@ -125,10 +128,12 @@ QVariant variantOf(Real r);
 // prints them, and the unit's decimals; empty for a number of decimals other than 0, 1 or 2.
 QString itemEditMask(int decimals);
 
-// A number rounded as the screen shows it: formatted with `format` and read back with the
-// thousands separators ignored. An empty format, or a text that does not read back as a number,
-// leaves it as it is; a null stays null.
-Real roundByFormat(Real v, const QString &format);
+// An amount rounded to `decimals` places as the screen shows it: formatted with the rounding
+// format of that many decimals and read back with the thousands separators ignored. The one
+// rounding of the receipt's money: the shares, the form's amounts and the stored item amounts.
+// Decimals other than 0, 1 or 2, or a text that does not read back as a number, leave it as it
+// is; a null stays null.
+Real roundToDecimals(Real v, int decimals);
 
 // A 4-byte amount (a charge item's default, mrje) as the decimal it was written as: 1234.56 reads
 // back as 1234.56005859375 in a float, and is held as 1234.56, the shortest decimal that gives

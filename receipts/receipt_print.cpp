@@ -72,7 +72,7 @@ bool printsWhole(const QString &object, const QString &text)
     print.setItem(row, QStringLiteral("rq"), QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
     QStringList texts;
     for (int i = 1; i <= kSlots; ++i)
-        texts << textAssignment(QStringLiteral("t_xmje%1").arg(i), money(999999.99));
+        texts << textAssignment(slotAmountBox(i), money(999999.99));
     if (object.startsWith(QLatin1String("t_")))
         texts << textAssignment(object, text);
     else
@@ -130,18 +130,22 @@ bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const
     put("yjje", variantOf(r.yjje));
     put("bsje", variantOf(r.bsje));
     put("sfdw", how.unit);
+    const std::pair<const char *, QDate> dates[] = {{"zyrq", r.zyrq}, {"cyrq", r.cyrq}, {"rq", r.rq}};
+    for (const auto &[column, d] : dates)
+        put(column, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
+    fillPrintAmounts(print, r);
+    return true;
+}
+
+QString fillPrintAmounts(platform::dataview::DataStore &print, const Receipt &r)
+{
     QStringList texts;
     auto setText = [&texts](const QString &object, const QString &text) { texts << textAssignment(object, text); };
     setText(QStringLiteral("t_tkje"), money(variantOf(r.refund)));
     setText(QStringLiteral("t_qkje"), money(variantOf(r.arrears)));
     setText(QStringLiteral("t_hzje"), money(variantOf(r.total)));
-    const std::pair<const char *, QDate> dates[] = {{"zyrq", r.zyrq}, {"cyrq", r.cyrq}, {"rq", r.rq}};
-    for (const auto &[column, d] : dates)
-        put(column, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
-    for (int i = 1; i <= 8; ++i)
-        setText(QStringLiteral("t_je%1").arg(i), r.numerals[std::size_t(i - 1)]);
-    print.modify(texts.join(QLatin1Char(' ')));
-    return true;
+    texts << numeralsAssignment(r.numerals);
+    return print.modify(texts.join(QLatin1Char(' ')));
 }
 
 void fillPrintSlots(platform::dataview::DataStore &print, const Receipt &r, const QVector<ItemSlot> &stored,
@@ -153,18 +157,18 @@ void fillPrintSlots(platform::dataview::DataStore &print, const Receipt &r, cons
         for (int i = 1; i <= kSlots; ++i) {
             const ItemRow &slot = r.items[std::size_t(i - 1)];
             if (!slot.sfxm2.isNull())
-                setText(QStringLiteral("t_sfxm2%1").arg(i), slot.sfxm2);
+                setText(slotNameBox(i), slot.sfxm2);
             if (slot.je)
-                setText(QStringLiteral("t_xmje%1").arg(i), money(*slot.je));
+                setText(slotAmountBox(i), money(*slot.je));
         }
     } else {
         for (int i = 1; i <= kSlots; ++i) {
-            setText(QStringLiteral("t_sfxm2%1").arg(i), QStringLiteral(" "));
-            setText(QStringLiteral("t_xmje%1").arg(i), QStringLiteral(" "));
+            setText(slotNameBox(i), QStringLiteral(" "));
+            setText(slotAmountBox(i), QStringLiteral(" "));
         }
         for (const ItemSlot &s : stored) {
-            setText(QStringLiteral("t_sfxm2%1").arg(s.slot), s.sfxm2);
-            setText(QStringLiteral("t_xmje%1").arg(s.slot), money(s.je));
+            setText(slotNameBox(s.slot), s.sfxm2);
+            setText(slotAmountBox(s.slot), money(s.je));
         }
     }
     print.modify(texts.join(QLatin1Char(' ')));

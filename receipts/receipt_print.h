@@ -48,6 +48,9 @@ QString money(const QVariant &amount);
 bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &receipt, const PrintFill &how);
 void fillPrintSlots(platform::dataview::DataStore &print, const Receipt &receipt, const QVector<ItemSlot> &stored,
                     const PrintFill &how);
+// The texts of the amounts alone: refund, arrears and total in figures and the total's numerals.
+// What the view's modify says of a failed assignment; empty when all went in.
+QString fillPrintAmounts(platform::dataview::DataStore &print, const Receipt &receipt);
 
 // How a text prints in one box of the print form (a text or column of d_printsjmk), beside the
 // widest texts that share its line (the receipt date beside the hospital type, 999,999.99 beside

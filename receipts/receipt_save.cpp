@@ -1,5 +1,6 @@
 #include "receipts/receipt_save.h"
 
+#include "platform/dataview/format.h"
 #include "receipts/receipt_amounts.h"
 #include "receipts/serial.h"
 
@@ -12,32 +13,24 @@ namespace {
 
 const QString kPrompt = QStringLiteral("操作提示");
 
-QDate dateOf(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return QDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return v.toDate();
-}
-
 bool later(const QDate &a, const QDate &b) { return a.isValid() && b.isValid() && a > b; }
 
-// The display format of the field that shows a column (its first copy); uf_setxsw sets the
-// amounts' to the unit's decimals. Empty when no field shows the column.
-QString shownFormat(const DataStore &s, const QString &column)
+// The decimals of the field that shows a column (its first copy): uf_setxsw sets the shares' to
+// the unit's; -1 when no field shows the column or its format is no number format.
+int shownDecimals(const DataStore &s, const QString &column)
 {
     const auto &def = s.definition();
     const int c = def.columnIndex(column);
     if (c < 0 || def.columns[c].field < 0)
-        return QString();
-    return def.objects[def.columns[c].field].attrs.get(QStringLiteral("format"));
+        return -1;
+    return platform::dataview::numberFormatDecimals(def.objects[def.columns[c].field].attrs.get(QStringLiteral("format")));
 }
 
 // An amount as its field shows it: the figure on the screen is the one stored and printed.
 std::optional<double> asShown(const DataStore &s, const QString &column, std::optional<double> v)
 {
-    return roundByFormat(v, shownFormat(s, column));
+    const int decimals = shownDecimals(s, column);
+    return decimals < 0 ? v : roundToDecimals(v, decimals);
 }
 
 } // namespace
@@ -60,54 +53,6 @@ bool roundFormAmounts(DataStore &form)
 }
 
 bool isMissingDate(const QDate &date) { return !date.isValid() || date == QDate(1900, 1, 1); }
-
-GridColumns GridColumns::of(const DataStore &grid)
-{
-    return GridColumns{grid.column(QStringLiteral("xlh")), grid.column(QStringLiteral("sfxm2")), grid.column(QStringLiteral("je"))};
-}
-
-QVariant textValue(const QString &text) { return text.isNull() ? QVariant() : QVariant(text); }
-
-Receipt readReceipt(const DataStore &form, const DataStore *grid, const std::array<QString, 8> &numerals, long row)
-{
-    Receipt f;
-    auto text = [&](const char *column) { return textOf(form.getItem(row, QString::fromLatin1(column))); };
-    f.xlh = text("xlh");
-    f.ylzl = text("ylzl");
-    f.shbzh = text("shbzh");
-    f.blh = text("blh");
-    f.yylx = text("yylx");
-    f.xb = text("xb");
-    f.zyks = text("zyks");
-    f.zyh = text("zyh");
-    f.xm = text("xm");
-    f.lx = text("lx");
-    f.jsfs = text("jsfs");
-    f.shy = text("shy");
-    f.ys = text("ys");
-    f.sfy = text("sfy");
-    f.zyrq = dateOf(form.getItem(row, QStringLiteral("zyrq")));
-    f.cyrq = dateOf(form.getItem(row, QStringLiteral("cyrq")));
-    f.rq = dateOf(form.getItem(row, QStringLiteral("rq")));
-    f.ybje = realOf(form.getItem(row, QStringLiteral("ybje")));
-    f.grje = realOf(form.getItem(row, QStringLiteral("grje")));
-    f.yjje = realOf(form.getItem(row, QStringLiteral("yjje")));
-    f.bsje = realOf(form.getItem(row, QStringLiteral("bsje")));
-    if (row >= 1 && row <= form.rowCount()) {
-        f.refund = realOf(form.evaluate(QStringLiteral("compute_1"), row));
-        f.arrears = realOf(form.evaluate(QStringLiteral("compute_2"), row));
-        f.total = realOf(form.evaluate(QStringLiteral("compute_3"), row));
-    }
-    if (grid) {
-        const GridColumns c = GridColumns::of(*grid);
-        for (int i = 1; i <= kSlots && i <= grid->rowCount(); ++i) {
-            const QVariant name = grid->getItem(i, c.sfxm2);
-            f.items[std::size_t(i - 1)] = ItemRow{textOf(name), realOf(grid->getItem(i, c.je))};
-        }
-    }
-    f.numerals = numerals;
-    return f;
-}
 
 std::optional<CheckFailure> checkReceipt(const Receipt &f, const Ask &ask)
 {
@@ -154,21 +99,26 @@ std::optional<CheckFailure> checkReceipt(const Receipt &f, const Ask &ask)
     return std::nullopt;
 }
 
-QVector<ItemSlot> storedSlots(const DataStore &grid, int slotCount)
+QVector<ItemSlot> storedSlots(const Receipt &receipt)
 {
     QVector<ItemSlot> out;
-    const GridColumns c = GridColumns::of(grid);
-    for (int i = 1; i <= slotCount && i <= grid.rowCount(); ++i) {
-        const QVariant xlh = grid.getItem(i, c.xlh);
-        const QVariant name = grid.getItem(i, c.sfxm2);
+    for (int i = 1; i <= kSlots; ++i) {
+        const ItemRow &slot = receipt.items[std::size_t(i - 1)];
         // An item is stored as the paper prints it, to the cent: a default amount keeps the
         // decimals it was written with, whatever the unit's decimals show on the screen.
-        const std::optional<double> je = roundByFormat(realOf(grid.getItem(i, c.je)), displayFormat(2));
-        if (xlh.isNull() || xlh.toString().isEmpty() || name.isNull() || isBlank(name.toString()) || !je || *je <= 0)
+        const std::optional<double> je = roundToDecimals(slot.je, 2);
+        if (slot.xlh.isEmpty() || isBlank(slot.sfxm2) || !je || *je <= 0)
             continue;
-        out.append(ItemSlot{i, xlh.toString(), name.toString(), *je});
+        out.append(ItemSlot{i, slot.xlh, slot.sfxm2, *je});
     }
     return out;
+}
+
+QVector<ItemSlot> storedSlots(const DataStore &grid)
+{
+    Receipt receipt;
+    receipt.items = readSlots(grid);
+    return storedSlots(receipt);
 }
 
 QString firstDuplicate(const QVector<ItemSlot> &filled)
@@ -222,7 +172,7 @@ void loadCategoryItems(DataStore &grid, platform::db::Transaction &tr, long row,
     if (!child)
         return;
     child->setTransaction(&tr);
-    child->retrieve({feeCategories().at(int((row - 1) % 4))});
+    child->retrieve({feeCategories().at(categoryOfSlot(int(row)))});
 }
 
 void applyVisitType(DataStore &form, const QString &lx)
@@ -239,6 +189,35 @@ void applyVisitType(DataStore &form, const QString &lx)
     }
 }
 
+WriteEnd endWrite(Transaction &tr, bool written, std::initializer_list<DataStore *> saved)
+{
+    WriteEnd end;
+    if (!written) {
+        end.error = tr.SQLErrText;
+        tr.rollback();
+        return end;
+    }
+    if (tr.commit() != 0) {
+        // The refused COMMIT has rolled the work back already; the ROLLBACK leaves the connection
+        // in a known state whatever the driver did.
+        end.error = tr.SQLErrText;
+        end.commitRefused = true;
+        tr.rollback();
+        return end;
+    }
+    for (DataStore *s : saved)
+        s->resetUpdate();
+    end.stored = true;
+    return end;
+}
+
+WriteEnd voidReceipt(Transaction &tr, DataStore &form, long row, bool voided)
+{
+    form.setItem(row, QStringLiteral("zf"), voided ? QStringLiteral("是") : QStringLiteral("否"));
+    const bool written = form.update(true, false) == 1;
+    return endWrite(tr, written, {&form});
+}
+
 WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, DataStore &items, const QString &prefix,
                          bool serialAllocated, DataStore *print)
 {
@@ -250,8 +229,7 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
         result.serial = form.getItemString(1, QStringLiteral("xlh"));
         if (form.update(true, false) != 1) {
             const bool duplicate = tr.isUniqueViolation();
-            result.error = tr.SQLErrText;
-            tr.rollback();
+            result.error = endWrite(tr, false, {}).error;
             if (!duplicate)
                 return result;
             if (!serialAllocated) {
@@ -277,20 +255,12 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
             applySerial(form, &grid, &items, result.serial, next.xlh, print);
             continue;
         }
-        if (items.update(true, false) != 1) {
-            result.error = tr.SQLErrText;
-            tr.rollback();
-            return result;
-        }
-        if (tr.commit() != 0) {
-            // The commit leaves the work rolled back; no handler has said anything of it yet.
-            result.error = tr.SQLErrText;
-            result.commitRefused = true;
-            return result;
-        }
-        form.resetUpdate();
-        items.resetUpdate();
-        result.outcome = WriteOutcome::Stored;
+        const WriteEnd end = endWrite(tr, items.update(true, false) == 1, {&form, &items});
+        result.error = end.error;
+        // A refused COMMIT reaches no handler: the caller says it.
+        result.commitRefused = end.commitRefused;
+        if (end.stored)
+            result.outcome = WriteOutcome::Stored;
         return result;
     }
 }

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 // Storing a receipt: the checks of the form in their fixed order, the item rows built from the
@@ -44,11 +45,11 @@ struct ItemSlot {
     double je = 0;
 };
 
-// The slots of the grid that are stored, in grid order: a serial, an item name that is not
-// blank and an amount above 0. The amount is taken as its field shows it (rounded by the
-// field's display format), so that the item row and the paper carry the figure on the screen.
-// A slot the grid does not hold counts as empty.
-QVector<ItemSlot> storedSlots(const platform::dataview::DataStore &grid, int slotCount = 12);
+// The slots of the receipt that are stored, in slot order: a serial, an item name that is not
+// blank and an amount above 0. The amount is taken to the cent, as the paper prints it.
+QVector<ItemSlot> storedSlots(const Receipt &receipt);
+// The same of an item grid's slots (readSlots).
+QVector<ItemSlot> storedSlots(const platform::dataview::DataStore &grid);
 
 // The first item name that two stored slots share, or a null string.
 QString firstDuplicate(const QVector<ItemSlot> &filled);
@@ -97,6 +98,23 @@ constexpr int kMaxSerialTries = 20;
 // display format, whatever reached the form with more decimals: what the save reads, prints and
 // stores is the figure on the screen. True when an amount changed.
 bool roundFormAmounts(platform::dataview::DataStore &form);
+
+// How a write of a receipt ends, the one way for the save, the void and the browser's older save:
+// when every statement went out (`written`), COMMIT, after which the rows of `saved` count as
+// stored; otherwise, or when the COMMIT is refused, ROLLBACK, and the rows stay unsaved so that a
+// later write sends them all again. `error` keeps the driver's text of what failed.
+struct WriteEnd {
+    bool stored = false;
+    bool commitRefused = false; // the statements went out, the COMMIT did not: nothing is stored
+    QString error;
+};
+WriteEnd endWrite(platform::db::Transaction &tr, bool written,
+                  std::initializer_list<platform::dataview::DataStore *> saved);
+
+// Voids the receipt on the form's row `row` (zf "是"), or makes it valid again (zf "否"), and
+// stores that in its own transaction. On failure the form keeps the flag as changed, so the
+// next attempt starts from the flag the form holds.
+WriteEnd voidReceipt(platform::db::Transaction &tr, platform::dataview::DataStore &form, long row, bool voided);
 
 // Step 16: the form's new row, then the item rows, then COMMIT, on `tr` (the stores are bound
 // to it). When the receipt row is refused as a duplicate key and the serial was allocated by

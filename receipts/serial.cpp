@@ -139,4 +139,29 @@ SerialResult uf_getxlhday(Transaction &tr, const QDate &d_date)
     return allocateAfterDayCount(tr, QString(), d_date);
 }
 
+std::optional<TypedSerialRefusal> checkTypedSerial(Transaction &tr, const QString &typed)
+{
+    auto refuse = [](const QString &text, bool stop = false) {
+        return std::optional<TypedSerialRefusal>(TypedSerialRefusal{text, stop});
+    };
+    const QString t = typed.trimmed();
+    if (typed.isNull() || t.isEmpty())
+        return refuse(QStringLiteral("业务流水号不能为空！"));
+    // A serial is printed, searched for and typed again: no character in it may be invisible or
+    // end the text early in the database.
+    for (const QChar c : t)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return refuse(QStringLiteral("业务流水号不能包含控制字符！"));
+    if (platform::text::gbkLength(t) > kSerialMaxBytes)
+        return refuse(QStringLiteral("业务流水号不能超过%1个字节！").arg(kSerialMaxBytes));
+    QVariantList row;
+    if (tr.selectInto(QStringLiteral("select count(*) from sfsj where xlh = ?"), {t}, row) != 0 || row.isEmpty()) {
+        // A check that could not run proves nothing: the serial is not taken as free.
+        return refuse(tr.SQLErrText.isEmpty() ? QStringLiteral("业务流水号检查出错！") : tr.SQLErrText, true);
+    }
+    if (row.first().toLongLong() > 0)
+        return refuse(QStringLiteral("该业务流水号已经存在！"));
+    return std::nullopt;
+}
+
 } // namespace receipts

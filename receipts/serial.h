@@ -59,4 +59,15 @@ SerialResult serialAfterDateChange(platform::db::Transaction &tr, const QString 
 // The serial of `d_date` without any prefix, counting every receipt of the day.
 SerialResult uf_getxlhday(platform::db::Transaction &tr, const QDate &d_date);
 
+// Why a serial typed by hand is refused: the message for the cashier, and whether it is a stop
+// (the check itself could not run).
+struct TypedSerialRefusal {
+    QString text;
+    bool stop = false;
+};
+
+// The checks of a serial typed by hand, taken trimmed: not blank, no control character, no more
+// GBK bytes than the column holds, and no stored receipt carries it. None when it may be used.
+std::optional<TypedSerialRefusal> checkTypedSerial(platform::db::Transaction &tr, const QString &typed);
+
 } // namespace receipts

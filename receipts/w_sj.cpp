@@ -8,7 +8,7 @@
 #include "receipts/receipt_save.h"
 #include "receipts/serial.h"
 #include "receipts/today.h"
-#include "receipts/w_sj_layout.h"
+#include "receipts/receipt_sheet.h"
 #include "utility/globals.h"
 
 #include <QDateTime>
@@ -224,14 +224,8 @@ void w_sj::ue_new()
         return;
     }
     m_serialAllocated = true;
-    form.setItem(row, QStringLiteral("ylzl"), ai_mrlx == 0 ? QStringLiteral("合作医疗") : QStringLiteral("普通收费"));
     // Dated by the day it is written, as its serial is, even after midnight.
-    form.setItem(row, QStringLiteral("rq"), QDateTime(receipts::today(), QTime(0, 0)));
-    form.setItem(row, QStringLiteral("jsfs"), QStringLiteral("现金"));
-    form.setItem(row, QStringLiteral("lx"), QStringLiteral("门诊"));
-    form.setItem(row, QStringLiteral("sfy"), s_ausername);
-    form.setItem(row, QStringLiteral("sfdw"), s_adwmc);
-    form.setItem(row, QStringLiteral("yylx"), s_ayylx);
+    receipts::writeNewReceiptDefaults(form, row, {ai_mrlx == 0, receipts::today(), s_ausername, s_adwmc, s_ayylx});
     auto &grid = dw_2->store();
     for (int i = 0; i < receipts::kSlots; ++i)
         grid.insertRow(0);

@@ -89,10 +89,10 @@ private:
     int checkTypedSerial(const QString &data);
     void showTypedTotal();
     void setSerialEverywhere(const QString &oldSerial, const QString &newSerial);
-    void setBoxes(const std::array<QString, 8> &boxes);
+    void setBoxes(const receipts::Numerals &boxes);
 
     receipts::GridColumns m_grid;         // the grid's columns, found once
-    std::array<QString, 8> m_numerals;    // the total in capital numerals, as the form shows them
+    receipts::Numerals m_numerals;        // the total in capital numerals, as the form shows them
     bool m_serialAllocated = true;
     bool m_serialRefused = false;
     QSize m_formSize;  // the form's size in units as the last layout left it

@@ -52,33 +52,14 @@ int w_sj::dw_1_itemchanged(long, int column, const QString &data)
 
 int w_sj::checkTypedSerial(const QString &data)
 {
-    const QString title = QStringLiteral("错误提示");
+    if (const auto refused = receipts::checkTypedSerial(sqlca, data)) {
+        if (refused->stop)
+            messageBox(QStringLiteral("错误提示"), refused->text, StopSign);
+        else
+            messageBox(QStringLiteral("错误提示"), refused->text);
+        return 2;
+    }
     const QString t = data.trimmed();
-    if (data.isNull() || t.isEmpty()) {
-        messageBox(title, QStringLiteral("业务流水号不能为空！"));
-        return 2;
-    }
-    // A serial is printed, searched for and typed again: no character in it may be invisible or
-    // end the text early in the database.
-    for (const QChar c : t)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            messageBox(title, QStringLiteral("业务流水号不能包含控制字符！"));
-            return 2;
-        }
-    if (platform::text::gbkLength(t) > receipts::kSerialMaxBytes) {
-        messageBox(title, QStringLiteral("业务流水号不能超过%1个字节！").arg(receipts::kSerialMaxBytes));
-        return 2;
-    }
-    QVariantList row;
-    if (sqlca.selectInto(QStringLiteral("select count(*) from sfsj where xlh = ?"), {t}, row) != 0 || row.isEmpty()) {
-        // A check that could not run proves nothing: the serial is not taken as free.
-        messageBox(title, sqlca.SQLErrText.isEmpty() ? QStringLiteral("业务流水号检查出错！") : sqlca.SQLErrText, StopSign);
-        return 2;
-    }
-    if (row.first().toLongLong() > 0) {
-        messageBox(title, QStringLiteral("该业务流水号已经存在！"));
-        return 2;
-    }
     setSerialEverywhere(dw_1->store().getItemString(1, QStringLiteral("xlh")), t);
     m_serialAllocated = false;
     post<&w_sj::ue_setxlh>(t);
@@ -185,13 +166,10 @@ int w_sj::uf_setje(double r_hj, std::optional<double> r_gr)
     return 0;
 }
 
-void w_sj::setBoxes(const std::array<QString, 8> &boxes)
+void w_sj::setBoxes(const receipts::Numerals &boxes)
 {
     m_numerals = boxes;
-    QStringList assignments;
-    for (int i = 0; i < 8; ++i)
-        assignments << QStringLiteral("t_je%1.Text=%2").arg(i + 1).arg(quoteValue(boxes[std::size_t(i)]));
-    dw_1->store().modify(assignments.join(QLatin1Char(' ')));
+    dw_1->store().modify(receipts::numeralsAssignment(boxes));
 }
 
 void w_sj::showTypedTotal()

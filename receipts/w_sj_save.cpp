@@ -54,7 +54,7 @@ int w_sj::uf_savedata()
         focusOn(QStringLiteral(""));
         return -1;
     }
-    const QVector<receipts::ItemSlot> filled = receipts::storedSlots(dw_2->store());
+    const QVector<receipts::ItemSlot> filled = receipts::storedSlots(f);
     receipts::fillPrintSlots(print, f, filled, fill);
 
     DataStore &items = dw_6->store();

@@ -1,7 +1,7 @@
 #include "reference/receipt_room.h"
 
 #include "platform/ui/dialogs.h"
-#include "receipts/receipt.h"
+#include "receipts/receipt_shape.h"
 #include "receipts/receipt_print.h"
 
 #include <algorithm>
@@ -28,10 +28,10 @@ void tellIfCutOnReceipt(const QString &caption, const QString &text, const QStri
 
 QStringList itemBoxesOfCategory(const QString &category)
 {
-    const qsizetype column = receipts::feeCategories().indexOf(category.trimmed());
+    const int column = receipts::categoryColumn(category.trimmed());
     QStringList boxes;
     for (int slot = 1; slot <= receipts::kSlots; ++slot)
-        if (column < 0 || (slot - 1) % 4 == column)
-            boxes << QStringLiteral("t_sfxm2%1").arg(slot);
+        if (column < 0 || receipts::categoryOfSlot(slot) == column)
+            boxes << receipts::slotNameBox(slot);
     return boxes;
 }

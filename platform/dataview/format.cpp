@@ -647,6 +647,14 @@ QString formatValue(const QVariant &value, const QString &format)
     return generalText(value);
 }
 
+int numberFormatDecimals(const QString &format)
+{
+    const ParsedFormat f = cachedFormat(format);
+    if (f.kind != ParsedFormat::Number || f.sections.isEmpty())
+        return -1;
+    return f.sections.first().decimalPlaces;
+}
+
 QString roundHalfAway(double v, int decimals)
 {
     decimals = std::max(decimals, 0);

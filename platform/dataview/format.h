@@ -12,6 +12,10 @@ namespace platform::dataview {
 // or "[general]" gives the general form of the value.
 QString formatValue(const QVariant &value, const QString &format);
 
+// How many decimal places a number format shows (its first section's); -1 for a format that is
+// not a number format (empty, general or a date).
+int numberFormatDecimals(const QString &format);
+
 // The general form: integers without decimals, other numbers in their shortest round-trip
 // decimal form, dates as yyyy-mm-dd, date-times as yyyy-mm-dd hh:mm:ss, times as hh:mm:ss,
 // booleans as true/false, text as itself.

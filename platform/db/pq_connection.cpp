@@ -3,6 +3,7 @@
 // held whole; values arrive as the server's text and are read by type from it.
 #include "platform/db/pq_connection.h"
 #include "platform/db/data_source.h"
+#include "platform/db/clock_text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,6 +21,11 @@
 #include <vector>
 
 namespace platform::db {
+
+using clock_text::digits;
+using clock_text::moment;
+using clock_text::TimeText;
+using clock_text::timeOfDay;
 
 namespace pq {
 
@@ -177,62 +183,22 @@ ColumnInfo describe(const PGresult *r, int column)
     return c;
 }
 
-int digits(const char *p, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
-// "hh:mm:ss[.ffffff]": milliseconds of the day, -1 when not.
-int timeOfDay(const char *p, int n)
-{
-    if (n < 8 || p[2] != ':' || p[5] != ':')
-        return -1;
-    const int h = digits(p, 2), m = digits(p + 3, 2), s = digits(p + 6, 2);
-    if (h < 0 || m < 0 || s < 0)
-        return -1;
-    int ms = 0;
-    if (n > 8 && p[8] == '.') {
-        int scale = 100;
-        for (int i = 9; i < n && p[i] >= '0' && p[i] <= '9'; ++i, scale /= 10)
-            ms += scale > 0 ? (p[i] - '0') * scale : 0;
-    }
-    // 24:00:00 is a time the server knows and a day does not.
-    if (h > 23)
-        return -1;
-    return ((h * 60 + m) * 60 + s) * 1000 + ms;
-}
-
 // The server's ISO form "yyyy-mm-dd[ hh:mm:ss[.ffffff]]"; infinity, a date before the common era
 // and a zone after the time do not read.
 bool parseDateTime(const char *p, int n, QDate *date, int *ms)
 {
     if (n < 10 || p[4] != '-' || p[7] != '-')
         return false;
-    const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2);
-    if (y < 0 || mo < 0 || d < 0)
-        return false;
-    const QDate day(y, mo, d);
-    if (!day.isValid())
-        return false;
-    int t = 0;
+    const char *time = nullptr;
+    int end = 11;
     if (n > 10) {
         if (p[10] != ' ')
             return false;
-        int end = 11;
         while (end < n && p[end] != '+' && p[end] != '-' && p[end] != ' ')
             ++end;
-        if ((t = timeOfDay(p + 11, end - 11)) < 0)
-            return false;
+        time = p + 11;
     }
-    *date = day;
-    *ms = t;
-    return true;
+    return moment(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2), time, end - 11, TimeText::Server, date, ms);
 }
 
 // Values bound as the server's text, with the types the ODBC way binds them as; a text goes
@@ -630,7 +596,7 @@ QVariant PqRows::value(int column) const
         return m_columns[column].type == ColumnType::Date ? QVariant(day) : QVariant(QDateTime(day, QTime::fromMSecsSinceStartOfDay(ms)));
     }
     case ColumnType::Time: {
-        const int ms = timeOfDay(p, n);
+        const int ms = timeOfDay(p, n, TimeText::Server);
         // The driver's time has whole seconds.
         return ms < 0 ? QVariant() : QVariant(QTime::fromMSecsSinceStartOfDay(ms - ms % 1000));
     }

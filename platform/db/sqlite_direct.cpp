@@ -1,5 +1,6 @@
 #include "platform/db/sqlite_direct.h"
 #include "platform/db/data_source.h"
+#include "platform/db/clock_text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,6 +22,10 @@ namespace platform::db::sqlitedirect {
 
 using datasource::attributesOf;
 using datasource::profile;
+using clock_text::digits;
+using clock_text::moment;
+using clock_text::TimeText;
+using clock_text::timeOfDay;
 
 namespace {
 
@@ -64,48 +69,6 @@ QString stateOf(int extended)
     return (extended & 0xff) == SQLITE_CONSTRAINT ? QStringLiteral("23000") : QStringLiteral("HY000");
 }
 
-// Reads `digits` decimal digits at p; -1 when one is not a digit.
-int number(const char *p, int digits)
-{
-    int v = 0;
-    for (int i = 0; i < digits; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
-// "hh:mm", "hh:mm:ss" or "hh:mm:ss.f..." at p (n bytes); milliseconds of the day, -1 when not.
-int timeOfDay(const char *p, qsizetype n)
-{
-    if (n < 5 || p[2] != ':')
-        return -1;
-    const int h = number(p, 2), m = number(p + 3, 2);
-    int s = 0, ms = 0;
-    if (n > 5) {
-        if (n < 8 || p[5] != ':' || (s = number(p + 6, 2)) < 0)
-            return -1;
-        if (n > 8) {
-            if (p[8] != '.' || n == 9)
-                return -1;
-            // Milliseconds from the first three digits of the fraction; more digits are dropped.
-            int scale = 100;
-            for (qsizetype i = 9; i < n; ++i) {
-                if (p[i] < '0' || p[i] > '9')
-                    return -1;
-                if (scale > 0) {
-                    ms += (p[i] - '0') * scale;
-                    scale /= 10;
-                }
-            }
-        }
-    }
-    if (h < 0 || m < 0 || h > 23 || m > 59 || s > 59)
-        return -1;
-    return ((h * 60 + m) * 60 + s) * 1000 + ms;
-}
-
 // "yyyy-mm-dd" (month and day of one or two digits, blanks around) with an optional time of day
 // after a blank or a "T".
 bool parseDateTime(const char *p, qsizetype n, QDate *date, int *ms)
@@ -118,7 +81,7 @@ bool parseDateTime(const char *p, qsizetype n, QDate *date, int *ms)
         --n;
     if (n < 8 || p[4] != '-')
         return false;
-    const int y = number(p, 4);
+    const int y = digits(p, 4);
     qsizetype i = 5;
     auto part = [&] {
         int v = -1;
@@ -133,19 +96,13 @@ bool parseDateTime(const char *p, qsizetype n, QDate *date, int *ms)
     if (i >= n || p[i++] != '-')
         return false;
     const int d = part();
-    if (y < 0 || mo < 0 || d < 0)
-        return false;
-    const QDate day(y, mo, d);
-    if (!day.isValid())
-        return false;
-    int t = 0;
+    const char *time = nullptr;
     if (i < n) {
-        if ((p[i] != ' ' && p[i] != 'T') || (t = timeOfDay(p + i + 1, n - i - 1)) < 0)
+        if (p[i] != ' ' && p[i] != 'T')
             return false;
+        time = p + i + 1;
     }
-    *date = day;
-    *ms = t;
-    return true;
+    return moment(y, mo, d, time, n - i - 1, TimeText::Stored, date, ms);
 }
 
 // A text that is a whole number as the driver reads it into a double: all of it, nothing else.
@@ -444,7 +401,7 @@ bool time(sqlite3_stmt *stmt, int column, QTime *out)
     const char *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
     const qsizetype n = sqlite3_column_bytes(stmt, column);
     QDate day;
-    int ms = timeOfDay(p, n);
+    int ms = timeOfDay(p, n, TimeText::Stored);
     if (ms < 0 && !parseDateTime(p, n, &day, &ms))
         return false;
     // The driver's time has whole seconds.

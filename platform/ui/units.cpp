@@ -70,11 +70,6 @@ void setLayoutDpi(qreal dpiX, qreal dpiY)
     dpiOverride() = {true, dpiX, dpiY};
 }
 
-void resetLayoutDpi()
-{
-    dpiOverride() = {};
-}
-
 int unitsToPixelsX(int units)
 {
     return roundToInt(units * scaleX());

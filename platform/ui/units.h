@@ -27,8 +27,6 @@ QSize pixelsToUnits(const QSize &pixels);
 qreal layoutDpiX();
 qreal layoutDpiY();
 void setLayoutDpi(qreal dpiX, qreal dpiY);
-// Back to following the screen.
-void resetLayoutDpi();
 
 // Fixes the dpi while it lives, so that sizes do not depend on the machine running the tests.
 class FixedLayoutDpi {

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <stdexcept>
+
 namespace platform::ui {
 
 namespace {
@@ -69,6 +71,13 @@ long WindowCore::runGuarded(const QString &event, const std::function<long()> &b
     if (!guarded(m_name, m_name, event, [&] { result = body(); }))
         return -1;
     return result;
+}
+
+long WindowCore::refuseReceiver(const QString &event)
+{
+    return runGuarded(event, []() -> long {
+        throw std::logic_error("the event is a member of another window's class, not of this window's");
+    });
 }
 
 long WindowCore::trigger(const QString &event, const QVariantList &args)

@@ -91,12 +91,13 @@ long callEvent(Object &object, Args &&...args)
 //     post<&w_main::ue_opened>();
 //     uo_11->trigger<&uo_pcibuttonmin::ue_enabled>(false);
 // If the member is virtual, a descendant's override runs, so descendants extend events the usual
-// C++ way.
+// C++ way. A member of a class this window is not (another window's event) is never called on
+// it: the post or trigger fails through the system-error route instead, naming the event.
 //
-// An event that is triggered from outside by its name (a control's ue_clicked, which its
-// container scripts) is registered by name, and looked up case-insensitively:
-//     uo_4->setEvent("ue_clicked", [this] { ... });
-//     uo_4->trigger("ue_clicked");
+// An event that is triggered from outside by its name is registered by name, and looked up
+// case-insensitively:
+//     uo_4->setEvent("ue_flash", [this] { ... });
+//     uo_4->trigger("ue_flash");
 //
 // Every handler the window layer runs (user events, open, closeQuery, closing, guarded control
 // signals) runs through guarded(): an exception ends that handler, reaches the system-error
@@ -153,7 +154,8 @@ public:
     // The same for a user event that is a member function of the window: Event is the member
     // (&w_sj::ue_jsje), the arguments are its own. post queues it on the one queue the events by
     // name take; trigger runs it now and returns its result (0 when it has none), or -1 when it
-    // failed. A failure is reported under the member's name.
+    // failed. A failure is reported under the member's name; so is a member of a class this
+    // window is not, which is not called (post queues nothing).
     template <auto Event, class... Args>
         requires detail::UserEvent<Event, std::decay_t<Args> &...>
     void post(Args &&...args);
@@ -185,8 +187,11 @@ protected:
     void runClosing();
 
 private:
+    // This window as the class that declares Event; null when it is not one.
     template <auto Event>
     auto *eventTarget();
+    // Reports through the system-error route that `event` was sent to a window not of its class.
+    long refuseReceiver(const QString &event);
     long run(const QString &event, const QVariantList &args);
     // Runs an event's body through the system-error route; -1 when it failed.
     long runGuarded(const QString &event, const std::function<long()> &body);
@@ -209,8 +214,7 @@ template <auto Event>
 auto *WindowCore::eventTarget()
 {
     using Class = typename detail::EventMember<decltype(Event)>::Class;
-    Q_ASSERT(dynamic_cast<Class *>(this));
-    return static_cast<Class *>(this);
+    return dynamic_cast<Class *>(this);
 }
 
 template <auto Event, class... Args>
@@ -218,6 +222,10 @@ template <auto Event, class... Args>
 void WindowCore::post(Args &&...args)
 {
     auto *target = eventTarget<Event>();
+    if (!target) {
+        refuseReceiver(detail::eventNameText<Event>());
+        return;
+    }
     enqueue([this, target, arguments = std::make_tuple(std::forward<Args>(args)...)]() mutable {
         runGuarded(detail::eventNameText<Event>(), [&] {
             return std::apply([&](auto &...a) { return detail::callEvent<Event>(*target, a...); }, arguments);
@@ -230,6 +238,8 @@ template <auto Event, class... Args>
 long WindowCore::trigger(Args &&...args)
 {
     auto *target = eventTarget<Event>();
+    if (!target)
+        return refuseReceiver(detail::eventNameText<Event>());
     return runGuarded(detail::eventNameText<Event>(),
                       [&] { return detail::callEvent<Event>(*target, std::forward<Args>(args)...); });
 }

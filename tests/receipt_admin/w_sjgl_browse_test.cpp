@@ -1,7 +1,7 @@
 #include "browser_test_support.h"
 
 #include "platform/ui/units.h"
-#include "receipts/w_sj_layout.h"
+#include "receipts/receipt_sheet.h"
 
 using namespace browser_testing;
 

@@ -2,7 +2,7 @@
 #include "w_sj_test_support.h"
 
 #include "platform/ui/units.h"
-#include "receipts/w_sj_layout.h"
+#include "receipts/receipt_sheet.h"
 
 #include <QLabel>
 #include <QPointer>

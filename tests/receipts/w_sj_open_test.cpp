@@ -1,6 +1,6 @@
 #include "w_sj_test_support.h"
 
-#include "receipts/w_sj_layout.h"
+#include "receipts/receipt_sheet.h"
 
 #include "platform/ui/units.h"
 

@@ -2,6 +2,7 @@
 // driver must give the same answers: values and their types, column descriptions, what is
 // stored, failures with their texts and SQLSTATEs. And the data source's definition decides.
 #include "platform/db/transaction.h"
+#include "tests/platform/db/ways_test_support.h"
 #include "platform/os/files.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <memory>
 
-using platform::db::ColumnInfo;
 using platform::db::Transaction;
 
 namespace {
@@ -32,67 +32,16 @@ std::unique_ptr<Transaction> open(const QString &connect, bool direct)
     return tr;
 }
 
-struct Read {
-    QVector<ColumnInfo> columns;
-    QList<QVariantList> rows;
-    long code = 0;
-};
+// The two ways of this engine are held to each other by these rules.
+constexpr ways_test::Rules kRules{.everyReadRuns = true, .nearDoubles = true};
+using ways_test::Read;
 
 Read readAll(Transaction &tr, const QString &sql, const QVariantList &params = {})
 {
-    Read out;
-    auto c = tr.select(sql, params);
-    EXPECT_TRUE(c.isValid()) << tr.SQLErrText.toStdString();
-    out.columns = c.columns();
-    while (c.next()) {
-        out.rows << c.row().toList();
-        // The typed reads agree with the values wherever they answer.
-        for (int i = 0; c.isBlock() && i < out.columns.size(); ++i) {
-            const QVariant v = c.value(i);
-            EXPECT_EQ(c.isNull(i), !v.isValid()) << out.columns[i].name.toStdString();
-            double real = 0;
-            if (c.real(i, &real))
-                EXPECT_EQ(real, v.toDouble()) << out.columns[i].name.toStdString();
-            QDate day;
-            int ms = 0;
-            if (c.dateTime(i, &day, &ms))
-                EXPECT_EQ(QDateTime(day, QTime::fromMSecsSinceStartOfDay(ms)), v.toDateTime()) << out.columns[i].name.toStdString();
-            if (!c.text(i).isNull())
-                EXPECT_EQ(c.text(i).toString(), v.toString()) << out.columns[i].name.toStdString();
-        }
-    }
-    out.code = tr.SQLCode;
-    tr.rollback();
-    return out;
+    return ways_test::readAll(tr, sql, params, kRules);
 }
 
-void expectSame(const Read &odbc, const Read &direct)
-{
-    ASSERT_EQ(odbc.columns.size(), direct.columns.size());
-    for (int i = 0; i < odbc.columns.size(); ++i) {
-        SCOPED_TRACE(odbc.columns[i].name.toStdString());
-        EXPECT_EQ(direct.columns[i].name, odbc.columns[i].name);
-        EXPECT_EQ(direct.columns[i].type, odbc.columns[i].type);
-        EXPECT_EQ(direct.columns[i].sqlType, odbc.columns[i].sqlType);
-        EXPECT_EQ(direct.columns[i].size, odbc.columns[i].size);
-    }
-    ASSERT_EQ(odbc.rows.size(), direct.rows.size());
-    for (qsizetype r = 0; r < odbc.rows.size(); ++r) {
-        for (qsizetype i = 0; i < odbc.rows[r].size(); ++i) {
-            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(odbc.columns[i].name).toStdString());
-            const QVariant &a = odbc.rows[r][i], &b = direct.rows[r][i];
-            EXPECT_EQ(a.isValid(), b.isValid());
-            EXPECT_EQ(a.typeId(), b.typeId()) << (a.typeName() ? a.typeName() : "null") << " / " << (b.typeName() ? b.typeName() : "null");
-            // The driver passes a number through text of 15 significant digits; SQLite's own double
-            // (an average, a product) may need more.
-            if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
-                EXPECT_NEAR(a.toDouble(), b.toDouble(), 1e-14 * std::abs(a.toDouble()));
-            else
-                EXPECT_EQ(a, b) << a.toString().toStdString() << " / " << b.toString().toStdString();
-        }
-    }
-    EXPECT_EQ(odbc.code, direct.code);
-}
+void expectSame(const Read &odbc, const Read &direct) { ways_test::expectSame(odbc, direct, kRules); }
 
 class SqliteWays : public ::testing::Test {
 protected:

@@ -256,6 +256,24 @@ TEST(WindowMemberEvents, AnExceptionInAPostedMemberTakesTheSystemErrorRouteAndTh
     EXPECT_EQ(report.script, QStringLiteral("ue_fail"));
 }
 
+TEST(WindowMemberEvents, AMemberOfAnotherWindowsClassIsNotCalledAndTakesTheSystemErrorRoute)
+{
+    SystemErrorLog errors;
+    QStringList log;
+    // A window of another class, carrying an event of MemberWindow's: the member must not run on it.
+    AskingWindow other(&log);
+    other.post<&MemberWindow::ue_note>(QStringLiteral("posted to the wrong window"));
+    EXPECT_EQ(other.trigger<&MemberWindow::ue_sum>(2, 3), -1);
+    runQueued();
+
+    EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char(',')).toStdString();
+    ASSERT_EQ(errors.reports().size(), 2);
+    EXPECT_EQ(errors.reports()[0].number, ErrorLogic);
+    EXPECT_EQ(errors.reports()[0].windowMenu, QStringLiteral("w_asking"));
+    EXPECT_EQ(errors.reports()[0].script, QStringLiteral("ue_note"));
+    EXPECT_EQ(errors.reports()[1].script, QStringLiteral("ue_sum"));
+}
+
 TEST(WindowEvents, GuardedControlHandlersReportWithTheControlsName)
 {
     SystemErrorLog errors;

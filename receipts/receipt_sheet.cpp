@@ -1,4 +1,4 @@
-#include "receipts/w_sj_layout.h"
+#include "receipts/receipt_sheet.h"
 
 #include "platform/ui/controls.h"
 
