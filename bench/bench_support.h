@@ -45,15 +45,22 @@ inline double best(int runs, const std::function<void()> &f)
 
 // Several runs' figures: the median under the goal's name, the extremes beside it as <name>_min
 // and <name>_max, so that one figure read on a busy machine shows how far the runs spread.
-inline void spread(const char *name, std::vector<double> values)
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+inline void spread(const char *name, const std::vector<double> &values)
 {
     if (values.empty())
         return;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    figure(name, median);
-    std::printf("%s_min: %.4g\n%s_max: %.4g\n", name, values.front(), name, values.back());
+    figure(name, median(values));
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    std::printf("%s_min: %.4g\n%s_max: %.4g\n", name, *low, name, *high);
 }
 
 // The seconds f took.

@@ -171,33 +171,11 @@ int main(int argc, char **argv)
     for (qsizetype i = 1; i < settings.size(); i += 2)
         QSqlQuery(settings[i], peerDb);
     {
-        bench::FeltBrowser frame(responder);
-        if (!frame.open())
+        std::vector<double> peer;
+        if (!bench::feltFigures(responder, "", kReceipts, "shell",
+                                [&] { bench::sqlite3Shell(settings + QStringList{file, listSelect}); }, peerDb, listSelect, peer))
             return 1;
-        std::vector<double> felt, shell, peer;
-        for (int run = 0; run < 3; ++run) {
-            felt.push_back(frame.openSheet());
-            if (felt.back() < 0 || frame.sheet()->dw_8->store().rowCount() != kReceipts) {
-                std::fprintf(stderr, "the sheet opened from the menu shows no receipt\n");
-                return 1;
-            }
-            if (!frame.closeSheet())
-                return 1;
-            shell.push_back(bench::seconds([&] { bench::sqlite3Shell(settings + QStringList{file, listSelect}); }));
-            int peerRows = 0;
-            peer.push_back(bench::feltPeer(peerDb, listSelect, peerRows));
-            if (peerRows != kReceipts) {
-                std::fprintf(stderr, "the peer shows %d rows\n", peerRows);
-                return 1;
-            }
-        }
-        bench::spread("browser_felt_seconds", felt);
-        bench::spread("browser_felt_shell_seconds", shell);
-        bench::spread("browser_felt_ratio", bench::ratios(felt, shell));
-        bench::spread("peer_seconds", peer);
-        bench::spread("browser_felt_peer_ratio", bench::ratios(felt, peer));
-        std::sort(peer.begin(), peer.end());
-        figure("peer_ratio", open / peer[peer.size() / 2]);
+        figure("peer_ratio", open / bench::median(peer));
     }
     peerDb.close();
     peerDb = QSqlDatabase();

@@ -29,6 +29,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -195,6 +197,44 @@ inline double feltPeer(QSqlDatabase &db, const QString &select, int &rows)
     rows = model.rowCount();
     watch.reset();
     return seconds;
+}
+
+// The felt figures: three openings of the sheet from the menu, each followed by the baseline
+// (`baseline`, timed here) and the peer, in turn. Prints <prefix>browser_felt_seconds,
+// <prefix>browser_felt_<baselineName>_seconds, <prefix>browser_felt_ratio, <prefix>peer_seconds and
+// <prefix>browser_felt_peer_ratio, each as its spread; the peer's times go to `peerTimes`. False
+// (said on stderr) when the sheet or the peer does not show all `receipts` rows.
+inline bool feltFigures(platform::ui::ScriptedResponder &responder, const std::string &prefix, long receipts,
+                        const char *baselineName, const std::function<void()> &baseline, QSqlDatabase &peerDb,
+                        const QString &select, std::vector<double> &peerTimes)
+{
+    FeltBrowser frame(responder);
+    if (!frame.open())
+        return false;
+    std::vector<double> felt, base, peer;
+    for (int run = 0; run < 3; ++run) {
+        felt.push_back(frame.openSheet());
+        if (felt.back() < 0 || frame.sheet()->dw_8->store().rowCount() != receipts) {
+            std::fprintf(stderr, "the sheet opened from the menu shows no receipt\n");
+            return false;
+        }
+        if (!frame.closeSheet())
+            return false;
+        base.push_back(seconds(baseline));
+        int peerRows = 0;
+        peer.push_back(feltPeer(peerDb, select, peerRows));
+        if (peerRows != receipts) {
+            std::fprintf(stderr, "the peer shows %d rows\n", peerRows);
+            return false;
+        }
+    }
+    spread((prefix + "browser_felt_seconds").c_str(), felt);
+    spread((prefix + "browser_felt_" + baselineName + "_seconds").c_str(), base);
+    spread((prefix + "browser_felt_ratio").c_str(), ratios(felt, base));
+    spread((prefix + "peer_seconds").c_str(), peer);
+    spread((prefix + "browser_felt_peer_ratio").c_str(), ratios(felt, peer));
+    peerTimes = peer;
+    return true;
 }
 
 } // namespace bench

@@ -282,35 +282,14 @@ int main(int argc, char **argv)
         return 1;
     }
     {
-        bench::FeltBrowser frame(responder);
-        if (!frame.open())
+        std::vector<double> peer;
+        const bool felt = bench::feltFigures(responder, "pg_", receipts, "copy", [&] {
+            QProcess psql;
+            psql.start(QStringLiteral("psql"), psqlArgs + QStringList{QStringLiteral("-c"), QStringLiteral("\\copy (%1) to '/dev/null'").arg(listSelect)});
+            psql.waitForFinished(1200000);
+        }, peerDb, listSelect, peer);
+        if (!felt)
             return 1;
-        std::vector<double> felt, copy, peer;
-        for (int run = 0; run < 3; ++run) {
-            felt.push_back(frame.openSheet());
-            if (felt.back() < 0 || frame.sheet()->dw_8->store().rowCount() != receipts) {
-                std::fprintf(stderr, "the sheet opened from the menu shows no receipt\n");
-                return 1;
-            }
-            if (!frame.closeSheet())
-                return 1;
-            copy.push_back(bench::seconds([&] {
-                QProcess psql;
-                psql.start(QStringLiteral("psql"), psqlArgs + QStringList{QStringLiteral("-c"), QStringLiteral("\\copy (%1) to '/dev/null'").arg(listSelect)});
-                psql.waitForFinished(1200000);
-            }));
-            int peerRows = 0;
-            peer.push_back(bench::feltPeer(peerDb, listSelect, peerRows));
-            if (peerRows != receipts) {
-                std::fprintf(stderr, "the peer shows %d rows\n", peerRows);
-                return 1;
-            }
-        }
-        bench::spread("pg_browser_felt_seconds", felt);
-        bench::spread("pg_browser_felt_copy_seconds", copy);
-        bench::spread("pg_browser_felt_ratio", bench::ratios(felt, copy));
-        bench::spread("pg_peer_seconds", peer);
-        bench::spread("pg_browser_felt_peer_ratio", bench::ratios(felt, peer));
     }
     peerDb.close();
     peerDb = QSqlDatabase();

@@ -534,9 +534,7 @@ int main(int argc, char **argv)
     }
     bench::spread("report_seconds", reportRuns);
     figure("report_shell_seconds", reportShell);
-    std::vector<double> sortedRuns = reportRuns;
-    std::sort(sortedRuns.begin(), sortedRuns.end());
-    figure("report_ratio", sortedRuns[sortedRuns.size() / 2] / reportShell);
+    figure("report_ratio", bench::median(reportRuns) / reportShell);
     bench::spread("report_c_seconds", reportCRuns);
     bench::spread("report_c_ratio", bench::ratios(reportRuns, reportCRuns));
 
@@ -555,7 +553,7 @@ int main(int argc, char **argv)
         return 1;
     }
     figure("fit_seconds", fitSeconds);
-    figure("fit_ratio", fitSeconds / sortedRuns[sortedRuns.size() / 2]);
+    figure("fit_ratio", fitSeconds / bench::median(reportRuns));
 
     // The per-item report against the cells it is built from, selected by the shell: (xlh, sfxm2) is
     // the item table's key, so each cell is one row already.
@@ -585,9 +583,7 @@ int main(int argc, char **argv)
     const double crosstabShell = best(3, [&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{cells}); });
     bench::spread("crosstab_seconds", crosstabRuns);
     figure("crosstab_shell_seconds", crosstabShell);
-    std::vector<double> sortedCrosstab = crosstabRuns;
-    std::sort(sortedCrosstab.begin(), sortedCrosstab.end());
-    figure("crosstab_ratio", sortedCrosstab[sortedCrosstab.size() / 2] / crosstabShell);
+    figure("crosstab_ratio", bench::median(crosstabRuns) / crosstabShell);
     bench::spread("crosstab_c_seconds", pivotRuns);
     bench::spread("crosstab_c_ratio", bench::ratios(crosstabRuns, pivotRuns));
     figure("crosstab_resident_ratio", crosstabGrowth / crosstabBytes);
