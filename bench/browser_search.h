@@ -127,11 +127,21 @@ inline bool searchInNewBrowser(const std::string &prefix)
     w->show();
     for (int i = 0; i < 3 && w->shownSerial().isEmpty(); ++i)
         QCoreApplication::processEvents();
-    return searchFigures(*w, prefix, [&](const QString &xlh, const QDate &day) {
+    QVariantList stored;
+    const bool done = searchFigures(*w, prefix, [&](const QString &xlh, const QDate &day) {
+        stored << xlh;
         return other.execute(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, '否', '他人')"),
                              {xlh, QDateTime(day, QTime(0, 0))}) == 0
                && other.commit() == 0;
     });
+    // The benchmarks after this one count on the receipts they made.
+    for (const QVariant &xlh : stored)
+        other.execute(QStringLiteral("delete from sfsj where xlh = ?"), {xlh});
+    if (other.commit() != 0) {
+        std::fprintf(stderr, "the receipts stored for the search stay: %s\n", qPrintable(other.SQLErrText));
+        return false;
+    }
+    return done;
 }
 
 } // namespace bench
