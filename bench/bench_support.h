@@ -30,6 +30,14 @@ namespace bench {
 
 inline void figure(const char *name, double value) { std::printf("%s: %.4g\n", name, value); }
 
+// The receipts a benchmark works on: a million, or fewer only to try the benchmark out
+// (QUILLON_BENCH_RECEIPTS); the figures are made at a million.
+inline long receiptCount()
+{
+    const long n = qEnvironmentVariableIntValue("QUILLON_BENCH_RECEIPTS");
+    return n > 0 ? n : 1000000;
+}
+
 // The shortest of `runs` runs of f, in seconds.
 inline double best(int runs, const std::function<void()> &f)
 {

@@ -103,35 +103,14 @@ int main(int argc, char **argv)
     platform::ui::ScriptedResponder responder;
     // "Today" is a day in the middle of the receipts.
     const receipts::FixedToday fixedDay(QDate(2021, 6, 15));
-    w_sjgl *w = nullptr;
-    double grown = 0;
-    auto openSheet = [&] {
-        delete w;
-        w = nullptr;
-        const double before = bench::residentBytes();
-        QElapsedTimer t;
-        t.start();
-        w = new w_sjgl;
-        w->show();
-        for (int i = 0; i < 3 && w->shownSerial().isEmpty(); ++i)
-            QCoreApplication::processEvents();
-        const double seconds = t.nsecsElapsed() / 1e9;
-        grown = bench::residentBytes() - before;
-        return seconds;
-    };
-    const double first = openSheet();
-    const double firstGrowth = grown;
-    double storeBytes = 0;
-    for (const auto *view : w->findChildren<platform::dataview::DataView *>())
-        storeBytes += double(view->store().memoryBytes());
-    double open = first;
-    for (int i = 0; i < 2; ++i)
-        open = std::min(open, openSheet());
-    if (w->dw_8->store().rowCount() != kReceipts || w->shownSerial().isEmpty()) {
-        std::fprintf(stderr, "the browser holds %d receipts and shows '%s'\n", w->dw_8->store().rowCount(),
-                     qPrintable(w->shownSerial()));
+    bench::DirectOpening direct;
+    if (!direct.run(kReceipts))
         return 1;
-    }
+    w_sjgl *w = direct.sheet.get();
+    const double first = direct.first;
+    const double firstGrowth = direct.firstGrowth;
+    const double storeBytes = direct.storeBytes;
+    const double open = direct.best;
     {
         platform::dataview::DataStore list(QStringLiteral("d_listsj"));
         list.setTransaction(&sqlca);
@@ -155,7 +134,7 @@ int main(int argc, char **argv)
     }
     std::sort(ms.begin(), ms.end());
     figure("browser_page_ms", ms[ms.size() / 2]);
-    delete w;
+    direct.sheet.reset();
     w = nullptr;
     if (!bench::searchInNewBrowser(""))
         return 1;

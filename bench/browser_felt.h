@@ -27,8 +27,12 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -172,6 +176,43 @@ private:
     platform::ui::ScriptedResponder &m_responder;
     QPointer<w_main> m_frame;
     QPointer<w_sjgl> m_sheet;
+};
+
+// The browser opened directly (no frame, no menu), three times: the first opening, the best of
+// the three, the resident memory the first added and what the open sheet's stores then held by
+// their own count. The sheet of the last opening stays open in `sheet`; false (said on stderr)
+// when it does not hold `receipts` receipts with one shown.
+struct DirectOpening {
+    std::unique_ptr<w_sjgl> sheet;
+    double first = 0, best = 0, firstGrowth = 0, storeBytes = 0;
+
+    bool run(long receipts)
+    {
+        auto openSheet = [&] {
+            sheet.reset();
+            const double before = residentBytes();
+            QElapsedTimer t;
+            t.start();
+            sheet = std::make_unique<w_sjgl>();
+            sheet->show();
+            for (int i = 0; i < 3 && sheet->shownSerial().isEmpty(); ++i)
+                QCoreApplication::processEvents();
+            const double seconds = t.nsecsElapsed() / 1e9;
+            return std::pair{seconds, residentBytes() - before};
+        };
+        std::tie(first, firstGrowth) = openSheet();
+        for (const auto *view : sheet->findChildren<platform::dataview::DataView *>())
+            storeBytes += double(view->store().memoryBytes());
+        best = first;
+        for (int i = 0; i < 2; ++i)
+            best = std::min(best, openSheet().first);
+        if (sheet->dw_8->store().rowCount() != receipts || sheet->shownSerial().isEmpty()) {
+            std::fprintf(stderr, "the browser holds %d receipts and shows '%s'\n", sheet->dw_8->store().rowCount(),
+                         qPrintable(sheet->shownSerial()));
+            return false;
+        }
+        return true;
+    }
 };
 
 // The peer's opening: the select through Qt's own driver on an open connection, every row

@@ -59,12 +59,7 @@ namespace {
 using bench::best;
 using bench::figure;
 
-long receiptCount()
-{
-    // A smaller count only to try the benchmark out; the figures are made at a million.
-    const long n = qEnvironmentVariableIntValue("QUILLON_BENCH_RECEIPTS");
-    return n > 0 ? n : 1000000;
-}
+using bench::receiptCount;
 
 QString attribute(const QString &connect, const char *key)
 {
@@ -195,34 +190,13 @@ int main(int argc, char **argv)
 
     platform::ui::ScriptedResponder responder;
     const receipts::FixedToday fixedDay(QDate(2021, 6, 15));
-    w_sjgl *w = nullptr;
-    double grown = 0;
-    auto openSheet = [&] {
-        delete w;
-        w = nullptr;
-        const double before = bench::residentBytes();
-        QElapsedTimer t;
-        t.start();
-        w = new w_sjgl;
-        w->show();
-        for (int i = 0; i < 3 && w->shownSerial().isEmpty(); ++i)
-            QCoreApplication::processEvents();
-        const double seconds = t.nsecsElapsed() / 1e9;
-        grown = bench::residentBytes() - before;
-        return seconds;
-    };
-    double open = openSheet();
-    const double firstGrowth = grown;
-    double storeBytes = 0;
-    for (const auto *view : w->findChildren<platform::dataview::DataView *>())
-        storeBytes += double(view->store().memoryBytes());
-    for (int i = 0; i < 2; ++i)
-        open = std::min(open, openSheet());
-    if (w->dw_8->store().rowCount() != receipts || w->shownSerial().isEmpty()) {
-        std::fprintf(stderr, "the browser holds %d receipts and shows '%s'\n", w->dw_8->store().rowCount(), qPrintable(w->shownSerial()));
+    bench::DirectOpening direct;
+    if (!direct.run(receipts))
         return 1;
-    }
-    delete w;
+    direct.sheet.reset();
+    const double open = direct.best;
+    const double firstGrowth = direct.firstGrowth;
+    const double storeBytes = direct.storeBytes;
     figure("pg_browser_open_seconds", open);
     figure("pg_browser_copy_seconds", byCopy);
     figure("pg_browser_open_ratio", open / byCopy);

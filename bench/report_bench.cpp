@@ -85,12 +85,7 @@ namespace {
 using bench::best;
 using bench::figure;
 
-long receiptCount()
-{
-    // A smaller count only to try the benchmark out; the figures are made at a million.
-    const long n = qEnvironmentVariableIntValue("QUILLON_BENCH_RECEIPTS");
-    return n > 0 ? n : 1000000;
-}
+using bench::receiptCount;
 
 // Spelled out for the statement that makes the rows: printf's %02d would be taken for a QString::arg
 // place. About three items a receipt, as a clinic's receipts have.
