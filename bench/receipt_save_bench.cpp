@@ -126,11 +126,9 @@ int main(int argc, char **argv)
             grid.setItem(r, 2, itemName(k));
             grid.setItem(r, 3, amount(i, k));
         }
-        if (!receipts::fillItemRows(items, receipts::storedSlots(grid))) {
-            std::fprintf(stderr, "item rows\n");
-            return 1;
-        }
-        const receipts::WriteResult w = receipts::writeReceipt(tr, form, grid, items, QStringLiteral("MZ"), true);
+        receipts::Receipt receipt = receipts::readReceipt(form, &grid);
+        const receipts::WriteResult w =
+            receipts::writeReceipt(tr, receipt, form, items, QStringLiteral("MZ"), true, &grid);
         if (w.outcome != receipts::WriteOutcome::Stored || w.renumbered()) {
             std::fprintf(stderr, "receipt %d not stored: %s\n", i, qPrintable(w.error));
             return 1;

@@ -162,6 +162,7 @@ int w_sjgl::uf_savedata()
 
     // The receipt row goes first; each failure from here on rolls the whole receipt back, and the
     // rows stay unsaved so that a later call writes them all again.
+    receipts::writeReceiptRow(shown, form, row);
     if (form.update(true, false) != 1) {
         receipts::endWrite(sqlca, false, {});
         return -1;

@@ -68,6 +68,9 @@ Receipt readReceipt(const DataStore &form, const DataStore *grid, const Numerals
     f.shy = text("shy");
     f.ys = text("ys");
     f.sfy = text("sfy");
+    f.sfdw = text("sfdw");
+    f.jsgs = text("jsgs");
+    f.zf = text("zf");
     f.zyrq = dateOf(form.getItem(row, QStringLiteral("zyrq")));
     f.cyrq = dateOf(form.getItem(row, QStringLiteral("cyrq")));
     f.rq = dateOf(form.getItem(row, QStringLiteral("rq")));
@@ -84,6 +87,62 @@ Receipt readReceipt(const DataStore &form, const DataStore *grid, const Numerals
         f.items = readSlots(*grid);
     f.numerals = numerals;
     return f;
+}
+
+void writeReceiptRow(const Receipt &receipt, DataStore &form, long row)
+{
+    if (row < 1 || row > form.rowCount())
+        return;
+    const auto text = [&](const char *name, const QString &value) {
+        const QString column = QString::fromLatin1(name);
+        const QString held = textOf(form.getItem(row, column));
+        if (held != value || held.isNull() != value.isNull())
+            form.setItem(row, column, textValue(value));
+    };
+    const auto date = [&](const char *name, const QDate &value) {
+        const QString column = QString::fromLatin1(name);
+        const QVariant held = form.getItem(row, column);
+        if (held.isNull() ? value.isValid() : dateOf(held) != value)
+            form.setItem(row, column, value.isValid() ? QVariant(QDateTime(value, QTime(0, 0))) : QVariant());
+    };
+    const auto amount = [&](const char *name, Real value) {
+        const QString column = QString::fromLatin1(name);
+        if (realOf(form.getItem(row, column)) != value)
+            form.setItem(row, column, variantOf(value));
+    };
+    text("xlh", receipt.xlh);
+    text("ylzl", receipt.ylzl);
+    text("zyks", receipt.zyks);
+    text("zyh", receipt.zyh);
+    date("rq", receipt.rq);
+    text("xm", receipt.xm);
+    text("lx", receipt.lx);
+    date("zyrq", receipt.zyrq);
+    date("cyrq", receipt.cyrq);
+    amount("ybje", receipt.ybje);
+    amount("grje", receipt.grje);
+    text("jsfs", receipt.jsfs);
+    amount("yjje", receipt.yjje);
+    amount("bsje", receipt.bsje);
+    text("sfdw", receipt.sfdw);
+    text("shy", receipt.shy);
+    text("sfy", receipt.sfy);
+    text("ys", receipt.ys);
+    text("jsgs", receipt.jsgs);
+    text("zf", receipt.zf);
+    text("shbzh", receipt.shbzh);
+    text("blh", receipt.blh);
+    text("yylx", receipt.yylx);
+    text("xb", receipt.xb);
+}
+
+void applySerial(Receipt &receipt, const QString &oldSerial, const QString &newSerial)
+{
+    receipt.xlh = newSerial;
+    if (!oldSerial.isEmpty() && !receipt.zyh.isNull() && receipt.zyh == oldSerial)
+        receipt.zyh = newSerial;
+    for (ItemRow &slot : receipt.items)
+        slot.xlh = newSerial;
 }
 
 std::optional<GeneralRatio> lookUpGeneralRatio(DataStore &lookup, const QString &ylzl, const QString &lx)

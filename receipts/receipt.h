@@ -28,6 +28,7 @@ struct GridColumns {
 
 struct Receipt {
     QString xlh, ylzl, shbzh, blh, yylx, xb, zyks, zyh, xm, lx, jsfs, shy, ys, sfy; // null for none
+    QString sfdw, jsgs, zf;              // the unit, the settlement mark and the void flag
     QDate zyrq, cyrq, rq;                // invalid for none
     std::array<ItemRow, kSlots> items;   // a slot the grid does not hold stays empty
     Real ybje, grje, yjje, bsje;
@@ -45,6 +46,15 @@ std::array<ItemRow, kSlots> readSlots(const platform::dataview::DataStore &grid)
 // shows for it.
 Receipt readReceipt(const platform::dataview::DataStore &form, const platform::dataview::DataStore *grid,
                     const Numerals &numerals = {}, long row = 1);
+
+// Writes the receipt into the form's row `row`, the row the form's update sends: every stored
+// column takes the receipt's value. A column that holds that value already is left as it is, so
+// that a stored row sends only what changed and a date keeps the time it was stored with.
+void writeReceiptRow(const Receipt &receipt, platform::dataview::DataStore &form, long row);
+
+// Stamps a new serial wherever the receipt carries the old one: its own, every slot's, and the
+// inpatient number while it is the old serial.
+void applySerial(Receipt &receipt, const QString &oldSerial, const QString &newSerial);
 
 // What a new receipt starts with besides its serial, from the unit's settings and the user.
 struct NewReceiptDefaults {

@@ -114,13 +114,6 @@ QVector<ItemSlot> storedSlots(const Receipt &receipt)
     return out;
 }
 
-QVector<ItemSlot> storedSlots(const DataStore &grid)
-{
-    Receipt receipt;
-    receipt.items = readSlots(grid);
-    return storedSlots(receipt);
-}
-
 QString firstDuplicate(const QVector<ItemSlot> &filled)
 {
     for (int r = 0; r + 1 < filled.size(); ++r)
@@ -144,11 +137,10 @@ bool fillItemRows(DataStore &items, const QVector<ItemSlot> &filled)
     return true;
 }
 
-void applySerial(DataStore &form, DataStore *grid, DataStore *items, const QString &oldSerial, const QString &newSerial,
-                 DataStore *print)
+void applySerial(DataStore &form, DataStore *grid, const QString &oldSerial, const QString &newSerial, DataStore *print)
 {
     // The form and the print form carry the serial, and the inpatient number while it is the
-    // serial; the grid's slots and the item rows carry it on every row.
+    // serial; the grid's slots carry it on every row.
     for (DataStore *s : {&form, print}) {
         const long row = s == print ? (s ? s->getRow() : 0) : 1;
         if (!s || row < 1 || row > s->rowCount())
@@ -158,10 +150,9 @@ void applySerial(DataStore &form, DataStore *grid, DataStore *items, const QStri
         if (!oldSerial.isEmpty() && !zyh.isNull() && zyh.toString() == oldSerial)
             s->setItem(row, QStringLiteral("zyh"), newSerial);
     }
-    for (DataStore *s : {grid, items})
-        if (s)
-            for (long r = 1, c = s->column(QStringLiteral("xlh")); r <= s->rowCount(); ++r)
-                s->setItem(r, int(c), newSerial);
+    if (grid)
+        for (long r = 1, c = grid->column(QStringLiteral("xlh")); r <= grid->rowCount(); ++r)
+            grid->setItem(r, int(c), newSerial);
 }
 
 void loadCategoryItems(DataStore &grid, platform::db::Transaction &tr, long row, int column)
@@ -213,20 +204,27 @@ WriteEnd endWrite(Transaction &tr, bool written, std::initializer_list<DataStore
 
 WriteEnd voidReceipt(Transaction &tr, DataStore &form, long row, bool voided)
 {
-    form.setItem(row, QStringLiteral("zf"), voided ? QStringLiteral("是") : QStringLiteral("否"));
+    Receipt receipt = readReceipt(form, nullptr, {}, row);
+    receipt.zf = voided ? QStringLiteral("是") : QStringLiteral("否");
+    writeReceiptRow(receipt, form, row);
     const bool written = form.update(true, false) == 1;
     return endWrite(tr, written, {&form});
 }
 
-WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, DataStore &items, const QString &prefix,
-                         bool serialAllocated, DataStore *print)
+WriteResult writeReceipt(Transaction &tr, Receipt &receipt, DataStore &form, DataStore &items, const QString &prefix,
+                         bool serialAllocated, DataStore *grid, DataStore *print)
 {
     WriteResult result;
     int stalled = 0;
-    roundFormAmounts(form);
+    // The amounts as the form's fields show them: the figure on the screen is the one stored.
+    receipt.ybje = asShown(form, QStringLiteral("ybje"), receipt.ybje);
+    receipt.grje = asShown(form, QStringLiteral("grje"), receipt.grje);
+    receipt.yjje = asShown(form, QStringLiteral("yjje"), receipt.yjje);
+    receipt.bsje = asShown(form, QStringLiteral("bsje"), receipt.bsje);
     for (;;) {
         ++result.attempts;
-        result.serial = form.getItemString(1, QStringLiteral("xlh"));
+        result.serial = receipt.xlh;
+        writeReceiptRow(receipt, form, 1);
         if (form.update(true, false) != 1) {
             const bool duplicate = tr.isUniqueViolation();
             result.error = endWrite(tr, false, {}).error;
@@ -236,9 +234,7 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
                 result.outcome = WriteOutcome::SerialTaken;
                 return result;
             }
-            const QVariant rq = form.getItem(1, QStringLiteral("rq"));
-            const QDate day = rq.typeId() == QMetaType::QDateTime ? rq.toDateTime().date() : rq.toDate();
-            const SerialResult next = serialForRetry(tr, prefix, result.serial, day);
+            const SerialResult next = serialForRetry(tr, prefix, result.serial, receipt.rq);
             if (!next) {
                 result.outcome = WriteOutcome::NoFreeSerial;
                 result.error = next.errorText;
@@ -252,10 +248,12 @@ WriteResult writeReceipt(Transaction &tr, DataStore &form, DataStore &grid, Data
                 result.serialsExhausted = true;
                 return result;
             }
-            applySerial(form, &grid, &items, result.serial, next.xlh, print);
+            applySerial(receipt, result.serial, next.xlh);
+            applySerial(form, grid, result.serial, next.xlh, print);
             continue;
         }
-        const WriteEnd end = endWrite(tr, items.update(true, false) == 1, {&form, &items});
+        const bool written = fillItemRows(items, storedSlots(receipt)) && items.update(true, false) == 1;
+        const WriteEnd end = endWrite(tr, written, {&form, &items});
         result.error = end.error;
         // A refused COMMIT reaches no handler: the caller says it.
         result.commitRefused = end.commitRefused;

@@ -48,8 +48,6 @@ struct ItemSlot {
 // The slots of the receipt that are stored, in slot order: a serial, an item name that is not
 // blank and an amount above 0. The amount is taken to the cent, as the paper prints it.
 QVector<ItemSlot> storedSlots(const Receipt &receipt);
-// The same of an item grid's slots (readSlots).
-QVector<ItemSlot> storedSlots(const platform::dataview::DataStore &grid);
 
 // The first item name that two stored slots share, or a null string.
 QString firstDuplicate(const QVector<ItemSlot> &filled);
@@ -57,12 +55,11 @@ QString firstDuplicate(const QVector<ItemSlot> &filled);
 // Empties the item rows and appends one per slot; false when a row cannot be appended.
 bool fillItemRows(platform::dataview::DataStore &items, const QVector<ItemSlot> &filled);
 
-// Stamps a new serial wherever the receipt carries the old one: the form's xlh, the xlh of every
-// grid row and item row, the print form's, and the inpatient number of the form and the print
-// form when it still holds the old serial. The one place a receipt's serial is written.
-void applySerial(platform::dataview::DataStore &form, platform::dataview::DataStore *grid,
-                 platform::dataview::DataStore *items, const QString &oldSerial, const QString &newSerial,
-                 platform::dataview::DataStore *print = nullptr);
+// Stamps a new serial in the stores that show a receipt, as applySerial does in the receipt
+// itself: the form's xlh, the xlh of every grid row, the print form's, and the inpatient number of
+// the form and the print form while it holds the old serial.
+void applySerial(platform::dataview::DataStore &form, platform::dataview::DataStore *grid, const QString &oldSerial,
+                 const QString &newSerial, platform::dataview::DataStore *print = nullptr);
 
 // The item grid's drop-down of charge items, read again with the fee category of the copy that
 // takes the focus (the grid is four across: 医药费, 诊查费, 治疗费, 其他).
@@ -116,18 +113,19 @@ WriteEnd endWrite(platform::db::Transaction &tr, bool written,
 // next attempt starts from the flag the form holds.
 WriteEnd voidReceipt(platform::db::Transaction &tr, platform::dataview::DataStore &form, long row, bool voided);
 
-// Step 16: the form's new row, then the item rows, then COMMIT, on `tr` (the stores are bound
-// to it). When the receipt row is refused as a duplicate key and the serial was allocated by
-// the program, the transaction is rolled back, the next free serial of the same date is taken
-// by the allocation rules (prefix `prefix`) and written into the receipt (applySerial), and the
-// write runs again, until it is stored or no serial is free (kMaxSerialTries bounds only the
+// Step 16: the receipt written into the form's new row (writeReceiptRow), then the item rows
+// built from its slots (storedSlots), then COMMIT, on `tr` (the stores are bound to it). The
+// receipt's amounts (ybje, grje, yjje, bsje) are first taken to what the form's fields show,
+// rounded by each field's display format. When the receipt row is refused as a duplicate key and
+// the serial was allocated by the program, the transaction is rolled back, the next free serial
+// of the receipt's date is taken by the allocation rules (prefix `prefix`) and stamped into the
+// receipt and into the stores that show it (the grid and the print form given, applySerial), and
+// the write runs again, until it is stored or no serial is free (kMaxSerialTries bounds only the
 // refusals that the day's stored receipts do not explain). A typed serial is never changed.
-// The form's amounts (ybje, grje, yjje, bsje) are first set to what their fields show, rounded
-// by each field's display format.
 // After any rollback the rows still count as unsaved, so a later call writes them all again;
-// after the commit their status is reset. A print form given is stamped with the new serial too.
-WriteResult writeReceipt(platform::db::Transaction &tr, platform::dataview::DataStore &form,
-                         platform::dataview::DataStore &grid, platform::dataview::DataStore &items,
-                         const QString &prefix, bool serialAllocated, platform::dataview::DataStore *print = nullptr);
+// after the commit their status is reset. `receipt` ends as it was stored (or last tried).
+WriteResult writeReceipt(platform::db::Transaction &tr, Receipt &receipt, platform::dataview::DataStore &form,
+                         platform::dataview::DataStore &items, const QString &prefix, bool serialAllocated,
+                         platform::dataview::DataStore *grid = nullptr, platform::dataview::DataStore *print = nullptr);
 
 } // namespace receipts

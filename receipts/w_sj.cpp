@@ -229,7 +229,7 @@ void w_sj::ue_new()
     auto &grid = dw_2->store();
     for (int i = 0; i < receipts::kSlots; ++i)
         grid.insertRow(0);
-    receipts::applySerial(form, &grid, nullptr, QString(), s);
+    receipts::applySerial(form, &grid, QString(), s);
     dw_2->setRow(1);
     dw_2_itemfocuschanged(1, m_grid.sfxm2);
     uf_setxsw(i_axsw);

@@ -68,7 +68,7 @@ int w_sj::checkTypedSerial(const QString &data)
 
 void w_sj::setSerialEverywhere(const QString &oldSerial, const QString &newSerial)
 {
-    receipts::applySerial(dw_1->store(), &dw_2->store(), nullptr, oldSerial, newSerial);
+    receipts::applySerial(dw_1->store(), &dw_2->store(), oldSerial, newSerial);
 }
 
 void w_sj::ue_changezy(const QString &lx) { receipts::applyVisitType(dw_1->store(), lx); }

@@ -24,8 +24,7 @@ int w_sj::uf_savedata()
     // A share that held more decimals than it shows changes the total: its numerals follow.
     if (receipts::roundFormAmounts(dw_1->store()))
         showTypedTotal();
-    DataStore &form = dw_1->store();
-    const receipts::Receipt f = receipt();
+    receipts::Receipt f = receipt();
     auto focusOn = [this](const QString &target) {
         if (target.isNull())
             return;
@@ -74,7 +73,7 @@ int w_sj::uf_savedata()
     }
 
     const receipts::WriteResult written =
-        receipts::writeReceipt(sqlca, form, dw_2->store(), items, as_jqqz, m_serialAllocated, &print);
+        receipts::writeReceipt(sqlca, f, dw_1->store(), items, as_jqqz, m_serialAllocated, &dw_2->store(), &print);
     switch (written.outcome) {
     case receipts::WriteOutcome::Stored:
         return 0;

@@ -69,12 +69,12 @@ TEST_P(SerialContentionTest, AReceiptOutrunByMoreSavesThanTheTriesIsStillStoredU
         grid.setItem(grid.insertRow(0), 1, first.xlh);
     grid.setItem(1, 2, QStringLiteral("西药费"));
     grid.setItem(1, 3, 10.0);
-    receipts::fillItemRows(items, receipts::storedSlots(grid));
+    receipts::Receipt receipt = receipts::readReceipt(form, &grid);
 
     receipts::WriteResult written;
     std::atomic<bool> done = false;
     std::thread cashier([&] {
-        written = receipts::writeReceipt(*tr, form, grid, items, QString(), true);
+        written = receipts::writeReceipt(*tr, receipt, form, items, QString(), true, &grid);
         done = true;
     });
     // Each rival commits once this workstation waits on its serial; the refused write then
@@ -135,8 +135,8 @@ TEST_P(SerialContentionTest, ASerialRefusedAlthoughNoReceiptShowsItEndsTheSaveAf
     grid.setItem(grid.insertRow(0), 1, serial);
     grid.setItem(1, 2, QStringLiteral("西药费"));
     grid.setItem(1, 3, 10.0);
-    receipts::fillItemRows(items, receipts::storedSlots(grid));
-    const receipts::WriteResult written = receipts::writeReceipt(db.tr(), form, grid, items, QString(), true);
+    receipts::Receipt receipt = receipts::readReceipt(form, &grid);
+    const receipts::WriteResult written = receipts::writeReceipt(db.tr(), receipt, form, items, QString(), true, &grid);
     EXPECT_EQ(written.outcome, receipts::WriteOutcome::Failed);
     EXPECT_TRUE(written.serialsExhausted);
     EXPECT_EQ(written.attempts, receipts::kMaxSerialTries);

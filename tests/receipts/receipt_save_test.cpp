@@ -93,8 +93,9 @@ TEST_P(ConcurrentSaveTest, WorkstationsSavingAtOnceGetDistinctSerialsAndLoseNoth
                 s.grid.setItem(1, 3, 10.0);
                 s.grid.setItem(2, 2, QStringLiteral("诊查费"));
                 s.grid.setItem(2, 3, 5.0);
-                receipts::fillItemRows(s.items, receipts::storedSlots(s.grid));
-                const receipts::WriteResult w = receipts::writeReceipt(*s.tr, s.form, s.grid, s.items, QString(), true);
+                receipts::Receipt receipt = receipts::readReceipt(s.form, &s.grid);
+                const receipts::WriteResult w =
+                    receipts::writeReceipt(*s.tr, receipt, s.form, s.items, QString(), true, &s.grid);
                 if (w.outcome != receipts::WriteOutcome::Stored) {
                     s.failures << name + QStringLiteral(": ") + w.error;
                     continue;

@@ -258,7 +258,7 @@ private:
             log.line(QStringLiteral("refused ") + typed);
             return false;
         }
-        receipts::applySerial(form, &grid, nullptr, form.getItemString(1, QStringLiteral("xlh")), typed);
+        receipts::applySerial(form, &grid, form.getItemString(1, QStringLiteral("xlh")), typed);
         allocated = false;
         return true;
     }
@@ -287,14 +287,15 @@ private:
         for (int attempt = 0; attempt < 3; ++attempt) {
             // Read from the grid at every save, as the window does: a serial typed after a
             // refusal is in the grid's rows.
-            const QVector<receipts::ItemSlot> filled = receipts::storedSlots(grid);
+            receipts::Receipt value = receipts::readReceipt(form, &grid);
+            const QVector<receipts::ItemSlot> filled = receipts::storedSlots(value);
             if (!receipts::fillItemRows(items, filled) || items.rowCount() == 0
                 || !receipts::firstDuplicate(filled).isNull()) {
                 log.line(QStringLiteral("shown items"));
                 return;
             }
             log.line(QStringLiteral("start ") + form.getItemString(1, QStringLiteral("xlh")));
-            const receipts::WriteResult w = receipts::writeReceipt(tr, form, grid, items, o.prefix, allocated);
+            const receipts::WriteResult w = receipts::writeReceipt(tr, value, form, items, o.prefix, allocated, &grid);
             switch (w.outcome) {
             case receipts::WriteOutcome::Stored: {
                 const double total = form.getItem(1, QStringLiteral("ybje")).toDouble()
