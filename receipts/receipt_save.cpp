@@ -4,6 +4,8 @@
 #include "receipts/receipt_amounts.h"
 #include "receipts/serial.h"
 
+#include <utility>
+
 namespace receipts {
 
 using platform::dataview::DataStore;
@@ -33,23 +35,33 @@ std::optional<double> asShown(const DataStore &s, const QString &column, std::op
     return decimals < 0 ? v : roundToDecimals(v, decimals);
 }
 
-} // namespace
-
-bool roundFormAmounts(DataStore &form)
+// The receipt's amounts as the form's fields show them; true when one changed.
+bool roundAsShown(Receipt &receipt, const DataStore &form)
 {
     bool changed = false;
-    if (form.rowCount() < 1)
-        return changed;
-    for (const char *name : {"ybje", "grje", "yjje", "bsje"}) {
-        const QString column = QString::fromLatin1(name);
-        const std::optional<double> v = realOf(form.getItem(1, column));
-        const std::optional<double> shown = asShown(form, column, v);
-        if (v && shown && *shown != *v) {
-            form.setItem(1, column, *shown);
+    const std::pair<const char *, Real *> amounts[] = {
+        {"ybje", &receipt.ybje}, {"grje", &receipt.grje}, {"yjje", &receipt.yjje}, {"bsje", &receipt.bsje}};
+    for (const auto &[column, value] : amounts) {
+        const Real shown = asShown(form, QString::fromLatin1(column), *value);
+        if (shown != *value) {
+            *value = shown;
             changed = true;
         }
     }
     return changed;
+}
+
+} // namespace
+
+bool roundFormAmounts(DataStore &form)
+{
+    if (form.rowCount() < 1)
+        return false;
+    Receipt receipt = readReceipt(form, nullptr);
+    if (!roundAsShown(receipt, form))
+        return false;
+    writeReceiptRow(receipt, form, 1);
+    return true;
 }
 
 bool isMissingDate(const QDate &date) { return !date.isValid() || date == QDate(1900, 1, 1); }
@@ -217,10 +229,7 @@ WriteResult writeReceipt(Transaction &tr, Receipt &receipt, DataStore &form, Dat
     WriteResult result;
     int stalled = 0;
     // The amounts as the form's fields show them: the figure on the screen is the one stored.
-    receipt.ybje = asShown(form, QStringLiteral("ybje"), receipt.ybje);
-    receipt.grje = asShown(form, QStringLiteral("grje"), receipt.grje);
-    receipt.yjje = asShown(form, QStringLiteral("yjje"), receipt.yjje);
-    receipt.bsje = asShown(form, QStringLiteral("bsje"), receipt.bsje);
+    roundAsShown(receipt, form);
     for (;;) {
         ++result.attempts;
         result.serial = receipt.xlh;
