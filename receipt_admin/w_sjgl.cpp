@@ -67,6 +67,7 @@ void w_sjgl::createControls()
     }
     for (QPushButton *b : {cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1})
         b->raise();
+    receipts::captionReceiptViews(*dw_1, *dw_2);
     m_formSize = receipts::kFormDesignSize;
 }
 

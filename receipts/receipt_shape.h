@@ -10,7 +10,10 @@
 // slots, four fee categories across and three lines down, and the eight boxes that spell the
 // total in capital numerals. Nothing else names them.
 
-namespace platform::dataview { class DataStore; }
+namespace platform::dataview {
+class DataStore;
+class DataView;
+} // namespace platform::dataview
 
 namespace receipts {
 
@@ -49,5 +52,10 @@ QString numeralsAssignment(const Numerals &numerals);
 
 // The numerals the boxes of a view show now.
 Numerals numeralsShown(const platform::dataview::DataStore &view);
+
+// Names the receipt form's fields, its total's boxes and the item grid's columns as a person
+// calls them, for messages and screen readers alike (the form's labels are numbered, t_1 ...,
+// not named after the fields, so the view cannot find them itself), and the two views.
+void captionReceiptViews(platform::dataview::DataView &form, platform::dataview::DataView &grid);
 
 } // namespace receipts

@@ -32,19 +32,6 @@ const QString kPrompt = QStringLiteral("操作提示");
 const QStringList kFormLists{QStringLiteral("zyks"), QStringLiteral("jsfs"), QStringLiteral("shy"), QStringLiteral("ys"),
                              QStringLiteral("yylx")};
 
-// What messages call the form's fields. Its labels are numbered (t_1 ...), not named after the
-// fields, so the view cannot find them itself.
-const QHash<QString, QString> kFormCaptions{
-    {QStringLiteral("xlh"), QStringLiteral("业务流水号")}, {QStringLiteral("shbzh"), QStringLiteral("社会保障号")},
-    {QStringLiteral("blh"), QStringLiteral("病历号")},     {QStringLiteral("zyks"), QStringLiteral("住院科室")},
-    {QStringLiteral("zyh"), QStringLiteral("住院号")},     {QStringLiteral("yylx"), QStringLiteral("医院类型")},
-    {QStringLiteral("xm"), QStringLiteral("姓名")},        {QStringLiteral("jsfs"), QStringLiteral("结算方式")},
-    {QStringLiteral("shy"), QStringLiteral("审核员")},     {QStringLiteral("ys"), QStringLiteral("医生")},
-    {QStringLiteral("ybje"), QStringLiteral("医保统筹/公医记帐")}, {QStringLiteral("grje"), QStringLiteral("个人缴费")},
-    {QStringLiteral("yjje"), QStringLiteral("已预收")},    {QStringLiteral("bsje"), QStringLiteral("补收")},
-    {QStringLiteral("ylzl"), QStringLiteral("收费类别")},  {QStringLiteral("lx"), QStringLiteral("就诊类型")},
-};
-
 } // namespace
 
 w_sj::w_sj() : WorkSheet(QStringLiteral("w_sj"), QStringLiteral("新建医疗收据"), 4110, 3116)
@@ -92,7 +79,7 @@ void w_sj::wireEvents()
     connect(cb_2, &QPushButton::clicked, this, guard(QStringLiteral("cb_2"), QStringLiteral("clicked"), [this] { clickPrint(); }));
     connect(cb_1, &QPushButton::clicked, this, guard(QStringLiteral("cb_1"), QStringLiteral("clicked"), [this] { close(); }));
 
-    dw_1->setColumnCaptions(kFormCaptions);
+    receipts::captionReceiptViews(*dw_1, *dw_2);
     dw_1->itemChanged = [this](long row, int column, const QString &data) { return dw_1_itemchanged(row, column, data); };
     dw_1->itemError = [this](long, int column, const QString &) {
         const QString name = dw_1->store().columnName(column);
@@ -110,7 +97,6 @@ void w_sj::wireEvents()
         messageBox(QStringLiteral("错误提示0001"), QStringLiteral("dw_1更新收费单据出错：") + e.text, StopSign);
         return 1;
     };
-    dw_2->setColumnCaptions({{QStringLiteral("sfxm2"), QStringLiteral("收费项目")}, {QStringLiteral("je"), QStringLiteral("金额")}});
     dw_2->itemChanged = [this](long row, int column, const QString &data) { return dw_2_itemchanged(row, column, data); };
     dw_2->itemError = [](long, int, const QString &) {
         messageBox(kPrompt, QStringLiteral("您输入的值无效！"));

@@ -158,7 +158,7 @@ qreal widestInRows(const DataStore &store, const ObjectDef &o, TextWidths &width
     }
     for (long r = 1; r <= rows; ++r)
         widest.offer(column ? columnDisplayText(store, o, r)
-                            : formatValue(computedValue(store, o, r), rowProperty(store, o.attrs, QStringLiteral("format"), r).toString()));
+                            : computedDisplayText(store, o, r));
     return widest.width();
 }
 
@@ -599,6 +599,11 @@ QVariant computedValue(const DataStore &store, const ObjectDef &o, long row)
         return store.evaluate(text, row);
     }
     return Expression::parse(text).evaluate(store, -1);
+}
+
+QString computedDisplayText(const DataStore &store, const ObjectDef &o, long row)
+{
+    return formatValue(computedValue(store, o, row), rowProperty(store, o.attrs, QStringLiteral("format"), row).toString());
 }
 
 bool drawnWithoutRows(const ObjectDef &o)

@@ -125,6 +125,8 @@ QString columnDisplayText(const DataStore &store, const ObjectDef &o, long row);
 // with no rows) what does not depend on a row still counts: sum(x for all) and count(x for all)
 // of no rows are 0.
 QVariant computedValue(const DataStore &store, const ObjectDef &o, long row);
+// What a computed field shows for a row: its value in the field's format.
+QString computedDisplayText(const DataStore &store, const ObjectDef &o, long row);
 
 // Whether a detail-band object is drawn once even when the view has no rows: what lies in the
 // background or foreground layer (0 or 2) and needs no row's value, such as a placeholder picture.

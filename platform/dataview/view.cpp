@@ -617,7 +617,7 @@ void DataView::buildEditor(int object, long row)
     m_editObject = object;
     m_editRow = row;
     m_editor = ItemEditor::create(*m_store, object, viewport(), this);
-    nameItemEditor(m_editor->widget(), accessibleCaption(*this, m_store->definition().objects[object].column + 1));
+    nameItemEditor(m_editor->widget(), row, object, accessibleCaption(*this, m_store->definition().objects[object].column + 1));
     m_editor->edited = [this] { editorEdited(); };
     loadEditor();
 }

@@ -95,8 +95,12 @@ public:
     // What messages call a column: the window's caption for it, else the text of the label named
     // after it with "_t" ("xm_t") without its trailing colon, else the column's name.
     QString columnCaption(int column) const;
-    // Captions by column name, for a window whose labels are not named after their columns.
+    // Captions by column name, for a window whose labels are not named after their columns; by
+    // object name, for a text the window writes values into (a screen reader then reads it, by
+    // that caption).
     void setColumnCaptions(const QHash<QString, QString> &captions) { m_captions = captions; }
+    // The caption the window gave a column or object; empty when it gave none.
+    QString givenCaption(const QString &name) const { return m_captions.value(name); }
 
     // --- geometry ------------------------------------------------------------------------------
     // Where an object is drawn for a row, in viewport pixels; empty when that row is not in view.

@@ -1,17 +1,23 @@
 #include "platform/dataview/view_accessible.h"
 
+#include "platform/dataview/format.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/view.h"
+#include "platform/dataview/view_editor.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QValidator>
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::dataview {
@@ -76,9 +82,20 @@ QString labelBeside(const ViewDef &def, const ObjectDef &field)
     return label->attrs.get(QStringLiteral("text"));
 }
 
-QAccessible::Role roleOf(const ColumnDef &c)
+// Where the view's editor remembers the field it edits.
+const char kEditedRow[] = "dataview.editedRow";
+const char kEditedObject[] = "dataview.editedObject";
+
+bool isDropDown(const ColumnDef &c)
 {
-    switch (c.editStyle()) {
+    return c.editStyle() == EditStyle::DropDownList || c.editStyle() == EditStyle::DropDownView;
+}
+
+QAccessible::Role roleOf(const ViewDef &def, const ObjectDef &o)
+{
+    if (o.type() != ObjectKind::Column)
+        return QAccessible::StaticText;
+    switch (def.columns[o.column].editStyle()) {
     case EditStyle::DropDownList:
     case EditStyle::DropDownView:
         return QAccessible::ComboBox;
@@ -91,12 +108,183 @@ QAccessible::Role roleOf(const ColumnDef &c)
     }
 }
 
-class ViewAccessible;
+bool isNumber(const QVariant &v)
+{
+    const int type = v.typeId();
+    return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
+}
 
-// One field of one row as drawn: no widget of its own, read from the view each time it is asked.
-class FieldAccessible : public QAccessibleInterface {
+// The name of an object the view offers: a column's caption, else the caption the window gave
+// the object, else the label beside it, else its name.
+QString objectCaption(const DataView &view, int object)
+{
+    const ViewDef &def = view.store().definition();
+    const ObjectDef &o = def.objects[object];
+    if (o.type() == ObjectKind::Column)
+        return accessibleCaption(view, o.column + 1);
+    if (const QString given = view.givenCaption(o.name); !given.isEmpty())
+        return cleanCaption(given);
+    const QString beside = cleanCaption(labelBeside(def, o));
+    return beside.isEmpty() ? o.name : beside;
+}
+
+// The part of a text between two offsets; an end of -1 (or past the text) is its end, as readers
+// ask for the whole.
+QString slice(const QString &all, int startOffset, int endOffset)
+{
+    if (endOffset < 0 || endOffset > all.size())
+        endOffset = int(all.size());
+    startOffset = std::clamp(startOffset, 0, endOffset);
+    return all.mid(startOffset, endOffset - startOffset);
+}
+
+// A text that only shows: read whole or in part, never selected, its characters laid evenly
+// over its box (close enough for a reader's magnifier to follow).
+class ShownText : public QAccessibleTextInterface {
+public:
+    virtual QString shownText() const = 0;
+    virtual QRect shownArea() const = 0;
+
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override { return slice(shownText(), startOffset, endOffset); }
+    int characterCount() const override { return int(shownText().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const int count = characterCount();
+        const QRect area = shownArea();
+        if (offset < 0 || offset >= count || area.isEmpty())
+            return {};
+        const int left = area.left() + area.width() * offset / count;
+        const int right = area.left() + area.width() * (offset + 1) / count;
+        return QRect(left, area.top(), std::max(1, right - left), area.height());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const int count = characterCount();
+        const QRect area = shownArea();
+        if (count == 0 || !area.contains(point))
+            return -1;
+        return std::min(count - 1, (point.x() - area.left()) * count / std::max(1, area.width()));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+};
+
+class FieldAccessible;
+
+// The entries of a drop-down field, as its list would show them when opened: each named by its
+// text, the chosen one selected. Asked again each time, as the field is.
+class ChoicesAccessible : public QAccessibleInterface {
+public:
+    explicit ChoicesAccessible(FieldAccessible *field) : m_field(field) {}
+    ~ChoicesAccessible() override { forgetItems(0); }
+
+    QList<Choice> choices() const;
+    QVariant chosen() const;
+
+    bool isValid() const override;
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override;
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int index) const override;
+    int childCount() const override { return int(choices().size()); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            if (QAccessible::accessibleInterface(m_items.at(i)) == child)
+                return int(i);
+        return -1;
+    }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::List; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = true;
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    void forgetItems(qsizetype from) const
+    {
+        while (m_items.size() > from)
+            QAccessible::deleteAccessibleInterface(m_items.takeLast());
+    }
+
+    FieldAccessible *m_field;
+    mutable QList<QAccessible::Id> m_items;
+};
+
+class ChoiceAccessible : public QAccessibleInterface {
+public:
+    ChoiceAccessible(const ChoicesAccessible *list, int index) : m_list(list), m_index(index) {}
+
+    bool isValid() const override { return m_list->isValid() && m_index < m_list->childCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_list->window(); }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return const_cast<ChoicesAccessible *>(m_list); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return {};
+        return m_list->choices().value(m_index).shown;
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = true;
+        s.readOnly = true;
+        s.selectable = true;
+        const QList<Choice> choices = m_list->choices();
+        s.selected = m_index < choices.size() && sameValue(m_list->chosen(), generalText(choices.at(m_index).stored));
+        return s;
+    }
+
+private:
+    const ChoicesAccessible *m_list;
+    int m_index;
+};
+
+// One field of one row as drawn: a column, a computed field or a text the window writes. It has
+// no widget of its own and is read from the view each time it is asked.
+class FieldAccessible : public QAccessibleInterface, public ShownText, public QAccessibleValueInterface {
 public:
     FieldAccessible(DataView *view, long row, int object) : m_view(view), m_row(row), m_object(object) {}
+    ~FieldAccessible() override
+    {
+        if (m_choices)
+            QAccessible::deleteAccessibleInterface(m_choices);
+    }
+
+    DataView *view() const { return m_view; }
+    long row() const { return m_row; }
+    const ColumnDef *columnDef() const
+    {
+        const ObjectDef &o = objectDef();
+        return o.type() == ObjectKind::Column ? &def().columns[o.column] : nullptr;
+    }
 
     bool isValid() const override
     {
@@ -105,24 +293,41 @@ public:
     }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAccessibleInterface *editor = editorInterface();
+        return editor && editor->rect().contains(x, y) ? editor : nullptr;
+    }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    // A drop-down's entries, then the editor while the field is being edited.
+    int childCount() const override { return int(hasChoices()) + int(editorInterface() != nullptr); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (hasChoices()) {
+            if (index == 0)
+                return choices();
+            --index;
+        }
+        return index == 0 ? editorInterface() : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
 
     QString text(QAccessible::Text t) const override
     {
         if (!isValid())
             return {};
-        const ObjectDef &o = def().objects[m_object];
         switch (t) {
         case QAccessible::Name:
-            return accessibleCaption(*m_view, o.column + 1);
+            return objectCaption(*m_view, m_object);
         case QAccessible::Value:
-            if (roleOf(column()) == QAccessible::CheckBox)
-                return {};
-            return columnDisplayText(m_view->store(), o, m_row);
+            return role() == QAccessible::CheckBox ? QString() : shownText();
         default:
             return {};
         }
@@ -133,10 +338,10 @@ public:
     {
         if (!isValid())
             return {};
-        const QRect r = m_view->objectRect(def().objects[m_object].name, m_row);
+        const QRect r = m_view->objectRect(objectDef().name, m_row);
         return r.isEmpty() ? QRect() : QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::Role role() const override { return isValid() ? roleOf(column()) : QAccessible::NoRole; }
+    QAccessible::Role role() const override { return isValid() ? roleOf(def(), objectDef()) : QAccessible::NoRole; }
 
     QAccessible::State state() const override
     {
@@ -145,31 +350,156 @@ public:
             s.invalid = true;
             return s;
         }
-        const ObjectDef &o = def().objects[m_object];
-        const bool editable = m_view->isEnabled() && !m_view->isReadOnly() && o.attrs.integer(QStringLiteral("tabsequence")) > 0
-            && !column().attrs.flag(QStringLiteral("edit.displayonly"));
+        const ObjectDef &o = objectDef();
+        const ColumnDef *c = columnDef();
+        const bool editable = c && m_view->isEnabled() && !m_view->isReadOnly() && o.attrs.integer(QStringLiteral("tabsequence")) > 0
+            && !c->attrs.flag(QStringLiteral("edit.displayonly"));
         s.readOnly = !editable;
         s.focusable = editable;
         s.editable = editable && role() == QAccessible::EditableText;
         s.invisible = !m_view->isVisible() || rect().isEmpty();
-        const bool current = m_view->getRow() == m_row && m_view->getColumn() == o.column + 1;
-        s.focused = current && m_view->editor() && m_view->editor()->hasFocus();
         s.checkable = role() == QAccessible::CheckBox;
-        if (s.checkable) {
-            const QVariant value = m_view->store().getItem(m_row, o.column + 1);
-            s.checked = sameValue(value, column().attrs.get(QStringLiteral("checkbox.on")));
-        }
+        if (s.checkable)
+            s.checked = sameValue(value(), c->attrs.get(QStringLiteral("checkbox.on")));
         return s;
     }
 
+    // The focus is in the editor, not in the field drawn beneath it.
+    QAccessibleInterface *focusChild() const override
+    {
+        QAccessibleInterface *editor = editorInterface();
+        return editor && editor->state().focused ? editor : nullptr;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (!isValid())
+            return nullptr;
+        if (type == QAccessible::TextInterface && role() != QAccessible::CheckBox)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::ValueInterface && isAmount())
+            return static_cast<QAccessibleValueInterface *>(this);
+        return nullptr;
+    }
+
+    // What the field shows, as the painter draws it.
+    QString shownText() const override
+    {
+        if (!isValid())
+            return {};
+        const ObjectDef &o = objectDef();
+        switch (o.type()) {
+        case ObjectKind::Column:
+            return columnDisplayText(m_view->store(), o, m_row);
+        case ObjectKind::Compute:
+            return computedDisplayText(m_view->store(), o, m_row);
+        default:
+            return rowProperty(m_view->store(), o.attrs, QStringLiteral("text"), m_row).toString();
+        }
+    }
+    QRect shownArea() const override { return rect(); }
+
+    // The field's value as stored or worked out.
+    QVariant value() const
+    {
+        if (!isValid())
+            return {};
+        const ObjectDef &o = objectDef();
+        if (o.type() == ObjectKind::Compute)
+            return computedValue(m_view->store(), o, m_row);
+        if (o.type() == ObjectKind::Column)
+            return m_view->store().getItem(m_row, o.column + 1);
+        return {};
+    }
+    QVariant currentValue() const override
+    {
+        const QVariant v = value();
+        return v.isNull() ? QVariant() : QVariant(v.toDouble());
+    }
+    // A reader changes amounts as a person does, by typing into the editor.
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return {}; }
+    QVariant minimumValue() const override { return {}; }
+    QVariant minimumStepSize() const override { return {}; }
+
 private:
     const ViewDef &def() const { return m_view->store().definition(); }
-    const ColumnDef &column() const { return def().columns[def().objects[m_object].column]; }
+    const ObjectDef &objectDef() const { return def().objects[m_object]; }
+    bool isAmount() const
+    {
+        const ColumnDef *c = columnDef();
+        if (c)
+            return isNumeric(c->type) && !isDropDown(*c) && c->editStyle() != EditStyle::CheckBox
+                && c->editStyle() != EditStyle::RadioButtons;
+        return objectDef().type() == ObjectKind::Compute && isNumber(value());
+    }
+    bool hasChoices() const
+    {
+        const ColumnDef *c = isValid() ? columnDef() : nullptr;
+        return c && isDropDown(*c);
+    }
+    QAccessibleInterface *choices() const
+    {
+        if (!m_choices)
+            m_choices = QAccessible::registerAccessibleInterface(new ChoicesAccessible(const_cast<FieldAccessible *>(this)));
+        return QAccessible::accessibleInterface(m_choices);
+    }
+    QAccessibleInterface *editorInterface() const
+    {
+        QWidget *editor = m_view ? m_view->editor() : nullptr;
+        if (!editor || editor->property(kEditedRow).toLongLong() != m_row || editor->property(kEditedObject).toInt() != m_object)
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(editor);
+    }
 
     QPointer<DataView> m_view;
     long m_row;
     int m_object;
+    mutable QAccessible::Id m_choices = 0;
 };
+
+QList<Choice> ChoicesAccessible::choices() const
+{
+    const ColumnDef *c = m_field->isValid() ? m_field->columnDef() : nullptr;
+    return c ? columnChoices(m_field->view()->store(), *c) : QList<Choice>();
+}
+
+QVariant ChoicesAccessible::chosen() const
+{
+    return m_field->value();
+}
+
+bool ChoicesAccessible::isValid() const
+{
+    return m_field->isValid();
+}
+
+QWindow *ChoicesAccessible::window() const
+{
+    return m_field->window();
+}
+
+QAccessibleInterface *ChoicesAccessible::parent() const
+{
+    return m_field;
+}
+
+QAccessibleInterface *ChoicesAccessible::child(int index) const
+{
+    const qsizetype count = choices().size();
+    if (index < 0 || index >= count)
+        return nullptr;
+    // Entries that went (a shorter list read again) are forgotten; new ones are made as asked.
+    forgetItems(count);
+    while (m_items.size() <= index)
+        m_items.append(QAccessible::registerAccessibleInterface(new ChoiceAccessible(this, int(m_items.size()))));
+    return QAccessible::accessibleInterface(m_items.at(index));
+}
+
+QString ChoicesAccessible::text(QAccessible::Text t) const
+{
+    return t == QAccessible::Name ? m_field->text(QAccessible::Name) : QString();
+}
 
 // The view: its children are its fields in view, row by row, each row's in tab order and then
 // the fields that take no tab, in the order they are drawn.
@@ -217,18 +547,42 @@ public:
         }
         return nullptr;
     }
+    // The field whose editor has the focus.
     QAccessibleInterface *focusChild() const override
     {
         for (int i = 0; i < childCount(); ++i) {
             QAccessibleInterface *c = child(i);
-            if (c && c->state().focused)
+            if (c && c->focusChild())
                 return c;
         }
         return nullptr;
     }
 
+    // The field of a row and object, when it is in view.
+    QAccessibleInterface *field(long row, int object) const
+    {
+        const qsizetype index = items().indexOf(std::pair{row, object});
+        return index < 0 ? nullptr : child(int(index));
+    }
+
 private:
     DataView *view() const { return static_cast<DataView *>(widget()); }
+
+    // What a reader is offered of a view: its columns, its computed fields and the texts the
+    // window captioned, those of the detail band once per row.
+    static bool offered(const DataView &v, const ObjectDef &o)
+    {
+        switch (o.type()) {
+        case ObjectKind::Column:
+            return o.column >= 0;
+        case ObjectKind::Compute:
+            return o.band() == BandKind::Detail;
+        case ObjectKind::Text:
+            return o.band() == BandKind::Detail && !v.givenCaption(o.name).isEmpty();
+        default:
+            return false;
+        }
+    }
 
     // The fields in view, worked out again whenever the rows, their values or the scroll
     // position may have changed since the last question.
@@ -248,7 +602,7 @@ private:
         const ViewDef &def = store.definition();
         QList<int> order;
         for (int i = 0; i < def.objects.size(); ++i) {
-            if (def.objects[i].type() == ObjectKind::Column && def.objects[i].column >= 0)
+            if (offered(*v, def.objects[i]))
                 order.append(i);
         }
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -286,11 +640,134 @@ private:
     mutable QHash<std::pair<long, int>, QAccessible::Id> m_fields;
 };
 
-// A drop-down the view edits a field with: named by the field's caption, valued by its choice
-// (the toolkit's own would give its choice as its name on Linux).
-class EditorComboAccessible : public QAccessibleWidget {
+// The field an editor of a view edits, for the editor to sit under; null when the editor is not
+// (or no longer) a view's.
+QAccessibleInterface *editedField(const QWidget *editor)
+{
+    const QWidget *viewport = editor->parentWidget();
+    auto *view = viewport ? qobject_cast<DataView *>(viewport->parentWidget()) : nullptr;
+    if (!view || view->editor() != editor)
+        return nullptr;
+    auto *viewInterface = dynamic_cast<ViewAccessible *>(QAccessible::queryAccessibleInterface(view));
+    return viewInterface ? viewInterface->field(editor->property(kEditedRow).toLongLong(), editor->property(kEditedObject).toInt())
+                         : nullptr;
+}
+
+// An editor of a view, as a reader finds it: under the field it edits.
+class EditorAccessible : public QAccessibleWidget {
 public:
-    explicit EditorComboAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox)
+    using QAccessibleWidget::QAccessibleWidget;
+    QAccessibleInterface *parent() const override
+    {
+        if (QAccessibleInterface *field = editedField(widget()))
+            return field;
+        return QAccessibleWidget::parent();
+    }
+};
+
+// A typed field's editor: its text read, selected and changed as a person would, through the
+// line's own checks.
+class EditorLineAccessible : public EditorAccessible, public QAccessibleTextInterface, public QAccessibleEditableTextInterface {
+public:
+    explicit EditorLineAccessible(QLineEdit *line) : EditorAccessible(line, QAccessible::EditableText) {}
+    QLineEdit *line() const { return static_cast<QLineEdit *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return line()->accessibleName();
+        case QAccessible::Value:
+            return shown();
+        default:
+            return EditorAccessible::text(t);
+        }
+    }
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t != QAccessible::Value || line()->isReadOnly())
+            return;
+        QString candidate = text;
+        int pos = 0;
+        if (line()->validator() && line()->validator()->validate(candidate, pos) != QValidator::Acceptable)
+            return;
+        line()->setText(candidate);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = EditorAccessible::state();
+        s.editable = !line()->isReadOnly();
+        s.readOnly = line()->isReadOnly();
+        s.selectableText = true;
+        s.passwordEdit = line()->echoMode() != QLineEdit::Normal;
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return EditorAccessible::interface_cast(type);
+    }
+
+    void selection(int index, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (index == 0 && line()->hasSelectedText()) {
+            *startOffset = line()->selectionStart();
+            *endOffset = *startOffset + int(line()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return line()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override { line()->deselect(); }
+    void setSelection(int, int startOffset, int endOffset) override { line()->setSelection(startOffset, endOffset - startOffset); }
+    int cursorPosition() const override { return line()->cursorPosition(); }
+    void setCursorPosition(int position) override { line()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override { return slice(shown(), startOffset, endOffset); }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString all = shown();
+        if (offset < 0 || offset >= all.size())
+            return {};
+        const QFontMetrics metrics(line()->font());
+        const QRect area = line()->contentsRect().marginsRemoved(line()->textMargins());
+        const int left = area.left() + metrics.horizontalAdvance(all.left(offset));
+        const QRect r(left, area.top(), std::max(1, metrics.horizontalAdvance(all.at(offset))), area.height());
+        return QRect(line()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override { return line()->cursorPositionAt(line()->mapFromGlobal(point)); }
+    void scrollToSubstring(int startIndex, int) override { line()->setCursorPosition(startIndex); }
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        if (line()->isReadOnly())
+            return;
+        line()->setSelection(startOffset, endOffset - startOffset);
+        // insert() checks the text as typing would; the editor's own refusal rules apply.
+        line()->insert(text);
+    }
+
+private:
+    // A password is read as the stars it shows.
+    QString shown() const { return line()->echoMode() == QLineEdit::Normal ? line()->text() : line()->displayText(); }
+};
+
+// A drop-down the view edits a field with: named by the field's caption, valued by its choice
+// (the toolkit's own would give its choice as its name on Linux), its entries in its list.
+class EditorComboAccessible : public EditorAccessible {
+public:
+    explicit EditorComboAccessible(QComboBox *combo) : EditorAccessible(combo, QAccessible::ComboBox)
     {
         addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
     }
@@ -303,8 +780,17 @@ public:
         case QAccessible::Value:
             return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text() : combo()->currentText();
         default:
-            return QAccessibleWidget::text(t);
+            return EditorAccessible::text(t);
         }
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child == QAccessible::queryAccessibleInterface(combo()->view()) ? 0 : -1;
     }
     QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
     void doAction(const QString &action) override
@@ -320,11 +806,14 @@ QAccessibleInterface *viewAccessibilityFactory(const QString &className, QObject
         if (auto *view = qobject_cast<DataView *>(object))
             return new ViewAccessible(view);
     }
-    // Known by where it lies (in a view's viewport), since the toolkit may ask for its interface
-    // while the editor is being made, before the view has named it.
-    if (className == QLatin1String("QComboBox") && object && object->parent()
-        && qobject_cast<DataView *>(object->parent()->parent()))
+    // An editor is known by where it lies (in a view's viewport), since the toolkit may ask for its
+    // interface while the editor is being made, before the view has named it.
+    if (!object || !object->parent() || !qobject_cast<DataView *>(object->parent()->parent()))
+        return nullptr;
+    if (className == QLatin1String("QComboBox"))
         return new EditorComboAccessible(static_cast<QComboBox *>(object));
+    if (className == QLatin1String("QLineEdit"))
+        return new EditorLineAccessible(static_cast<QLineEdit *>(object));
     return nullptr;
 }
 
@@ -339,9 +828,11 @@ void installViewAccessibility()
     (void)installed;
 }
 
-void nameItemEditor(QWidget *editor, const QString &caption)
+void nameItemEditor(QWidget *editor, long row, int object, const QString &caption)
 {
     editor->setAccessibleName(caption);
+    editor->setProperty(kEditedRow, qlonglong(row));
+    editor->setProperty(kEditedObject, object);
 }
 
 QString accessibleCaption(const DataView &view, int column)

@@ -8,16 +8,20 @@ namespace platform::dataview {
 class DataView;
 
 // What a screen reader learns of a data view through Qt's accessibility (AT-SPI on Linux): the
-// view is a form (or, for a grid, a table) whose children are its fields as drawn, one for each
-// column object of each row in view, named by the caption the person sees beside the field and
-// valued by the text it shows. The editor of the current field carries the same name, so that a
-// drop-down is announced by its caption and not by the value it holds.
+// view is a form (or, for a grid, a table), named as the window names the view widget, whose
+// children are its fields as drawn, one for each column object of each row in view, then its
+// computed fields and the texts the window captioned (those it writes values into). Each is named
+// by the caption the person sees beside it and offers the text it shows (and its value, for an
+// amount); a drop-down also offers its entries, the one chosen marked selected. The editor of the
+// current field lies under that field and carries the same name, so that a drop-down is announced
+// by its caption and not by the value it holds.
 //
 // Installed once, by the first view made; every view gets it from its definition.
 void installViewAccessibility();
 
-// Names the editor of a field by the field's caption.
-void nameItemEditor(QWidget *editor, const QString &caption);
+// Names the editor of a field (a row and an object of the view) by the field's caption and ties
+// it to that field.
+void nameItemEditor(QWidget *editor, long row, int object, const QString &caption);
 
 // The name a field of a column goes by: the caption the window gives it, else the label named
 // after it ("xm_t"), else the label drawn beside it (to its left on the same line, with no other

@@ -113,6 +113,15 @@ private:
     QString m_shown;         // the text as it stood before the change being validated
 };
 
+// One entry a drop-down column offers: the text shown and the value stored (as the code table
+// writes it for a drop-down list, as the child view holds it for a drop-down view).
+struct Choice {
+    QString shown;
+    QVariant stored;
+};
+// The entries of a drop-down column, in order: its code table, or its child view's rows.
+QList<Choice> columnChoices(DataStore &store, const ColumnDef &column);
+
 // Drop-down list and drop-down view: a combo box of shown texts over stored values.
 class ComboEditor : public ItemEditor {
 public:

@@ -30,14 +30,29 @@ bool ComboEditor::value(QVariant *value, QString *text) const
     return convert(*value, value);
 }
 
+QList<Choice> columnChoices(DataStore &store, const ColumnDef &column)
+{
+    QList<Choice> choices;
+    if (column.editStyle() == EditStyle::DropDownList) {
+        for (const CodeEntry &e : parseCodeTable(column.attrs.get(QStringLiteral("values"))))
+            choices.append({e.shown, e.stored});
+    } else if (DataStore *child = store.child(column.name)) {
+        const int dc = child->column(column.attrs.get(QStringLiteral("dddw.datacolumn")));
+        const int sc = child->column(column.attrs.get(QStringLiteral("dddw.displaycolumn")));
+        for (long r = 1; dc > 0 && sc > 0 && r <= child->rowCount(); ++r)
+            choices.append({generalText(child->getItem(r, sc)), child->getItem(r, dc)});
+    }
+    return choices;
+}
+
 DropDownListEditor::DropDownListEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter)
     : ComboEditor(store, object, parent, keyFilter)
 {
-    for (const CodeEntry &e : parseCodeTable(columnDef().attrs.get(QStringLiteral("values")))) {
+    for (const Choice &c : columnChoices(m_store, columnDef())) {
         QVariant stored;
-        if (!convert(e.stored, &stored))
-            stored = e.stored;
-        m_combo->addItem(e.shown, stored);
+        if (!convert(c.stored, &stored))
+            stored = c.stored;
+        m_combo->addItem(c.shown, stored);
     }
     // Filling picks the first entry; only a person's choice is an edit.
     QObject::connect(m_combo, &QComboBox::currentIndexChanged, m_combo, [this] { notifyEdited(); });
@@ -46,13 +61,8 @@ DropDownListEditor::DropDownListEditor(DataStore &store, int object, QWidget *pa
 DropDownViewEditor::DropDownViewEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter)
     : ComboEditor(store, object, parent, keyFilter)
 {
-    const ColumnDef &c = columnDef();
-    if (DataStore *child = m_store.child(c.name)) {
-        const int dc = child->column(c.attrs.get(QStringLiteral("dddw.datacolumn")));
-        const int sc = child->column(c.attrs.get(QStringLiteral("dddw.displaycolumn")));
-        for (long r = 1; dc > 0 && sc > 0 && r <= child->rowCount(); ++r)
-            m_combo->addItem(generalText(child->getItem(r, sc)), child->getItem(r, dc));
-    }
+    for (const Choice &c : columnChoices(m_store, columnDef()))
+        m_combo->addItem(c.shown, c.stored);
     QObject::connect(m_combo, &QComboBox::currentIndexChanged, m_combo, [this] { notifyEdited(); });
 }
 

@@ -247,11 +247,14 @@ QProcessEnvironment DataFolder::environment(const QString &display) const
 }
 
 RunningProgram::RunningProgram(const QString &program, const QStringList &arguments, const DataFolder &folder,
-                               const PrivateDesktop &desktop)
+                               const PrivateDesktop &desktop, const QHash<QString, QString> &environment)
 {
     const QDir dir(folder.path());
     m_errFile = dir.filePath(program + QStringLiteral(".err"));
-    m_process.setProcessEnvironment(folder.environment(desktop.display()));
+    QProcessEnvironment env = folder.environment(desktop.display());
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
+    m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(folder.path());
     m_process.setStandardOutputFile(dir.filePath(program + QStringLiteral(".out")));
     m_process.setStandardErrorFile(m_errFile);

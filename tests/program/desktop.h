@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMargins>
 #include <QProcess>
 #include <QRect>
@@ -69,11 +70,12 @@ private:
 };
 
 // The program running on a desktop in a data folder; standard output and error go to files in
-// the folder. Ended (asked with SIGTERM, then killed) with the object.
+// the folder, with `environment` added to its environment. Ended (asked with SIGTERM, then killed)
+// with the object.
 class RunningProgram {
 public:
     RunningProgram(const QString &program, const QStringList &arguments, const DataFolder &folder,
-                   const PrivateDesktop &desktop);
+                   const PrivateDesktop &desktop, const QHash<QString, QString> &environment = {});
     ~RunningProgram();
 
     QProcess &process() { return m_process; }

@@ -41,6 +41,12 @@ QList<Field> fieldsOf(QWidget *view)
             continue;
         EXPECT_EQ(c->parent(), iface);
         EXPECT_EQ(iface->indexOfChild(c), i);
+        // What it shows is offered as its text.
+        if (c->role() != QAccessible::CheckBox) {
+            EXPECT_NE(c->textInterface(), nullptr) << c->text(QAccessible::Name).toStdString();
+            if (c->textInterface())
+                EXPECT_EQ(c->textInterface()->text(0, -1), c->text(QAccessible::Value));
+        }
         out.append({c->text(QAccessible::Name), c->text(QAccessible::Value), c->role()});
     }
     return out;
@@ -59,6 +65,8 @@ TEST_P(AccessibleTest, TheFormsFieldsAreNamedByTheirCaptionsAndValuedByWhatTheyS
     w_sj *w = open();
     type(w->dw_1, QStringLiteral("xm"), QStringLiteral("张三"));
     ASSERT_EQ(QAccessible::queryAccessibleInterface(w->dw_1)->role(), QAccessible::Form);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->dw_1)->text(QAccessible::Name), QStringLiteral("医疗收据"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->dw_2)->text(QAccessible::Name), QStringLiteral("收费项目明细"));
     const QList<Field> fields = fieldsOf(w->dw_1);
     struct Case {
         const char *caption;
@@ -106,6 +114,10 @@ TEST_P(AccessibleTest, ADropDownBeingEditedIsNamedByItsCaptionNotItsValue)
         EXPECT_EQ(iface->role(), QAccessible::ComboBox);
         EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(caption));
         EXPECT_EQ(iface->text(QAccessible::Value), QString::fromUtf8(value));
+        // Under the field it edits, not under the view's unnamed viewport.
+        ASSERT_NE(iface->parent(), nullptr);
+        EXPECT_EQ(iface->parent()->text(QAccessible::Name), QString::fromUtf8(caption));
+        EXPECT_EQ(iface->parent()->parent(), QAccessible::queryAccessibleInterface(w->dw_1));
     }
     // A typed field's editor carries its caption too.
     ASSERT_EQ(w->dw_1->setColumn(QStringLiteral("xm")), 1);
@@ -132,6 +144,41 @@ TEST_P(AccessibleTest, TheItemGridsCellsAreNamedByTheirColumnsCaptions)
     for (const Field &f : cells)
         items += f.name == QStringLiteral("收费项目");
     EXPECT_EQ(items, w->dw_2->lastVisibleRow() - w->dw_2->firstVisibleRow() + 1);
+}
+
+TEST_P(AccessibleTest, TheTotalsAndTheCapitalNumeralsAreReadByTheirLabels)
+{
+    w_sj *w = open();
+    fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("123.45"));
+    QAccessibleInterface *form = QAccessible::queryAccessibleInterface(w->dw_1);
+    auto field = [&](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < form->childCount(); ++i)
+            if (form->child(i)->text(QAccessible::Name) == name)
+                return form->child(i);
+        return nullptr;
+    };
+    // Refund, arrears and the total, with the values they show.
+    const auto &store = w->dw_1->store();
+    for (const auto &[caption, compute] : {std::pair{"退款", "compute_1"}, {"欠费", "compute_2"}, {"￥", "compute_3"}}) {
+        SCOPED_TRACE(caption);
+        QAccessibleInterface *f = field(QString::fromUtf8(caption));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->role(), QAccessible::StaticText);
+        ASSERT_NE(f->valueInterface(), nullptr);
+        EXPECT_DOUBLE_EQ(f->valueInterface()->currentValue().toDouble(), store.evaluate(QString::fromLatin1(compute), 1).toDouble());
+        ASSERT_NE(f->textInterface(), nullptr);
+        EXPECT_FALSE(f->textInterface()->text(0, -1).isEmpty());
+    }
+    EXPECT_DOUBLE_EQ(field(QStringLiteral("￥"))->valueInterface()->currentValue().toDouble(), 123.45);
+    // The boxes of the capital numerals, each by its unit, spell what the form shows.
+    QString spelled;
+    for (const char *unit : {"拾万", "万", "仟", "佰", "拾", "元", "角", "分"}) {
+        QAccessibleInterface *box = field(QStringLiteral("大写") + QString::fromUtf8(unit));
+        ASSERT_NE(box, nullptr) << unit;
+        spelled += box->textInterface()->text(0, -1);
+    }
+    EXPECT_EQ(spelled, boxes(w));
+    EXPECT_FALSE(spelled.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AccessibleTest, ::testing::ValuesIn(testing_support::databaseEngines()),

@@ -5,8 +5,11 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace platform::dataview;
 
@@ -14,34 +17,64 @@ namespace {
 
 const QString fixtures = QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/dataview/fixtures");
 
-} // namespace
-
 // As when a screen reader listens, for the length of a test.
 struct ScreenReader {
     ScreenReader() { QAccessible::setActive(true); }
     ~ScreenReader() { QAccessible::setActive(false); }
 };
 
-TEST(ViewAccessibility, EachFieldIsNamedByTheLabelBesideItAndValuedByWhatItShows)
-{
+// The labelled form with one row filled in, shown.
+class LabelledForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        addViewSearchPath(fixtures);
+        ASSERT_EQ(view.setDataObject(QStringLiteral("view_labels")), 1);
+        view.setColumnCaptions({{QStringLiteral("t_v"), QStringLiteral("备注值：")}});
+        view.store().insertRow(0);
+        for (const auto &[column, value] : {std::pair{"xm", "张三"}, {"lx", "急诊"}, {"ks", "内科"}, {"ys", "王医生"}, {"bz", "备"}})
+            view.store().setItem(1, QString::fromLatin1(column), QString::fromUtf8(value));
+        view.store().setItem(1, QStringLiteral("je"), 1234.5);
+        view.store().modify(QStringLiteral("t_v.Text='写入'"));
+        view.setAccessibleName(QStringLiteral("挂号单"));
+        view.resize(900, 700);
+        view.show();
+        form = QAccessible::queryAccessibleInterface(&view);
+        ASSERT_NE(form, nullptr);
+    }
+
+    QAccessibleInterface *field(const QString &name) const
+    {
+        for (int i = 0; i < form->childCount(); ++i)
+            if (form->child(i)->text(QAccessible::Name) == name)
+                return form->child(i);
+        return nullptr;
+    }
+
     ScreenReader reader;
     platform::ui::FixedLayoutDpi dpi{96, 96};
-    addViewSearchPath(fixtures);
     DataView view;
-    ASSERT_EQ(view.setDataObject(QStringLiteral("view_labels")), 1);
-    view.store().insertRow(0);
-    for (const auto &[column, value] : {std::pair{"xm", "张三"}, {"lx", "急诊"}, {"ks", "内科"}, {"ys", "王医生"}, {"bz", "备"}})
-        view.store().setItem(1, QString::fromLatin1(column), QString::fromUtf8(value));
-    view.resize(900, 700);
-    view.show();
+    QAccessibleInterface *form = nullptr;
+};
 
-    QAccessibleInterface *form = QAccessible::queryAccessibleInterface(&view);
-    ASSERT_NE(form, nullptr);
+std::optional<double> valueOf(QAccessibleInterface *iface)
+{
+    if (QAccessibleValueInterface *v = iface->valueInterface())
+        return v->currentValue().toDouble();
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(LabelledForm, EachFieldIsNamedByTheLabelBesideItAndOffersWhatItShows)
+{
     EXPECT_EQ(form->role(), QAccessible::Form);
+    EXPECT_EQ(form->text(QAccessible::Name), QStringLiteral("挂号单"));
     struct Field {
         QString name, value;
         QAccessible::Role role;
         bool readOnly;
+        std::optional<double> amount;
     };
     QList<Field> fields;
     for (int i = 0; i < form->childCount(); ++i) {
@@ -50,16 +83,28 @@ TEST(ViewAccessibility, EachFieldIsNamedByTheLabelBesideItAndValuedByWhatItShows
         EXPECT_EQ(c->parent(), form);
         EXPECT_EQ(form->indexOfChild(c), i);
         EXPECT_FALSE(c->rect().isEmpty());
-        fields.append({c->text(QAccessible::Name), c->text(QAccessible::Value), c->role(), bool(c->state().readOnly)});
+        const QString value = c->text(QAccessible::Value);
+        // What it shows is its text, whole and in part.
+        if (c->role() != QAccessible::CheckBox) {
+            QAccessibleTextInterface *text = c->textInterface();
+            ASSERT_NE(text, nullptr) << c->text(QAccessible::Name).toStdString();
+            EXPECT_EQ(text->text(0, -1), value);
+            EXPECT_EQ(text->characterCount(), value.size());
+            EXPECT_EQ(text->text(1, 2), value.mid(1, 1));
+        }
+        fields.append({c->text(QAccessible::Name), value, c->role(), bool(c->state().readOnly), valueOf(c)});
     }
     // In tab order, then the fields that take no tab; the hidden one is not there.
     const QList<Field> expected = {
-        {QStringLiteral("姓名"), QStringLiteral("张三"), QAccessible::EditableText, false},
-        {QStringLiteral("就诊类型"), QStringLiteral("急诊"), QAccessible::ComboBox, false},
-        {QStringLiteral("科室"), QStringLiteral("内科"), QAccessible::EditableText, false},
-        {QStringLiteral("ys"), QStringLiteral("王医生"), QAccessible::EditableText, false},
-        {QStringLiteral("bz"), QStringLiteral("备"), QAccessible::EditableText, false},
-        {QStringLiteral("yx"), QString(), QAccessible::CheckBox, true},
+        {QStringLiteral("姓名"), QStringLiteral("张三"), QAccessible::EditableText, false, {}},
+        {QStringLiteral("就诊类型"), QStringLiteral("急诊"), QAccessible::ComboBox, false, {}},
+        {QStringLiteral("科室"), QStringLiteral("内科"), QAccessible::EditableText, false, {}},
+        {QStringLiteral("ys"), QStringLiteral("王医生"), QAccessible::EditableText, false, {}},
+        {QStringLiteral("bz"), QStringLiteral("备"), QAccessible::EditableText, false, {}},
+        {QStringLiteral("金额"), QStringLiteral("1,234.50"), QAccessible::EditableText, false, 1234.5},
+        {QStringLiteral("yx"), QString(), QAccessible::CheckBox, true, {}},
+        {QStringLiteral("两倍"), QStringLiteral("2,469.00"), QAccessible::StaticText, true, 2469.0},
+        {QStringLiteral("备注值"), QStringLiteral("写入"), QAccessible::StaticText, true, {}},
     };
     ASSERT_EQ(fields.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
@@ -68,15 +113,81 @@ TEST(ViewAccessibility, EachFieldIsNamedByTheLabelBesideItAndValuedByWhatItShows
         EXPECT_EQ(fields[i].value, expected[i].value);
         EXPECT_EQ(fields[i].role, expected[i].role);
         EXPECT_EQ(fields[i].readOnly, expected[i].readOnly);
+        EXPECT_EQ(fields[i].amount, expected[i].amount);
     }
 
-    // A value changed since is what is read next; the drop-down being edited goes by its caption.
+    // A value changed since is what is read next, the worked-out field's too.
     view.store().setItem(1, QStringLiteral("xm"), QStringLiteral("李四"));
-    EXPECT_EQ(form->child(0)->text(QAccessible::Value), QStringLiteral("李四"));
+    view.store().setItem(1, QStringLiteral("je"), 10.0);
+    EXPECT_EQ(field(QStringLiteral("姓名"))->textInterface()->text(0, -1), QStringLiteral("李四"));
+    EXPECT_EQ(valueOf(field(QStringLiteral("两倍"))), 20.0);
+    EXPECT_EQ(field(QStringLiteral("两倍"))->textInterface()->text(0, -1), QStringLiteral("20.00"));
+}
+
+TEST_F(LabelledForm, ADropDownOffersItsEntriesWithTheChosenOneSelected)
+{
+    QAccessibleInterface *lx = field(QStringLiteral("就诊类型"));
+    ASSERT_NE(lx, nullptr);
+    ASSERT_EQ(lx->childCount(), 1);
+    QAccessibleInterface *list = lx->child(0);
+    ASSERT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->parent(), lx);
+    auto entries = [&] {
+        QStringList shown, selected;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *item = list->child(i);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(item->parent(), list);
+            EXPECT_EQ(list->indexOfChild(item), i);
+            shown << item->text(QAccessible::Name);
+            if (item->state().selected)
+                selected << item->text(QAccessible::Name);
+        }
+        return std::pair{shown, selected};
+    };
+    const QStringList all{QStringLiteral("门诊"), QStringLiteral("急诊"), QStringLiteral("住院")};
+    EXPECT_EQ(entries(), std::pair(all, QStringList{QStringLiteral("急诊")}));
+    view.store().setItem(1, QStringLiteral("lx"), QStringLiteral("住院"));
+    EXPECT_EQ(entries(), std::pair(all, QStringList{QStringLiteral("住院")}));
+    // No entry chosen: none selected.
+    view.store().setItem(1, QStringLiteral("lx"), QVariant());
+    EXPECT_EQ(entries(), std::pair(all, QStringList()));
+}
+
+TEST_F(LabelledForm, TheEditorLiesUnderTheFieldItEditsNamedByItsCaption)
+{
+    // A drop-down being edited: by its caption, not its value; its entries in its list.
     ASSERT_EQ(view.setColumn(QStringLiteral("lx")), 1);
     auto *combo = qobject_cast<QComboBox *>(view.editor());
     ASSERT_NE(combo, nullptr);
-    QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(combo);
-    EXPECT_EQ(editor->text(QAccessible::Name), QStringLiteral("就诊类型"));
-    EXPECT_EQ(editor->text(QAccessible::Value), QStringLiteral("急诊"));
+    QAccessibleInterface *comboEditor = QAccessible::queryAccessibleInterface(combo);
+    QAccessibleInterface *lx = field(QStringLiteral("就诊类型"));
+    EXPECT_EQ(comboEditor->text(QAccessible::Name), QStringLiteral("就诊类型"));
+    EXPECT_EQ(comboEditor->text(QAccessible::Value), QStringLiteral("急诊"));
+    EXPECT_EQ(comboEditor->parent(), lx);
+    ASSERT_EQ(lx->childCount(), 2);
+    EXPECT_EQ(lx->child(1), comboEditor);
+    EXPECT_EQ(lx->indexOfChild(comboEditor), 1);
+    ASSERT_EQ(comboEditor->childCount(), 1);
+    EXPECT_EQ(comboEditor->child(0)->childCount(), 3);
+
+    // A typed field's editor: its text read and changed as typing would change it.
+    ASSERT_EQ(view.setColumn(QStringLiteral("xm")), 1);
+    auto *line = qobject_cast<QLineEdit *>(view.editor());
+    ASSERT_NE(line, nullptr);
+    QAccessibleInterface *lineEditor = QAccessible::queryAccessibleInterface(line);
+    QAccessibleInterface *xm = field(QStringLiteral("姓名"));
+    EXPECT_EQ(lineEditor->text(QAccessible::Name), QStringLiteral("姓名"));
+    EXPECT_EQ(lineEditor->parent(), xm);
+    ASSERT_EQ(xm->childCount(), 1);
+    EXPECT_EQ(xm->child(0), lineEditor);
+    // The editor that went no longer hangs under its field.
+    EXPECT_EQ(lx->childCount(), 1);
+    ASSERT_NE(lineEditor->textInterface(), nullptr);
+    ASSERT_NE(lineEditor->editableTextInterface(), nullptr);
+    EXPECT_EQ(lineEditor->textInterface()->text(0, -1), QStringLiteral("张三"));
+    lineEditor->editableTextInterface()->replaceText(0, lineEditor->textInterface()->characterCount(), QStringLiteral("王五"));
+    EXPECT_EQ(line->text(), QStringLiteral("王五"));
+    ASSERT_EQ(view.acceptText(), 1);
+    EXPECT_EQ(view.store().getItem(1, QStringLiteral("xm")).toString(), QStringLiteral("王五"));
 }

@@ -1,0 +1,277 @@
+#include "tests/program/accessibility.h"
+
+#include "tests/program/desktop.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace accessibility {
+
+namespace {
+
+const QString kAtspi = QStringLiteral("org.a11y.atspi.");
+const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+Node nodeOf(const QVariant &v)
+{
+    Node n;
+    if (!v.canConvert<QDBusArgument>())
+        return n;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> n.service >> path;
+    arg.endStructure();
+    n.path = path.path();
+    // The empty reference AT-SPI answers for "none".
+    if (n.path == QLatin1String("/org/a11y/atspi/null"))
+        return {};
+    return n;
+}
+
+QList<Node> nodesOf(const QVariant &v)
+{
+    QList<Node> nodes;
+    if (!v.canConvert<QDBusArgument>())
+        return nodes;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        Node n;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> n.service >> path;
+        arg.endStructure();
+        n.path = path.path();
+        nodes.append(n);
+    }
+    arg.endArray();
+    return nodes;
+}
+
+} // namespace
+
+SessionBus::SessionBus(const QString &display)
+{
+    for (const QString &tool : {QStringLiteral("dbus-daemon"), QStringLiteral("/usr/libexec/at-spi-bus-launcher")}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty() && !QFile::exists(tool)) {
+            m_failure = QStringLiteral("%1 is not installed (Debian packages dbus-daemon, at-spi2-core; scripts/test installs them)")
+                            .arg(tool);
+            return;
+        }
+    }
+    if (!m_runtime.isValid()) {
+        m_failure = QStringLiteral("no temporary folder for the session");
+        return;
+    }
+    // The accessibility bus puts its socket under the runtime folder: this session's own, so that
+    // runs at the same time never meet on one bus.
+    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    m_daemon = std::make_unique<QProcess>();
+    m_daemon->setProcessEnvironment(env);
+    m_daemon->setStandardErrorFile(m_runtime.filePath(QStringLiteral("dbus.log")));
+    m_daemon->start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const bool started = m_daemon->waitForStarted(10000) && desktop::waitUntil([&] {
+        m_daemon->waitForReadyRead(100);
+        m_address += QString::fromLatin1(m_daemon->readAllStandardOutput());
+        return m_address.contains(QLatin1Char('\n')) || m_daemon->state() == QProcess::NotRunning;
+    }, 30000);
+    m_address = m_address.trimmed();
+    if (!started || m_address.isEmpty()) {
+        m_failure = QStringLiteral("the session bus did not start");
+        return;
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    m_sessionName = QStringLiteral("session-") + id;
+    m_readerName = QStringLiteral("reader-") + id;
+    QDBusConnection session = QDBusConnection::connectToBus(m_address, m_sessionName);
+    if (!session.isConnected()) {
+        m_failure = QStringLiteral("cannot reach the session bus at %1: %2").arg(m_address, session.lastError().message());
+        return;
+    }
+    // Asking for the accessibility bus starts it, as a screen reader's first question does; the
+    // programs started afterwards find it running.
+    const QDBusMessage reply = session.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+                                       QStringLiteral("GetAddress")),
+        QDBus::Block, 30000);
+    const QString address = reply.arguments().value(0).toString();
+    if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty()) {
+        m_failure = QStringLiteral("the session did not start its accessibility bus: %1").arg(reply.errorMessage());
+        return;
+    }
+    QDBusConnection reader = QDBusConnection::connectToBus(address, m_readerName);
+    if (!reader.isConnected())
+        m_failure = QStringLiteral("cannot reach the accessibility bus at %1: %2").arg(address, reader.lastError().message());
+}
+
+SessionBus::~SessionBus()
+{
+    if (!m_readerName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_readerName);
+    if (!m_sessionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_sessionName);
+    // The accessibility bus and its registry end when their session bus goes.
+    if (m_daemon && m_daemon->state() != QProcess::NotRunning) {
+        m_daemon->terminate();
+        if (!m_daemon->waitForFinished(10000)) {
+            m_daemon->kill();
+            m_daemon->waitForFinished(5000);
+        }
+    }
+}
+
+QHash<QString, QString> SessionBus::environment() const
+{
+    return {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address},
+            {QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path()},
+            // As when a screen reader runs: the toolkit then offers its tree on the bus.
+            {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")}};
+}
+
+QList<QVariant> Reader::call(const Node &node, const QString &interface, const QString &method, const QVariantList &args) const
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+    m.setArguments(args);
+    const QDBusMessage reply = m_bus.call(m, QDBus::Block, 20000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QList<QVariant>();
+}
+
+QVariant Reader::property(const Node &node, const QString &interface, const QString &name) const
+{
+    const QList<QVariant> reply =
+        call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {kAtspi + interface, name});
+    return reply.isEmpty() ? QVariant() : reply.first().value<QDBusVariant>().variant();
+}
+
+QList<Node> Reader::applications() const
+{
+    return children({kRegistry, kRoot});
+}
+
+Node Reader::application(const QString &name) const
+{
+    for (const Node &app : applications())
+        if (this->name(app) == name)
+            return app;
+    return {};
+}
+
+QString Reader::name(const Node &node) const
+{
+    return property(node, QStringLiteral("Accessible"), QStringLiteral("Name")).toString();
+}
+
+QString Reader::role(const Node &node) const
+{
+    return call(node, kAtspi + QStringLiteral("Accessible"), QStringLiteral("GetRoleName")).value(0).toString();
+}
+
+QList<Node> Reader::children(const Node &node) const
+{
+    return nodesOf(call(node, kAtspi + QStringLiteral("Accessible"), QStringLiteral("GetChildren")).value(0));
+}
+
+Node Reader::parent(const Node &node) const
+{
+    return nodeOf(property(node, QStringLiteral("Accessible"), QStringLiteral("Parent")));
+}
+
+QStringList Reader::interfaces(const Node &node) const
+{
+    QStringList out;
+    for (const QString &i : call(node, kAtspi + QStringLiteral("Accessible"), QStringLiteral("GetInterfaces")).value(0).toStringList())
+        out.append(i.startsWith(kAtspi) ? i.mid(kAtspi.size()) : i);
+    return out;
+}
+
+bool Reader::hasState(const Node &node, State state) const
+{
+    const QVariant v = call(node, kAtspi + QStringLiteral("Accessible"), QStringLiteral("GetState")).value(0);
+    const QList<uint> words = v.canConvert<QDBusArgument>() ? qdbus_cast<QList<uint>>(v) : v.value<QList<uint>>();
+    const int bit = int(state);
+    return words.size() > bit / 32 && (words.at(bit / 32) >> (bit % 32)) & 1u;
+}
+
+std::optional<QString> Reader::text(const Node &node) const
+{
+    if (!interfaces(node).contains(QStringLiteral("Text")))
+        return std::nullopt;
+    return call(node, kAtspi + QStringLiteral("Text"), QStringLiteral("GetText"), {0, -1}).value(0).toString();
+}
+
+std::optional<double> Reader::value(const Node &node) const
+{
+    if (!interfaces(node).contains(QStringLiteral("Value")))
+        return std::nullopt;
+    const QVariant v = property(node, QStringLiteral("Value"), QStringLiteral("CurrentValue"));
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+bool Reader::doAction(const Node &node, const QString &action) const
+{
+    const QVariant v = call(node, kAtspi + QStringLiteral("Action"), QStringLiteral("GetActions")).value(0);
+    if (!v.canConvert<QDBusArgument>())
+        return false;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    int index = -1;
+    arg.beginArray();
+    for (int i = 0; !arg.atEnd(); ++i) {
+        QString name, description, keys;
+        arg.beginStructure();
+        arg >> name >> description >> keys;
+        arg.endStructure();
+        if (index < 0 && name == action)
+            index = i;
+    }
+    arg.endArray();
+    if (index < 0)
+        return false;
+    QDBusMessage m = QDBusMessage::createMethodCall(node.service, node.path, kAtspi + QStringLiteral("Action"), QStringLiteral("DoAction"));
+    m << index;
+    return m_bus.send(m);
+}
+
+bool Reader::setText(const Node &node, const QString &text) const
+{
+    return call(node, kAtspi + QStringLiteral("EditableText"), QStringLiteral("SetTextContents"), {text}).value(0).toBool();
+}
+
+QList<Node> Reader::find(const Node &root, const std::function<bool(const Node &)> &match,
+                         const std::function<bool(const Node &)> &descend) const
+{
+    QList<Node> found;
+    // Depth first, with a bound: a tree that loops back on itself must not hang the test.
+    std::function<void(const Node &, int)> walk = [&](const Node &n, int depth) {
+        if (match(n))
+            found.append(n);
+        if (depth >= 40 || (descend && !descend(n)))
+            return;
+        for (const Node &c : children(n))
+            walk(c, depth + 1);
+    };
+    walk(root, 0);
+    return found;
+}
+
+Node Reader::findNamed(const Node &root, const QString &role, const QString &name) const
+{
+    const QList<Node> found = find(root, [&](const Node &n) { return this->name(n) == name && this->role(n) == role; });
+    return found.value(0);
+}
+
+} // namespace accessibility

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What a screen reader hears of a running program: its accessibility tree read over the
+// desktop's accessibility bus (AT-SPI), from outside the program, as a screen reader reads it.
+namespace accessibility {
+
+// A desktop session's buses, of this object's own: a session bus, and behind it the
+// accessibility bus that the session starts when first asked for it (at-spi-bus-launcher, with
+// its registry of programs). Ended with the object.
+class SessionBus {
+public:
+    // The display the session's programs show on.
+    explicit SessionBus(const QString &display);
+    ~SessionBus();
+    SessionBus(const SessionBus &) = delete;
+    SessionBus &operator=(const SessionBus &) = delete;
+
+    // Why the buses could not be had; empty when both run.
+    QString failure() const { return m_failure; }
+    // What a program started on this session needs in its environment, its accessibility on.
+    QHash<QString, QString> environment() const;
+    // The accessibility bus, as this process reads it.
+    QDBusConnection accessibilityBus() const { return QDBusConnection(m_readerName); }
+
+private:
+    QTemporaryDir m_runtime;
+    std::unique_ptr<QProcess> m_daemon;
+    QString m_address;
+    QString m_sessionName, m_readerName;
+    QString m_failure;
+};
+
+// An object of a program's tree: the program's name on the bus and the object's path.
+struct Node {
+    QString service;
+    QString path;
+    bool isNull() const { return service.isEmpty(); }
+    bool operator==(const Node &) const = default;
+};
+
+// The AT-SPI states a test asks about (AtspiStateType).
+enum class State { Editable = 7, Focused = 12, Selected = 23 };
+
+// Reads the tree through the accessibility bus's interfaces (org.a11y.atspi.*).
+class Reader {
+public:
+    explicit Reader(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    // The programs the desktop's registry knows.
+    QList<Node> applications() const;
+    // The first program registered under this name, or a null node.
+    Node application(const QString &name) const;
+
+    QString name(const Node &node) const;
+    // AT-SPI's name of the role: "text", "combo box", "form", "table", "label", "list item" ...
+    QString role(const Node &node) const;
+    QList<Node> children(const Node &node) const;
+    Node parent(const Node &node) const;
+    // The interfaces it offers, without the "org.a11y.atspi." in front: "Text", "Value" ...
+    QStringList interfaces(const Node &node) const;
+    bool hasState(const Node &node, State state) const;
+    // The whole text of its Text interface; none when it offers no such interface.
+    std::optional<QString> text(const Node &node) const;
+    // The current value of its Value interface.
+    std::optional<double> value(const Node &node) const;
+
+    // Asks for an action by its name ("Press", "SetFocus") and does not wait for it to be done, since
+    // it may open a modal window; false when the object offers no such action.
+    bool doAction(const Node &node, const QString &action) const;
+    // Replaces the text of an editable text, as a reader's user would.
+    bool setText(const Node &node, const QString &text) const;
+
+    // The nodes under root (root first, depth first) that match; below a node that descend refuses
+    // nothing is read.
+    QList<Node> find(const Node &root, const std::function<bool(const Node &)> &match,
+                     const std::function<bool(const Node &)> &descend = {}) const;
+    // The first node under root with this role and name.
+    Node findNamed(const Node &root, const QString &role, const QString &name) const;
+
+private:
+    QVariant property(const Node &node, const QString &interface, const QString &name) const;
+    QList<QVariant> call(const Node &node, const QString &interface, const QString &method, const QVariantList &args = {}) const;
+
+    QDBusConnection m_bus;
+};
+
+} // namespace accessibility
