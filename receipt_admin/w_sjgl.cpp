@@ -67,7 +67,6 @@ void w_sjgl::createControls()
     }
     for (QPushButton *b : {cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1})
         b->raise();
-    m_formSize = receipts::kFormDesignSize;
 }
 
 void w_sjgl::wireEvents()
@@ -100,7 +99,7 @@ void w_sjgl::open() { startOpening(); }
 void w_sjgl::layoutControls(QSize units)
 {
     const receipts::SheetLayout l = receipts::placeSheet(
-        {st_1, dw_1, dw_2, {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7}, ole_bottomson}, units, m_formSize,
+        {st_1, dw_1, dw_2, {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7}, ole_bottomson}, units,
         receipts::kBrowserButtons);
     // The note of items the grid cannot show fills the free place left of the buttons, down to the
     // window's bottom edge.

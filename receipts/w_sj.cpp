@@ -83,7 +83,6 @@ void w_sj::createControls()
         dw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         dw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    m_formSize = receipts::kFormDesignSize;
 }
 
 void w_sj::wireEvents()
@@ -162,7 +161,7 @@ bool w_sj::acceptPending()
 
 void w_sj::layoutControls(QSize units)
 {
-    receipts::placeSheet({st_1, dw_1, dw_2, {cb_1, cb_2, cb_3}, ole_bottomson}, units, m_formSize);
+    receipts::placeSheet({st_1, dw_1, dw_2, {cb_1, cb_2, cb_3}, ole_bottomson}, units);
 }
 
 void w_sj::ue_opened()
