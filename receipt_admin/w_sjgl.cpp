@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_print.h"
 #include "receipts/today.h"
 #include "receipts/receipt_sheet.h"
 #include "utility/globals.h"
@@ -65,6 +66,7 @@ void w_sjgl::createControls()
         dw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         dw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    receipts::showNamesAsPrinted(dw_1->store(), dw_2->store());
     for (QPushButton *b : {cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1})
         b->raise();
 }

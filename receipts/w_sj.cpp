@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_print.h"
 #include "receipts/receipt_save.h"
 #include "receipts/serial.h"
 #include "receipts/today.h"
@@ -83,6 +84,7 @@ void w_sj::createControls()
         dw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         dw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    receipts::showNamesAsPrinted(dw_1->store(), dw_2->store());
 }
 
 void w_sj::wireEvents()
