@@ -24,12 +24,13 @@ struct PaintOptions;
 // position converts on its own from the view's units (layout units or thousandths of a cm), as
 // platform/ui/units.h does, so an object's size never depends on where it sits.
 //
-// A grid or crosstab whose definition says `fitcolumns` (the reports) shows every value whole: a
-// column whose rows, header or totals hold a text wider than its box is made as wide as the widest
-// of them and half an em more, so that it keeps clear of the next column's value; the objects
-// above and below it that share its left edge widen with it, and what lies to its right moves
-// along. The widths follow the rows: they are worked out from all of them once after each change
-// and kept with the store. Geometry made from the definition alone knows no rows and fits nothing.
+// A grid or crosstab whose definition says `fitcolumns` (the reports, the settings lists) shows
+// every value whole: a column whose rows, header or totals hold a text wider than its box is made
+// as wide as the widest of them and half an em more, so that it keeps clear of the next column's
+// value; the objects above and below it that share its left edge widen with it, and what lies to
+// its right moves along. The widths follow the rows: they are worked out from all of them once
+// after each change and kept with the store. Geometry made from the definition alone knows no
+// rows and fits nothing.
 class ViewGeometry {
 public:
     ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY);  // a dpi of 0: the layout dpi
