@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_print.h"
 #include "receipts/today.h"
 #include "receipts/receipt_sheet.h"
 #include "utility/globals.h"
@@ -65,10 +66,10 @@ void w_sjgl::createControls()
         dw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         dw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    receipts::showNamesAsPrinted(dw_1->store(), dw_2->store());
     for (QPushButton *b : {cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1})
         b->raise();
     receipts::captionReceiptViews(*dw_1, *dw_2);
-    m_formSize = receipts::kFormDesignSize;
 }
 
 void w_sjgl::wireEvents()
@@ -101,7 +102,7 @@ void w_sjgl::open() { startOpening(); }
 void w_sjgl::layoutControls(QSize units)
 {
     const receipts::SheetLayout l = receipts::placeSheet(
-        {st_1, dw_1, dw_2, {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7}, ole_bottomson}, units, m_formSize,
+        {st_1, dw_1, dw_2, {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7}, ole_bottomson}, units,
         receipts::kBrowserButtons);
     // The note of items the grid cannot show fills the free place left of the buttons, down to the
     // window's bottom edge.

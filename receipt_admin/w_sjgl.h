@@ -100,7 +100,6 @@ private:
     long rowOfShown() const;
 
     QString m_shown;
-    QSize m_formSize;
     std::unique_ptr<platform::dataview::DataStore> m_storedItems; // d_listsfsjxm: every line stored
     std::unique_ptr<platform::dataview::DataStore> m_itemRows;    // d_listsfsjxm: the older save's rows
 };

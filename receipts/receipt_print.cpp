@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace receipts {
 
 using platform::dataview::DataStore;
@@ -58,38 +60,64 @@ QString textAssignment(const QString &object, const QString &text)
     return QStringLiteral("%1.Text=%2").arg(object, platform::dataview::quoteValue(text));
 }
 
-} // namespace
-
-namespace {
-
-// The print form as it is when `object` holds `text`: a date and the widest amounts beside it.
-bool printsWhole(const QString &object, const QString &text)
+// What the paper prints in `object` when it holds `text`, on the print form as it is with a date
+// and the widest amounts beside the item names (an item name's own amount when it is given): the
+// text whole, or cut with the paper's mark.
+PrintedText layOutBox(const QString &object, const QString &text, const QString &amount = QString())
 {
     DataStore print(QStringLiteral("d_printsjmk"));
     if (!print.hasDefinition())
-        return true;
+        return {text, false};
     const long row = print.insertRow(0);
     print.setItem(row, QStringLiteral("rq"), QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
     QStringList texts;
     for (int i = 1; i <= kSlots; ++i)
-        texts << textAssignment(slotAmountBox(i), money(999999.99));
+        texts << textAssignment(slotAmountBox(i), !amount.isNull() && object == slotNameBox(i) ? amount : money(999999.99));
     if (object.startsWith(QLatin1String("t_")))
         texts << textAssignment(object, text);
     else
         print.setItem(row, object, text);
     print.modify(texts.join(QLatin1Char(' ')));
     const platform::print::Paper paper = platform::print::layOutPaper(platform::print::placeTexts(print));
-    for (const platform::print::PaperWord &w : paper.words)
-        if (w.cut && paper.texts[w.source].object == object)
-            return false;
-    return true;
+    PrintedText out{text, false};
+    QString printed;
+    for (const platform::print::PaperWord &w : paper.words) {
+        if (paper.texts[w.source].object != object)
+            continue;
+        printed += w.text;
+        out.cut = out.cut || w.cut;
+    }
+    if (!out.cut)
+        return out;
+    // The paper writes a character it lacks as "?": the screen keeps the text's own characters,
+    // as many as the paper kept, and the paper's mark after them.
+    const QString mark(QChar(0x2026));
+    const qsizetype kept = printed.endsWith(mark) ? QStringView(printed).chopped(1).toUcs4().size() : 0;
+    const QList<uint> points = text.toUcs4();
+    out.text = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), std::min<qsizetype>(kept, points.size()))
+               + mark;
+    return out;
 }
 
 } // namespace
 
+PrintedText printedText(const QString &object, const QString &text, const QString &amount)
+{
+    // The form does not change while the program runs, and the screen asks at every paint. The
+    // names are those of the reference tables; should ever so many differ, they are laid out anew.
+    static QHash<QString, PrintedText> known;
+    if (known.size() > 4096)
+        known.clear();
+    const QString key = object + QLatin1Char('\n') + text + QLatin1Char('\n') + (amount.isNull() ? QStringLiteral("-") : amount);
+    auto it = known.constFind(key);
+    if (it == known.constEnd())
+        it = known.insert(key, layOutBox(object, text, amount));
+    return *it;
+}
+
 ReceiptFit receiptFit(const QString &object, const QString &text)
 {
-    // The form does not change while the program runs: each box is measured once.
+    // Each box is measured once.
     static QHash<QString, int> characters;
     auto known = characters.constFind(object);
     if (known == characters.constEnd()) {
@@ -97,11 +125,26 @@ ReceiptFit receiptFit(const QString &object, const QString &text)
         int fits = 0, fails = 65;
         while (fails - fits > 1) {
             const int n = (fits + fails) / 2;
-            (printsWhole(object, QString(n, QChar(0x56fd))) ? fits : fails) = n;   // 国
+            (layOutBox(object, QString(n, QChar(0x56fd))).cut ? fails : fits) = n;   // 国
         }
         known = characters.insert(object, fits);
     }
-    return {text.trimmed().isEmpty() || printsWhole(object, text), *known};
+    return {text.trimmed().isEmpty() || !printedText(object, text).cut, *known};
+}
+
+void showNamesAsPrinted(DataStore &form, DataStore &grid)
+{
+    form.printedText = [](const QString &object, long, const QString &value) {
+        static const QStringList names{QStringLiteral("sfdw"), QStringLiteral("yylx"), QStringLiteral("jsfs"),
+                                       QStringLiteral("shy"), QStringLiteral("sfy")};
+        return names.contains(object) ? printedText(object, value).text : QString();
+    };
+    // Row i of the grid prints in slot i, beside its own amount.
+    grid.printedText = [&grid](const QString &object, long row, const QString &value) {
+        if (!object.startsWith(QLatin1String("sfxm2_")) || row < 1 || row > kSlots)
+            return QString();
+        return printedText(slotNameBox(int(row)), value, money(grid.getItem(row, QStringLiteral("je")))).text;
+    };
 }
 
 bool fillPrintForm(platform::dataview::DataStore &print, const Receipt &r, const PrintFill &how)

@@ -63,6 +63,21 @@ struct ReceiptFit {
 };
 ReceiptFit receiptFit(const QString &object, const QString &text);
 
+// What the paper prints in that box for the text, in the same setting (an item name beside
+// `amount`, as money() writes it, when it is given): the text whole, or its first characters and
+// "…" where the paper cuts it.
+struct PrintedText {
+    QString text;
+    bool cut = false;
+};
+PrintedText printedText(const QString &object, const QString &text, const QString &amount = QString());
+
+// The receipt form (d_sfsj) and its item grid (d_retrievesfsjsfxm) show the names the receipt
+// prints as it prints them: the unit, the hospital type, the settlement method, the auditor, the
+// cashier and the item names, narrowed into their boxes on screen, cut only where the paper cuts
+// them. The settings windows warn of the same names.
+void showNamesAsPrinted(platform::dataview::DataStore &form, platform::dataview::DataStore &grid);
+
 struct PrintOutcome {
     bool printed = false;   // the print system took the whole job
     QString error;          // why not: the first step that failed

@@ -6,14 +6,14 @@
 
 namespace receipts {
 
-SheetLayout layoutSheet(QSize window, QSize form, const ButtonRow &row)
+SheetLayout layoutSheet(QSize window, const ButtonRow &row)
 {
     const int W = window.width();
     const int H = window.height();
     SheetLayout l;
     l.st_1 = QRect(14, 8, W - 60, H - 270);
-    const int formWidth = l.st_1.width() < form.width() ? l.st_1.width() - 20 : kFormFullSize.width();
-    const int formHeight = l.st_1.height() < form.height() ? l.st_1.height() - 20 : kFormFullSize.height();
+    const int formWidth = l.st_1.width() < kFormFullSize.width() ? l.st_1.width() - 20 : kFormFullSize.width();
+    const int formHeight = l.st_1.height() < kFormFullSize.height() ? l.st_1.height() - 20 : kFormFullSize.height();
     const int formX = int(l.st_1.x() + (l.st_1.width() - formWidth) * 0.5);
     const int formY = int(l.st_1.y() + (l.st_1.height() - formHeight) * 0.5);
     l.dw_1 = QRect(formX, formY, formWidth, formHeight);
@@ -30,10 +30,9 @@ SheetLayout layoutSheet(QSize window, QSize form, const ButtonRow &row)
     return l;
 }
 
-SheetLayout placeSheet(const SheetControls &controls, QSize window, QSize &form, const ButtonRow &row)
+SheetLayout placeSheet(const SheetControls &controls, QSize window, const ButtonRow &row)
 {
-    const SheetLayout l = layoutSheet(window, form, row);
-    form = l.dw_1.size();
+    const SheetLayout l = layoutSheet(window, row);
     // A pane of no width or less is simply not shown.
     auto put = [](QWidget *w, const QRect &r) { platform::ui::place(w, r.x(), r.y(), std::max(r.width(), 0), r.height()); };
     put(controls.st_1, l.st_1);

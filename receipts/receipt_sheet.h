@@ -7,15 +7,16 @@
 
 class QWidget;
 
-// Where a receipt sheet's visible controls go for a window size, in layout units. The form
-// keeps its full size unless the backdrop is narrower (lower) than the form as it stands, so a
-// form reduced once is compared in its reduced size the next time; the buttons and the grid keep
-// their design sizes. The entry window and the browser share the rule and differ only in their
-// row of buttons.
+// Where a receipt sheet's visible controls go for a window size, in layout units. The form keeps
+// its full size unless the backdrop is narrower (lower) than that full size; then it is reduced to
+// the backdrop, less a margin, and never overhangs it. The same size always gives the same layout:
+// a form compared in the size the last layout left it would take its full size again at the
+// second layout of a small window and lie under the buttons. The buttons and the grid keep their
+// design sizes. The entry window and the browser share the rule and differ only in their row of
+// buttons.
 namespace receipts {
 
 constexpr QSize kFormFullSize{3657, 2160};
-constexpr QSize kFormDesignSize{3657, 2140};
 constexpr QSize kGridSize{3269, 548};
 constexpr QSize kButtonSize{402, 84};
 constexpr int kPaneHeight = 140;
@@ -41,8 +42,8 @@ struct SheetLayout {
     QRect button(int n) const { return buttons.at(std::size_t(n - 1)); }
 };
 
-// `window` is the sheet's size; `form` the form's size before this layout.
-SheetLayout layoutSheet(QSize window, QSize form, const ButtonRow &row = kEntryButtons);
+// `window` is the sheet's size.
+SheetLayout layoutSheet(QSize window, const ButtonRow &row = kEntryButtons);
 
 // The controls the layout moves; buttons from cb_1 (rightmost) on, as many as the row has.
 struct SheetControls {
@@ -51,8 +52,7 @@ struct SheetControls {
     QWidget *ole_bottomson;
 };
 
-// Lays the sheet out for its size and moves the controls there. `form` is the form's size as the
-// previous layout left it, and becomes the one this layout gives.
-SheetLayout placeSheet(const SheetControls &controls, QSize window, QSize &form, const ButtonRow &row = kEntryButtons);
+// Lays the sheet out for its size and moves the controls there.
+SheetLayout placeSheet(const SheetControls &controls, QSize window, const ButtonRow &row = kEntryButtons);
 
 } // namespace receipts

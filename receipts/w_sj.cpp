@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
+#include "receipts/receipt_print.h"
 #include "receipts/receipt_save.h"
 #include "receipts/serial.h"
 #include "receipts/today.h"
@@ -70,7 +71,7 @@ void w_sj::createControls()
         dw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         dw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    m_formSize = receipts::kFormDesignSize;
+    receipts::showNamesAsPrinted(dw_1->store(), dw_2->store());
 }
 
 void w_sj::wireEvents()
@@ -148,7 +149,7 @@ bool w_sj::acceptPending()
 
 void w_sj::layoutControls(QSize units)
 {
-    receipts::placeSheet({st_1, dw_1, dw_2, {cb_1, cb_2, cb_3}, ole_bottomson}, units, m_formSize);
+    receipts::placeSheet({st_1, dw_1, dw_2, {cb_1, cb_2, cb_3}, ole_bottomson}, units);
 }
 
 void w_sj::ue_opened()

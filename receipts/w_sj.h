@@ -95,5 +95,4 @@ private:
     receipts::Numerals m_numerals;        // the total in capital numerals, as the form shows them
     bool m_serialAllocated = true;
     bool m_serialRefused = false;
-    QSize m_formSize;  // the form's size in units as the last layout left it
 };

@@ -321,9 +321,10 @@ private:
         }
     }
 
-    // `number`: the text shows a number, which a box too narrow for it fills with "#".
+    // `number`: the text shows a number, which a box too narrow for it fills with "#". `printed`:
+    // the text is what the paper prints, one line narrowed into the box however far it must be.
     void paintText(const ObjectDef &o, const QRectF &r, long row, const QString &text, int align = -1, bool opaque = false,
-                   bool number = false)
+                   bool number = false, bool printed = false)
     {
         if (text.isEmpty())
             return;
@@ -338,7 +339,9 @@ private:
         }
         m_p.setPen(c);
         const int flags = align >= 0 ? align : alignmentOf(o, row) | Qt::AlignVCenter;
-        const TextFit fit = fitText(QFontMetricsF(m_p.font()), r.size(), text);
+        const QFontMetricsF metrics(m_p.font());
+        const TextFit fit = printed ? fitText(metrics, QSizeF(r.width(), std::min(r.height(), metrics.height())), text, 0)
+                                    : fitText(metrics, r.size(), text);
         switch (fit.kind) {
         case TextFit::OneLine:
             // Centred on the box; the line's descenders ("g", "y") may reach below a box sized
@@ -442,7 +445,15 @@ private:
             return;
         }
         const bool number = isNumeric(c.type) && !c.attrs.has(QStringLiteral("values")) && style != EditStyle::DropDownView;
-        paintText(o, valueArea(m_store, m_g, o, r, row), row, columnDisplayText(m_store, o, row), -1, false, number);
+        const QString shown = columnDisplayText(m_store, o, row);
+        if (m_store.printedText && !m_options.forPrint && !shown.isEmpty()) {
+            const QString printed = m_store.printedText(o.name, row, shown);
+            if (!printed.isNull()) {
+                paintText(o, valueArea(m_store, m_g, o, r, row), row, printed, -1, false, false, true);
+                return;
+            }
+        }
+        paintText(o, valueArea(m_store, m_g, o, r, row), row, shown, -1, false, number);
     }
 
     void drawMark(const QRectF &box, bool on, bool round, const ObjectDef &o, long row)

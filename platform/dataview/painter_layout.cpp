@@ -634,7 +634,7 @@ QList<qreal> radioNeeds(const QList<CodeEntry> &options, const QFontMetricsF &me
     return needs;
 }
 
-TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &text)
+TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &text, qreal narrowest)
 {
     TextFit fit;
     fit.lineHeight = metrics.height();
@@ -643,9 +643,9 @@ TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &
     if (oneLine && natural <= box.width() + 0.5)
         return fit;
     if (oneLine && box.height() < 2 * fit.lineHeight) {
-        const bool narrowed = natural * kNarrowestText <= box.width();
+        const bool narrowed = natural * narrowest <= box.width();
         fit.kind = narrowed ? TextFit::Narrowed : TextFit::Marked;
-        fit.scale = narrowed ? box.width() / natural : kNarrowestText;
+        fit.scale = narrowed ? std::max(box.width(), 1.0) / natural : narrowest;
         return fit;
     }
     fit.kind = TextFit::Wrapped;

@@ -24,12 +24,13 @@ struct PaintOptions;
 // position converts on its own from the view's units (layout units or thousandths of a cm), as
 // platform/ui/units.h does, so an object's size never depends on where it sits.
 //
-// A grid or crosstab whose definition says `fitcolumns` (the reports) shows every value whole: a
-// column whose rows, header or totals hold a text wider than its box is made as wide as the widest
-// of them and half an em more, so that it keeps clear of the next column's value; the objects
-// above and below it that share its left edge widen with it, and what lies to its right moves
-// along. The widths follow the rows: they are worked out from all of them once after each change
-// and kept with the store. Geometry made from the definition alone knows no rows and fits nothing.
+// A grid or crosstab whose definition says `fitcolumns` (the reports, the settings lists) shows
+// every value whole: a column whose rows, header or totals hold a text wider than its box is made
+// as wide as the widest of them and half an em more, so that it keeps clear of the next column's
+// value; the objects above and below it that share its left edge widen with it, and what lies to
+// its right moves along. The widths follow the rows: they are worked out from all of them once
+// after each change and kept with the store. Geometry made from the definition alone knows no
+// rows and fits nothing.
 class ViewGeometry {
 public:
     ViewGeometry(const ViewDef &def, qreal dpiX, qreal dpiY);  // a dpi of 0: the layout dpi
@@ -161,7 +162,9 @@ struct TextFit {
     qreal lineHeight = 0;
 };
 constexpr qreal kNarrowestText = 0.88;
-TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &text);
+// A text the paper prints (see DataStore::printedText) is already what may show: one line of it
+// narrows as far as its box needs, `narrowest` 0, and is never marked again.
+TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &text, qreal narrowest = kNarrowestText);
 // What a line too wide for `room` pixels shows: a number as a row of "#" filling the room, since
 // its first digits alone would read as another amount; any other text as much of its start as
 // fits, followed by "…".

@@ -325,6 +325,46 @@ TEST_F(FrameTest, StatusLineTitleAndClientAreaFitTheScreen)
     EXPECT_EQ(frame->ole_bottom->x(), platform::ui::unitsToPixelsX(1728));
 }
 
+// The frame maximised on a screen of 1024 x 768 and restored to its design size, as a window
+// manager may deliver it in two steps: the receipt browser's buttons lie clear of every note line
+// (备注) the form shows, and the form never reaches under them.
+TEST_F(FrameTest, RestoredFrameKeepsTheBrowsersButtonsOffTheFormsNotes)
+{
+    platform::ui::FixedLayoutDpi dpi(96, 96);
+    start();
+    ASSERT_TRUE(frame);
+    logIn();
+    frame->showNormal();
+    frame->resize(1024, 768);
+    QCoreApplication::processEvents();
+    frame->menu->item(QStringLiteral("m_sjcx"))->trigger();
+    runPosted();
+    auto *sheet = dynamic_cast<w_sjgl *>(frame->findSheet(typeid(w_sjgl)));
+    ASSERT_NE(sheet, nullptr);
+    const QSize design = platform::ui::unitsToPixels(QSize(3255, 2176));
+    ASSERT_EQ(design, QSize(712, 544));
+    for (const QSize &size : {design + QSize(1, 1), design}) {
+        frame->resize(size);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(frame->size(), design);
+    // What of the form shows, in the sheet's coordinates.
+    const QRect form = sheet->dw_1->geometry();
+    const QPoint origin = sheet->dw_1->viewport()->mapTo(sheet, QPoint(0, 0));
+    const QList<QPushButton *> buttons{sheet->cb_1, sheet->cb_2, sheet->cb_3, sheet->cb_4,
+                                       sheet->cb_5, sheet->cb_6, sheet->cb_7};
+    for (QPushButton *b : buttons) {
+        EXPECT_FALSE(b->geometry().intersects(form)) << b->text().toStdString();
+        for (const char *note : {"t_31", "t_32", "t_33", "t_34", "t_35"}) {
+            const QRect line = sheet->dw_1->objectRect(QString::fromLatin1(note), 1).translated(origin) & form;
+            EXPECT_FALSE(b->geometry().intersects(line)) << b->text().toStdString() << " over " << note;
+        }
+    }
+    responder.answer(1);
+    EXPECT_TRUE(frame->closeAllSheets());
+    runPosted();
+}
+
 TEST(DialogSizes, TheLoginAboutAndDialogWindowsAreAsLargeAsTheirDesignsOutside)
 {
     platform::ui::FixedLayoutDpi dpi(96, 96);

@@ -154,7 +154,7 @@ TEST_P(BrowseTest, AReceiptSavedInTheEntryWindowShowsAsEntered)
 
 TEST_P(BrowseTest, LayoutPlacesSevenButtonsUnderTheBackdrop)
 {
-    const auto l = receipts::layoutSheet({4700, 2900}, {3657, 2140}, receipts::kBrowserButtons);
+    const auto l = receipts::layoutSheet({4700, 2900}, receipts::kBrowserButtons);
     EXPECT_EQ(l.st_1, QRect(14, 8, 4640, 2630));
     EXPECT_EQ(l.dw_1, QRect(505, 243, 3657, 2160));
     EXPECT_EQ(l.dw_2.topLeft(), QPoint(697, 1093));
@@ -163,7 +163,7 @@ TEST_P(BrowseTest, LayoutPlacesSevenButtonsUnderTheBackdrop)
         EXPECT_EQ(l.button(i + 1), QRect(xs[i], 2658, 402, 84)) << i + 1;
     EXPECT_EQ(l.ole_bottomson.topLeft(), QPoint(14, 2638));
     EXPECT_EQ(l.ole_bottomson.width(), 742);
-    EXPECT_EQ(receipts::layoutSheet({3600, 2900}, {3657, 2140}, receipts::kBrowserButtons).dw_1.topLeft().x(), 24);
+    EXPECT_EQ(receipts::layoutSheet({3600, 2900}, receipts::kBrowserButtons).dw_1.topLeft().x(), 24);
 
     platform::ui::FixedLayoutDpi dpi(96, 96);
     w_sjgl *w = openBrowser();

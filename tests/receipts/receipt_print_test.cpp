@@ -1,6 +1,7 @@
 // The receipt's print job without a window: the job's name and set-up bytes, the marks of the
 // visit type and the sex only in the boxes the paper has for them, and a receipt of the widest
 // values printed through the test run's print scheduler with every text inside its box.
+#include "platform/dataview/painter.h"
 #include "platform/dataview/store.h"
 #include "platform/print/paper.h"
 #include "platform/print/placement.h"
@@ -9,9 +10,12 @@
 #include "tests/platform/print/cups_test_support.h"
 #include "tests/platform/print/escp_reader.h"
 #include "tests/platform/print/preview_page.h"
+#include "platform/ui/units.h"
 #include "tests/receipts/widest_receipt.h"
+#include "tests/support/drawn_text.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,6 +163,96 @@ TEST(ReceiptPrint, EachBoxHoldsSoManyCharactersWhole)
         EXPECT_EQ(cut.characters, c.characters);
     }
     EXPECT_TRUE(receipts::receiptFit(QStringLiteral("yylx"), QString()).whole);
+}
+
+// The receipt form and its item grid, as both receipt windows set them up, show the unit, the
+// hospital type, the settlement method, the users and the item names with the very characters
+// the paper prints for them: the longest that print whole show whole, narrowed inside their boxes,
+// and one character more shows cut where the paper cuts it.
+TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
+{
+    platform::ui::FixedLayoutDpi dpi(96, 96);
+    const QString money = QStringLiteral("999,999.99");
+    const struct {
+        const char *screen;   // a column of d_sfsj, or a name field of the grid
+        long row;             // the grid's row, which is the slot; 1 on the form
+        const char *paper;    // the box of d_printsjmk it prints in
+        QString name;
+        QString amount;       // the item's amount beside it
+        bool cut;
+    } cases[] = {
+        {"sfdw", 1, "sfdw", QStringLiteral("青石县青石镇东关新村社区卫生服务中心"), {}, false},
+        {"sfdw", 1, "sfdw", QStringLiteral("青石市青石县青石镇东关新村社区卫生服务中心"), {}, true},
+        {"yylx", 1, "yylx", QStringLiteral("中西医结合专科医院"), {}, false},
+        {"yylx", 1, "yylx", QStringLiteral("社区卫生服务中心"), {}, false},
+        {"jsfs", 1, "jsfs", QStringLiteral("城乡居民医疗保险"), {}, false},
+        {"jsfs", 1, "jsfs", QStringLiteral("城乡居民基本医疗保险"), {}, true},
+        {"shy", 1, "shy", QStringLiteral("阿依古丽娜"), {}, false},
+        {"sfy", 1, "sfy", QStringLiteral("阿依古丽娜"), {}, false},
+        {"sfy", 1, "sfy", QStringLiteral("阿依古丽·买买提"), {}, true},
+        // Beside the widest amount a drug item has the room of six; beside a small one, more.
+        {"sfxm2_1", 1, "t_sfxm21", QStringLiteral("中药饮片加工"), money, false},
+        {"sfxm2_1", 1, "t_sfxm21", QStringLiteral("中药饮片加工费"), money, true},
+        {"sfxm2_1", 9, "t_sfxm29", QStringLiteral("中药饮片加工费"), QStringLiteral("12.50"), false},
+        {"sfxm2_2", 2, "t_sfxm22", QStringLiteral("中医专家辨证论治"), money, false},
+        {"sfxm2_2", 10, "t_sfxm210", QStringLiteral("中医辨证论治诊查费"), money, true},
+        {"sfxm2_3", 7, "t_sfxm27", QStringLiteral("针灸推拿中医治疗"), money, false},
+        {"sfxm2_4", 4, "t_sfxm24", QStringLiteral("一次性医用耗材费"), money, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.name.toStdString());
+        const QString screenObject = QString::fromLatin1(c.screen);
+        const QString paperObject = QString::fromLatin1(c.paper);
+        const bool item = screenObject.startsWith(QLatin1String("sfxm2_"));
+
+        // The paper: the widest receipt with this name in its box.
+        DataStore print(QStringLiteral("d_printsjmk"));
+        ASSERT_TRUE(print.hasDefinition()) << print.lastError().toStdString();
+        widest_receipt::fill(print);
+        if (item)
+            print.modify(QStringLiteral("%1.Text=%2 t_xmje%3.Text=%4")
+                             .arg(paperObject, platform::dataview::quoteValue(c.name))
+                             .arg(c.row)
+                             .arg(platform::dataview::quoteValue(c.amount)));
+        else
+            print.setItem(1, paperObject, c.name);
+        const platform::print::Paper paper = platform::print::layOutPaper(platform::print::placeTexts(print));
+        QString printed;
+        bool cut = false;
+        for (const platform::print::PaperWord &w : paper.words)
+            if (paper.texts[w.source].object == paperObject) {
+                printed += w.text;
+                cut = cut || w.cut;
+            }
+        EXPECT_EQ(cut, c.cut) << printed.toStdString();
+
+        // The screen: the form and the grid the receipt windows show.
+        DataStore form(QStringLiteral("d_sfsj"));
+        DataStore grid(QStringLiteral("d_retrievesfsjsfxm"));
+        ASSERT_TRUE(form.hasDefinition() && grid.hasDefinition());
+        receipts::showNamesAsPrinted(form, grid);
+        form.insertRow(0);
+        for (int i = 0; i < receipts::kSlots; ++i)
+            grid.insertRow(0);
+        if (item) {
+            grid.setItem(c.row, QStringLiteral("sfxm2"), c.name);
+            grid.setItem(c.row, QStringLiteral("je"), c.amount.isEmpty() ? QVariant() : QVariant(QString(c.amount).remove(QLatin1Char(',')).toDouble()));
+        } else {
+            form.setItem(1, screenObject, c.name);
+        }
+        const DataStore &shown = item ? grid : form;
+        const platform::dataview::PaintOptions options;
+        testing_support::TextRecorder device(QSize(1200, 800));
+        {
+            QPainter p(&device);
+            platform::dataview::paintView(p, shown, options);
+        }
+        const QRectF box = platform::dataview::objectRect(shown, options, screenObject, c.row);
+        const testing_support::DrawnText drawn = device.inside(box);
+        EXPECT_EQ(drawn.text, printed);
+        EXPECT_GE(drawn.rect.left(), box.left() - 0.5);
+        EXPECT_LE(drawn.rect.right(), box.right() + 0.5);
+    }
 }
 
 TEST(ReceiptPrint, JobNameAndSetUpBytes)

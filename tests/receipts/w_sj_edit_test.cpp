@@ -221,31 +221,31 @@ TEST_P(EditTest, LayoutFollowsTheWindowSize)
 {
     using receipts::layoutSheet;
     struct Case {
-        QSize window, formBefore;
+        QSize window;
         QRect st_1, dw_1;
         QPoint dw_2;
         int buttonY, cb_1x, cb_2x, cb_3x;
         QRect pane;
     };
     const Case cases[] = {
-        {{4700, 2900}, {3657, 2140}, {14, 8, 4640, 2630}, {505, 243, 3657, 2160}, {697, 1093}, 2658, 4238, 3806, 3374,
+        {{4700, 2900}, {14, 8, 4640, 2630}, {505, 243, 3657, 2160}, {697, 1093}, 2658, 4238, 3806, 3374,
          {14, 2638, 2430, 140}},
-        {{4110, 3116}, {3657, 2140}, {14, 8, 4050, 2846}, {210, 351, 3657, 2160}, {402, 1201}, 2874, 3648, 3216, 2784,
+        {{4110, 3116}, {14, 8, 4050, 2846}, {210, 351, 3657, 2160}, {402, 1201}, 2874, 3648, 3216, 2784,
          {14, 2854, 1840, 140}},
-        {{3600, 2300}, {3657, 2140}, {14, 8, 3540, 2030}, {24, 18, 3520, 2010}, {216, 868}, 2058, 3138, 2706, 2274,
+        {{3600, 2300}, {14, 8, 3540, 2030}, {24, 18, 3520, 2010}, {216, 868}, 2058, 3138, 2706, 2274,
          {14, 2038, 1330, 140}},
-        // After a reduced layout the comparison is with the reduced form: it overhangs.
-        {{3700, 2300}, {3520, 2010}, {14, 8, 3640, 2030}, {5, -57, 3657, 2160}, {197, 793}, 2058, 3238, 2806, 2374,
+        // A backdrop narrower or lower than the full form reduces it, whatever the layout before.
+        {{3700, 2300}, {14, 8, 3640, 2030}, {24, 18, 3620, 2010}, {216, 868}, 2058, 3238, 2806, 2374,
          {14, 2038, 1430, 140}},
-        // A backdrop between 2140 and 2159 high: the full height overhangs it.
-        {{4110, 2420}, {3657, 2140}, {14, 8, 4050, 2150}, {210, 3, 3657, 2160}, {402, 853}, 2178, 3648, 3216, 2784,
+        // A backdrop between 2140 and 2159 high too: the form never overhangs it.
+        {{4110, 2420}, {14, 8, 4050, 2150}, {210, 18, 3657, 2130}, {402, 868}, 2178, 3648, 3216, 2784,
          {14, 2158, 1840, 140}},
-        {{2200, 1500}, {3657, 2160}, {14, 8, 2140, 1230}, {24, 18, 2120, 1210}, {216, 868}, 1258, 1738, 1306, 874,
+        {{2200, 1500}, {14, 8, 2140, 1230}, {24, 18, 2120, 1210}, {216, 868}, 1258, 1738, 1306, 874,
          {14, 1238, -70, 140}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
-        const auto l = layoutSheet(c.window, c.formBefore);
+        const auto l = layoutSheet(c.window);
         EXPECT_EQ(l.st_1, c.st_1);
         EXPECT_EQ(l.dw_1, c.dw_1);
         EXPECT_EQ(l.dw_2.topLeft(), c.dw_2);
@@ -257,14 +257,16 @@ TEST_P(EditTest, LayoutFollowsTheWindowSize)
         EXPECT_EQ(l.ole_bottomson.width(), c.pane.width());
         EXPECT_EQ(l.ole_bottomson.height(), 140);
     }
-    // The window places its controls by the same rule, and keeps the reduced form in mind.
+    // The window places its controls by the same rule; laid out twice at one size, alike.
     platform::ui::FixedLayoutDpi dpi(96, 96);
     w_sj *w = open();
     w->layoutControls({3600, 2300});
     EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(24, 18, 3520, 2010));
+    w->layoutControls({3600, 2300});
+    EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(24, 18, 3520, 2010));
     w->layoutControls({3700, 2300});
-    EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(5, -57, 3657, 2160));
-    EXPECT_EQ(w->dw_2->geometry(), platform::ui::unitsToPixels(197, 793, 3269, 548));
+    EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(24, 18, 3620, 2010));
+    EXPECT_EQ(w->dw_2->geometry(), platform::ui::unitsToPixels(216, 868, 3269, 548));
     EXPECT_EQ(w->cb_1->geometry(), platform::ui::unitsToPixels(3238, 2058, 402, 84));
     EXPECT_EQ(w->st_1->geometry(), platform::ui::unitsToPixels(14, 8, 3640, 2030));
     EXPECT_EQ(w->ole_bottomson->geometry(), platform::ui::unitsToPixels(14, 2038, 1430, 140));
@@ -272,7 +274,7 @@ TEST_P(EditTest, LayoutFollowsTheWindowSize)
     w->resize(platform::ui::unitsToPixels(QSize(4700, 2900)));
     QCoreApplication::processEvents();
     const QSize units = platform::ui::pixelsToUnits(w->size());
-    const auto expected = layoutSheet(units, {3657, 2160});
+    const auto expected = layoutSheet(units);
     EXPECT_EQ(w->cb_1->geometry(), platform::ui::unitsToPixels(expected.button(1)));
     EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(expected.dw_1));
 }

@@ -2,6 +2,7 @@
 
 #include "core/login.h"
 #include "platform/dataview/format.h"
+#include "platform/dataview/painter.h"
 #include "platform/dataview/store.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/halt.h"
@@ -12,9 +13,12 @@
 #include "reference/w_dw.h"
 #include "reference/w_sgxmbxbl.h"
 #include "reference/w_yh.h"
+#include "tests/support/drawn_text.h"
+#include "utility/dwlist.h"
 #include "utility/password.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QRadioButton>
 
 using namespace dataedit_testing;
@@ -416,6 +420,45 @@ TEST(ReferenceViews, ListViewsAreDisplayOnlyInTheirOwnDefinitions)
         ASSERT_TRUE(s.hasDefinition()) << s.lastError().toStdString();
         for (int c = 1; c <= s.columnTotal(); ++c)
             EXPECT_EQ(s.describe(QStringLiteral("#%1.Edit.DisplayOnly").arg(c)), QStringLiteral("yes")) << c;
+    }
+}
+
+// The lists of 收费参数设置, 收费项目设置 and 结算方式, styled as their window styles them, show the
+// longest names the receipt prints whole: a column too narrow for a stored value grows to it and
+// the columns after it move along, so that a name never reads as a shorter one.
+TEST(ReferenceViews, SettingsListsShowTheLongestNamesWhole)
+{
+    platform::ui::FixedLayoutDpi dpi(96, 96);
+    const struct {
+        const char *view;
+        QList<std::pair<const char *, QString>> row;
+    } cases[] = {
+        {"d_listdw", {{"dwmc", QStringLiteral("青石县青石镇东关新村社区卫生服务中心")}, {"xylx", QStringLiteral("中西医结合专科医院")},
+                      {"dz", QStringLiteral("青石县青石镇东关路1号")}}},
+        {"d_listsfxm", {{"sfxm2", QStringLiteral("一次性医用耗材费")}, {"sfxm", QStringLiteral("其他")}}},
+        {"d_listsfxm", {{"sfxm2", QStringLiteral("中药饮片加工费")}, {"sfxm", QStringLiteral("医药费")}}},
+        {"d_list_jsfs", {{"jsfs", QStringLiteral("城乡居民基本医疗保险")}, {"bz", QStringLiteral("居民")}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.view);
+        platform::dataview::DataView list;
+        list.setDataObject(QString::fromLatin1(c.view));
+        ASSERT_TRUE(list.store().hasDefinition()) << list.store().lastError().toStdString();
+        uf_setdwlist(&list, 1);
+        DataStore &store = list.store();
+        const long row = store.insertRow(0);
+        for (const auto &[column, value] : c.row)
+            store.setItem(row, QString::fromLatin1(column), value);
+        const platform::dataview::PaintOptions options;
+        testing_support::TextRecorder device(QSize(3000, 400));
+        {
+            QPainter p(&device);
+            platform::dataview::paintView(p, store, options);
+        }
+        for (const auto &[column, value] : c.row) {
+            const QRectF box = platform::dataview::objectRect(store, options, QString::fromLatin1(column), row);
+            EXPECT_EQ(device.inside(box).text, value) << column;
+        }
     }
 }
 
