@@ -392,7 +392,7 @@ void w_dataeditsimp::ue_delete()
         return;
     auto &store = dw_1->store();
     store.deleteRow(row);
-    bool stored = store.update() == 1 && wf_beforecommit() == 1;
+    bool stored = wf_beforewrite() == 1 && store.update() == 1 && wf_beforecommit() == 1;
     if (!stored)
         sqlca.rollback();
     else
@@ -448,7 +448,7 @@ void w_dataeditsimp::ue_save()
     }
     if (wf_beforeupdate() != 1)
         return;
-    if (store.update() != 1 || wf_beforecommit() != 1) {
+    if (wf_beforewrite() != 1 || store.update() != 1 || wf_beforecommit() != 1) {
         sqlca.rollback();
         return;
     }

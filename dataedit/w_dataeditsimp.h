@@ -95,6 +95,10 @@ protected:
     // Runs in Save once the key is known to be free, right before the row is written: a
     // descendant's last change to the row. Anything but 1 stops the save, nothing written.
     virtual int wf_beforeupdate() { return 1; }
+    // Runs in Save and Delete right before the first write, in the transaction that writes: a
+    // descendant takes there what its check before COMMIT relies on. Anything but 1 rolls back
+    // and stops, nothing written (the descendant has told the user why).
+    virtual int wf_beforewrite() { return 1; }
     // Runs in Save and Delete once the rows are written and before they are committed, in the
     // same transaction: a descendant's check of what the table would then hold. Anything but 1
     // rolls the work back, so nothing is stored (the descendant has told the user why).

@@ -1,6 +1,7 @@
 #include "reference/w_yh.h"
 
 #include "platform/ui/dialogs.h"
+#include "reference/administrators.h"
 #include "reference/receipt_room.h"
 #include "reference/settings_windows.h"
 #include "utility/globals.h"
@@ -8,7 +9,15 @@
 
 namespace {
 const QString kPassword = QStringLiteral("mm");
+
+// The database refused a step of the save: its text, and the save stops.
+int refused()
+{
+    platform::ui::messageBox(QStringLiteral("错误提示0001"), sqlca.SQLErrText, platform::ui::StopSign);
+    return -1;
 }
+
+} // namespace
 
 w_yh::w_yh() : w_dataeditsimp(QStringLiteral("w_yh"))
 {
@@ -57,20 +66,17 @@ int w_yh::wf_beforeupdate()
     return 1;
 }
 
+int w_yh::wf_beforewrite()
+{
+    return reference::takeUsers(sqlca) == 0 ? 1 : refused();
+}
+
 int w_yh::wf_beforecommit()
 {
-    // Two workstations taking the right from the last two administrators at once must not both
-    // succeed. The rows that still grant it are written first, unchanged: each transaction then
-    // waits for the other's (or the database gives one of them up), and counts what is left
-    // once the other has ended.
-    const QVariantList granted{QStringLiteral("是")};
-    QVariantList count;
-    if (sqlca.execute(QStringLiteral("update yh set gly = gly where gly = ?"), granted) != 0
-        || sqlca.selectInto(QStringLiteral("select count(*) from yh where gly = ?"), granted, count) != 0) {
-        platform::ui::messageBox(QStringLiteral("错误提示0001"), sqlca.SQLErrText, platform::ui::StopSign);
-        return -1;
-    }
-    if (count.value(0).toLongLong() < 1) {
+    const long left = reference::administratorsLeft(sqlca);
+    if (left < 0)
+        return refused();
+    if (left < 1) {
         platform::ui::messageBox(QStringLiteral("操作提示"), QStringLiteral("至少要保留一个具有管理员权限的用户！"),
                                  platform::ui::Exclamation);
         return -1;

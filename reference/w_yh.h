@@ -14,7 +14,9 @@ public:
 
 protected:
     int wf_beforeupdate() override;
-    // Refuses a save or a delete that would leave no user with the administrator's right.
+    // A save or a delete that would leave no user with the administrator's right is refused; two
+    // at once on two workstations end one after the other (reference/administrators.h).
+    int wf_beforewrite() override;
     int wf_beforecommit() override;
     void wf_editloaded() override;
     int ue_itemchanged(long row, int column, const QString &text) override;

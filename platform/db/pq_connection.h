@@ -27,8 +27,9 @@ struct Settings {
 // string win over the definition's). False for any other driver.
 bool settingsFor(const QString &connectString, Settings *out);
 
-// The statement with the program's "?" markers numbered as PostgreSQL's ($1, $2, ...): those
-// inside literals, quoted names, comments and dollar-quoted bodies stay as they are.
+// The statement with the program's "?" markers numbered as PostgreSQL's ($1, $2, ...). The text
+// is read as the server's lexer reads it: a "?" inside a literal (an E'' one with its backslash
+// escapes), a quoted or plain name, a comment (nested ones too) or a dollar-quoted body stays.
 QByteArray numberedMarkers(const QString &sql);
 
 } // namespace platform::db::pq

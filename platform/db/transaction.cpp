@@ -265,6 +265,19 @@ namespace {
 
 const QString kNotConnected = QStringLiteral("未连接数据库");
 
+// The server gave this transaction's statement up so that another workstation's could go on
+// (two saves waiting on each other, or on rows the other changed meanwhile). The server's own
+// report names processes and transactions; the user is told first what happened and that trying
+// again is all it takes.
+QString lostRaceReason(const QString &state)
+{
+    if (state == QLatin1String("40P01"))
+        return QStringLiteral("与另一工作站的操作互相等待（死锁），数据库撤消了本次操作，请重试：");
+    if (state == QLatin1String("40001"))
+        return QStringLiteral("另一工作站同时修改了这些数据，数据库撤消了本次操作，请重试：");
+    return {};
+}
+
 } // namespace
 
 // A failure leaves the connection unusable as it stands when the link is gone (SQLSTATE class
@@ -280,6 +293,7 @@ void Transaction::recordFailure(Diagnosis why)
         why.state = QStringLiteral("HY000");
     if (why.text.isEmpty())
         why.text = QStringLiteral("数据库驱动报告了错误，但没有说明原因");
+    why.text.prepend(lostRaceReason(why.state));
     fail(why.text, why.state);
     const bool linkGone = why.state.startsWith(QLatin1String("08")) || why.state.startsWith(QLatin1String("57P0"));
     if (d->wanted && (linkGone || (d->conn && d->conn->lostBy(why)))) {

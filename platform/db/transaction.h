@@ -135,6 +135,9 @@ public:
     bool PostgreSQLDirect = true;
 
     long SQLCode = 0;
+    // The driver's text. A statement the server gave up so that another workstation's could go
+    // on (a deadlock, 40P01; a serialization failure, 40001) has the reason in the system's own
+    // words before it: whatever shows the text shows that first.
     QString SQLErrText;
     // The five-character SQLSTATE of the last failure, empty after a success. The SQLite driver
     // calls nearly every failure HY000; its constraint failures are given the state of their kind

@@ -6,12 +6,13 @@
 #include "core/m_main.h"
 #include "platform/ui/halt.h"
 #include "platform/ui/window_registry.h"
+#include "reference/administrators.h"
 #include "reference/register_settings.h"
+#include "tests/support/database_locks.h"
 
 #include <QAction>
 #include <QMainWindow>
 
-#include <chrono>
 #include <thread>
 
 using namespace dataedit_testing;
@@ -372,43 +373,156 @@ TEST_P(AdministratorRightsTest, TheLastAdministratorKeepsTheRightAndOneOfTwoMayG
     }
 }
 
-TEST_P(AdministratorRightsTest, TwoWorkstationsCannotTakeTheRightFromBothOfTwoAdministrators)
+TEST_P(AdministratorRightsTest, TwoWorkstationsRemovingAdministratorsAtOnceLeaveOneAndTellTheSecondWhy)
 {
-    exec(QStringLiteral("update yh set gly = '是' where yhid = '002'"));
-    logIn(QStringLiteral("999"));
-    menuItem(QStringLiteral("m_xhsz"));
-    w_dataeditsimp *w = window(QStringLiteral("w_yh"));
-    ASSERT_NE(w, nullptr);
-    modify(w, QStringLiteral("yhid"), QStringLiteral("999"));
-    chooseInField(w->dw_1, QStringLiteral("gly"), QStringLiteral("否"));
-
-    // Meanwhile the other workstation's users window takes the right from 002 and has checked,
-    // as this one does, that an administrator is left; it commits a moment later.
+    const QString kLast = QStringLiteral("至少要保留一个具有管理员权限的用户！");
+    // The other workstation's users window, run as this one runs its save on its own connection:
+    // it has taken the users and written its change, and checks and commits only once this
+    // workstation's save is under way.
     std::unique_ptr<platform::db::Transaction> other = db->connectAgain();
-    ASSERT_TRUE(other);
-    const QVariantList granted{QStringLiteral("是")};
-    QVariantList left;
-    ASSERT_EQ(other->execute(QStringLiteral("update yh set gly = '否' where yhid = '002'")), 0) << other->SQLErrText.toStdString();
-    ASSERT_EQ(other->execute(QStringLiteral("update yh set gly = gly where gly = ?"), granted), 0);
-    ASSERT_EQ(other->selectInto(QStringLiteral("select count(*) from yh where gly = ?"), granted, left), 0);
-    ASSERT_EQ(left.value(0).toInt(), 1);
-    int committed = -1;
-    std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        committed = other->commit();
-    });
-    click(w->uo_11);
-    later.join();
-    EXPECT_EQ(committed, 0);
+    std::unique_ptr<platform::db::Transaction> watcher = db->connectAgain();
+    ASSERT_TRUE(other && watcher);
+    auto untick = [&](const QString &id) {
+        return [this, id] {
+            w_dataeditsimp *w = window(QStringLiteral("w_yh"));
+            modify(w, QStringLiteral("yhid"), id);
+            chooseInField(w->dw_1, QStringLiteral("gly"), QStringLiteral("否"));
+            return w->uo_11;
+        };
+    };
+    auto remove = [&](const QString &id) {
+        return [this, id] {
+            w_dataeditsimp *w = window(QStringLiteral("w_yh"));
+            EXPECT_EQ(w->dw_1->setRow(rowOf(w->dw_1, QStringLiteral("yhid"), id)), 1);
+            responder.answer(1);
+            return w->uo_2;
+        };
+    };
+    struct Race {
+        const char *what;
+        QString otherWrites;
+        std::function<uo_pcibuttonmin *()> prepare;  // this workstation's change, up to its button
+        QStringList administrators;                   // afterwards, as stored
+    };
+    const Race races[] = {
+        {"the other takes 002's right, this one its own", QStringLiteral("update yh set gly = '否' where yhid = '002'"),
+         untick(QStringLiteral("999")), {QStringLiteral("999")}},
+        {"the other takes 999's right, this one 002's", QStringLiteral("update yh set gly = '否' where yhid = '999'"),
+         untick(QStringLiteral("002")), {QStringLiteral("002")}},
+        {"the other deletes 002, this one itself", QStringLiteral("delete from yh where yhid = '002'"),
+         remove(QStringLiteral("999")), {QStringLiteral("999")}},
+        {"the other deletes 999, this one takes 002's right", QStringLiteral("delete from yh where yhid = '999'"),
+         untick(QStringLiteral("002")), {QStringLiteral("002")}},
+    };
+    for (const Race &r : races) {
+        SCOPED_TRACE(r.what);
+        reset();
+        exec(QStringLiteral("delete from yh where yhid in ('999', '002')"));
+        exec(QStringLiteral("insert into yh (yhid, yhmc, mm, gly) values ('999', '管理员', null, '是'), ('002', '收费员', null, '是')"));
+        logIn(QStringLiteral("999"));
+        menuItem(QStringLiteral("m_xhsz"));
+        ASSERT_NE(window(QStringLiteral("w_yh")), nullptr);
+        uo_pcibuttonmin *button = r.prepare();
+        const qsizetype shown = responder.boxes().size();
 
-    // This save waited for the other and was refused: 999 keeps the right.
-    EXPECT_EQ(storedFlag(QStringLiteral("999")), QStringLiteral("是"));
-    EXPECT_EQ(storedFlag(QStringLiteral("002")), QStringLiteral("否"));
-    const QString title = responder.boxes().last().title;
-    EXPECT_TRUE(title == QStringLiteral("操作提示") || title == QStringLiteral("错误提示0001")) << title.toStdString();
-    if (title == QStringLiteral("操作提示"))
-        EXPECT_EQ(responder.boxes().last().text, QStringLiteral("至少要保留一个具有管理员权限的用户！"));
+        ASSERT_EQ(reference::takeUsers(*other), 0) << other->SQLErrText.toStdString();
+        ASSERT_EQ(other->execute(r.otherWrites), 0) << other->SQLErrText.toStdString();
+        QString waited;
+        long left = -1;
+        int committed = -1;
+        std::thread finish([&] {
+            // On the server the other goes on only once this save waits for it. SQLite shows no
+            // waiter: this save finds the file taken by the other's write, waits for it, or comes
+            // after it, and each way reads what the other left.
+            if (!sqlite())
+                waited = testing_support::waitingStatement(*watcher);
+            left = reference::administratorsLeft(*other);
+            committed = other->commit();
+        });
+        click(button);
+        finish.join();
+        EXPECT_EQ(left, 1);
+        EXPECT_EQ(committed, 0) << other->SQLErrText.toStdString();
+        if (!sqlite())
+            EXPECT_TRUE(waited.contains(QStringLiteral("for update"))) << "this save waited before writing, holding nothing: "
+                                                                       << waited.toStdString();
+
+        QStringList administrators;
+        for (const QVariantList &row : stored(QStringLiteral("select yhid from yh where gly = '是' order by yhid")))
+            administrators << row.value(0).toString();
+        EXPECT_EQ(administrators, r.administrators);
+        EXPECT_EQ(responder.pendingAnswers(), 0);
+        ASSERT_GT(responder.boxes().size(), shown);
+        const auto &told = responder.boxes().last();
+        // On SQLite the other's commit may also come before this save checks the user's right.
+        if (sqlite() && told.text == kNoRight) {
+            EXPECT_EQ(told.title, QStringLiteral("错误提示"));
+        } else {
+            EXPECT_EQ(told.title, QStringLiteral("操作提示"));
+            EXPECT_EQ(told.text, kLast);
+        }
+        w_dataeditsimp *w = window(QStringLiteral("w_yh"));
+        ASSERT_NE(w, nullptr);
+        if (w->ib_ifedit)
+            EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("gly")), QStringLiteral("否")) << "the change stays in the form";
+    }
 }
+
+// On PostgreSQL a save can still be given up by the server for another workstation's (a deadlock
+// elsewhere in the save, a serialization failure): the user reads why in Chinese first, and the
+// change waits in the form to be saved again.
+class UsersWindowOnTheServer : public AdministratorRightsTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testing_support::databaseEngines().contains(QStringLiteral("postgresql")))
+            << "needs the test PostgreSQL server (QUILLON_TEST_PG, set by scripts/test)";
+        AdministratorRightsTest::SetUp();
+    }
+};
+
+TEST_P(UsersWindowOnTheServer, ASaveTheServerGivesUpIsToldWhyInChineseAndStaysInTheForm)
+{
+    exec(QStringLiteral("create function give_up() returns trigger as $$ begin "
+                        "raise exception 'given up for another' using errcode = tg_argv[0]; end $$ language plpgsql"));
+    const struct {
+        const char *what;
+        QString state;
+        QString reason;
+    } cases[] = {
+        {"a deadlock", QStringLiteral("40P01"), QStringLiteral("与另一工作站的操作互相等待（死锁），数据库撤消了本次操作，请重试：")},
+        {"a serialization failure", QStringLiteral("40001"), QStringLiteral("另一工作站同时修改了这些数据，数据库撤消了本次操作，请重试：")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        exec(QStringLiteral("update yh set yhmc = '收费员' where yhid = '002'"));
+        exec(QStringLiteral("create trigger give_up before update on yh for each row execute function give_up('%1')").arg(c.state));
+        logIn(QStringLiteral("999"));
+        menuItem(QStringLiteral("m_xhsz"));
+        w_dataeditsimp *w = window(QStringLiteral("w_yh"));
+        ASSERT_NE(w, nullptr);
+        modify(w, QStringLiteral("yhid"), QStringLiteral("002"));
+        type(w->dw_1, QStringLiteral("yhmc"), QStringLiteral("新名字"));
+        click(w->uo_11);
+        ASSERT_FALSE(responder.boxes().isEmpty());
+        EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示0001"));
+        EXPECT_TRUE(responder.boxes().last().text.startsWith(c.reason)) << responder.boxes().last().text.toStdString();
+        EXPECT_TRUE(responder.boxes().last().text.contains(QStringLiteral("given up for another")));
+        EXPECT_TRUE(w->ib_ifedit);
+        EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("yhmc")), QStringLiteral("新名字"));
+        EXPECT_EQ(stored(QStringLiteral("select yhmc from yh where yhid = '002'")).value(0).value(0).toString(), QStringLiteral("收费员"));
+
+        // Once the other workstation is done, Save again stores what the form kept.
+        exec(QStringLiteral("drop trigger give_up on yh"));
+        click(w->uo_11);
+        EXPECT_EQ(responder.boxes().last().text, QStringLiteral("您已成功保存数据！"));
+        EXPECT_EQ(stored(QStringLiteral("select yhmc from yh where yhid = '002'")).value(0).value(0).toString(), QStringLiteral("新名字"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, UsersWindowOnTheServer, ::testing::Values(QStringLiteral("postgresql")),
+                         [](const auto &info) { return info.param.toStdString(); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdministratorRightsTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });

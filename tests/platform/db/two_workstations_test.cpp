@@ -1,5 +1,6 @@
 #include "platform/db/transaction.h"
 #include "tests/support/database.h"
+#include "tests/support/database_locks.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,124 @@ TEST_P(TwoWorkstations, ASaveWaitsForTheOthersCommitInsteadOfFailing)
     ASSERT_EQ(a().commit(), 0) << a().SQLErrText.toStdString();
     EXPECT_EQ(other.get(), 0) << b->SQLErrText.toStdString();
     EXPECT_EQ(rows(a()), 3);
+}
+
+// On the server one of two transactions can be given up so that the other goes on: two that wait
+// on each other (a deadlock), or one that would build on rows the other changed (a serialization
+// failure). The one given up is told why in the system's words before the server's report.
+class LostRace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testing_support::databaseEngines().contains(QStringLiteral("postgresql")))
+            << "needs the test PostgreSQL server (QUILLON_TEST_PG, set by scripts/test)";
+        db = std::make_unique<TestDatabase>(QStringLiteral("postgresql"));
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        ASSERT_EQ(a().execute(QStringLiteral("create table t (k varchar(20) not null primary key, v varchar(20))")), 0);
+        ASSERT_EQ(a().execute(QStringLiteral("insert into t values ('r1', 'old'), ('r2', 'old')")), 0);
+        ASSERT_EQ(a().commit(), 0);
+        b = db->connectAgain();
+        watcher = db->connectAgain();
+        ASSERT_TRUE(b && watcher);
+    }
+    Transaction &a() { return db->tr(); }
+    QStringList stored()
+    {
+        QStringList values;
+        for (const QVariantList &row : db->rows(QStringLiteral("select v from t order by k")))
+            values << row.value(0).toString();
+        return values;
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<Transaction> b, watcher;
+};
+
+const QString kDeadlock = QStringLiteral("与另一工作站的操作互相等待（死锁），数据库撤消了本次操作，请重试：");
+const QString kSerialization = QStringLiteral("另一工作站同时修改了这些数据，数据库撤消了本次操作，请重试：");
+
+TEST_F(LostRace, TwoSavesWaitingOnEachOtherEndWithOneStoredAndTheOtherToldWhy)
+{
+    // The server looks for a deadlock after a session has waited this long: `a` never looks, so
+    // `b`, the second to wait, is the one given up.
+    ASSERT_EQ(a().execute(QStringLiteral("set deadlock_timeout = '1h'")), 0) << a().SQLErrText.toStdString();
+    ASSERT_EQ(a().commit(), 0);
+    ASSERT_EQ(b->execute(QStringLiteral("set deadlock_timeout = '1ms'")), 0) << b->SQLErrText.toStdString();
+    ASSERT_EQ(b->commit(), 0);
+
+    ASSERT_EQ(a().execute(QStringLiteral("update t set v = 'a' where k = 'r1'")), 0);
+    ASSERT_EQ(b->execute(QStringLiteral("update t set v = 'b' where k = 'r2'")), 0);
+    auto first = std::async(std::launch::async, [&] {
+        return a().execute(QStringLiteral("update t set v = 'a' where k = 'r2'"));
+    });
+    // Only once `a` waits for `b` does `b` reach for the row `a` holds.
+    const QString waiting = testing_support::waitingStatement(*watcher);
+    EXPECT_TRUE(waiting.contains(QStringLiteral("'r2'"))) << waiting.toStdString();
+    EXPECT_EQ(b->execute(QStringLiteral("update t set v = 'b' where k = 'r1'")), -1);
+    EXPECT_EQ(b->SQLState, QStringLiteral("40P01"));
+    EXPECT_TRUE(b->SQLErrText.startsWith(kDeadlock)) << b->SQLErrText.toStdString();
+    EXPECT_TRUE(b->SQLErrText.contains(QStringLiteral("deadlock detected"))) << "the server's report follows";
+    ASSERT_EQ(b->rollback(), 0);
+    EXPECT_EQ(first.get(), 0) << a().SQLErrText.toStdString();
+    ASSERT_EQ(a().commit(), 0);
+    EXPECT_EQ(stored(), QStringList({QStringLiteral("a"), QStringLiteral("a")}));
+}
+
+TEST_F(LostRace, EveryWayAFailureOfTheRaceReachesTheCallerCarriesTheReason)
+{
+    // The server's own failures, raised where a save meets them: a statement, a read, the commit.
+    ASSERT_EQ(a().execute(QStringLiteral(
+                  "create function fail_with(state text) returns boolean as $$ begin "
+                  "raise exception 'given up for another' using errcode = state; end $$ language plpgsql;"
+                  "create function give_up() returns trigger as $$ begin "
+                  "perform fail_with(tg_argv[0]); return new; end $$ language plpgsql")),
+              0)
+        << a().SQLErrText.toStdString();
+    ASSERT_EQ(a().commit(), 0);
+    enum class Route { Statement, Read, Commit };
+    struct Case {
+        const char *what;
+        QString state;
+        Route route;
+        QString reason;      // before the server's text
+    };
+    const Case cases[] = {
+        {"a deadlock in a statement", QStringLiteral("40P01"), Route::Statement, kDeadlock},
+        {"a deadlock in a read", QStringLiteral("40P01"), Route::Read, kDeadlock},
+        {"a serialization failure in a statement", QStringLiteral("40001"), Route::Statement, kSerialization},
+        {"a serialization failure at commit", QStringLiteral("40001"), Route::Commit, kSerialization},
+        {"any other failure has the server's text alone", QStringLiteral("22012"), Route::Statement, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.route != Route::Read) {
+            const QString trigger = c.route == Route::Commit
+                                        ? QStringLiteral("create constraint trigger give_up after update on t deferrable initially deferred")
+                                        : QStringLiteral("create trigger give_up before update on t");
+            ASSERT_EQ(a().execute(trigger + QStringLiteral(" for each row execute function give_up('%1')").arg(c.state)), 0)
+                << a().SQLErrText.toStdString();
+            ASSERT_EQ(a().commit(), 0);
+        }
+        int rc = 0;
+        if (c.route == Route::Read) {
+            QVariantList row;
+            rc = b->selectInto(QStringLiteral("select fail_with(?)"), {c.state}, row);
+        } else {
+            rc = b->execute(QStringLiteral("update t set v = ? where k = ?"), {QStringLiteral("new"), QStringLiteral("r1")});
+            if (rc == 0)
+                rc = b->commit();
+        }
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(b->SQLState, c.state);
+        EXPECT_TRUE(b->SQLErrText.startsWith(c.reason.isEmpty() ? QStringLiteral("ERROR:") : c.reason)) << b->SQLErrText.toStdString();
+        EXPECT_TRUE(b->SQLErrText.contains(QStringLiteral("given up for another"))) << "the server's report follows";
+        EXPECT_EQ(b->rollback(), 0);
+        EXPECT_EQ(stored(), QStringList({QStringLiteral("old"), QStringLiteral("old")}));
+        if (c.route != Route::Read) {
+            ASSERT_EQ(a().execute(QStringLiteral("drop trigger give_up on t")), 0);
+            ASSERT_EQ(a().commit(), 0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TwoWorkstations, ::testing::ValuesIn(testing_support::databaseEngines()),
