@@ -58,15 +58,6 @@ InstallationSettings::InstallationSettings(const QStringList &paths)
 
 bool InstallationSettings::isLoaded() const { return m_loaded.contains(true); }
 
-QStringList InstallationSettings::loadedPaths() const
-{
-    QStringList out;
-    for (qsizetype i = 0; i < m_paths.size(); ++i)
-        if (m_loaded[i])
-            out << m_paths[i];
-    return out;
-}
-
 QString InstallationSettings::value(const QString &section, const QString &key,
                                     const QString &defaultValue) const
 {

@@ -39,16 +39,14 @@ public:
     bool isLoaded() const;
     // The first file: the user's, where a change would go.
     QString path() const { return m_paths.value(0); }
-    // Every file that was read, the most important first.
-    QStringList loadedPaths() const;
 
     QString value(const QString &section, const QString &key,
                   const QString &defaultValue = QString()) const;
 
 private:
     QStringList m_paths;
-    QList<IniFile> m_files; // those that were read, in the order of m_paths
-    QList<bool> m_loaded;
+    QList<IniFile> m_files; // one per path
+    QList<bool> m_loaded;   // whether that file was read
 };
 
 } // namespace platform::os
