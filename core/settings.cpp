@@ -36,8 +36,14 @@ QString unreadPrinterSectionNote(const QString &dataFolder)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QString settingsPath = platform::os::installationSettingsPath();
-    if (QFileInfo(settingsPath).exists() && QFileInfo(settingsPath).canonicalFilePath() == QFileInfo(profile).canonicalFilePath())
-        return {};
+    QStringList machineFiles;
+    for (const QString &path : platform::os::machineSettingsPaths())
+        if (QFileInfo::exists(path))
+            machineFiles << path;
+    const QString profileFile = QFileInfo(profile).canonicalFilePath();
+    for (const QString &path : QStringList{settingsPath} + machineFiles)
+        if (QFileInfo::exists(path) && QFileInfo(path).canonicalFilePath() == profileFile)
+            return {};
     // Section names match as the INI files read them: any case, blanks around the name. The
     // name is ASCII, so the file's encoding (GBK or UTF-8) does not matter here.
     static const QRegularExpression section(QStringLiteral("^[ \\t]*\\[[ \\t]*printer[ \\t]*\\]"),
@@ -47,8 +53,9 @@ QString unreadPrinterSectionNote(const QString &dataFolder)
         if (first && line.startsWith("\xEF\xBB\xBF"))
             line.remove(0, 3);
         if (section.match(QString::fromLatin1(line)).hasMatch()) {
-            return QStringLiteral("%1 has a [Printer] section, which is not read: receipts print as section [Printer] of %2 says")
-                .arg(QFileInfo(profile).absoluteFilePath(), settingsPath);
+            const QString over = machineFiles.isEmpty() ? QString() : QStringLiteral(" (over %1)").arg(machineFiles.join(QStringLiteral(", ")));
+            return QStringLiteral("%1 has a [Printer] section, which is not read: receipts print as section [Printer] of %2%3 says")
+                .arg(QFileInfo(profile).absoluteFilePath(), settingsPath, over);
         }
     }
     return {};

@@ -14,7 +14,8 @@ int main(int argc, char **argv)
                        "The folder it is started in is its data folder: Quillon.ini, adlog.INI and the\n"
                        "exported files are read and written there. It connects to the ODBC data source\n"
                        "\"Quillon\"; the data source's password is [Database] Password in\n"
-                       "~/.config/quillon/quillon.ini (or the file named by QUILLON_SETTINGS)."));
+                       "~/.config/quillon/quillon.ini (or the file named by QUILLON_SETTINGS), over the\n"
+                       "workstation's /etc/xdg/quillon/quillon.ini."));
     commandLine.leaveToWebEngine();
     commandLine.ignoreOtherArguments();
     if (const auto answered = commandLine.answerInformationRequest(argc, argv))

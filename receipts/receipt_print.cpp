@@ -28,7 +28,7 @@ void keepMarksInTheirBoxes(DataStore &print)
 
 PrintSettings receiptPrintSettings()
 {
-    return platform::print::printSettingsFromFile(platform::os::installationSettingsPath());
+    return platform::print::printSettingsFrom(platform::os::InstallationSettings());
 }
 
 PrintOutcome printReceipt(DataStore &print, PrintJob &job)

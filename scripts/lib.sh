@@ -10,6 +10,7 @@ JOBS=${QUILLON_JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   dpkg-dev file  # the Debian package: cpack -G DEB and dpkg-shlibdeps
+  help2man       # the programs' manual pages, from their --help
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-webengine-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev libpq-dev
   libqt6sql6-sqlite  # Qt's own SQLite driver: the receipt browser's benchmark reads through it beside the program
@@ -20,11 +21,11 @@ BUILD_PACKAGES=(
 )
 
 # What the test run needs beyond the build: a PostgreSQL server and a print scheduler of its own;
-# strace and desktop-file-validate look at the installed programs (tests/install); a virtual
-# display with a window manager, and the X tools that read what it knows, for the program's own
-# start (tests/program); a session bus with the accessibility bus behind it, for what a screen
-# reader hears of the program (tests/program).
-TEST_PACKAGES=(postgresql cups-daemon cups-client strace desktop-file-utils xvfb openbox wmctrl x11-utils
+# strace, desktop-file-validate and lintian look at the installed programs and the package
+# (tests/install); a virtual display with a window manager, and the X tools that read what it
+# knows, for the program's own start (tests/program); a session bus with the accessibility bus
+# behind it, for what a screen reader hears of the program (tests/program).
+TEST_PACKAGES=(postgresql cups-daemon cups-client strace desktop-file-utils lintian xvfb openbox wmctrl x11-utils
   dbus-daemon at-spi2-core)
 
 # The fuzz targets under libFuzzer (scripts/fuzz): clang with its sanitizer and fuzzer runtimes.
@@ -41,6 +42,23 @@ sanitizer_environment() {
 }
 
 say() { printf '%s\n' "$*" >&2; }
+
+# Some delivered pictures have Chinese file names, which cpack (and every other tool that passes
+# names through the C library) cannot read under a locale without UTF-8: what a bare machine,
+# cron or `env -i` gives. What the scripts run gets a UTF-8 locale when the caller's has none;
+# C.UTF-8 is built into Debian's C library.
+use_utf8_locale() {
+  [ "$(locale charmap 2>/dev/null)" = UTF-8 ] && return 0
+  local name
+  name=$(locale -a 2>/dev/null | grep -ixE 'c\.utf-?8' | head -n 1 || true)
+  [ -n "$name" ] || name=$(locale -a 2>/dev/null | grep -iE '\.utf-?8$' | head -n 1 || true)
+  if [ -z "$name" ]; then
+    say "No UTF-8 locale on this machine: files with Chinese names cannot be packaged."
+    return 0
+  fi
+  export LC_ALL=$name
+}
+use_utf8_locale
 
 # Installs the packages that are missing; apt-get runs only when something is.
 ensure_packages() {

@@ -1,8 +1,8 @@
 // Creates the receipt database on an ODBC data source.
 //   quillon-dbinit --connect "DSN=Quillon" [--demo] [--if-missing] [--scripts DIR]
 // The data-source password is the installation's, as the program reads it: [Database] Password
-// of ~/.config/quillon/quillon.ini or of the file named by QUILLON_SETTINGS. It never goes on the
-// command line.
+// of ~/.config/quillon/quillon.ini (or of the file named by QUILLON_SETTINGS) over the workstation's
+// /etc/xdg/quillon/quillon.ini. It never goes on the command line.
 #include "core/database_setup.h"
 #include "core/settings.h"
 #include "platform/db/transaction.h"
@@ -19,7 +19,8 @@ int main(int argc, char **argv)
         QStringLiteral("quillon-dbinit"),
         QStringLiteral("Creates the receipt database (tables, views and the delivered rows) on an ODBC data source.\n"
                        "The data source's password, if it needs one, is [Database] Password in\n"
-                       "~/.config/quillon/quillon.ini (or the file named by QUILLON_SETTINGS)."));
+                       "~/.config/quillon/quillon.ini (or the file named by QUILLON_SETTINGS), over the\n"
+                       "workstation's /etc/xdg/quillon/quillon.ini."));
     QCommandLineParser &parser = commandLine.parser();
     const QCommandLineOption connectOption(QStringLiteral("connect"),
                                            QStringLiteral("The ODBC connection string, e.g. \"DSN=Quillon\" (required)."),

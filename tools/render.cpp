@@ -174,7 +174,8 @@ int main(int argc, char **argv)
                        "A print job is the printer's bytes as the receipt window's Print button sends them, with\n"
                        "this installation's [Printer] offsets; OUT.pdf or OUT.png gets its preview instead.\n"
                        "The data source's password, if it needs one, is [Database] Password in\n"
-                       "~/.config/quillon/quillon.ini (or the file named by QUILLON_SETTINGS). No display is needed."));
+                       "~/.config/quillon/quillon.ini (or the file named by QUILLON_SETTINGS), over the\n"
+                       "workstation's /etc/xdg/quillon/quillon.ini. No display is needed."));
     commandLine.parser().addOptions({
         {QStringLiteral("connect"), QStringLiteral("The ODBC connection string, e.g. \"DSN=Quillon\"."), QStringLiteral("connection")},
         {QStringLiteral("arg"), QStringLiteral("A retrieval argument of the view (one per argument, in order)."), QStringLiteral("value")},

@@ -1,5 +1,7 @@
 #include "platform/db/data_source.h"
 
+#include <QFileInfo>
+
 #include <odbcinst.h>
 
 #include <cstring>
@@ -58,6 +60,27 @@ QString driverLibrary(const QString &driver)
     if (driver.isEmpty() || driver.contains(QLatin1Char('/')))
         return driver;
     return profile(driver, "Driver", "odbcinst.ini");
+}
+
+Engine engineOf(const QString &driver)
+{
+    if (driver.isEmpty())
+        return Engine::Other;
+    const QString library = driverLibrary(driver);
+    if (library.isEmpty()) {
+        auto is = [&](const char *name) { return driver.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+        if (is("SQLite3"))
+            return Engine::Sqlite;
+        if (is("PostgreSQL Unicode") || is("PostgreSQL ANSI"))
+            return Engine::PostgreSQL;
+        return Engine::Other;
+    }
+    const QString file = QFileInfo(library).fileName();
+    if (file.startsWith(QLatin1String("libsqlite3odbc")))
+        return Engine::Sqlite;
+    if (file.startsWith(QLatin1String("psqlodbc")))
+        return Engine::PostgreSQL;
+    return Engine::Other;
 }
 
 } // namespace platform::db::datasource

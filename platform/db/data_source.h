@@ -19,4 +19,15 @@ QString profile(const QString &section, const char *key, const char *file);
 // The library of a driver named by its registered name (or given as a path).
 QString driverLibrary(const QString &driver);
 
+// The engines whose data sources are opened through the engine's own library rather than ODBC.
+enum class Engine { Other, Sqlite, PostgreSQL };
+
+// Which engine a driver serves: by the library its name is registered with in odbcinst.ini (or
+// given as a path): SQLite 3's ODBC driver (libsqlite3odbc; the older SQLite 2 driver,
+// libsqliteodbc, is not SQLite 3) or PostgreSQL's (psqlodbc). A name registered nowhere is taken
+// by the names Debian's driver packages register ("SQLite3", "PostgreSQL Unicode", "PostgreSQL
+// ANSI"): such a data source is opened without its ODBC driver, so it must not need the driver
+// installed only for its name to be known.
+Engine engineOf(const QString &driver);
+
 } // namespace platform::db::datasource

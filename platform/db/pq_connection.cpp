@@ -28,19 +28,9 @@ using clock_text::timeOfDay;
 
 namespace pq {
 
-namespace {
-
-bool isPostgresDriver(const QString &driver)
-{
-    const QString library = datasource::driverLibrary(driver);
-    const qsizetype slash = library.lastIndexOf(QLatin1Char('/'));
-    return library.mid(slash + 1).startsWith(QLatin1String("psqlodbc"));
-}
-
-} // namespace
-
 bool settingsFor(const QString &connectString, Settings *out)
 {
+    auto isPostgresDriver = [](const QString &driver) { return datasource::engineOf(driver) == datasource::Engine::PostgreSQL; };
     QHash<QString, QString> attrs = datasource::attributesOf(connectString);
     QString driver = attrs.value(QStringLiteral("driver"));
     const QString dsn = attrs.value(QStringLiteral("dsn"));

@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTime>
@@ -29,15 +28,7 @@ using clock_text::timeOfDay;
 
 namespace {
 
-// Whether a driver, by its registered name or its library's path, is SQLite's ODBC driver
-// (libsqlite3odbc.so; the older SQLite 2 driver, libsqliteodbc.so, is not SQLite 3).
-bool isSqliteDriver(const QString &driver)
-{
-    if (driver.isEmpty())
-        return false;
-    const QString library = driver.contains(QLatin1Char('/')) ? driver : profile(driver, "Driver", "odbcinst.ini");
-    return QFileInfo(library).fileName().startsWith(QLatin1String("libsqlite3odbc"));
-}
+bool isSqliteDriver(const QString &driver) { return datasource::engineOf(driver) == datasource::Engine::Sqlite; }
 
 bool yes(const QString &v)
 {

@@ -36,6 +36,8 @@ public:
 
     QString value(const QString &section, const QString &key,
                   const QString &defaultValue = QString()) const;
+    // Whether the key is written in the section, whatever its value (an empty one too).
+    bool contains(const QString &section, const QString &key) const { return find(section, key).keyLine >= 0; }
 
     // Changes the first occurrence of the key in place, or adds it after the last key of the
     // first such section, or appends the section. False, changing nothing, when the text cannot

@@ -3,6 +3,7 @@
 #include "platform/os/files.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 namespace platform::os {
 
@@ -17,17 +18,53 @@ QString installationSettingsPath()
     return configHome + QStringLiteral("/quillon/quillon.ini");
 }
 
-InstallationSettings::InstallationSettings(const QString &path)
-    : m_path(path)
-    , m_file(path)
+QStringList machineSettingsPaths()
 {
-    m_loaded = fileExists(path) && m_file.load();
+    // The first folder QStandardPaths lists is the user's own, which installationSettingsPath()
+    // names (or QUILLON_SETTINGS replaces).
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    if (!folders.isEmpty())
+        folders.removeFirst();
+    QStringList out;
+    for (const QString &folder : std::as_const(folders)) {
+        if (QDir::isRelativePath(folder))
+            continue;
+        const QString path = QDir::cleanPath(folder + QStringLiteral("/quillon/quillon.ini"));
+        if (!out.contains(path))
+            out << path;
+    }
+    return out;
 }
+
+InstallationSettings::InstallationSettings()
+    : InstallationSettings(QStringList{installationSettingsPath()} + machineSettingsPaths())
+{
+}
+
+InstallationSettings::InstallationSettings(const QString &path)
+    : InstallationSettings(QStringList{path})
+{
+}
+
+InstallationSettings::InstallationSettings(const QStringList &paths)
+    : m_paths(paths)
+{
+    for (const QString &path : paths) {
+        IniFile file(path);
+        m_loaded << (fileExists(path) && file.load());
+        m_files << file;
+    }
+}
+
+bool InstallationSettings::isLoaded() const { return m_loaded.contains(true); }
 
 QString InstallationSettings::value(const QString &section, const QString &key,
                                     const QString &defaultValue) const
 {
-    return m_file.value(section, key, defaultValue);
+    for (qsizetype i = 0; i < m_files.size(); ++i)
+        if (m_loaded[i] && m_files[i].contains(section, key))
+            return m_files[i].value(section, key);
+    return defaultValue;
 }
 
 } // namespace platform::os

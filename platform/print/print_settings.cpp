@@ -6,7 +6,11 @@ namespace platform::print {
 
 PrintSettings printSettingsFromFile(const QString &settingsPath)
 {
-    const os::InstallationSettings settings(settingsPath);
+    return printSettingsFrom(os::InstallationSettings(settingsPath));
+}
+
+PrintSettings printSettingsFrom(const os::InstallationSettings &settings)
+{
     auto value = [&](const char *key) { return settings.value(QStringLiteral("Printer"), QString::fromLatin1(key)).trimmed(); };
     PrintSettings out;
     if (!value("File").isEmpty())

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace platform::os {
+class InstallationSettings;
+}
+
 namespace platform::print {
 
 // How far one printer puts the form's texts from where the view places them: feeders and
@@ -39,5 +43,7 @@ struct PrintSettings {
 // such as /dev/usb/lp0), or Pdf (a preview file) — the first of File, Pdf, Queue that is set
 // decides —, and OffsetAcross, OffsetDown in millimetres (anything that is no number counts as 0).
 PrintSettings printSettingsFromFile(const QString &settingsPath);
+// The same of the installation's settings, each key from the first of their files that holds it.
+PrintSettings printSettingsFrom(const os::InstallationSettings &settings);
 
 } // namespace platform::print

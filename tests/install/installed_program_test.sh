@@ -4,8 +4,11 @@
 # tree, the installed programs run from another folder (the data folder): quillon-dbinit creates
 # a SQLite database through a data source the test defines, and the program and a news viewer
 # start, open their pictures and pages from the prefix, and quit cleanly on SIGTERM. strace shows
-# which files they opened. The Debian package holds the same files, depends on what they need,
-# and installs into and is removed from a scratch root (dpkg --root) without leaving anything.
+# which files they opened. The Debian package, made by scripts/package with no locale set, holds
+# the same files and the documents a package carries, depends on what they need, passes lintian
+# without an error, and installs into and is removed from a scratch root (dpkg --root) without
+# leaving anything; installed there, it reaches the test run's PostgreSQL server through a data
+# source defined as the README does, with no ODBC driver registered for it.
 #   installed_program_test.sh BUILD_DIR SOURCE_DIR ODBC_DIR
 set -euo pipefail
 
@@ -40,6 +43,25 @@ for lib in platform_base dataview platform interface zentor; do
   [ -f "$libdir/lib$lib.so" ] || fail "lib$lib.so is not installed"
 done
 share=$prefix/share/quillon
+for program in quillon quillon-dbinit quillon-render zixun zixunright; do
+  page=$prefix/share/man/man1/$program.1.gz
+  if [ -f "$page" ]; then
+    zcat "$page" | grep -q "^\.TH ${program^^} \"1\"" || fail "the manual page of $program is no section 1 page"
+  else
+    fail "$program has no manual page"
+  fi
+done
+for file in copyright changelog.gz; do
+  [ -f "$prefix/share/doc/quillon/$file" ] || fail "share/doc/quillon/$file is not installed"
+done
+# dpkg wants the changelog compressed at the highest level, without a name or a time in the
+# header (gzip -9n): the flags byte (3) names no file, the time (4-7) is zero, and XFL (8) is 2.
+# shellcheck disable=SC2207
+header=($(od -An -tu1 -N9 "$prefix/share/doc/quillon/changelog.gz"))
+[ "${header[3]}" = 0 ] && [ "${header[4]}${header[5]}${header[6]}${header[7]}" = 0000 ] && [ "${header[8]}" = 2 ] ||
+  fail "the changelog is not compressed as gzip -9n does: ${header[*]}"
+zcat "$prefix/share/doc/quillon/changelog.gz" | head -n 1 | grep -q '^quillon (' ||
+  fail "the changelog does not begin with the package's entry"
 for file in db/schema.sql db/seed.sql db/views.sql db/demo.sql html/title.html html/bottom.html html/help.html \
   images/xtdl.bmp images/bback2.bmp images/Quillon.ico images/login.jpg resource/zixun.bmp resource/min.bmp; do
   [ -f "$share/$file" ] || fail "share/quillon/$file is not installed"
@@ -74,7 +96,9 @@ for program in quillon quillon-dbinit zixun; do
 done
 
 # --- The Debian package: the same files under /usr, and every package they need at run time. ---
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
+# As the README has it made, by a caller without a locale (a bare machine, cron, env -i): some
+# pictures have Chinese names.
+env -u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE bash "$source/scripts/package" "$build" "$work/package" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(find "$work/package" -maxdepth 1 -name 'quillon_*.deb' -print -quit)
 [ -n "$deb" ] || { cat "$work/cpack.log" >&2; exit 1; }
@@ -119,6 +143,41 @@ done < <(find "$work/unpacked/usr/bin" "$work/unpacked/usr/lib/quillon" -type f)
 if grep -q -- '-dev$' <<<"$depends"; then
   fail "the package depends on a development package: $(grep -- '-dev$' <<<"$depends" | tr '\n' ' ')"
 fi
+# A name and an address on a host with a domain: mail to the maintainer goes somewhere.
+maintainer_form='^[^<]+ <[^@ ]+@[^@ ]+\.[a-z]+>$'
+[[ "$(dpkg-deb -f "$deb" Maintainer)" =~ $maintainer_form ]] ||
+  fail "the package's maintainer is $(dpkg-deb -f "$deb" Maintainer)"
+# What Debian's own checker says of it: no error (warnings and notes are its advice).
+if command -v lintian >/dev/null; then
+  # 1: it found errors; anything else but 0: it could not look.
+  status=0
+  lintian --allow-root --fail-on error "$deb" >"$work/lintian.out" 2>&1 || status=$?
+  case $status in
+    0) ;;
+    1) fail "lintian reports errors: $(grep '^E: ' "$work/lintian.out" | head -n 10)" ;;
+    *) fail "lintian did not run: $(head -n 5 "$work/lintian.out")" ;;
+  esac
+else
+  fail "lintian is not installed (Debian package lintian)"
+fi
+
+# The test run's PostgreSQL server, for the package installed into the scratch root: a database
+# of its own there, and the port the README's data source names.
+pg_port= pg_database=
+if [ -n "${QUILLON_TEST_PG:-}" ]; then
+  pg_port=$(sed -n 's/.*[Pp]ort=\([0-9]*\).*/\1/p' <<<"$QUILLON_TEST_PG")
+  pg_database=installed_$$
+  if createdb -h 127.0.0.1 -p "$pg_port" -U quillon "$pg_database" 2>"$work/createdb.out"; then
+    trap 'dropdb -h 127.0.0.1 -p "$pg_port" -U quillon --if-exists "$pg_database" 2>/dev/null || true; [ -n "${QUILLON_KEEP_INSTALLED:-}" ] || rm -rf "$work"' EXIT
+  else
+    fail "the test server refused a database for the package: $(cat "$work/createdb.out")"
+    pg_database=
+  fi
+elif [ "${QUILLON_REQUIRE_PG:-}" = 1 ]; then
+  fail "QUILLON_TEST_PG is not set, but the PostgreSQL checks are required"
+else
+  echo "no PostgreSQL server (QUILLON_TEST_PG): the installed package is not connected to one" >&2
+fi
 
 # --- The installed programs, with the build and source trees out of reach. ---
 mkdir -p "$work/data" "$work/odbc" "$work/home" "$work/runtime" "$work/elsewhere"
@@ -157,10 +216,13 @@ if [ -e "$build/CMakeCache.txt" ] || [ -e "$source/CMakeLists.txt" ]; then
   exit 1
 fi
 
-# What every program sees: no display, nothing of the test run's environment.
+# What every program sees: no display, nothing of the test run's environment. The data sources
+# and drivers are those of $odbc_folder, the workstation's settings under $config_dirs (the
+# machine's own when unset).
+odbc_folder=$work/odbc config_dirs=
 run() {
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
-    ODBCSYSINI="$work/odbc" QUILLON_SETTINGS="$work/settings.ini" \
+    ODBCSYSINI="$odbc_folder" QUILLON_SETTINGS="$work/settings.ini" ${config_dirs:+XDG_CONFIG_DIRS="$config_dirs"} \
     ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
     ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$@"
 }
@@ -192,6 +254,35 @@ if dpkg_root --install "$deb"; then
     grep -q "^$program [0-9]" version.out || fail "the packaged $program --version said: $(cat version.out)"
   done
   rm -f version.out
+  if [ -n "$pg_database" ]; then
+    # The README's workstation: the data source in /etc/odbc.ini, the password in the machine's
+    # settings file (root, the cashiers' group, 640), and only the driver apt brings for the
+    # package's "libsqliteodbc | odbc-postgresql" registered: SQLite's, as its package does.
+    mkdir -p "$root/etc/xdg/quillon"
+    cat >"$root/etc/odbc.ini" <<DSN
+[Quillon]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_port
+Database=$pg_database
+Username=quillon
+DSN
+    sqlite_driver=$(sed -n 's/^Driver *= *//p' "$work/odbc/odbcinst.ini" | grep -m 1 sqlite3odbc || true)
+    printf '[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$sqlite_driver" >"$root/etc/odbcinst.ini"
+    printf '[Database]\nPassword=the user'"'"'s password\n' >"$root/etc/xdg/quillon/quillon.ini"
+    chmod 640 "$root/etc/xdg/quillon/quillon.ini"
+    odbc_folder=$root/etc config_dirs=$root/etc/xdg
+    if run "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >dbinit.out 2>&1; then
+      grep -qx 'quillon-dbinit: database created' dbinit.out || fail "the packaged quillon-dbinit said: $(cat dbinit.out)"
+      run "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >dbinit.out 2>&1 &&
+        grep -q 'already exists' dbinit.out || fail "the packaged quillon-dbinit did not find its tables again: $(cat dbinit.out)"
+    else
+      fail "the packaged quillon-dbinit did not reach the PostgreSQL server by the README's data source: $(cat dbinit.out)"
+    fi
+    odbc_folder=$work/odbc config_dirs=
+    rm -f dbinit.out "$root/etc/odbc.ini" "$root/etc/odbcinst.ini" "$root/etc/xdg/quillon/quillon.ini"
+    rmdir "$root/etc/xdg/quillon" "$root/etc/xdg" "$root/etc"
+  fi
   dpkg_root --remove quillon || fail "dpkg --remove failed: $(cat "$work/dpkg.out")"
   left=$(find "$root" -mindepth 1 \( -path "$root/var" -o -path "$root/var/lib" -o -path "$root/var/lib/dpkg" -o -path "$root/var/lib/dpkg/*" \) -prune -o -print | head -n 5)
   [ -z "$left" ] || fail "removing the package left behind: $left"
@@ -269,7 +360,7 @@ INSIDE
 # The test runs as root; anyone else maps themselves to root in a user namespace for the mounts.
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
-export build source prefix work deb
+export build source prefix work deb pg_port pg_database
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 inside=0
 unshare "${as_root[@]}" --mount --propagation private bash "$work/inside.sh" || inside=$?

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,15 +21,20 @@ struct Outcome {
 
 class Dbinit : public ::testing::Test {
 protected:
-    // Runs the tool with the given installation settings file (which may not exist) and, beside
-    // it, the password variable the tool once read.
+    // Runs the tool with the given installation settings file (which may not exist) over the
+    // workstation's file of machineSettings() and, beside them, the password variable the tool
+    // once read. dataSources is the user's list of data sources, drivers the folder whose
+    // odbcinst.ini registers the drivers (the project's when empty).
     Outcome dbinit(const QStringList &arguments, const QString &settings, const QString &passwordVariable = QString(),
-                   const QString &dataSources = QString())
+                   const QString &dataSources = QString(), const QString &drivers = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!dataSources.isEmpty())
             env.insert(QStringLiteral("ODBCINI"), dataSources);
+        if (!drivers.isEmpty())
+            env.insert(QStringLiteral("ODBCSYSINI"), drivers);
         env.insert(QStringLiteral("QUILLON_SETTINGS"), settings);
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), path(QStringLiteral("machine")));
         if (passwordVariable.isEmpty())
             env.remove(QStringLiteral("QUILLON_DB_PASSWORD"));
         else
@@ -58,6 +64,28 @@ protected:
         return f.fileName();
     }
     QString noSettings() const { return path(QStringLiteral("missing.ini")); }
+    QString machineSettings() const { return path(QStringLiteral("machine/quillon/quillon.ini")); }
+    // A list of data sources; each entry a section's name and its lines.
+    QString dataSources(const QList<std::pair<QString, QString>> &sections)
+    {
+        QFile list(path(QStringLiteral("odbc.ini")));
+        EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+        for (const auto &[name, lines] : sections)
+            list.write(QStringLiteral("[%1]\n%2").arg(name, lines).toUtf8());
+        return list.fileName();
+    }
+    // The lines that define a data source on the test server's database, as the README's section.
+    static QString postgresDefinition(const testing_support::TestDatabase &db, const QString &driver)
+    {
+        auto attribute = [&](const char *key) {
+            return QRegularExpression(QStringLiteral("(?:^|;)%1=([^;]*)").arg(QString::fromLatin1(key)),
+                                      QRegularExpression::CaseInsensitiveOption)
+                .match(db.connectString())
+                .captured(1);
+        };
+        return QStringLiteral("Driver=%1\nServername=%2\nPort=%3\nDatabase=%4\nUsername=%5\n")
+            .arg(driver, attribute("Server"), attribute("Port"), attribute("Database"), attribute("UID"));
+    }
 
     QTemporaryDir m_dir;
 };
@@ -106,18 +134,26 @@ TEST_F(Dbinit, ConnectsWithThePasswordOfTheInstallationSettingsOnly)
     struct Case {
         const char *name;
         QByteArray settings;         // empty: no settings file
+        QByteArray workstation;      // the workstation's file; empty: none
         QString variable;            // the old environment variable, which no longer counts
         bool sent;
     };
     const Case cases[] = {
-        {"password in the settings", "[Database]\nPassword=s3cret;x\n", QString(), true},
-        {"no settings file", QByteArray(), QString(), false},
-        {"settings without a password", "[Web]\nRoot=http://127.0.0.1\n", QString(), false},
-        {"only the old variable", QByteArray(), QStringLiteral("fromenv"), false},
+        {"password in the settings", "[Database]\nPassword=s3cret;x\n", QByteArray(), QString(), true},
+        {"no settings file", QByteArray(), QByteArray(), QString(), false},
+        {"settings without a password", "[Web]\nRoot=http://127.0.0.1\n", QByteArray(), QString(), false},
+        {"only the old variable", QByteArray(), QByteArray(), QStringLiteral("fromenv"), false},
+        {"password in the workstation's file", QByteArray(), "[Database]\nPassword=s3cret;x\n", QString(), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString settings = c.settings.isEmpty() ? noSettings() : settingsWith(c.settings);
+        if (!c.workstation.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(machineSettings()).path()));
+            QFile machine(machineSettings());
+            ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+            machine.write(c.workstation);
+        }
         const Outcome r = dbinit({QStringLiteral("--connect"), QStringLiteral("DSN=QuillonNoSuchSource")}, settings, c.variable);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(QStringLiteral("cannot connect to DSN=QuillonNoSuchSource"))) << r.err.toStdString();
@@ -125,6 +161,7 @@ TEST_F(Dbinit, ConnectsWithThePasswordOfTheInstallationSettingsOnly)
         EXPECT_FALSE(r.err.contains(QStringLiteral("s3cret")) || r.out.contains(QStringLiteral("s3cret")));
         EXPECT_FALSE(r.err.contains(QStringLiteral("fromenv")));
         QFile::remove(path(QStringLiteral("quillon.ini")));
+        QFile::remove(machineSettings());
     }
 }
 
@@ -135,21 +172,53 @@ TEST_F(Dbinit, APostgreSQLDataSourceIsReachedFromItsDefinition)
     testing_support::TestDatabase db(QStringLiteral("postgresql"));
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     // The server, port, database and user as a workstation's data source names them.
-    auto attribute = [&](const char *key) {
-        return QRegularExpression(QStringLiteral("(?:^|;)%1=([^;]*)").arg(QString::fromLatin1(key)),
-                                  QRegularExpression::CaseInsensitiveOption)
-            .match(db.connectString())
-            .captured(1);
-    };
-    QFile list(path(QStringLiteral("odbc.ini")));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write(QStringLiteral("[QuillonPg]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\nUsername=%4\n")
-                   .arg(attribute("Server"), attribute("Port"), attribute("Database"), attribute("UID"))
-                   .toUtf8());
-    list.close();
+    const QString list = dataSources({{QStringLiteral("QuillonPg"), postgresDefinition(db, QStringLiteral("PostgreSQL Unicode"))}});
     const Outcome r = dbinit({QStringLiteral("--connect"), QStringLiteral("DSN=QuillonPg"), QStringLiteral("--if-missing")},
-                             noSettings(), QString(), list.fileName());
+                             noSettings(), QString(), list);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("quillon-dbinit: database created\n"));
     EXPECT_EQ(db.count(QStringLiteral("dw")), 1);
+}
+
+// A workstation may have no ODBC driver registered for its data source: SQLite's file and the
+// PostgreSQL server are opened through their own libraries, which need only the driver's name.
+TEST_F(Dbinit, ADataSourceNamingSQLiteOrPostgreSQLNeedsNoDriverRegistered)
+{
+    const bool withServer = testing_support::databaseEngines().contains(QStringLiteral("postgresql"));
+    std::unique_ptr<testing_support::TestDatabase> unicode, ansi;
+    QList<std::pair<QString, QString>> sections{
+        {QStringLiteral("Lite"), QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(path(QStringLiteral("lite.db")))},
+        {QStringLiteral("Other"), QStringLiteral("Driver=Clinic Driver\nDatabase=%1\n").arg(path(QStringLiteral("other.db")))},
+    };
+    if (withServer) {
+        unicode = std::make_unique<testing_support::TestDatabase>(QStringLiteral("postgresql"));
+        ansi = std::make_unique<testing_support::TestDatabase>(QStringLiteral("postgresql"));
+        ASSERT_TRUE(unicode->ok() && ansi->ok()) << unicode->error().toStdString() << ansi->error().toStdString();
+        sections << std::pair(QStringLiteral("Unicode"), postgresDefinition(*unicode, QStringLiteral("PostgreSQL Unicode")))
+                 << std::pair(QStringLiteral("Ansi"), postgresDefinition(*ansi, QStringLiteral("postgresql ansi")));
+    }
+    const QString list = dataSources(sections);
+    const QString noDrivers = path(QStringLiteral("no-drivers"));
+    ASSERT_TRUE(QDir().mkpath(noDrivers));
+
+    struct Case {
+        const char *dsn;
+        bool created;
+    };
+    QList<Case> cases{{"Lite", true}, {"Other", false}};
+    if (withServer)
+        cases << Case{"Unicode", true} << Case{"Ansi", true};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dsn);
+        const Outcome r = dbinit({QStringLiteral("--connect"), QStringLiteral("DSN=") + QString::fromLatin1(c.dsn)},
+                                 noSettings(), QString(), list, noDrivers);
+        EXPECT_EQ(r.exitCode, c.created ? 0 : 1) << r.err.toStdString();
+        EXPECT_EQ(r.out.contains(QStringLiteral("database created")), c.created) << r.out.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("lite.db"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("other.db"))));
+    if (withServer) {
+        EXPECT_EQ(unicode->count(QStringLiteral("dw")), 1);
+        EXPECT_EQ(ansi->count(QStringLiteral("dw")), 1);
+    }
 }

@@ -524,6 +524,60 @@ TEST_F(OsFiles, InstallationSettingsKeepValuesExactlyAsWritten)
     EXPECT_EQ(missing.value(u("Database"), u("Password"), u("d")), u("d"));
 }
 
+// The workstation's file is set up once (the printer, the password); every cashier who logs in
+// reads it, and a cashier's own file changes only the keys it holds.
+TEST_F(OsFiles, TheWorkstationsSettingsServeEveryUserAndTheirOwnFileWinsKeyByKey)
+{
+    auto file = [&](const QString &name, const char *text) {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        return write(name, utf8(text));
+    };
+    const QString machine = file(u("etc/xdg/quillon/quillon.ini"),
+                                 "[Printer]\nQueue=receipts\nServer=cups.clinic.lan\nOffsetDown=-1.5\n"
+                                 "[Database]\nPassword=clinic secret\n");
+    // A later folder of the list counts only where the earlier ones are silent.
+    file(u("vendor/quillon/quillon.ini"), "[Printer]\nQueue=vendor\nOffsetAcross=2\n[Web]\nRoot=https://vendor.example\n");
+    const QString cashier2 = file(u("cashier2/config/quillon/quillon.ini"), "[printer]\nQueue=front desk\nServer=\n");
+    QDir().mkpath(path(u("cashier1")));
+
+    ScopedEnv noExplicitFile("QUILLON_SETTINGS", std::nullopt);
+    ScopedEnv dirs("XDG_CONFIG_DIRS", (path(u("etc/xdg")) + u(":relative/xdg:") + path(u("vendor"))).toLocal8Bit());
+    EXPECT_EQ(machineSettingsPaths(), (QStringList{machine, path(u("vendor/quillon/quillon.ini"))}));
+
+    struct User
+    {
+        const char *who;
+        QByteArray home, configHome;
+        QString ownFile, queue, server;
+    };
+    const User users[] = {
+        {"a cashier without a file of their own", path(u("cashier1")).toLocal8Bit(), QByteArray(),
+         path(u("cashier1/.config/quillon/quillon.ini")), u("receipts"), u("cups.clinic.lan")},
+        // An empty value is the cashier's too: CUPS's own choice of scheduler.
+        {"a cashier whose file names another queue", path(u("cashier1")).toLocal8Bit(), path(u("cashier2/config")).toLocal8Bit(),
+         cashier2, u("front desk"), QString()},
+    };
+    for (const User &user : users) {
+        SCOPED_TRACE(user.who);
+        ScopedEnv home("HOME", user.home);
+        ScopedEnv configHome("XDG_CONFIG_HOME", user.configHome.isEmpty() ? std::nullopt : std::optional(user.configHome));
+        const InstallationSettings settings;
+        EXPECT_TRUE(settings.isLoaded());
+        EXPECT_EQ(settings.path(), user.ownFile);
+        EXPECT_EQ(settings.value(u("Printer"), u("Queue")), user.queue);
+        EXPECT_EQ(settings.value(u("Printer"), u("Server"), u("unset")), user.server);
+        EXPECT_EQ(settings.value(u("Printer"), u("OffsetDown")), u("-1.5"));
+        EXPECT_EQ(settings.value(u("Printer"), u("OffsetAcross")), u("2"));
+        EXPECT_EQ(settings.value(u("Database"), u("Password")), u("clinic secret"));
+        EXPECT_EQ(settings.value(u("Web"), u("Root")), u("https://vendor.example"));
+        EXPECT_EQ(settings.value(u("Web"), u("Missing"), u("d")), u("d"));
+    }
+
+    // Without XDG_CONFIG_DIRS the workstation's file is /etc/xdg's.
+    ScopedEnv unset("XDG_CONFIG_DIRS", std::nullopt);
+    EXPECT_EQ(machineSettingsPaths(), QStringList{u("/etc/xdg/quillon/quillon.ini")});
+}
+
 // The build tree holds the delivered files as an installation does: the pop-ups' pictures beside
 // the programs, the database scripts in the share folder found from the programs' place.
 TEST(ProgramFiles, AreFoundBesideTheProgramFirstThenInTheShareFolder)
