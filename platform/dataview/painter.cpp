@@ -24,6 +24,52 @@ namespace {
 
 const QString kX = QStringLiteral("x");
 
+// What an object sets as one text for a row, and the part of its box it sets it in: a text's
+// text, a computed field's value in its format, a column's shown value or, on screen, the form the
+// paper prints it in. Check boxes, radio buttons and the other kinds set none here.
+struct ShownText {
+    QRectF area;
+    QString text;
+    bool number = false;   // a box too narrow fills with "#"
+    bool printed = false;  // narrowed as far as the box needs, never marked
+};
+
+ShownText shownText(const DataStore &store, const ViewGeometry &g, const ObjectDef &o, const QRectF &box, long row, bool forPrint)
+{
+    ShownText s;
+    s.area = box;
+    const ObjectKind k = o.type();
+    if (k == ObjectKind::Text) {
+        s.text = rowProperty(store, o.attrs, QStringLiteral("text"), row).toString();
+        return s;
+    }
+    s.area = valueArea(store, g, o, box, row);
+    if (k == ObjectKind::Compute) {
+        const QVariant v = computedValue(store, o, row);
+        const int type = v.typeId();
+        s.number = type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
+        s.text = formatValue(v, rowProperty(store, o.attrs, QStringLiteral("format"), row).toString());
+        return s;
+    }
+    if (k != ObjectKind::Column)
+        return s;
+    const ColumnDef &c = store.definition().columns[o.column];
+    const EditStyle style = c.editStyle();
+    if (style == EditStyle::CheckBox || style == EditStyle::RadioButtons)
+        return s;
+    s.number = isNumeric(c.type) && !c.attrs.has(QStringLiteral("values")) && style != EditStyle::DropDownView;
+    s.text = columnDisplayText(store, o, row);
+    if (store.printedText && !forPrint && !s.text.isEmpty()) {
+        const QString printed = store.printedText(o.name, row, s.text);
+        if (!printed.isNull()) {
+            s.text = printed;
+            s.number = false;
+            s.printed = true;
+        }
+    }
+    return s;
+}
+
 // Everything of one paint call that does not change from row to row: the geometry, the objects
 // in drawing order by band, and fonts made once per object.
 class Painter {
@@ -254,14 +300,9 @@ private:
                       rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString(), Qt::AlignLeft | Qt::AlignVCenter, true);
             return;
         }
-        if (k == ObjectKind::Text) {
-            paintText(o, r, row, rowProperty(m_store, o.attrs, QStringLiteral("text"), row).toString());
-        } else if (k == ObjectKind::Compute) {
-            const QVariant v = computedValue(m_store, o, row);
-            const int type = v.typeId();
-            const bool number = type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
-            paintText(o, valueArea(m_store, m_g, o, r, row), row, formatValue(v, rowProperty(m_store, o.attrs, QStringLiteral("format"), row).toString()),
-                      -1, false, number);
+        if (k == ObjectKind::Text || k == ObjectKind::Compute) {
+            const ShownText s = shownText(m_store, m_g, o, r, row, m_options.forPrint);
+            paintText(o, s.area, row, s.text, -1, false, s.number, s.printed);
         } else if (k == ObjectKind::Column) {
             paintColumn(o, r, row);
         }
@@ -444,16 +485,8 @@ private:
             }
             return;
         }
-        const bool number = isNumeric(c.type) && !c.attrs.has(QStringLiteral("values")) && style != EditStyle::DropDownView;
-        const QString shown = columnDisplayText(m_store, o, row);
-        if (m_store.printedText && !m_options.forPrint && !shown.isEmpty()) {
-            const QString printed = m_store.printedText(o.name, row, shown);
-            if (!printed.isNull()) {
-                paintText(o, valueArea(m_store, m_g, o, r, row), row, printed, -1, false, false, true);
-                return;
-            }
-        }
-        paintText(o, valueArea(m_store, m_g, o, r, row), row, shown, -1, false, number);
+        const ShownText s = shownText(m_store, m_g, o, r, row, m_options.forPrint);
+        paintText(o, s.area, row, s.text, -1, false, s.number, s.printed);
     }
 
     void drawMark(const QRectF &box, bool on, bool round, const ObjectDef &o, long row)
@@ -556,6 +589,22 @@ QRectF objectRect(const DataStore &store, const PaintOptions &options, const QSt
     }
     return QRectF(plan.x0 + g.left(o, unit(kX)), top + g.y(unit(QStringLiteral("y"))), g.x(unit(QStringLiteral("width"))) + g.widening(o),
                   g.y(unit(QStringLiteral("height"))));
+}
+
+QString cutText(const DataStore &store, const PaintOptions &options, const QString &objectName, long row)
+{
+    const QRectF box = objectRect(store, options, objectName, row);
+    if (box.isEmpty())
+        return {};
+    const ObjectDef &o = store.definition().objects[store.definition().objectIndex(objectName.toLower())];
+    if (!rowVisible(store, o, row))
+        return {};
+    const ViewGeometry g(store, options.dpiX, options.dpiY);
+    const ShownText s = shownText(store, g, o, box, row, options.forPrint);
+    if (s.text.isEmpty() || s.printed)
+        return {};
+    const QFontMetricsF metrics(objectFont(o.attrs, g, &store, row));
+    return fitText(metrics, s.area.size(), s.text).kind == TextFit::Marked ? s.text : QString();
 }
 
 } // namespace platform::dataview

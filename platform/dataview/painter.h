@@ -59,4 +59,9 @@ RowRange pageRows(const DataStore &store, const PaintOptions &options, int page)
 // painted under these options gives an empty rectangle. Hidden objects still have their place.
 QRectF objectRect(const DataStore &store, const PaintOptions &options, const QString &objectName, long row);
 
+// The whole text of a value that paintView, under the same options, draws cut with a mark where
+// the rest would be, so that it can still be read whole; null when the object for that row shows
+// its text whole (narrowed or not), shows none, or is not drawn.
+QString cutText(const DataStore &store, const PaintOptions &options, const QString &objectName, long row);
+
 } // namespace platform::dataview

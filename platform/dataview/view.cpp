@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -810,6 +811,26 @@ bool DataView::event(QEvent *e)
         }
     }
     return QAbstractScrollArea::event(e);
+}
+
+bool DataView::viewportEvent(QEvent *e)
+{
+    // A value too wide for its box is drawn cut with a mark; resting the mouse on it reads it whole.
+    if (e->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(e);
+        const Hit hit = hitTest(help->pos());
+        if (hit.object >= 0) {
+            const long row = hit.row > 0 ? hit.row : std::max(1L, firstVisibleRow());
+            const QString whole =
+                cutText(*m_store, screenOptions(), m_store->definition().objects[hit.object].name, row);
+            if (!whole.isEmpty()) {
+                QToolTip::showText(help->globalPos(), whole, viewport());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+    }
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 void DataView::keyPressEvent(QKeyEvent *event)

@@ -381,6 +381,23 @@ TEST_P(SettingsTest, NamesTheReceiptCannotHoldAreToldWhenEntered)
     }
 }
 
+// A settlement method of eight characters fits the receipt but not the styled edit field, which
+// draws it cut once the cursor has left it: resting the mouse on it reads it whole.
+TEST_P(SettingsTest, AMethodCutInItsFieldReadsWholeAsItsTooltip)
+{
+    const QString method = QStringLiteral("城乡居民医疗保险");
+    auto *w = show(new w_jsfs);
+    click(w->uo_1);
+    ASSERT_TRUE(w->ib_ifedit);
+    type(w->dw_1, QStringLiteral("jsfs"), method);
+    type(w->dw_1, QStringLiteral("bz"), QStringLiteral("居民"));
+    EXPECT_EQ(toolTipAt(w->dw_1, QStringLiteral("jsfs"), 1), method);
+    ASSERT_EQ(w->dw_1->setColumn(QStringLiteral("jsfs")), 1);
+    EXPECT_EQ(toolTipAt(w->dw_1, QStringLiteral("bz"), 1), QString());
+    w->dw_1->store().resetUpdate();
+    delete w;
+}
+
 // A charge item's name is told again when its category moves it to a column with less room.
 TEST_P(SettingsTest, ItemNameIsToldWhenItsCategoryLeavesItLessRoom)
 {

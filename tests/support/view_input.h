@@ -4,10 +4,12 @@
 
 #include "platform/dataview/view.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -48,4 +50,17 @@ inline void clickOn(platform::dataview::DataView *dw, const QString &object)
     const QRect box = dw->objectRect(object, dw->getRow());
     ASSERT_FALSE(box.isEmpty()) << object.toStdString();
     QTest::mouseClick(dw->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+// What the mouse resting on an object of a row brings up as its tooltip; empty when none shows.
+// A tip left from before is let go first, so that an empty answer means this rest showed none.
+inline QString toolTipAt(platform::dataview::DataView *dw, const QString &object, long row)
+{
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) << "an earlier tip stays up";
+    const QRect box = dw->objectRect(object, row);
+    EXPECT_FALSE(box.isEmpty()) << object.toStdString();
+    QHelpEvent rest(QEvent::ToolTip, box.center(), dw->viewport()->mapToGlobal(box.center()));
+    QApplication::sendEvent(dw->viewport(), &rest);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }

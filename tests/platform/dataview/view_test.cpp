@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/scripted_responder.h"
 #include "platform/ui/units.h"
+#include "tests/support/view_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -698,6 +699,31 @@ TEST(ViewEditing, ClicksReportTheObjectAndRowUnderThePointer)
     QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, header.center());
     EXPECT_EQ(clickedRow, 0);
     EXPECT_EQ(clickedObject, QStringLiteral("dz_t"));
+}
+
+// A value drawn cut with its mark reads whole where the mouse rests on it; one that shows whole,
+// narrowed or not, brings up nothing.
+TEST(ViewEditing, AValueDrawnCutShowsWholeAsItsTooltip)
+{
+    const struct {
+        const char *what;
+        const char *column;
+        QVariant value;
+        QString tip;
+    } cases[] = {
+        {"a name too wide to narrow", "xylx", QStringLiteral("中西医结合专科医院"), QStringLiteral("中西医结合专科医院")},
+        {"a number shown as #", "xsw", 123456789, QStringLiteral("123456789")},
+        {"a name narrowed to fit", "xylx", QStringLiteral("社区卫生服务中心"), {}},
+        {"a name that fits", "xylx", QStringLiteral("卫生院"), {}},
+    };
+    EditFixture f(QStringLiteral("t_grid_edit"), int(std::size(cases)));
+    for (long row = 1; const auto &c : cases)
+        f.view.store().setItem(row++, QString::fromLatin1(c.column), c.value);
+    for (long row = 1; const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(toolTipAt(&f.view, QString::fromLatin1(c.column), row++), c.tip);
+    }
+    EXPECT_EQ(toolTipAt(&f.view, QStringLiteral("xylx_t"), 0), QString());
 }
 
 TEST(ViewEditing, PropertyChangesShowAtOnce)
