@@ -62,6 +62,22 @@ private:
     std::function<void(const QString &)> m_refused;
 };
 
+MaskSpec maskOf(const ColumnDef &c)
+{
+    return parseMask(c.attrs.get(QStringLiteral("editmask.mask")));
+}
+
+// A number column with a numeric edit format ("##,###,##0.00") takes while it is typed what that
+// format could show again: its integer places, its decimals, no sign, as a mask would. Any other
+// edit format (a date, a percentage) leaves the typing free; the text is judged when the field
+// is left.
+MaskSpec editFormatOf(const ColumnDef &c)
+{
+    if (!isNumeric(c.type) || !c.attrs.has(QStringLiteral("edit.format")))
+        return MaskSpec{};
+    return parseMask(c.attrs.get(QStringLiteral("edit.format")));
+}
+
 } // namespace
 
 // What an edit did to the text: only added characters, only took some away, or replaced some;
@@ -80,26 +96,6 @@ LineEditor::Edit LineEditor::editOf(const QString &before, const QString &after)
         e.kind = head + tail == after.size() ? Edit::Deleted : Edit::Replaced;
     return e;
 }
-
-namespace {
-
-MaskSpec maskOf(const ColumnDef &c)
-{
-    return parseMask(c.attrs.get(QStringLiteral("editmask.mask")));
-}
-
-// A number column with a numeric edit format ("##,###,##0.00") takes while it is typed what that
-// format could show again: its integer places, its decimals, no sign, as a mask would. Any other
-// edit format (a date, a percentage) leaves the typing free; the text is judged when the field
-// is left.
-MaskSpec editFormatOf(const ColumnDef &c)
-{
-    if (!isNumeric(c.type) || !c.attrs.has(QStringLiteral("edit.format")))
-        return MaskSpec{};
-    return parseMask(c.attrs.get(QStringLiteral("edit.format")));
-}
-
-} // namespace
 
 LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter)
     : ItemEditor(store, object), m_edit(new QLineEdit(parent))
