@@ -22,8 +22,8 @@ BUILD_PACKAGES=(
 # What the test run needs beyond the build: a PostgreSQL server and a print scheduler of its own;
 # strace and desktop-file-validate look at the installed programs (tests/install); a virtual
 # display with a window manager, and the X tools that read what it knows, for the program's own
-# start (tests/program).
-TEST_PACKAGES=(postgresql cups-daemon cups-client strace desktop-file-utils xvfb openbox wmctrl x11-utils)
+# start (tests/program); xdotool and xwd type, click and look at the screen as a person would.
+TEST_PACKAGES=(postgresql cups-daemon cups-client strace desktop-file-utils xvfb openbox wmctrl x11-utils xdotool x11-apps)
 
 # The fuzz targets under libFuzzer (scripts/fuzz): clang with its sanitizer and fuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
