@@ -15,10 +15,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
