@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -37,10 +38,65 @@ const bool defaultReporterInstalled = [] {
     return true;
 }();
 
+// Where a press at `pos` of a window puts the focus, as the toolkit decides it: the first widget
+// from the one pressed up to the window that takes the focus by a click; none when the press
+// reaches one that has the focus already, or the window itself.
+QWidget *clickFocusTarget(QWidget *window, const QPoint &pos)
+{
+    QWidget *w = window->childAt(pos);
+    for (w = w ? w : window; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
+            return w;
+        if (w->isWindow())
+            return nullptr;
+        if ((w->focusProxy() ? w->focusProxy() : w)->hasFocus())
+            return nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+// Sees each press before the toolkit moves the focus for it (a press comes to its window before
+// it comes to a widget). Left to the focus change itself, a refusal would show its message in the
+// middle of the press, and once the message was closed the press would go on: the focus into the
+// field clicked, or the button's command run over the figure the field still held.
+class DataView::PressGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            || !watched->isWindowType() || QApplication::activePopupWidget())
+            return false;
+        DataView *view = nullptr;
+        for (QWidget *w = QApplication::focusWidget(); w && !view; w = w->parentWidget())
+            view = qobject_cast<DataView *>(w);
+        if (!view || !view->loseFocus)
+            return false;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto *pressed = static_cast<const QWindow *>(watched);
+        const auto window = std::find_if(windows.begin(), windows.end(),
+                                         [pressed](const QWidget *w) { return w->windowHandle() == pressed; });
+        if (window == windows.end())
+            return false;
+        QWidget *target = clickFocusTarget(*window, static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (!target || view->contains(target))
+            return false;
+        return view->acceptText() != 1;
+    }
+};
 
 DataView::DataView(QWidget *parent) : QAbstractScrollArea(parent), m_own(std::make_unique<DataStore>())
 {
+    static const PressGuard *const guard = [] {
+        auto *g = new PressGuard(qApp);
+        qApp->installEventFilter(g);
+        return g;
+    }();
+    Q_UNUSED(guard);
     installViewAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
@@ -662,10 +718,7 @@ int DataView::acceptText()
                        QStringLiteral("“%1”%2，您输入的内容中有未被接受的字符，请重新输入！").arg(columnCaption(column), rule));
         m_accepting = false;
         loadEditor();
-        if (m_editor) {
-            m_editor->widget()->setFocus();
-            m_editor->selectAll();
-        }
+        keepFocusForCorrection();
         return -1;
     }
     if (!m_dirty)
@@ -700,9 +753,20 @@ int DataView::acceptText()
         loadEditor();
     } else if (m_editor) {
         m_refused = m_dirty;
-        m_editor->widget()->setFocus();
+        keepFocusForCorrection();
     }
     return rc;
+}
+
+void DataView::keepFocusForCorrection()
+{
+    // Whatever was leaving the field (a key, a click, a command) stops here: the field has the
+    // focus again, its text selected, so that the next key typed replaces what was refused. In a
+    // window that a message box has just left, this is where the focus goes when it comes back.
+    if (!m_editor)
+        return;
+    m_editor->widget()->setFocus(Qt::OtherFocusReason);
+    m_editor->selectAll();
 }
 
 int DataView::raiseItemError(long row, int column, const QString &text, bool convertible, const QVariant &value)
@@ -842,7 +906,11 @@ void DataView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter: {
         const int direction =
             event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)) ? -1 : 1;
-        if (!moveFocus(direction) && !holdsRefusedText() && leave(direction))
+        // The text is judged before the focus moves at all: a text refused keeps the field, and
+        // nothing after the refusal moves the focus on in its place.
+        if (acceptText() != 1)
+            return;
+        if (!moveFocus(direction) && leave(direction))
             return;
         break;
     }

@@ -50,7 +50,10 @@ struct PaintOptions;
 // by Shift+Tab at the last; coming in otherwise onto an item that takes no editing, at the first
 // one that does. Entering a field selects its text, so that typing replaces it.
 // loseFocus runs when the keyboard focus leaves the view and its editors (its drop-down lists
-// included) for another widget of the program.
+// included) for another widget of the program. A view with loseFocus set gives up its text before
+// a press elsewhere takes the focus from it: when the text is refused, the press is spent, and
+// the focus stays in the field for the correction. A refused text always leaves the focus in its
+// field with the text selected, whatever was taking the focus away (a key, a click, a command).
 class DataView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -137,6 +140,7 @@ private:
         long row = 0;
         int object = -1;
     };
+    class PressGuard;
 
     void attach(DataStore *store);
     void detach();
@@ -162,6 +166,7 @@ private:
     void loadEditor();
     int raiseItemError(long row, int column, const QString &text, bool convertible, const QVariant &value);
     void editorEdited();
+    void keepFocusForCorrection();
     Hit hitTest(const QPoint &pos) const;
 
     std::unique_ptr<DataStore> m_own;

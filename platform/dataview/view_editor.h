@@ -50,7 +50,9 @@ public:
     // Whether a key typed (or a paste) since the value was loaded was refused by a numeric mask:
     // the text then stands for another figure than the one typed ("12.5" under "###,###" reads
     // 125, "-30" reads 30), so it must not be taken as it stands. Empty when nothing was refused,
-    // else what the field takes, for the message.
+    // else what the field takes, for the message. A correction after the refused key (a
+    // deletion, or text selected afresh and typed over) forgets it: the text is then what the
+    // person made of it.
     virtual QString refusedKeys() const { return QString(); }
     // Selects what the editor shows, so that typing replaces it (editors that show text).
     virtual void selectAll() {}
@@ -104,13 +106,21 @@ protected:
     void setEditorData(const QVariant &value) override;
 
 private:
+    struct Edit {
+        enum Kind { Added, Deleted, Replaced } kind;
+        qsizetype from, to;  // the characters of the text before that the edit took away
+    };
+    static Edit editOf(const QString &before, const QString &after);
     void limitText();
     bool masked() const { return columnDef().editStyle() == EditStyle::EditMask; }
 
     QLineEdit *m_edit;
-    MaskSpec m_numeric;      // the numeric mask or edit format that guards the typing, if any
-    bool m_refused = false;  // a key was refused since the value was loaded or the text emptied
-    QString m_shown;         // the text as it stood before the change being validated
+    MaskSpec m_numeric;         // the numeric mask or edit format that guards the typing, if any
+    bool m_refused = false;     // a key was refused since the value was loaded or the text corrected
+    QString m_refusedText;      // the text that the refused key met
+    Edit m_refusedEdit{};       // what the refused key would have done to it
+    QString m_shown;            // the text as it stood before the change being validated
+    QString m_typed;            // the text as the last edit left it
 };
 
 // One entry a drop-down column offers: the text shown and the value stored (as the code table

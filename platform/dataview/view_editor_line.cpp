@@ -80,6 +80,23 @@ MaskSpec editFormatOf(const ColumnDef &c)
 
 } // namespace
 
+// What an edit did to the text: only added characters, only took some away, or replaced some;
+// and which characters of the text before it took away.
+LineEditor::Edit LineEditor::editOf(const QString &before, const QString &after)
+{
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head
+           && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    Edit e{Edit::Added, head, before.size() - tail};
+    if (head + tail < before.size())
+        e.kind = head + tail == after.size() ? Edit::Deleted : Edit::Replaced;
+    return e;
+}
+
 LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter)
     : ItemEditor(store, object), m_edit(new QLineEdit(parent))
 {
@@ -99,6 +116,8 @@ LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *k
             if (proposed == m_shown)
                 return;
             m_refused = true;
+            m_refusedText = m_shown;
+            m_refusedEdit = editOf(m_shown, proposed);
             ui::beep();
         }));
         QObject::connect(m_edit, &QLineEdit::textChanged, m_edit, [this](const QString &text) { m_shown = text; });
@@ -111,10 +130,19 @@ LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *k
     default: break;
     }
     QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this](const QString &text) {
-        // Everything typed before is gone with an emptied field: what comes next starts afresh.
-        if (text.isEmpty())
+        // A refused key is forgotten once the person corrects the text: what stands after a
+        // deletion, or after text was typed over, is what was meant, and is judged as it reads.
+        // Keys only added after the refused one build on the figure it spoiled, and so does the
+        // key that goes on to type over the selection the refused key met ("-30" typed over a
+        // whole field reads 30).
+        const qsizetype from = m_refusedEdit.from, to = m_refusedEdit.to;
+        const bool continued = m_refusedEdit.kind == Edit::Replaced && m_typed == m_refusedText
+                               && text.size() >= from + (m_typed.size() - to) && text.startsWith(m_typed.left(from))
+                               && text.endsWith(m_typed.mid(to));
+        if (!continued && editOf(m_typed, text).kind != Edit::Added)
             m_refused = false;
         limitText();
+        m_typed = m_edit->text();
         notifyEdited();
     });
     setWidget(m_edit, keyFilter);
@@ -133,6 +161,7 @@ void LineEditor::setEditorData(const QVariant &v)
         text = generalText(v);
     if (m_edit->text() != text)
         m_edit->setText(text);
+    m_typed = m_edit->text();
 }
 
 bool LineEditor::value(QVariant *value, QString *text) const
@@ -205,6 +234,7 @@ bool LineEditor::step(int direction)
     const QVariant v = maskValue(spec, m_edit->text(), &ok);
     const double next = clampStep(v.isNull() ? range.min - (direction > 0 ? range.step : 0) : v.toDouble(), direction, range);
     m_edit->setText(maskText(spec, next));
+    m_typed = m_edit->text();
     notifyEdited();
     return true;
 }

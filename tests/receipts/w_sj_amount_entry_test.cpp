@@ -149,6 +149,7 @@ TEST_P(AmountEntryTest, TheFormsAmountsAreTakenWholeOrRefused)
         const char *typed;
         std::optional<double> taken;  // none: refused with the message for its caption
         QString message;              // what the save says afterwards
+        int xsw = 2;                  // the unit's decimals
     };
     const QString yjje = QStringLiteral("已预收"), bsje = QStringLiteral("补收"), ybje = QStringLiteral("医保统筹/公医记帐"),
                   grje = QStringLiteral("个人缴费");
@@ -168,12 +169,17 @@ TEST_P(AmountEntryTest, TheFormsAmountsAreTakenWholeOrRefused)
         {"grje", "-30", {}, {}},
         {"grje", "1234567890", {}, {}},
         {"grje", "12.34", 12.34, {}},
+        // The prepaid amounts keep their two decimals at a unit without any: only the shares and
+        // the item amounts follow the unit's decimals.
+        {"yjje", "12.5", 12.5, kArrearsQuestion, 0},
+        {"bsje", "12.5", 12.5, {}, 0},
     };
     for (const Case &c : cases) {
         const QString field = QString::fromLatin1(c.field);
-        SCOPED_TRACE(field.toStdString() + " / " + c.typed);
+        SCOPED_TRACE(field.toStdString() + " / " + c.typed + " / " + std::to_string(c.xsw) + " decimals");
         exec(QStringLiteral("delete from sjsfxm"));
         exec(QStringLiteral("delete from sfsj"));
+        i_axsw = c.xsw;
         w_sj *w = openForPatient();
         fillSlot(w, 1, QStringLiteral("西药费"), QStringLiteral("100"));
         if (field == QLatin1String("ybje") || field == QLatin1String("grje"))

@@ -439,6 +439,78 @@ TEST_P(FocusTest, KeysTypedAfterARefusalGoIntoTheFieldItNames)
     }
 }
 
+// At a unit with no decimals, 12.5 typed over slot 1's 7 reads 125 and is refused however the
+// amount is left; the focus is back in it with its text selected, so the 8 typed next replaces
+// it, and 8 is what prints. A press that was leaving the amount is spent: 姓名 takes no keys, 打印
+// asks nothing. Once the 125 is corrected to 12 it is taken as it reads. Presses go in through
+// the window, as the display's own do.
+TEST_P(FocusTest, AnAmountRefusedOnTheWayOutKeepsTheFocusForItsCorrection)
+{
+    i_axsw = 0;
+    const auto press = [this](QWidget *window, const QPoint &at) {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        settle();
+    };
+    struct Route {
+        const char *name;
+        std::function<void(w_sj *)> leave;
+    };
+    const QList<Route> routes{
+        {"Tab", [this](w_sj *) { key(Qt::Key_Tab); }},
+        {"Shift+Tab", [this](w_sj *) { key(Qt::Key_Backtab); }},
+        {"Return", [this](w_sj *) { key(Qt::Key_Return); }},
+        {"a click into 姓名",
+         [&](w_sj *w) {
+             const QRect box = w->dw_1->objectRect(QStringLiteral("xm"), 1);
+             press(w, w->dw_1->viewport()->mapTo(w, box.center()));
+         }},
+        {"a click on 打印", [&](w_sj *w) { press(w, w->cb_2->mapTo(w, w->cb_2->rect().center())); }},
+    };
+    for (const bool corrected : {false, true}) {
+        for (const Route &r : routes) {
+            SCOPED_TRACE(std::string(r.name) + (corrected ? ", corrected first" : ""));
+            exec(QStringLiteral("delete from sjsfxm"));
+            exec(QStringLiteral("delete from sfsj"));
+            QPointer<w_sj> w = openForPatient();
+            clickInto(w->dw_1, QStringLiteral("ylzl"), 1);
+            pick(QStringLiteral("普通收费"));
+            enterItem(w, 1, QStringLiteral("西药费"), QStringLiteral("7"));
+            key(Qt::Key_Tab);
+            clickInto(w->dw_2, QStringLiteral("je_1"), 1);
+            keys(QStringLiteral("12.5"));
+            ASSERT_EQ(fieldText(), QStringLiteral("125"));
+            if (corrected)
+                key(Qt::Key_Backspace);
+            const qsizetype shown = responder.boxes().size();
+            r.leave(w);
+            if (corrected) {
+                EXPECT_FALSE(texts().mid(shown).contains(refusedAmount(QStringLiteral("金额"), 6, 0)));
+                EXPECT_EQ(w->dw_2->store().getItemNumber(1, QStringLiteral("je")), 12.0);
+            } else {
+                EXPECT_EQ(texts().mid(shown), QStringList{refusedAmount(QStringLiteral("金额"), 6, 0)});
+                ASSERT_EQ(where(), QStringLiteral("dw_2.je"));
+                EXPECT_EQ(w->dw_2->getRow(), 1);
+                EXPECT_EQ(fieldText(), QStringLiteral("7"));
+                EXPECT_EQ(qobject_cast<QLineEdit *>(focused())->selectedText(), QStringLiteral("7"));
+                keys(QStringLiteral("8"));
+                key(Qt::Key_Tab);
+                EXPECT_EQ(texts().size(), shown + 1);
+                EXPECT_EQ(w->dw_2->store().getItemNumber(1, QStringLiteral("je")), 8.0);
+            }
+            EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("xm")), QStringLiteral("张三"));
+            // 打印 with the corrected 12 printed it at once.
+            if (!texts().mid(shown).contains(kPrintQuestion))
+                printByClick(w);
+            const auto row = stored(QStringLiteral("select je from sjsfxm"));
+            ASSERT_EQ(row.size(), 1);
+            EXPECT_EQ(row[0][0].toDouble(), corrected ? 12.0 : 8.0);
+            responder.answer(1);
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
 TEST_P(FocusTest, EnteringAFilledFieldByClickOrTabSelectsItsTextSoTypingReplacesIt)
 {
     w_sj *w = openForPatient();

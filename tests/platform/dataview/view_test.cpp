@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 using namespace platform::dataview;
 using platform::ui::FixedLayoutDpi;
@@ -344,6 +346,64 @@ TEST(ViewEditing, AnAmountFromWhichTheMaskRefusedAKeyIsRefusedWithAMessage)
     EXPECT_EQ(f.view.acceptText(), 1);
     EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("yjje")), 30.0);
     EXPECT_EQ(responder.boxes().size(), 2);
+}
+
+// A refused key is forgotten once the text is corrected (a deletion, or the text typed over):
+// the field then takes what it reads. Keys only added after the refused one keep the refusal,
+// since they build on the figure it spoiled.
+TEST(ViewEditing, ACorrectionAfterARefusedKeyForgetsTheRefusal)
+{
+    struct Case {
+        const char *name;
+        const char *typed;
+        std::function<void(QLineEdit *)> fix;
+        std::optional<double> taken;  // none: refused, the item keeps its 50
+    };
+    const auto keys = [](std::initializer_list<Qt::Key> list) {
+        return [keys = QList<Qt::Key>(list)](QLineEdit *e) {
+            for (Qt::Key k : keys)
+                QTest::keyClick(e, k);
+        };
+    };
+    const QList<Case> cases{
+        {"no correction", "12.345", [](QLineEdit *) {}, {}},
+        {"the last key deleted", "12.345", keys({Qt::Key_Backspace}), 12.3},
+        {"a key deleted before the caret", "1234567",
+         [](QLineEdit *e) {
+             e->setCursorPosition(0);
+             QTest::keyClick(e, Qt::Key_Delete);
+         },
+         23456},
+        {"the text selected and typed over", "12.345",
+         [](QLineEdit *e) {
+             e->selectAll();
+             QTest::keyClicks(e, QStringLiteral("8"));
+         },
+         8},
+        {"a digit added after a refused sign", "-5", [](QLineEdit *e) { QTest::keyClicks(e, QStringLiteral("0")); }, {}},
+        {"a key refused again after the correction", "12.345",
+         [](QLineEdit *e) {
+             QTest::keyClick(e, Qt::Key_Backspace);
+             QTest::keyClicks(e, QStringLiteral("45"));
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponder responder;
+        EditFixture f(QStringLiteral("d_sfsj"));
+        f.view.store().setItem(1, QStringLiteral("yjje"), 50.0);
+        auto *edit = qobject_cast<QLineEdit *>(f.focusOn(QStringLiteral("yjje")));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        ASSERT_EQ(responder.beeps(), 1);
+        c.fix(edit);
+        const QString shown = edit->text();
+        EXPECT_EQ(f.view.acceptText(), c.taken ? 1 : -1) << shown.toStdString();
+        EXPECT_EQ(responder.boxes().size(), c.taken ? 0 : 1);
+        EXPECT_DOUBLE_EQ(f.view.store().getItemNumber(1, QStringLiteral("yjje")), c.taken.value_or(50.0));
+    }
 }
 
 TEST(ViewEditing, TheByteLimitCutsAtACharacterBoundary)
@@ -805,6 +865,68 @@ TEST(ViewFocus, TabComesInAtTheFirstOrLastFieldAndLeavesForTheNextControl)
     EXPECT_EQ(f.focused(), f.edit());
     EXPECT_TRUE(f.view->holdsRefusedText());
     EXPECT_EQ(f.view->store().getItemNumber(1, QStringLiteral("grje")), 30.0);
+}
+
+// However the field is left, a text refused on the way out leaves the focus in it with its
+// text selected, so that the correction typed next replaces it; the press that was taking the
+// focus elsewhere is spent (a button pressed runs nothing). Presses go in through the window, as
+// the display's own presses do, before the focus moves for them.
+TEST(ViewFocus, ARefusedTextKeepsTheFocusInItsFieldWhicheverWayItIsLeft)
+{
+    struct Route {
+        const char *name;
+        std::function<void(WindowFixture &)> leave;
+    };
+    const auto key = [](Qt::Key k) { return [k](WindowFixture &f) { QTest::keyClick(f.focused(), k); }; };
+    const auto press = [](auto target) {
+        return [target](WindowFixture &f) {
+            QWidget *w = target(f);
+            QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, w->mapTo(&f.window, w->rect().center()));
+        };
+    };
+    const QList<Route> routes{
+        {"Tab", key(Qt::Key_Tab)},
+        {"Shift+Tab", key(Qt::Key_Backtab)},
+        {"Return", key(Qt::Key_Return)},
+        {"a click on a button", press([](WindowFixture &f) -> QWidget * { return f.after; })},
+        {"a click into another control", press([](WindowFixture &f) -> QWidget * { return f.before; })},
+        {"a click into another field",
+         [](WindowFixture &f) {
+             const QPoint at = f.view->viewport()->mapTo(&f.window, f.view->objectRect(QStringLiteral("xm"), 1).center());
+             QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, at);
+         }},
+    };
+    for (const Route &r : routes) {
+        for (const bool byKey : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (byKey ? ", a key refused" : ", the value refused"));
+            ScriptedResponder responder;
+            WindowFixture f;
+            f.view->loseFocus = [&f] { f.view->acceptText(); };
+            int clicked = 0;
+            QObject::connect(f.after, &QPushButton::clicked, [&clicked] { ++clicked; });
+            // A key the mask refuses, or a figure the window's item-changed handler refuses.
+            if (!byKey)
+                f.view->itemChanged = [](long, int, const QString &t) { return t == QLatin1String("7") ? 1 : 0; };
+            f.view->store().setItem(1, QStringLiteral("yjje"), 50.0);
+            f.view->setFocus();
+            ASSERT_EQ(f.view->setColumn(QStringLiteral("yjje")), 1);
+            ASSERT_EQ(f.focused(), f.edit());
+            f.edit()->selectAll();
+            QTest::keyClicks(f.edit(), QLatin1String(byKey ? "1234567" : "7"));
+            r.leave(f);
+            EXPECT_EQ(responder.boxes().size(), 1);
+            EXPECT_EQ(f.view->getColumnName(), QStringLiteral("yjje"));
+            ASSERT_EQ(f.focused(), f.edit());
+            EXPECT_EQ(f.edit()->selectedText(), f.edit()->text());
+            EXPECT_EQ(clicked, 0);
+            QTest::keyClicks(f.focused(), QStringLiteral("20"));
+            QTest::keyClick(f.focused(), Qt::Key_Tab);
+            EXPECT_DOUBLE_EQ(f.view->store().getItemNumber(1, QStringLiteral("yjje")), 20.0);
+            EXPECT_EQ(f.view->store().getItemString(1, QStringLiteral("xm")), QStringLiteral("张三"));
+            EXPECT_EQ(f.before->text(), QString());
+            EXPECT_EQ(responder.boxes().size(), 1);
+        }
+    }
 }
 
 TEST(ViewFocus, FocusGivenToTheViewReachesAFieldReadyToType)

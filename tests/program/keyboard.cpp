@@ -1,0 +1,167 @@
+#include "tests/program/keyboard.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+namespace desktop {
+
+namespace {
+
+// An X window dump (xwd's format) of a TrueColor screen as an image: a header of 32-bit
+// big-endian fields and the window's name, the colour map, then the rows of pixels.
+QImage readWindowDump(const QByteArray &dump)
+{
+    constexpr int fields = 25;
+    if (dump.size() < fields * 4)
+        return {};
+    auto field = [&dump](int i) { return qFromBigEndian<quint32>(dump.constData() + i * 4); };
+    const quint32 headerSize = field(0), depth = field(3), width = field(4), height = field(5), byteOrder = field(7),
+                  bytesPerLine = field(12), redMask = field(14), greenMask = field(15), blueMask = field(16),
+                  colours = field(19);
+    // The server may name the depth where it means the pixel's size: the row's length tells it.
+    if (depth < 24 || width == 0 || height == 0 || width > 10000 || height > 10000 || bytesPerLine < width * 4)
+        return {};
+    const qint64 start = qint64(headerSize) + qint64(colours) * 12;
+    if (dump.size() < start + qint64(bytesPerLine) * height)
+        return {};
+    auto shiftOf = [](quint32 mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    };
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const char *row = dump.constData() + start + qint64(y) * bytesPerLine;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const quint32 p = byteOrder == 0 ? qFromLittleEndian<quint32>(row + x * 4) : qFromBigEndian<quint32>(row + x * 4);
+            out[x] = qRgb(int((p & redMask) >> shiftOf(redMask)), int((p & greenMask) >> shiftOf(greenMask)),
+                          int((p & blueMask) >> shiftOf(blueMask)));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+Person::Person(const PrivateDesktop &desktop) : m_desktop(desktop)
+{
+    for (const char *tool : {"xdotool", "xwd"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            m_failure = QStringLiteral("%1 is not installed (Debian packages xdotool, x11-apps; scripts/test installs them)")
+                            .arg(QString::fromLatin1(tool));
+}
+
+QByteArray Person::run(const QString &program, const QStringList &arguments, bool *ok) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_desktop.display());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    const bool finished = p.waitForFinished(30000);
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.readAllStandardOutput();
+}
+
+bool Person::xdotool(const QStringList &arguments) const
+{
+    bool ok = false;
+    run(QStringLiteral("xdotool"), arguments, &ok);
+    return ok;
+}
+
+bool Person::key(const QString &keys, int times) const
+{
+    // A person holds a key for a moment; the delay also lets the program take each key in turn.
+    if (times < 1)
+        return true;
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + QStringList(times, keys));
+}
+
+bool Person::type(const QString &text) const
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
+}
+
+bool Person::click(const QPoint &at) const
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
+                    QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QString Person::activeWindow() const
+{
+    bool ok = false;
+    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &ok);
+    const qulonglong id = out.trimmed().toULongLong(&ok);
+    return ok ? QStringLiteral("0x%1").arg(id, 8, 16, QLatin1Char('0')) : QString();
+}
+
+QString Person::waitForActive(const QString &title, int milliseconds) const
+{
+    QString found;
+    waitUntil([&] {
+        const QString active = activeWindow();
+        found = m_desktop.windowsTitled(title).contains(active) ? active : QString();
+        return !found.isEmpty();
+    }, milliseconds);
+    return found;
+}
+
+bool Person::waitUntilActive(const QString &window, int milliseconds) const
+{
+    return waitUntil([&] { return activeWindow() == window; }, milliseconds);
+}
+
+QImage Person::screen() const
+{
+    bool ok = false;
+    const QByteArray dump = run(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &ok);
+    return ok ? readWindowDump(dump) : QImage();
+}
+
+QRect solidBlock(const QImage &screen, QRgb colour, int minimumRun)
+{
+    auto runIn = [&](int y, int x, int width) {
+        const auto *row = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int i = x; i < x + width; ++i)
+            if ((row[i] & 0xffffff) != (colour & 0xffffff))
+                return false;
+        return true;
+    };
+    QRect best;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width();) {
+            if ((row[x] & 0xffffff) != (colour & 0xffffff)) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < screen.width() && (row[end] & 0xffffff) == (colour & 0xffffff))
+                ++end;
+            const int width = end - x;
+            if (width >= minimumRun && width > best.width()) {
+                int top = y, bottom = y;
+                while (top > 0 && runIn(top - 1, x, width))
+                    --top;
+                while (bottom + 1 < screen.height() && runIn(bottom + 1, x, width))
+                    ++bottom;
+                best = QRect(x, top, width, bottom - top + 1);
+            }
+            x = end;
+        }
+    }
+    return best;
+}
+
+} // namespace desktop

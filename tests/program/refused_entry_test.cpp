@@ -1,0 +1,313 @@
+// A refused entry of the receipt window as the cashier meets it: the program started on a desktop
+// with a window manager, keys and clicks sent as the X server's own input, the real message boxes
+// closed with Return, and what the database stored read back.
+#include "platform/dataview/view.h"
+#include "platform/ui/units.h"
+#include "receipts/w_sj.h"
+#include "tests/program/desktop.h"
+#include "tests/program/keyboard.h"
+#include "tests/support/connect.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using desktop::DataFolder;
+using desktop::Person;
+using desktop::PrivateDesktop;
+using desktop::RunningProgram;
+using desktop::waitUntil;
+
+const QString kFrameTitle = QStringLiteral("Pellamy2013");
+const QString kPrompt = QStringLiteral("操作提示");
+
+// Where the receipt window's fields and buttons lie on the screen. The form is found on the
+// screen by the backdrop around it (the sheet's one large block of that colour) and measured, the
+// window is laid out here at the scale the form shows, and the points are taken from that layout:
+// form fields and grid slots from the form's corner, the buttons from the backdrop's corner.
+class ReceiptOnScreen {
+public:
+    ReceiptOnScreen()
+    {
+        w_sj sheet;
+        m_backdrop = sheet.st_1->palette().color(QPalette::Window).rgb();
+    }
+
+    QRgb backdropColour() const { return m_backdrop; }
+
+    // Finds the window on a screen; false when it is not there.
+    bool find(const QImage &screen)
+    {
+        auto backdrop = [&](int x, int y) { return (screen.pixel(x, y) & 0xffffff) == (m_backdrop & 0xffffff); };
+        // The block found is the band above the form, as wide as the backdrop.
+        const QRect band = desktop::solidBlock(screen, m_backdrop, 200);
+        if (band.height() < 4 || band.bottom() + 1 >= screen.height())
+            return false;
+        const int top = band.bottom() + 1;
+        int left = band.x();
+        while (left <= band.right() && backdrop(left, top))
+            ++left;
+        int right = left;
+        while (right <= band.right() && !backdrop(right, top))
+            ++right;
+        int bottom = top;
+        while (bottom < screen.height() && !backdrop((left + right) / 2, bottom))
+            ++bottom;
+        if (right - left < 100 || bottom - top < 100)
+            return false;
+        // The form is 3657 by 2160 units: at 96 dots to the inch, 800 by 540 pixels. The display
+        // may count its dots differently across and down.
+        m_dpi.emplace(96.0 * (right - left) / 800.0, 96.0 * (bottom - top) / 540.0);
+        m_sheet = std::make_unique<w_sj>();
+        m_sheet->layoutControls(QSize(4110, 3116));
+        m_sheet->dw_1->store().insertRow(0);
+        for (int i = 0; i < 12; ++i)
+            m_sheet->dw_2->store().insertRow(0);
+        // The views are never shown here: they place their viewports when told their size.
+        for (platform::dataview::DataView *view : {m_sheet->dw_1, m_sheet->dw_2}) {
+            QResizeEvent resized(view->size(), QSize());
+            QCoreApplication::sendEvent(view, &resized);
+        }
+        m_formAt = QPoint(left, top);
+        m_backdropCorner = QPoint(band.right(), bottom - 1 + (top - band.top()));
+        return true;
+    }
+
+    // The middle of a form field or a grid slot's field ("je_1" in row 1), on the screen.
+    QPoint field(const QString &object, long row = 1) const
+    {
+        const platform::dataview::DataView *view = object.contains(QLatin1Char('_')) ? m_sheet->dw_2 : m_sheet->dw_1;
+        const QRect box = view->objectRect(object, row);
+        return m_formAt + view->viewport()->mapTo(m_sheet.get(), box.center()) - m_sheet->dw_1->pos();
+    }
+    QPoint print() const { return button(m_sheet->cb_2); }
+
+private:
+    QPoint button(const QPushButton *b) const
+    {
+        const QRect inner = m_sheet->st_1->contentsRect().translated(m_sheet->st_1->pos());
+        return m_backdropCorner + b->geometry().center() - inner.bottomRight();
+    }
+
+    QRgb m_backdrop = 0;
+    std::optional<platform::ui::FixedLayoutDpi> m_dpi;
+    std::unique_ptr<w_sj> m_sheet;
+    QPoint m_formAt, m_backdropCorner;
+};
+
+// The demo data folder as a unit with no decimals keeps it, the shares typed by hand for an
+// ordinary charge, the receipts printed into a file.
+QString prepareUnit(const DataFolder &folder)
+{
+    const QDir dir(folder.path());
+    QString error;
+    auto tr = testing_support::connectTo(
+        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(dir.filePath(QStringLiteral("quillon.db"))), false, &error);
+    if (!tr)
+        return error;
+    for (const char *sql : {"update dw set xsw = 0", "update bxbl set ifxg = 1 where ylzl = '普通收费' and lx = '门诊'"})
+        if (tr->execute(QString::fromUtf8(sql)) != 0)
+            return tr->SQLErrText;
+    if (tr->commit() != 0)
+        return tr->SQLErrText;
+    QFile settings(dir.filePath(QStringLiteral("no-settings.ini")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return settings.errorString();
+    settings.write("[Printer]\nFile=" + dir.filePath(QStringLiteral("receipt.prn")).toUtf8() + "\n");
+    return QString();
+}
+
+// The last receipt stored: its name, the amount of 西药费, and the prepaid, supplementary and
+// personal amounts.
+struct Stored {
+    QString xm;
+    QVariant je, yjje, bsje, grje;
+};
+
+Stored lastReceipt(const DataFolder &folder)
+{
+    Stored s;
+    QString error;
+    auto tr = testing_support::connectTo(
+        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(QDir(folder.path()).filePath(QStringLiteral("quillon.db"))), false,
+        &error);
+    if (!tr)
+        return s;
+    auto form = tr->select(QStringLiteral("select xm, yjje, bsje, grje, xlh from sfsj order by xlh desc"));
+    if (form.isValid() && form.next()) {
+        const QVariantList row = form.row().toList();
+        s = {row[0].toString(), {}, row[1], row[2], row[3]};
+        const QString xlh = row[4].toString();
+        tr->rollback();
+        auto item = tr->select(QStringLiteral("select je from sjsfxm where xlh = ? and sfxm2 = ?"), {xlh, QStringLiteral("西药费")});
+        if (item.isValid() && item.next())
+            s.je = item.row().toList().value(0);
+    }
+    tr->rollback();
+    return s;
+}
+
+QString figure(const QVariant &v) { return v.isNull() ? QStringLiteral("<none>") : QString::number(v.toDouble(), 'g', 10); }
+
+} // namespace
+
+// At a unit with no decimals, a figure whose key was refused is refused when the field is left,
+// whichever way it is left; once the message is closed with Return the focus is back in that
+// field with its text selected, so the correction typed next replaces it: the corrected figure
+// is what the database stores, and no other field (the patient's name) took the keys.
+TEST(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedField)
+{
+    PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    Person cashier(desktop);
+    ASSERT_TRUE(cashier.failure().isEmpty()) << cashier.failure().toStdString();
+    DataFolder folder;
+    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
+    const QString prepared = prepareUnit(folder);
+    ASSERT_TRUE(prepared.isEmpty()) << prepared.toStdString();
+    ReceiptOnScreen receipt;
+
+    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop);
+    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
+    QString frame;
+    ASSERT_TRUE(waitUntil([&] {
+        frame = desktop.windowsTitled(kFrameTitle).value(0);
+        return (!frame.isEmpty() && cashier.activeWindow() == frame) || !quillon.isRunning();
+    }, 60000)) << "no active frame: " << quillon.standardError().toStdString();
+
+    // Logged in as the first user from the File menu; the receipt window from the Receipt menu.
+    ASSERT_TRUE(cashier.key(QStringLiteral("alt+f")));
+    ASSERT_TRUE(cashier.key(QStringLiteral("l")));
+    ASSERT_FALSE(cashier.waitForActive(QStringLiteral("系统登录"), 20000).isEmpty()) << "no login window";
+    cashier.type(QStringLiteral("999"));
+    cashier.key(QStringLiteral("Return"));
+    cashier.key(QStringLiteral("Return"));
+    ASSERT_TRUE(cashier.waitUntilActive(frame, 20000)) << "the login window stayed";
+    cashier.key(QStringLiteral("alt+s"));
+    cashier.key(QStringLiteral("n"));
+    QImage screen;
+    ASSERT_TRUE(waitUntil([&] { return receipt.find(screen = cashier.screen()); }, 30000))
+        << "no receipt window on the screen (as it was: " << QDir::current().filePath(QStringLiteral("screen.png")).toStdString()
+        << ", " << screen.save(QStringLiteral("screen.png")) << ") " << screen.width() << "x" << screen.height() << " colour "
+        << std::hex << receipt.backdropColour() << std::dec;
+
+    // Closes the message box that comes with Return, and waits for the window behind it.
+    auto closeMessage = [&]() -> bool {
+        if (cashier.waitForActive(kPrompt, 15000).isEmpty())
+            return false;
+        cashier.key(QStringLiteral("Return"));
+        return cashier.waitUntilActive(frame, 15000);
+    };
+    // Closes with Return each message box that comes, one after the other (the print question,
+    // the save's, the notice that it printed), until the window is back; how many came.
+    auto answerMessages = [&] {
+        int answered = 0;
+        for (QString box; answered < 5 && !(box = cashier.waitForActive(kPrompt, answered ? 5000 : 15000)).isEmpty();) {
+            cashier.key(QStringLiteral("Return"));
+            ++answered;
+            waitUntil([&] { return cashier.activeWindow() != box; }, 15000);
+        }
+        cashier.waitUntilActive(frame, 15000);
+        return answered;
+    };
+    // No message box comes for a while.
+    auto noMessage = [&] { return !waitUntil([&] { return !desktop.windowsTitled(kPrompt).isEmpty(); }, 2000); };
+
+    struct Route {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const Route tab{"Tab", [&] { cashier.key(QStringLiteral("Tab")); }};
+    const Route backtab{"Shift+Tab", [&] { cashier.key(QStringLiteral("shift+Tab")); }};
+    const Route enter{"Return", [&] { cashier.key(QStringLiteral("Return")); }};
+    const Route name{"a click into 姓名", [&] { cashier.click(receipt.field(QStringLiteral("xm"))); }};
+    const Route print{"a click on 打印", [&] { cashier.click(receipt.print()); }};
+    struct Case {
+        const char *field;      // where the figure is typed
+        const char *typed;      // a key of it is refused
+        const char *fix;        // a key that corrects it before the field is left, or none
+        Route route;            // how the field is left
+        const char *corrected;  // typed once the message is closed; none when no message comes
+        double stored;
+    };
+    // 西药费 7 in slot 1 first; its amount refuses a point at no decimals, the prepaid amounts a
+    // seventh place, the personal share a point.
+    const Case cases[] = {
+        {"je_1", "12.5", nullptr, tab, "8", 8},
+        {"je_1", "12.5", nullptr, backtab, "8", 8},
+        {"je_1", "12.5", nullptr, enter, "8", 8},
+        {"je_1", "12.5", nullptr, name, "8", 8},
+        {"je_1", "12.5", nullptr, print, "8", 8},
+        {"je_1", "12.5", "BackSpace", tab, nullptr, 12},  // 125, then 12: taken as it reads
+        {"yjje", "1234567", nullptr, tab, "20", 20},
+        {"bsje", "1234567", nullptr, enter, "5", 5},
+        {"yjje", "1234567", nullptr, print, "30", 30},
+        {"grje", "12.5", nullptr, backtab, "9", 9},
+    };
+    // The fields are reached by keys in their tab order: the form's, the shares typed by hand,
+    // then the grid's slots two fields each. How far back from slot 2's item the field of a case
+    // lies, and how far on from the field after it 打印 lies, past the grid's last slot.
+    const QHash<QString, int> backFromSlot2{{QStringLiteral("je_1"), 1}, {QStringLiteral("grje"), 3},
+                                            {QStringLiteral("bsje"), 15}, {QStringLiteral("yjje"), 16}};
+    const QHash<QString, int> onToPrint{{QStringLiteral("je_1"), 22}, {QStringLiteral("grje"), 24},
+                                        {QStringLiteral("bsje"), 36}, {QStringLiteral("yjje"), 37}};
+    for (const Case &c : cases) {
+        const QString field = QString::fromLatin1(c.field);
+        SCOPED_TRACE(field.toStdString() + " left by " + c.route.name);
+        // A patient and a doctor (医生 is seven fields on from 姓名); 西药费 7 in slot 1, eleven
+        // fields after the doctor; then back to the field of the case, its text selected.
+        cashier.type(QStringLiteral("DJ"));
+        cashier.key(QStringLiteral("Tab"), 7);
+        cashier.key(QStringLiteral("Down"));
+        cashier.key(QStringLiteral("Tab"), 11);
+        cashier.key(QStringLiteral("Down"));
+        cashier.key(QStringLiteral("Tab"));
+        cashier.type(QStringLiteral("7"));
+        cashier.key(QStringLiteral("Tab"));
+        cashier.key(QStringLiteral("shift+Tab"), backFromSlot2.value(field));
+        cashier.type(QString::fromLatin1(c.typed));
+        if (c.fix)
+            cashier.key(QString::fromLatin1(c.fix));
+        c.route.leave();
+        if (c.corrected) {
+            const QString shot = QDir::current().filePath(QStringLiteral("%1-%2.png").arg(field).arg(&c - cases));
+            EXPECT_TRUE(closeMessage()) << "no message for the refused figure; the screen: " << shot.toStdString() << " "
+                                        << cashier.screen().save(shot);
+            // A click on 打印 was spent on the refusal: no print question follows it.
+            EXPECT_TRUE(noMessage());
+            cashier.type(QString::fromLatin1(c.corrected));
+            cashier.key(QStringLiteral("Tab"));
+        }
+        EXPECT_TRUE(noMessage()) << "the figure was refused";
+
+        // 打印: the question, any question of the save, and the notice that it printed.
+        cashier.key(QStringLiteral("Tab"), onToPrint.value(field));
+        cashier.key(QStringLiteral("space"));
+        EXPECT_GE(answerMessages(), 2);
+        const Stored s = lastReceipt(folder);
+        EXPECT_EQ(s.xm, QStringLiteral("DJ"));
+        const QVariant held = field == QLatin1String("je_1") ? s.je
+                              : field == QLatin1String("yjje") ? s.yjje
+                              : field == QLatin1String("bsje") ? s.bsje
+                                                               : s.grje;
+        EXPECT_EQ(figure(held), figure(c.stored));
+
+        // 新建 for the next receipt: 关闭 and 新建 follow 打印.
+        cashier.key(QStringLiteral("Tab"), 2);
+        cashier.key(QStringLiteral("space"));
+        ASSERT_TRUE(closeMessage()) << "no question for a new receipt";
+        ASSERT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    }
+}
