@@ -9,6 +9,7 @@
 #include "platform/db/transaction.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,8 +23,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace bench {
@@ -118,6 +121,21 @@ inline bool resetPeakResident()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// How far the process's resident memory rose above what it held before while f ran, at its peak,
+// in bytes; -1, said on standard error, when the system cannot say. Memory freed before is handed
+// back to the system first, so that the start is what the process really holds.
+inline double peakGrowth(const std::function<void()> &f)
+{
+    malloc_trim(0);
+    const double before = residentBytes();
+    if (!resetPeakResident()) {
+        std::fprintf(stderr, "the peak resident memory cannot be set back here (/proc/self/clear_refs)\n");
+        return -1;
+    }
+    f();
+    return std::max(0.0, peakResidentBytes() - before);
 }
 
 // The settings of the program's SQLite connection, as arguments that give the sqlite3 shell's
@@ -223,19 +241,48 @@ struct BareRead {
     std::size_t textBytes = 0;
 };
 
+// A statement of the program prepared by hand: its values bound as the program's connection binds
+// them (a date as the date-time at 00:00:00 with its milliseconds, the form the rows are stored
+// in), so that a baseline reads the same rows by the same plan. Null, said on standard error, when
+// it cannot be prepared.
+inline sqlite3_stmt *prepareBound(sqlite3 *db, const QString &sql, const QVariantList &params)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
+        if (v.isNull())
+            rc = sqlite3_bind_null(stmt, i + 1);
+        else if (v.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        else {
+            const QByteArray value = v.typeId() == QMetaType::QDate
+                                         ? v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00.000")).toLatin1()
+                                         : v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        }
+    }
+    if (rc != SQLITE_OK) {
+        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
 // The least a program can do to read a select through SQLite's C API, the baseline of the
 // store's retrieval: every row stepped through and every value taken by its type, a number into
 // `numbers` (0 there for a value of another type), a text's bytes counted. onRow(stmt, numbers)
-// sees each row once its values are taken.
+// sees each row once its values are taken. The statement is finalized; a null one reads nothing.
 template <class OnRow>
-BareRead readEveryValue(sqlite3 *db, const char *select, OnRow &&onRow)
+BareRead readEveryValue(sqlite3_stmt *stmt, OnRow &&onRow)
 {
     BareRead out;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, select, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
+    if (!stmt)
         return out;
-    }
     const int ncols = sqlite3_column_count(stmt);
     std::vector<double> numbers(std::size_t(ncols), 0.0);
     std::size_t bytes = 0;
@@ -266,6 +313,17 @@ BareRead readEveryValue(sqlite3 *db, const char *select, OnRow &&onRow)
         out.textBytes = bytes;
     }
     return out;
+}
+
+template <class OnRow>
+BareRead readEveryValue(sqlite3 *db, const char *select, OnRow &&onRow)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, select, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    return readEveryValue(stmt, std::forward<OnRow>(onRow));
 }
 
 } // namespace bench

@@ -21,10 +21,13 @@
 //                            until it is painted and the window answers
 //   pg_browser_felt_peer_ratio the felt opening / the peer's (goal: at most 0.5)
 //   pg_report_seconds        d_reportsfsj2 retrieved over every receipt with the criteria's eight
-//                            arguments, and its summary band worked out (best of 3)
-//   pg_report_libpq_seconds  a libpq loop: the report's select streamed in single-row mode, every
-//                            value taken from its text, the count and four sums added on the way
-//   pg_report_ratio          the two (goal: at most 1.5)
+//                            arguments, and its summary band worked out (three runs, each before
+//                            the libpq loop's: median, _min and _max)
+//   pg_report_libpq_seconds  a libpq loop: the report's own statement (its select and criteria, the
+//                            values bound as the program sends them) streamed in single-row mode,
+//                            every value taken from its text, the count and four sums added on the
+//                            way (as above)
+//   pg_report_ratio          the two, each run's own (as above; goal: at most 1.5)
 // The search figures (pg_search_seconds and the rest) are described in bench/browser_search.h.
 #include "bench/bench_support.h"
 #include "bench/browser_felt.h"
@@ -51,6 +54,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace platform::dataview;
 
@@ -68,15 +72,40 @@ QString attribute(const QString &connect, const char *key)
         .captured(1);
 }
 
-const char *kWhere = "rq >= '2016-12-31' and rq <= '2030-01-01' and ylzl like '%%' escape '!' "
-                     "and lx like '%%' escape '!' and ys like '%%' escape '!' and zyks like '%%' escape '!' "
-                     "and sfy like '%%' escape '!' and zf = '否'";
-
 bool agrees(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
 
-// The least a program can do over libpq: every row of the report's select streamed, each value
+// The report's own statement as a hand-written libpq program sends it: its markers numbered
+// ($1, $2, ...; the report's select has none inside a literal), a date as the timestamp at
+// 00:00:00 the rows are stored in, a text as it is.
+struct PqStatement {
+    QByteArray sql;
+    std::vector<QByteArray> texts;
+    std::vector<Oid> types;
+};
+
+PqStatement pqStatement(const QString &sql, const QVariantList &params)
+{
+    PqStatement out;
+    QString numbered;
+    int marker = 0;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('?'))
+            numbered += QLatin1Char('$') + QString::number(++marker);
+        else
+            numbered += c;
+    }
+    out.sql = numbered.toUtf8();
+    for (const QVariant &v : params) {
+        const bool day = v.typeId() == QMetaType::QDate;
+        out.types.push_back(day ? Oid(1114) : Oid(0)); // timestamp; otherwise as the server reads it
+        out.texts.push_back(day ? v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00.000")).toLatin1() : v.toString().toUtf8());
+    }
+    return out;
+}
+
+// The least a program can do over libpq: every row of the report's statement streamed, each value
 // taken by its type from the server's text, the count and the sums added up.
-long libpqReport(const QByteArray &conninfo, const QByteArray &select, double sums[5])
+long libpqReport(const QByteArray &conninfo, const PqStatement &select, double sums[5])
 {
     PGconn *conn = PQconnectdb(conninfo.constData());
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -87,7 +116,11 @@ long libpqReport(const QByteArray &conninfo, const QByteArray &select, double su
     long rows = 0;
     for (int i = 0; i < 5; ++i)
         sums[i] = 0;
-    PQsendQuery(conn, select.constData());
+    std::vector<const char *> values;
+    for (const QByteArray &text : select.texts)
+        values.push_back(text.constData());
+    PQsendQueryParams(conn, select.sql.constData(), int(values.size()), select.types.data(), values.data(), nullptr,
+                      nullptr, 0);
     PQsetSingleRowMode(conn);
     while (PGresult *r = PQgetResult(conn)) {
         if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
@@ -218,29 +251,35 @@ int main(int argc, char **argv)
         summary << &def.objects[def.objectIndex(QString::fromLatin1(field))];
     double band[5] = {};
     long got = 0;
-    const double reportSeconds = best(3, [&] {
-        got = report.retrieve(rf.arguments());
-        for (qsizetype i = 0; i < summary.size(); ++i)
-            band[i] = computedValue(report, *summary[i], report.rowCount()).toDouble();
-    });
+    QString reportSql;
+    QVariantList reportParams;
+    if (!report.retrieveStatement(rf.arguments(), &reportSql, &reportParams)) {
+        std::fprintf(stderr, "the report's statement does not take the criteria's arguments\n");
+        return 1;
+    }
+    const PqStatement rows = pqStatement(reportSql, reportParams);
     const QByteArray conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
                                     .arg(attribute(server, "Server"), attribute(server, "Port"), attribute(server, "UID"), name)
                                     .toUtf8();
-    const QByteArray rows = (QStringLiteral("select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, "
-                                            "sfdw, shy, sfy, ys, shbzh, blh, xb from sfsj where ")
-                             + QString::fromUtf8(kWhere))
-                                .toUtf8();
-    double sums[5] = {};
-    long loopRows = 0;
-    const double byLibpq = best(3, [&] { loopRows = libpqReport(conninfo, rows, sums); });
-    if (got <= 0 || loopRows != got || !agrees(sums[1], band[1]) || !agrees(sums[4], band[4])) {
-        std::fprintf(stderr, "the report has %ld rows (%.17g, %.17g); the libpq loop %ld (%.17g, %.17g)\n", got, band[1], band[4],
-                     loopRows, sums[1], sums[4]);
-        return 1;
+    std::vector<double> reportRuns, libpqRuns;
+    for (int run = 0; run < 3; ++run) {
+        reportRuns.push_back(bench::seconds([&] {
+            got = report.retrieve(rf.arguments());
+            for (qsizetype i = 0; i < summary.size(); ++i)
+                band[i] = computedValue(report, *summary[i], report.rowCount()).toDouble();
+        }));
+        double sums[5] = {};
+        long loopRows = 0;
+        libpqRuns.push_back(bench::seconds([&] { loopRows = libpqReport(conninfo, rows, sums); }));
+        if (got <= 0 || loopRows != got || !agrees(sums[1], band[1]) || !agrees(sums[4], band[4])) {
+            std::fprintf(stderr, "the report has %ld rows (%.17g, %.17g); the libpq loop %ld (%.17g, %.17g)\n", got, band[1],
+                         band[4], loopRows, sums[1], sums[4]);
+            return 1;
+        }
     }
-    figure("pg_report_seconds", reportSeconds);
-    figure("pg_report_libpq_seconds", byLibpq);
-    figure("pg_report_ratio", reportSeconds / byLibpq);
+    bench::spread("pg_report_seconds", reportRuns);
+    bench::spread("pg_report_libpq_seconds", libpqRuns);
+    bench::spread("pg_report_ratio", bench::ratios(reportRuns, libpqRuns));
     if (!bench::searchInNewBrowser("pg_"))
         return 1;
     sqlca.disconnect();

@@ -9,15 +9,17 @@
 //   report_shell_seconds    the shell: the report's select with the same criteria, every row
 //                           printed, then the count and four sums as one aggregate (best of 3)
 //   report_ratio            the median report / the shell (goal: at most 1.5)
-//   report_c_seconds        the least a program can do: the same select stepped through SQLite's C
-//                           API under the same settings, every value taken by its type, the count
-//                           and four sums added up on the way (spread)
+//   report_c_seconds        the least a program can do: the report's own statement (its select and
+//                           criteria, the values bound as the program binds them) stepped through
+//                           SQLite's C API under the same settings, every value taken by its type,
+//                           the count and four sums added up on the way (spread)
 //   report_c_ratio          store / that loop (spread; goal: at most 1.5)
 //   crosstab_seconds        d_retrievesfsjsfxm2 (one row per receipt, one column per item)
 //                           (spread)
 //   crosstab_shell_seconds  the shell: the cells the crosstab is built from, selected (best of 3)
 //   crosstab_ratio          the median crosstab / the shell (goal: at most 1.5)
-//   crosstab_c_seconds      a C pivot: the same cells stepped through SQLite's C API, gathered into
+//   crosstab_c_seconds      a C pivot: the crosstab's own statement stepped through SQLite's C API,
+//                           its cells gathered into
 //                           a row per distinct set of the row columns and a column per item, the
 //                           rows in ascending order, the items' amounts added into their cells and
 //                           each row's total; its row count and column totals checked against the
@@ -26,7 +28,7 @@
 //   export_c_seconds        the export as the user runs it, the query included: the summary report
 //                           retrieved into a view, then uf_setexceltitlecn on it through the dialog
 //                           service (captions, rows, the spreadsheet opening the file) (spread)
-//   export_c_loop_seconds   a plain C loop writing the same file: the same select stepped through
+//   export_c_loop_seconds   a plain C loop writing the same file: the report's statement stepped through
 //                           SQLite's C API, each value formatted as the export writes it, the lines
 //                           turned into GBK with iconv and written; checked byte for byte against
 //                           the export's file (spread)
@@ -36,13 +38,14 @@
 //   export_loop_seconds     a plain C++ loop writing the same bytes from the same values held in
 //                           plain arrays
 //   export_ratio            the two (goal: at most 2)
-//   export_peak_mb          the export as the user runs it (uf_setexceltitlecn on the view showing the
-//                           summary report: captions, rows, the spreadsheet opening the file): its
-//                           peak resident memory above what the process held before, in MiB
-//                           (spread, over the runs of export_c_seconds; goal: under 200 whatever
-//                           the rows)
-//   crosstab_resident_ratio the resident memory the per-item report's first retrieve added, over
-//                           the bytes its result holds (goal: at most 1.5)
+//   export_peak_mb          the export as the user runs it (the query into the view, then
+//                           uf_setexceltitlecn on it: captions, rows, the spreadsheet opening the
+//                           file): its peak resident memory above what the process held before the
+//                           query, in MiB (spread, over the runs of export_c_seconds; goal: under
+//                           200 whatever the rows)
+//   crosstab_resident_ratio the per-item report's peak resident growth while it is retrieved and
+//                           built, over the bytes its result holds (spread, over the runs of
+//                           crosstab_seconds; goal: at most 1.5)
 //   fit_seconds             the summary report's columns made as wide as their widest values over
 //                           its rows, the work the first paint after a query adds (fitcolumns)
 //   fit_ratio               fit_seconds / report_seconds (goal: at most 0.2)
@@ -201,23 +204,38 @@ QByteArray plainExport(const QStringList &names, const std::vector<PlainColumn> 
     return gbk.encode(out);
 }
 
-// The report's select stepped through SQLite's C API on a connection set as `settings` (the
-// shell's -cmd pairs) set the program's, each value taken by its type, the summary added up on the
-// way. Returns the rows, or -1.
-volatile std::size_t textBytes = 0;
+// The statement a store sends for its arguments, with its values: what the baselines run.
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
 
-long bareReport(const QString &file, const QStringList &settings, const QString &select, double sums[5])
+// Opens the database as the program's connection is set, read only; null when it cannot.
+sqlite3 *openAsProgram(const QString &file, const QStringList &settings)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return -1;
+        return nullptr;
     }
     for (qsizetype i = 1; i < settings.size(); i += 2)
         sqlite3_exec(db, settings[i].toUtf8().constData(), nullptr, nullptr, nullptr);
+    return db;
+}
+
+// The report's own statement stepped through SQLite's C API on a connection set as `settings` (the
+// shell's -cmd pairs) set the program's, each value taken by its type, the summary added up on the
+// way. Returns the rows, or -1.
+volatile std::size_t textBytes = 0;
+
+long bareReport(const QString &file, const QStringList &settings, const Statement &select, double sums[5])
+{
+    sqlite3 *db = openAsProgram(file, settings);
+    if (!db)
+        return -1;
     long count = 0;
     double yb = 0, gr = 0, total = 0, owed = 0;
-    const bench::BareRead read = bench::readEveryValue(db, select.toUtf8().constData(),
+    const bench::BareRead read = bench::readEveryValue(bench::prepareBound(db, select.sql, select.params),
                                                        [&](sqlite3_stmt *stmt, const std::vector<double> &numbers) {
         // ylzl, ybje, grje, yjje, bsje are the select's columns 1, 9, 10, 12 and 13.
         if (sqlite3_column_type(stmt, 1) != SQLITE_NULL)
@@ -239,29 +257,16 @@ long bareReport(const QString &file, const QStringList &settings, const QString 
     return read.rows;
 }
 
-// Opens the database as the program's connection is set, read only; null when it cannot.
-sqlite3 *openAsProgram(const QString &file, const QStringList &settings)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    for (qsizetype i = 1; i < settings.size(); i += 2)
-        sqlite3_exec(db, settings[i].toUtf8().constData(), nullptr, nullptr, nullptr);
-    return db;
-}
-
 // A plain C loop writing the export's file: the captions line as given, then each row of the
-// select as the export writes it (a tab or line break inside a text becomes a blank, numbers as the
+// report's statement as the export writes it (a tab or line break inside a text becomes a blank, numbers as the
 // screen shows them: 15 significant digits, then the shortest decimals of that), each line turned
 // into GBK and written. The rows, or -1.
-long cExport(const QString &file, const QStringList &settings, const QString &select, const QByteArray &captions,
+long cExport(const QString &file, const QStringList &settings, const Statement &select, const QByteArray &captions,
              const QString &out)
 {
     sqlite3 *db = openAsProgram(file, settings);
-    sqlite3_stmt *stmt = nullptr;
-    if (!db || sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_stmt *stmt = db ? bench::prepareBound(db, select.sql, select.params) : nullptr;
+    if (!stmt) {
         sqlite3_close(db);
         return -1;
     }
@@ -335,19 +340,41 @@ struct Pivot {
     double total = 0;
 };
 
-// A plain C pivot of the crosstab's cells (the select gives the eleven row columns, the item and
-// its amount): a row per distinct set of the row columns, a column per item, both in ascending
-// order, the amounts added into their cells, each row's total.
-Pivot cPivot(const QString &file, const QStringList &settings, const QString &select)
+// The crosstab's parts by name, as its view names them: the row columns in the order the rows are
+// sorted by, the item and its amount.
+struct CellColumns {
+    QStringList rows;
+    QString item, amount;
+};
+
+// A plain C pivot of the crosstab's cells, read by the crosstab's own statement: a row per distinct
+// set of the row columns, a column per item, both in ascending order, the amounts added into their
+// cells, each row's total.
+Pivot cPivot(const QString &file, const QStringList &settings, const Statement &select, const CellColumns &names)
 {
     Pivot out;
     sqlite3 *db = openAsProgram(file, settings);
-    sqlite3_stmt *stmt = nullptr;
-    if (!db || sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_stmt *stmt = db ? bench::prepareBound(db, select.sql, select.params) : nullptr;
+    if (!stmt) {
         sqlite3_close(db);
         return out;
     }
-    constexpr int kRowColumns = 11;
+    const auto columnNamed = [stmt](const QString &name) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            if (name.compare(QString::fromUtf8(sqlite3_column_name(stmt, c)), Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    };
+    std::vector<int> rowAt;
+    for (const QString &name : names.rows)
+        rowAt.push_back(columnNamed(name.trimmed()));
+    const int itemAt = columnNamed(names.item), amountAt = columnNamed(names.amount);
+    if (std::count(rowAt.begin(), rowAt.end(), -1) || itemAt < 0 || amountAt < 0) {
+        std::fprintf(stderr, "the crosstab's statement lacks a column its view names\n");
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return out;
+    }
     std::unordered_map<std::string, std::uint32_t> rowOf;
     std::vector<const std::string *> keys;
     std::map<std::string, std::uint32_t> itemOf;
@@ -359,7 +386,7 @@ Pivot cPivot(const QString &file, const QStringList &settings, const QString &se
     std::string key;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         key.clear();
-        for (int c = 0; c < kRowColumns; ++c) {
+        for (int c : rowAt) {
             if (const unsigned char *t = sqlite3_column_text(stmt, c))
                 key.append(reinterpret_cast<const char *>(t), std::size_t(sqlite3_column_bytes(stmt, c)));
             key += '\x1f';
@@ -367,9 +394,9 @@ Pivot cPivot(const QString &file, const QStringList &settings, const QString &se
         const auto row = rowOf.try_emplace(key, std::uint32_t(rowOf.size()));
         if (row.second)
             keys.push_back(&row.first->first);
-        const unsigned char *item = sqlite3_column_text(stmt, kRowColumns);
+        const unsigned char *item = sqlite3_column_text(stmt, itemAt);
         const auto col = itemOf.try_emplace(item ? reinterpret_cast<const char *>(item) : "", std::uint32_t(itemOf.size()));
-        cells.push_back({row.first->second, col.first->second, sqlite3_column_double(stmt, kRowColumns + 1)});
+        cells.push_back({row.first->second, col.first->second, sqlite3_column_double(stmt, amountAt)});
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
@@ -489,6 +516,11 @@ int main(int argc, char **argv)
             band[i] = computedValue(store, *summary[i], store.rowCount()).toDouble();
     };
     runReport(report);
+    Statement reportStatement;
+    if (!report.retrieveStatement(arguments, &reportStatement.sql, &reportStatement.params)) {
+        std::fprintf(stderr, "the report's statement does not take the criteria's arguments\n");
+        return 1;
+    }
     const QString aggregate = shellSql(
         "select count(ylzl), sum(ybje), sum(grje), sum(ybje + grje), "
         "sum(case when grje - yjje - bsje > 0 then grje - yjje - bsje else 0 end) from sfsj");
@@ -521,7 +553,7 @@ int main(int argc, char **argv)
         }));
         double cSums[5] = {};
         long cRows = 0;
-        reportCRuns.push_back(bench::seconds([&] { cRows = bareReport(file, settings, rows, cSums); }));
+        reportCRuns.push_back(bench::seconds([&] { cRows = bareReport(file, settings, reportStatement, cSums); }));
         if (got != receipts || cRows != receipts || !agrees(cSums[1], band[1]) || !agrees(cSums[4], band[4])) {
             std::fprintf(stderr, "the report read %ld rows, the C loop %ld\n", got, cRows);
             return 1;
@@ -551,25 +583,37 @@ int main(int argc, char **argv)
     figure("fit_ratio", fitSeconds / bench::median(reportRuns));
 
     // The per-item report against the cells it is built from, selected by the shell: (xlh, sfxm2) is
-    // the item table's key, so each cell is one row already.
-    // What the first build keeps: the result, and whatever of the rows it was built from it holds.
-    // Nothing before in the process held as much, so little freed memory is there to reuse.
+    // the item table's key, so each cell is one row already. The C pivot reads them by the crosstab's
+    // own statement. The resident memory is the crosstab's peak while it is built (its source rows
+    // and its result at once), over the bytes of the result it keeps.
     report.reset();
-    double crosstabGrowth = 0, crosstabBytes = 0;
     const QString cells = shellSql(
         "select xlh, ylzl, shbzh, blh, zyks, rq, xm, xb, lx, sfy, ys, sfxm2, je from sfsjsfxmchoose");
-    std::vector<double> crosstabRuns, pivotRuns;
+    Statement crosstabStatement;
+    CellColumns cellColumns;
+    {
+        DataStore crosstab(QStringLiteral("d_retrievesfsjsfxm2"));
+        const ViewDef &crossDef = crosstab.definition();
+        cellColumns.rows = crossDef.attrs.get(QStringLiteral("crosstab.rows")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        cellColumns.item = crossDef.attrs.get(QStringLiteral("crosstab.columns")).trimmed();
+        cellColumns.amount = crossDef.attrs.get(QStringLiteral("crosstab.values")).trimmed();
+        if (!crosstab.retrieveStatement(arguments, &crosstabStatement.sql, &crosstabStatement.params)) {
+            std::fprintf(stderr, "the per-item report's statement does not take the criteria's arguments\n");
+            return 1;
+        }
+    }
+    std::vector<double> crosstabRuns, pivotRuns, crosstabResident;
     for (int run = 0; run < runs; ++run) {
         DataStore crosstab(QStringLiteral("d_retrievesfsjsfxm2"));
         crosstab.setTransaction(&tr);
-        const double before = bench::residentBytes();
-        crosstabRuns.push_back(bench::seconds([&] { got = crosstab.retrieve(arguments); }));
-        if (run == 0) {
-            crosstabGrowth = bench::residentBytes() - before;
-            crosstabBytes = double(crosstab.memoryBytes());
-        }
+        const double growth = bench::peakGrowth([&] {
+            crosstabRuns.push_back(bench::seconds([&] { got = crosstab.retrieve(arguments); }));
+        });
+        if (growth < 0)
+            return 1;
+        crosstabResident.push_back(growth / double(crosstab.memoryBytes()));
         Pivot pivot;
-        pivotRuns.push_back(bench::seconds([&] { pivot = cPivot(file, settings, cells); }));
+        pivotRuns.push_back(bench::seconds([&] { pivot = cPivot(file, settings, crosstabStatement, cellColumns); }));
         if (got != receipts || !samePivot(crosstab, pivot)) {
             std::fprintf(stderr, "the per-item report has %ld rows, the C pivot %zu\n", got, pivot.rows);
             return 1;
@@ -581,7 +625,7 @@ int main(int argc, char **argv)
     figure("crosstab_ratio", bench::median(crosstabRuns) / crosstabShell);
     bench::spread("crosstab_c_seconds", pivotRuns);
     bench::spread("crosstab_c_ratio", bench::ratios(crosstabRuns, pivotRuns));
-    figure("crosstab_resident_ratio", crosstabGrowth / crosstabBytes);
+    bench::spread("crosstab_resident_ratio", crosstabResident);
 
     // Export of the summary report on screen.
     if (report.retrieve(arguments) != receipts)
@@ -625,29 +669,28 @@ int main(int argc, char **argv)
 
     report.reset();
 
-    // The export as the user runs it, query included, against a C loop writing the same file. The
-    // process's peak is set back to what it holds once the rows are read, so the peak read
-    // afterwards is the export's own.
+    // The export as the user runs it, query included, against a C loop writing the same file. Its
+    // peak is counted from before the query: the rows on screen are part of what the user's export
+    // holds.
     std::vector<double> exportRuns, exportLoopRuns, peaks;
     platform::ui::ScriptedResponder responder;
     for (int run = 0; run < runs; ++run) {
         const QString userFile = dir.filePath(QStringLiteral("user%1.xls").arg(run));
         responder.answerSave(userFile);
         int exportResult = -1;
-        double peak = 0;
-        exportRuns.push_back(bench::seconds([&] {
-            platform::dataview::DataView view;
-            if (view.setDataObject(QStringLiteral("d_reportsfsj2")) != 1)
-                return;
-            view.store().setTransaction(&tr);
-            if (view.store().retrieve(arguments) != receipts)
-                return;
-            const double before = bench::residentBytes();
-            if (!bench::resetPeakResident())
-                return;
-            exportResult = uf_setexceltitlecn(&view);
-            peak = std::max(0.0, bench::peakResidentBytes() - before);
-        }));
+        const double peak = bench::peakGrowth([&] {
+            exportRuns.push_back(bench::seconds([&] {
+                platform::dataview::DataView view;
+                if (view.setDataObject(QStringLiteral("d_reportsfsj2")) != 1)
+                    return;
+                view.store().setTransaction(&tr);
+                if (view.store().retrieve(arguments) != receipts)
+                    return;
+                exportResult = uf_setexceltitlecn(&view);
+            }));
+        });
+        if (peak < 0)
+            return 1;
         QFile user(userFile);
         const QByteArray userBytes = user.open(QIODevice::ReadOnly) ? user.readAll() : QByteArray();
         // The captions line aside, the rows the text save wrote above.
@@ -660,7 +703,7 @@ int main(int argc, char **argv)
         const QString cFile = dir.filePath(QStringLiteral("c%1.xls").arg(run));
         const QByteArray captions = userBytes.left(userBytes.indexOf("\r\n") + 2);
         long cRows = -1;
-        exportLoopRuns.push_back(bench::seconds([&] { cRows = cExport(file, settings, rows, captions, cFile); }));
+        exportLoopRuns.push_back(bench::seconds([&] { cRows = cExport(file, settings, reportStatement, captions, cFile); }));
         QFile c(cFile);
         if (cRows != receipts || !c.open(QIODevice::ReadOnly) || c.readAll() != userBytes) {
             std::fprintf(stderr, "the C export wrote %ld rows and other bytes than the export\n", cRows);

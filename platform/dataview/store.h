@@ -94,6 +94,10 @@ public:
     db::Transaction *transaction() const { return m_tr; }
     // Rows retrieved (>= 0), or -1. Arguments in the order the view declares them.
     long retrieve(const QVariantList &arguments = {});
+    // The select retrieve() sends for these arguments, with its values in marker order (a
+    // crosstab's: the one its cells are read with); false, with nothing sent, when the arguments
+    // do not fit the view.
+    bool retrieveStatement(const QVariantList &arguments, QString *sql, QVariantList *params) const;
     // Writes deletions, changes and new rows; -1 at the first failure (nothing reset). With
     // resetFlags false the status stays until resetUpdate(), so that a rollback after a failed
     // commit leaves the rows unsaved and the same update can run again.

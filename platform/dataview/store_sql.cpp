@@ -97,6 +97,13 @@ static bool bindArguments(const ViewDef &def, const QVariantList &args, QString 
     return true;
 }
 
+bool DataStore::retrieveStatement(const QVariantList &arguments, QString *sql, QVariantList *params) const
+{
+    const ViewDef *def = m_crossTemplate ? m_crossTemplate.get() : m_def.get();
+    QString why;
+    return def && bindArguments(*def, arguments, sql, params, &why);
+}
+
 long DataStore::retrieve(const QVariantList &arguments)
 {
     if (!m_def)

@@ -12,6 +12,7 @@
 #include "platform/win/window_region.h"
 #include "platform/win/window_style.h"
 #include "tests/support/loopback.h"
+#include "tests/support/page_script.h"
 
 #include <QApplication>
 #include <QImage>
@@ -25,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <ostream>
 
 using news::PopupFrame;
@@ -114,11 +114,7 @@ bool waitLoaded(PopupFrame *w)
 
 QVariant scriptValue(platform::browser::BrowserPane *pane, const QString &script)
 {
-    std::optional<QVariant> value;
-    if (!pane->runScript(script, [&](const QVariant &v) { value = v; }))
-        return {};
-    (void)QTest::qWaitFor([&] { return value.has_value(); }, kLoadWait);
-    return value.value_or(QVariant());
+    return testsupport::scriptValue(*pane, script, kLoadWait);
 }
 
 // A mouse event as Qt delivers it to the widget under the pointer: through the application, so

@@ -109,7 +109,10 @@ std::optional<bool> probed(const QString &address, int timeoutMs = news::default
 {
     std::optional<bool> reached;
     news::probeAddress(address, [&](bool r) { reached = r; }, timeoutMs);
-    QTest::qWaitFor([&] { return reached.has_value(); }, timeoutMs + 5000);
+    // The check keeps its own time limit: an answer that never comes is a fault of the check.
+    if (!QTest::qWaitFor([&] { return reached.has_value(); }, timeoutMs + 5000))
+        ADD_FAILURE() << "the check of " << address.toStdString() << " gave no answer, though its limit was "
+                      << timeoutMs << " ms";
     return reached;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/browser/browser_pane.h"
 #include "platform/dataview/store.h"
 #include "tests/support/loopback.h"
+#include "tests/support/page_script.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <optional>
 
 using news::u_setgg;
+using testsupport::pageText;
 
 namespace {
 
@@ -65,15 +67,6 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
-
-QString pageText(platform::browser::BrowserPane &pane)
-{
-    std::optional<QString> text;
-    pane.runScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                   [&](const QVariant &v) { text = v.toString(); });
-    QTest::qWaitFor([&] { return text.has_value(); }, 20000);
-    return text.value_or(QString());
-}
 
 } // namespace
 

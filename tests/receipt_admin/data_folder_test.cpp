@@ -12,6 +12,7 @@
 #include "platform/ui/halt.h"
 #include "platform/ui/system_error.h"
 #include "tests/support/database_locks.h"
+#include "tests/support/page_script.h"
 #include "utility/export.h"
 
 #include <QAbstractItemModel>
@@ -246,14 +247,8 @@ protected:
 // Waits until the pane shows its page and every picture of it has had its answer.
 bool pageSettled(platform::browser::BrowserPane *pane)
 {
-    bool settled = false;
-    QTest::qWaitFor([&] {
-        pane->runScript(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete; })"),
-                        [&](const QVariant &v) { settled = v.toBool(); });
-        QTest::qWait(50);
-        return settled;
-    }, 30000);
-    return settled;
+    const QString allAnswered = QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete; })");
+    return QTest::qWaitFor([&] { return testsupport::scriptValue(*pane, allAnswered).toBool(); }, 30000);
 }
 
 TEST_P(ProgramDataFolderTest, NoPageOrLinkOfTheProgramsPanesDropsTheDatabaseLocksAndNoWriteIsLost)

@@ -3,6 +3,7 @@
 #include "tests/support/database.h"
 #include "tests/support/database_locks.h"
 #include "tests/support/loopback.h"
+#include "tests/support/page_script.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@
 
 using platform::browser::BrowserPane;
 using testsupport::LoopbackServer;
+using testsupport::pageText;
+using testsupport::scriptValue;
 
 namespace {
 
@@ -36,25 +39,6 @@ bool navigateAndWait(BrowserPane &pane, const QString &target)
     if (!pane.navigate(target))
         return false;
     return finished.wait(kLoadWait) && pane.isLoaded();
-}
-
-// The script's value, waited for; an invalid value when the pane never answered.
-QVariant scriptValue(BrowserPane &pane, const QString &script)
-{
-    bool answered = false;
-    QVariant value;
-    if (!pane.runScript(script, [&](const QVariant &v) {
-            value = v;
-            answered = true;
-        }))
-        return {};
-    QTest::qWaitFor([&] { return answered; }, kLoadWait);
-    return value;
-}
-
-QString pageText(BrowserPane &pane)
-{
-    return scriptValue(pane, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
 }
 
 // The engine runs its renderer and helpers as child processes of the program.

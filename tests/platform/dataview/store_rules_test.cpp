@@ -222,6 +222,31 @@ TEST(OneFilterAndSort, TheLastSetWinsByWhicheverRoute)
 
 // ---------------------------------------------------------------------------------------------
 
+TEST(RetrieveStatement, IsTheSelectWithAMarkerForEachArgumentAndItsValueInPlace)
+{
+    addViewSearchPath(fixtures);
+    DataStore ks;
+    ASSERT_EQ(ks.setDataObject(QStringLiteral("t_ks")), 1);
+    QString sql;
+    QVariantList params;
+    ASSERT_TRUE(ks.retrieveStatement({QStringLiteral("门诊%")}, &sql, &params));
+    EXPECT_EQ(sql, QStringLiteral("select ks, iftygs, bt, bz from ks where bz like ? or ? = '%'"));
+    EXPECT_EQ(params, (QVariantList{QStringLiteral("门诊%"), QStringLiteral("门诊%")})) << "a name used twice binds twice";
+
+    // A crosstab's is the select its cells are read with.
+    DataStore cross;
+    ASSERT_EQ(cross.setDataObject(QStringLiteral("t_cross")), 1);
+    sql.clear();
+    params.clear();
+    ASSERT_TRUE(cross.retrieveStatement({QStringLiteral("否")}, &sql, &params));
+    EXPECT_EQ(sql, QStringLiteral("select xlh, xm, sfxm2, je from sfsjsfxmchoose where zf = ?"));
+    EXPECT_EQ(params, QVariantList{QStringLiteral("否")});
+
+    // A name the view does not declare makes no statement.
+    ASSERT_EQ(ks.modify(QStringLiteral("DataWindow.Table.Select='select ks from ks where bz = :nosuch'")), QString());
+    EXPECT_FALSE(ks.retrieveStatement({QStringLiteral("x")}, &sql, &params));
+}
+
 TEST(UpdatePlan, StatementsComeFromTheBuffersInOrder)
 {
     addViewSearchPath(fixtures);

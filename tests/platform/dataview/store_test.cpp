@@ -391,6 +391,11 @@ TEST_P(StoreTest, CrosstabSumsPerReceiptAndItemWithTotals)
     ASSERT_EQ(s->retrieve({QStringLiteral("否")}), 2);
     EXPECT_EQ(s->getItemNumber(1, QStringLiteral("grand_sum_je")), 11.5);
     EXPECT_EQ(s->getItemNumber(2, QStringLiteral("grand_sum_je")), 40.5);
+    // Built, it still names the select its cells are read with, not the result's columns.
+    QString sql;
+    QVariantList params;
+    ASSERT_TRUE(s->retrieveStatement({QStringLiteral("否")}, &sql, &params));
+    EXPECT_EQ(sql, QStringLiteral("select xlh, xm, sfxm2, je from sfsjsfxmchoose where zf = ?"));
 
     // A receipt's cells need not arrive together: read by amount, A0002's come before and after
     // A0001's, and still make one row each with the same figures.
