@@ -6,10 +6,10 @@
 
 namespace desktop {
 
-namespace {
-
-// An X window dump (xwd's format) of a TrueColor screen as an image: a header of 32-bit
-// big-endian fields and the window's name, the colour map, then the rows of pixels.
+// The pixels of a row are 24 or 32 bits each, in the dump's byte order. A server started at depth
+// 24 may pack them into three bytes and pad only the row's end, so the pixel's size comes from its
+// own field: reading such a row four bytes at a time squeezes the screen to three quarters of its
+// width.
 QImage readWindowDump(const QByteArray &dump)
 {
     constexpr int fields = 25;
@@ -17,10 +17,11 @@ QImage readWindowDump(const QByteArray &dump)
         return {};
     auto field = [&dump](int i) { return qFromBigEndian<quint32>(dump.constData() + i * 4); };
     const quint32 headerSize = field(0), depth = field(3), width = field(4), height = field(5), byteOrder = field(7),
-                  bytesPerLine = field(12), redMask = field(14), greenMask = field(15), blueMask = field(16),
-                  colours = field(19);
-    // The server may name the depth where it means the pixel's size: the row's length tells it.
-    if (depth < 24 || width == 0 || height == 0 || width > 10000 || height > 10000 || bytesPerLine < width * 4)
+                  bitsPerPixel = field(11), bytesPerLine = field(12), redMask = field(14), greenMask = field(15),
+                  blueMask = field(16), colours = field(19);
+    const quint32 bytesPerPixel = bitsPerPixel / 8;
+    if (depth < 24 || (bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 || width > 10000
+        || height > 10000 || bytesPerLine < width * bytesPerPixel)
         return {};
     const qint64 start = qint64(headerSize) + qint64(colours) * 12;
     if (dump.size() < start + qint64(bytesPerLine) * height)
@@ -33,20 +34,21 @@ QImage readWindowDump(const QByteArray &dump)
         }
         return shift;
     };
+    const int redShift = shiftOf(redMask), greenShift = shiftOf(greenMask), blueShift = shiftOf(blueMask);
     QImage image(int(width), int(height), QImage::Format_RGB32);
     for (quint32 y = 0; y < height; ++y) {
-        const char *row = dump.constData() + start + qint64(y) * bytesPerLine;
+        const auto *row = reinterpret_cast<const uchar *>(dump.constData() + start + qint64(y) * bytesPerLine);
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
         for (quint32 x = 0; x < width; ++x) {
-            const quint32 p = byteOrder == 0 ? qFromLittleEndian<quint32>(row + x * 4) : qFromBigEndian<quint32>(row + x * 4);
-            out[x] = qRgb(int((p & redMask) >> shiftOf(redMask)), int((p & greenMask) >> shiftOf(greenMask)),
-                          int((p & blueMask) >> shiftOf(blueMask)));
+            const uchar *bytes = row + x * bytesPerPixel;
+            quint32 p = 0;
+            for (quint32 b = 0; b < bytesPerPixel; ++b)
+                p |= quint32(bytes[byteOrder == 0 ? b : bytesPerPixel - 1 - b]) << (8 * b);
+            out[x] = qRgb(int((p & redMask) >> redShift), int((p & greenMask) >> greenShift), int((p & blueMask) >> blueShift));
         }
     }
     return image;
 }
-
-} // namespace
 
 Person::Person(const PrivateDesktop &desktop) : m_desktop(desktop)
 {

@@ -45,6 +45,11 @@ private:
     QString m_failure;
 };
 
+// An X window dump (xwd's format) of a TrueColor screen as an image: a header of 32-bit
+// big-endian fields and the window's name, the colour map, then the rows of pixels. A null image
+// for a dump it cannot read.
+QImage readWindowDump(const QByteArray &dump);
+
 // The largest block of one colour on a screen: the rectangle of the longest run of `colour` in a
 // row, grown down and up while the rows below and above hold the same run. Empty when the colour
 // is nowhere in a run of at least `minimumRun` pixels.
