@@ -167,7 +167,12 @@ QString figure(const QVariant &v) { return v.isNull() ? QStringLiteral("<none>")
 // whichever way it is left; once the message is closed with Return the focus is back in that
 // field with its text selected, so the correction typed next replaces it: the corrected figure
 // is what the database stores, and no other field (the patient's name) took the keys.
-TEST(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedField)
+// The cases are shared out between runs of their own (each starts the program anew), so that
+// each run stays short on a busy machine: run `part` takes every kParts-th case from `part` on.
+constexpr int kParts = 2;
+class RefusedEntryOnTheDesktop : public ::testing::TestWithParam<int> {};
+
+TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedField)
 {
     PrivateDesktop desktop;
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
@@ -264,6 +269,8 @@ TEST(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedFie
     const QHash<QString, int> onToPrint{{QStringLiteral("je_1"), 22}, {QStringLiteral("grje"), 24},
                                         {QStringLiteral("bsje"), 36}, {QStringLiteral("yjje"), 37}};
     for (const Case &c : cases) {
+        if ((&c - cases) % kParts != GetParam())
+            continue;
         const QString field = QString::fromLatin1(c.field);
         SCOPED_TRACE(field.toStdString() + " left by " + c.route.name);
         // A patient and a doctor (医生 is seven fields on from 姓名); 西药费 7 in slot 1, eleven
@@ -311,3 +318,5 @@ TEST(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedFie
         ASSERT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, RefusedEntryOnTheDesktop, ::testing::Range(0, kParts));
