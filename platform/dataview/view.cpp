@@ -265,16 +265,37 @@ void DataView::updateScrollBars()
         horizontalScrollBar()->setRange(0, 0);
         return;
     }
-    const ViewGeometry g(*m_store, 0, 0);
+    // Fitted columns measure every row; a script that fills a shown store cell by cell (an
+    // import, a copy) would have them measure all the rows again at each cell. The first changes
+    // of one pass through the event loop are measured at once, so that what a window does right
+    // after a retrieve sees the true widths; the rest of a longer run is measured once, after it.
+    // Line heights and counts do not depend on the widths and are always right.
+    const bool fitted = m_store->definition().attrs.flag(QStringLiteral("fitcolumns"));
+    if (fitted && m_burstChanges++ == 0)
+        QMetaObject::invokeMethod(this, &DataView::endChangeBurst, Qt::QueuedConnection);
+    const bool measure = !fitted || m_burstChanges <= kMeasuredPerBurst;
+    m_widthsStale = !measure;
+    const ViewGeometry g = measure ? ViewGeometry(*m_store, 0, 0) : ViewGeometry(m_store->definition(), 0, 0);
     const qint64 lines = g.lineCount(m_store->rowCount());
     const qint64 detailArea = std::max(0, viewport()->height() - g.headerHeight() - g.footerHeight());
     const qint64 content = lines * g.lineHeight() + g.summaryHeight();
     verticalScrollBar()->setRange(0, int(std::clamp<qint64>(content - detailArea, 0, INT_MAX)));
     verticalScrollBar()->setSingleStep(g.lineHeight());
     verticalScrollBar()->setPageStep(int(std::max<qint64>(detailArea, g.lineHeight())));
+    if (!measure)
+        return;
     horizontalScrollBar()->setRange(0, std::max(0, g.contentWidth() - viewport()->width()));
     horizontalScrollBar()->setSingleStep(16);
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+}
+
+void DataView::endChangeBurst()
+{
+    m_burstChanges = 0;
+    if (!m_widthsStale || !m_store->hasDefinition())
+        return;
+    updateScrollBars();
+    syncEditor();
 }
 
 void DataView::resizeEvent(QResizeEvent *event)
@@ -349,7 +370,7 @@ int DataView::focusObject(long row, int column) const
     if (!m_store->hasDefinition() || column < 1)
         return -1;
     const ViewDef &def = m_store->definition();
-    const ViewGeometry g(*m_store, 0, 0);
+    const ViewGeometry g(def, 0, 0);  // which copy of an n-up line: fitted widths play no part
     const int copy = row > 0 ? g.copyOf(row) : 1;
     int fallback = -1;
     for (int i = 0; i < def.objects.size(); ++i) {
@@ -658,6 +679,9 @@ void DataView::syncEditor(bool forceRebuild)
     } else if (!m_dirty) {
         loadEditor();
     }
+    // Late in a long run of changes its place waits, with the widths, for the run's end.
+    if (m_widthsStale)
+        return;
     const QRect r = objectRect(m_store->definition().objects[object].name, row);
     const ViewGeometry g(*m_store, 0, 0);
     const QRect detail(0, g.headerHeight(), viewport()->width(), viewport()->height() - g.headerHeight() - g.footerHeight());

@@ -146,6 +146,7 @@ private:
     void detach();
     void storeChanged();
     void updateScrollBars();
+    void endChangeBurst();
     void ensureCurrent();
     int focusObject(long row, int column) const;   // object index of a column for a row, -1
     bool editable(int object, long row) const;
@@ -173,6 +174,11 @@ private:
     DataStore *m_store = nullptr;
     int m_column = 0;
     bool m_inChange = false;
+    // Changes of the store in this pass through the event loop; past kMeasuredPerBurst fitted
+    // widths wait for its end (m_widthsStale).
+    static constexpr int kMeasuredPerBurst = 16;
+    int m_burstChanges = 0;
+    bool m_widthsStale = false;
     bool m_dirty = false;
     bool m_accepting = false;
     bool m_refused = false;

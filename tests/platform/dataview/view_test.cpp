@@ -1017,3 +1017,56 @@ TEST(ViewScrolling, AMillionRowGridScrolledToTheEndShowsTheLastRows)
     EXPECT_LE(view.firstVisibleRow(), 500000);
     EXPECT_GE(view.lastVisibleRow(), 500000);
 }
+
+// A grid that fits its columns to its values measures them when its rows change; a run of many
+// changes in one go (a window filling a list cell by cell) is measured once it is over. Line
+// counts are right at once, and after the run the widths, the scroll range and the editor's place
+// are those a view opened on the finished rows has, whether the run widened a column or narrowed
+// it again.
+TEST(ViewScrolling, AFittedGridChangedCellByCellEndsWithTheWidthsOfItsRows)
+{
+    FixedLayoutDpi dpi(96, 96);
+    addViewSearchPath(fixtures);
+    DataView view;
+    ASSERT_EQ(view.setDataObject(QStringLiteral("t_fitted")), 1);
+    ASSERT_EQ(view.store().modify(QStringLiteral("bz.TabSequence=10")), QString());  // an editor to place
+    view.resize(300, 200);
+    view.show();
+    const QString wide = QStringLiteral("一条很长很长的备注文字").repeated(4);
+    const auto expectAsOpenedAnew = [&view](const char *step) {
+        SCOPED_TRACE(step);
+        DataView fresh;
+        fresh.shareStore(&view.store());
+        fresh.resize(view.size());
+        fresh.show();
+        QCoreApplication::processEvents();
+        view.verticalScrollBar()->setValue(0);
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), fresh.horizontalScrollBar()->maximum());
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum());
+        EXPECT_EQ(view.objectRect(QStringLiteral("bz"), 1), fresh.objectRect(QStringLiteral("bz"), 1));
+        ASSERT_NE(view.editor(), nullptr);
+        EXPECT_EQ(view.editor()->geometry(), view.objectRect(view.getColumnName(), view.getRow()));
+    };
+
+    const int rows = 200;
+    view.store().insertRow(0);
+    ASSERT_EQ(view.setColumn(QStringLiteral("bz")), 1);
+    for (int r = 1; r <= rows; ++r) {
+        const long row = r == 1 ? 1 : view.store().insertRow(0);
+        ASSERT_EQ(view.store().setItem(row, 1, QStringLiteral("项%1").arg(r)), 1);
+        ASSERT_EQ(view.store().setItem(row, 2, r * 1.5), 1);
+        ASSERT_EQ(view.store().setItem(row, 3, r == rows ? wide : QStringLiteral("备注")), 1);
+    }
+    // Before the run is over: every line can be scrolled to.
+    view.scrollToRow(rows);
+    EXPECT_EQ(view.lastVisibleRow(), rows);
+    QCoreApplication::processEvents();
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0) << "the wide remark widens its column";
+    expectAsOpenedAnew("widened");
+
+    ASSERT_EQ(view.setRow(1), 1);
+    for (int r = 1; r <= rows; ++r)
+        ASSERT_EQ(view.store().setItem(r, 3, QStringLiteral("短")), 1);
+    QCoreApplication::processEvents();
+    expectAsOpenedAnew("narrowed again");
+}
