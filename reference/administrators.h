@@ -12,10 +12,10 @@ class Transaction;
 
 namespace reference {
 
-// On PostgreSQL, takes every row of yh for this transaction, one after another in the order of
-// the key: a second workstation's save waits here, holding nothing, until the first has ended,
-// and then reads what the first left. SQLite writes one transaction at a time and has no such
-// lock: nothing is sent there. 0, or -1 with the driver's text in the transaction.
+// Where the engine locks rows (PostgreSQL), takes every row of yh for this transaction, one after
+// another in the order of the key: a second workstation's save waits here, holding nothing, until
+// the first has ended, and then reads what the first left. SQLite writes one transaction at a time
+// and has no such lock: nothing is sent there. 0, or -1 with the driver's text in the transaction.
 int takeUsers(platform::db::Transaction &tr);
 
 // How many users would keep the right once this transaction commits, or -1 with the driver's

@@ -61,6 +61,9 @@ public:
     virtual QString dbmsName() const = 0;
     // SQLite's file, as SQLite names it; empty for a server.
     virtual QString databaseFile() const { return {}; }
+    // Whether the engine takes single rows for a transaction (SELECT ... FOR UPDATE). A server
+    // does; SQLite lets one transaction write at a time and has no such lock.
+    virtual bool locksRows() const { return false; }
 
     // Before each statement: with AutoCommit off, a way whose engine does not begin a transaction
     // by itself at the first statement begins one here.

@@ -314,6 +314,8 @@ public:
     bool open(const QString &connectString, Diagnosis *why);
 
     QString dbmsName() const override { return m_dbmsName; }
+    // The driver names its engine; of those a clinic may reach through ODBC, PostgreSQL's.
+    bool locksRows() const override { return m_dbmsName == QLatin1String("PostgreSQL"); }
     QString databaseFile() const override { return m_databaseFile; }
     std::unique_ptr<Rows> select(const QString &sql, const QVariantList &params, Diagnosis *why) override;
     bool execute(const QString &sql, const QVariantList &params, long *rows, Diagnosis *why) override;

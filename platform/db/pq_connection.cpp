@@ -368,6 +368,7 @@ public:
     ~PqConnection() override { PQfinish(m_conn); }
 
     QString dbmsName() const override { return QStringLiteral("PostgreSQL"); }
+    bool locksRows() const override { return true; }
 
     bool begin(Diagnosis *why) override
     {

@@ -465,6 +465,19 @@ bool Transaction::isConnected() const { return d->wanted; }
 
 QString Transaction::dbmsName() const { return d->dbmsName; }
 
+bool Transaction::locksRows() const { return d->conn && d->conn->locksRows(); }
+
+int Transaction::lockRowsInKeyOrder(const QString &table, const QString &key)
+{
+    if (!ready())
+        return -1;
+    if (!d->conn->locksRows()) {
+        succeed();
+        return 0;
+    }
+    return execute(QStringLiteral("select %1 from %2 order by %1 for update").arg(key, table));
+}
+
 bool Transaction::isSQLiteDirect() const { return d->wanted && d->way == Way::Sqlite; }
 
 bool Transaction::isPostgreSQLDirect() const { return d->wanted && d->way == Way::Pq; }

@@ -170,6 +170,15 @@ public:
 
     // Which engine answers, from the driver: "SQLite", "PostgreSQL", ...
     QString dbmsName() const;
+    // Whether the engine takes single rows for a transaction: PostgreSQL does, SQLite (which lets
+    // one transaction write at a time) does not. False while there is no connection.
+    bool locksRows() const;
+    // Takes every row of `table` for this transaction, one after another in the order of its key
+    // column `key` (SELECT ... ORDER BY key FOR UPDATE), so that two transactions doing the same
+    // wait for each other instead of taking rows crosswise; where the engine has no row locks
+    // nothing is sent. `table` and `key` are the program's own names, never a user's text.
+    // 0, or -1 with the driver's text.
+    int lockRowsInKeyOrder(const QString &table, const QString &key);
     // Whether the connection reaches its SQLite file through SQLite's C API rather than ODBC.
     bool isSQLiteDirect() const;
     // Whether the connection reaches its PostgreSQL server through libpq rather than ODBC.

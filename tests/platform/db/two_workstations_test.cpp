@@ -325,6 +325,31 @@ TEST_F(LostRace, EveryWayAFailureOfTheRaceReachesTheCallerCarriesTheReason)
     }
 }
 
+// Rows taken in key order hold the other workstation's taking of them off until the commit where
+// the engine locks rows; where it has none (SQLite, one writer at a time) nothing is taken and the
+// other goes on at once.
+TEST_P(TwoWorkstations, RowsTakenInKeyOrderAreTheOthersOnlyAfterTheCommit)
+{
+    ASSERT_EQ(a().execute(QStringLiteral("insert into t values ('s', 'old')")), 0);
+    ASSERT_EQ(a().commit(), 0);
+    const bool server = GetParam() == QLatin1String("postgresql");
+    ASSERT_EQ(a().lockRowsInKeyOrder(QStringLiteral("t"), QStringLiteral("k")), 0) << a().SQLErrText.toStdString();
+    EXPECT_EQ(a().locksRows(), server);
+    EXPECT_EQ(b->locksRows(), server);
+    if (!server) {
+        EXPECT_EQ(valueOf(*b, QStringLiteral("s")), QStringLiteral("old"));
+        ASSERT_EQ(a().rollback(), 0);
+        return;
+    }
+    const QString takeOne = QStringLiteral("select k from t where k = ? for update nowait");
+    EXPECT_EQ(b->execute(takeOne, {QStringLiteral("s")}), -1) << "a row another transaction has taken";
+    EXPECT_EQ(b->SQLState, QStringLiteral("55P03"));
+    ASSERT_EQ(b->rollback(), 0);
+    ASSERT_EQ(a().commit(), 0);
+    EXPECT_EQ(b->execute(takeOne, {QStringLiteral("s")}), 0) << b->SQLErrText.toStdString();
+    ASSERT_EQ(b->rollback(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TwoWorkstations, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 
