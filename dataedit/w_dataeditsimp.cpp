@@ -273,8 +273,19 @@ int w_dataeditsimp::ue_itemchanged(long, int, const QString &) { return 0; }
 
 int w_dataeditsimp::itemError(long, int column)
 {
-    messageBox(kPrompt, QStringLiteral("您输入的") + dw_1->columnCaption(column) + QStringLiteral("无效！"), Exclamation);
+    tellInvalid(column);
     return 3;
+}
+
+int w_dataeditsimp::refuseEntry(int column)
+{
+    tellInvalid(column);
+    return 2;
+}
+
+void w_dataeditsimp::tellInvalid(int column)
+{
+    messageBox(kPrompt, QStringLiteral("您输入的") + dw_1->columnCaption(column) + QStringLiteral("无效！"), Exclamation);
 }
 
 void w_dataeditsimp::clicked(long row)

@@ -107,9 +107,14 @@ protected:
     virtual void wf_editloaded() {}
     // Events of dw_1 that a descendant may extend.
     virtual int ue_itemchanged(long row, int column, const QString &text);
+    // For a descendant's ue_itemchanged that refuses what was typed into a column: the window's
+    // message for an invalid entry, and the result that keeps the entry out of the row and the
+    // focus in the field for the correction.
+    int refuseEntry(int column);
 
 private:
     int itemError(long row, int column);
+    void tellInvalid(int column);
     void clicked(long row);
     void doubleClicked(long row);
     // The run-time styling of the list and of the edit form.

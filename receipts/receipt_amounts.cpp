@@ -69,6 +69,14 @@ double decimalOf(float amount)
     return out;
 }
 
+Real itemDefaultAmount(Real mrje)
+{
+    if (!mrje)
+        return std::nullopt;
+    const Real amount = roundToDecimals(decimalOf(float(*mrje)), 2);
+    return amount && *amount > 0 ? amount : std::nullopt;
+}
+
 bool isBlank(const QString &text)
 {
     for (const QChar c : text)

@@ -137,8 +137,15 @@ Real roundToDecimals(Real v, int decimals);
 
 // A 4-byte amount (a charge item's default, mrje) as the decimal it was written as: 1234.56 reads
 // back as 1234.56005859375 in a float, and is held as 1234.56, the shortest decimal that gives
-// the same float. Not rounded to the unit's decimals: the computation rounds its results only.
+// the same float.
 double decimalOf(float amount);
+
+// The amount an item row takes from its charge item's default (mrje, read as a 4-byte float):
+// the decimal it was written as, to the cent, whatever the unit's decimals. A row is stored and
+// printed to the cent, so a default written with more places (收费项目设置 refuses them; an
+// older database may hold them) would make a total that is not the sum of the rows the slip
+// prints. None when there is no default or it comes to nothing: the row keeps its amount.
+Real itemDefaultAmount(Real mrje);
 
 // The paper form has eight places, up to hundred-thousands: a rounded total of 1,000,000 or
 // more would print without its highest digits, so the save refuses it. The sign is the item

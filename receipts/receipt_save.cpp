@@ -116,8 +116,8 @@ QVector<ItemSlot> storedSlots(const Receipt &receipt)
     QVector<ItemSlot> out;
     for (int i = 1; i <= kSlots; ++i) {
         const ItemRow &slot = receipt.items[std::size_t(i - 1)];
-        // An item is stored as the paper prints it, to the cent: a default amount keeps the
-        // decimals it was written with, whatever the unit's decimals show on the screen.
+        // An item is stored as the paper prints it, to the cent, whatever the unit's decimals
+        // show on the screen.
         const std::optional<double> je = roundToDecimals(slot.je, 2);
         if (slot.xlh.isEmpty() || isBlank(slot.sfxm2) || !je || *je <= 0)
             continue;

@@ -109,11 +109,8 @@ int w_sj::dw_2_itemchanged(long row, int column, const QString &data)
                 const QVariant name = items.getItem(r, QStringLiteral("sfxm2"));
                 if (name.isNull() || name.toString() != data)
                     continue;
-                // The default amount is a 4-byte float: the slot holds the decimal it was written
-                // as, whole, whatever the unit's decimals; only the results are rounded.
-                const Real m = realOf(items.getItem(r, QStringLiteral("mrje")));
-                if (m && float(*m) > 0)
-                    dw_2->store().setItem(row, m_grid.je, receipts::decimalOf(float(*m)));
+                if (const Real je = receipts::itemDefaultAmount(realOf(items.getItem(r, QStringLiteral("mrje")))))
+                    dw_2->store().setItem(row, m_grid.je, *je);
                 break;
             }
         }

@@ -1,6 +1,7 @@
 #include "reference/settings_windows.h"
 
 #include "core/login.h"
+#include "platform/dataview/format.h"
 #include "reference/receipt_room.h"
 
 void administratorOnly(w_dataeditsimp &w)
@@ -36,10 +37,30 @@ w_sfxm::w_sfxm() : w_dataeditsimp(QStringLiteral("w_sfxm"))
     design(*this, QStringLiteral("收费项目设置"), QStringLiteral("d_listsfxm"), QStringLiteral("d_editsfxm"));
 }
 
+namespace {
+
+// Whether a figure typed into a money field holds no place beyond those its format shows: a
+// charge item's default amount goes into the receipt's rows, which are stored and printed to the
+// cent, and a place more would let the rows the slip prints add up to another total than its own.
+bool withinShownPlaces(const platform::dataview::DataStore &store, int column, const QString &text)
+{
+    using namespace platform::dataview;
+    const int places = numberFormatDecimals(store.describe(store.columnName(column) + QStringLiteral(".Format")));
+    QVariant value;
+    if (places < 0 || !store.convertForColumn(column, text, &value) || value.isNull())
+        return true;  // nothing to hold it to, or no figure: the view's own checks judge it
+    const double v = value.toDouble();
+    return roundedValue(v, places) == v;
+}
+
+} // namespace
+
 int w_sfxm::ue_itemchanged(long row, int column, const QString &text)
 {
     const auto &store = dw_1->store();
     const QString changed = store.columnName(column);
+    if (changed == QLatin1String("mrje") && !withinShownPlaces(store, column, text))
+        return refuseEntry(column);
     // The category decides the column of slots, and so the room the name has.
     if (changed == QLatin1String("sfxm2")) {
         tellIfCutOnReceipt(dw_1->columnCaption(column), text, itemBoxesOfCategory(store.getItemString(row, QStringLiteral("sfxm"))));

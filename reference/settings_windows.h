@@ -27,7 +27,8 @@ public:
     w_sfxm();
 
 protected:
-    // An item name that the receipt's boxes for its category would cut is told at once.
+    // An item name that the receipt's boxes for its category would cut is told at once. A
+    // default amount is money to the cent: a place beyond is refused.
     int ue_itemchanged(long row, int column, const QString &text) override;
 };
 

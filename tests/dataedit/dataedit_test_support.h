@@ -72,6 +72,14 @@ protected:
         ASSERT_EQ(db->tr().commit(), 0);
     }
     bool sqlite() const { return db->engine().contains(QLatin1String("sqlite"), Qt::CaseInsensitive); }
+    // The texts of the message boxes shown since the first'th, in order.
+    QStringList textsFrom(qsizetype first) const
+    {
+        QStringList out;
+        for (qsizetype i = first; i < responder.boxes().size(); ++i)
+            out << responder.boxes()[i].text;
+        return out;
+    }
     // The delivered administrator (999, gly 是) logged in, as the settings windows need to write.
     static void logInAdministrator()
     {

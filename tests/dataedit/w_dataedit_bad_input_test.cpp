@@ -22,13 +22,6 @@ protected:
         w->is_editdwname = edit;
         return show(w);
     }
-    QStringList textsFrom(qsizetype first) const
-    {
-        QStringList out;
-        for (qsizetype i = first; i < responder.boxes().size(); ++i)
-            out << responder.boxes()[i].text;
-        return out;
-    }
 };
 
 TEST_P(DataEditBadInputTest, SettlementMethodKeysAreStoredAsTypedAndFoundAgain)

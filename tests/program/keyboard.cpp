@@ -124,6 +124,31 @@ bool Person::waitUntilActive(const QString &window, int milliseconds) const
     return waitUntil([&] { return activeWindow() == window; }, milliseconds);
 }
 
+QString Person::logInAtTheFrame(const RunningProgram &program, QString *failure) const
+{
+    QString frame;
+    const bool active = waitUntil([&] {
+        frame = m_desktop.windowsTitled(QStringLiteral("Pellamy2013")).value(0);
+        return (!frame.isEmpty() && activeWindow() == frame) || !program.isRunning();
+    }, 60000);
+    if (!active || !program.isRunning()) {
+        *failure = QStringLiteral("no active frame: ") + program.standardError();
+        return {};
+    }
+    if (!key(QStringLiteral("alt+f")) || !key(QStringLiteral("l")) || waitForActive(QStringLiteral("系统登录"), 20000).isEmpty()) {
+        *failure = QStringLiteral("no login window");
+        return {};
+    }
+    type(QStringLiteral("999"));
+    key(QStringLiteral("Return"));
+    key(QStringLiteral("Return"));
+    if (!waitUntilActive(frame, 20000)) {
+        *failure = QStringLiteral("the login window stayed");
+        return {};
+    }
+    return frame;
+}
+
 QImage Person::screen() const
 {
     bool ok = false;

@@ -34,6 +34,11 @@ public:
     // Waits until `window` is active again (after a message box over it has gone).
     bool waitUntilActive(const QString &window, int milliseconds) const;
 
+    // Waits until the program's frame is the active window, then logs in from the File menu as
+    // the delivered first user (999, no password) and waits until the frame is active again. The
+    // frame's id; empty when a step did not come, with what was missing in *failure.
+    QString logInAtTheFrame(const RunningProgram &program, QString *failure) const;
+
     // The whole screen as it stands; a null image when it cannot be read.
     QImage screen() const;
 

@@ -30,7 +30,6 @@ using desktop::PrivateDesktop;
 using desktop::RunningProgram;
 using desktop::waitUntil;
 
-const QString kFrameTitle = QStringLiteral("Pellamy2013");
 const QString kPrompt = QStringLiteral("操作提示");
 
 // Where the receipt window's fields and buttons lie on the screen. The form is found on the
@@ -186,20 +185,11 @@ TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedF
 
     RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop);
     ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-    QString frame;
-    ASSERT_TRUE(waitUntil([&] {
-        frame = desktop.windowsTitled(kFrameTitle).value(0);
-        return (!frame.isEmpty() && cashier.activeWindow() == frame) || !quillon.isRunning();
-    }, 60000)) << "no active frame: " << quillon.standardError().toStdString();
 
-    // Logged in as the first user from the File menu; the receipt window from the Receipt menu.
-    ASSERT_TRUE(cashier.key(QStringLiteral("alt+f")));
-    ASSERT_TRUE(cashier.key(QStringLiteral("l")));
-    ASSERT_FALSE(cashier.waitForActive(QStringLiteral("系统登录"), 20000).isEmpty()) << "no login window";
-    cashier.type(QStringLiteral("999"));
-    cashier.key(QStringLiteral("Return"));
-    cashier.key(QStringLiteral("Return"));
-    ASSERT_TRUE(cashier.waitUntilActive(frame, 20000)) << "the login window stayed";
+    // Logged in as the first user; the receipt window from the Receipt menu.
+    QString failure;
+    const QString frame = cashier.logInAtTheFrame(quillon, &failure);
+    ASSERT_FALSE(frame.isEmpty()) << failure.toStdString();
     cashier.key(QStringLiteral("alt+s"));
     cashier.key(QStringLiteral("n"));
     QImage screen;

@@ -218,10 +218,12 @@ TEST_P(AmountEntryTest, TheFormsAmountsAreTakenWholeOrRefused)
     }
 }
 
-TEST_P(AmountEntryTest, ADefaultAmountIsHeldAndStoredAsWrittenAndShownAtTheUnitsDecimals)
+TEST_P(AmountEntryTest, ADefaultAmountIsHeldAndStoredToTheCentAndShownAtTheUnitsDecimals)
 {
     // The default amount is read as a 4-byte float: 1234.56 comes as 1234.56005859375, 0.1 as
-    // 0.10000000149011612. 合作医疗 / 门诊 without ratios of their own: the insurance bears 30%.
+    // 0.10000000149011612. A default of 12.345 (an older database's) comes to the cent as the
+    // slot shows and the paper prints it. 合作医疗 / 门诊 without ratios of their own: the
+    // insurance bears 30%.
     struct Item {
         int slot;
         const char *name;
@@ -239,6 +241,8 @@ TEST_P(AmountEntryTest, ADefaultAmountIsHeldAndStoredAsWrittenAndShownAtTheUnits
         {"two decimals", 2, {{1, "甲药", 1234.56, 1234.56, "1,234.56"}}, 370.37, 864.19},
         {"a sum of tenths", 2, {{1, "甲药", 0.1, 0.1, "0.10"}, {2, "乙检", 0.2, 0.2, "0.20"}}, 0.09, 0.21},
         {"no decimals", 0, {{1, "甲药", 12.5, 12.5, "13"}}, 4, 9},
+        // 24.70 in all: the insurance's 7.41, the patient's 17.29.
+        {"defaults beyond the cent", 2, {{1, "甲药", 12.345, 12.35, "12.35"}, {2, "乙检", 12.345, 12.35, "12.35"}}, 7.41, 17.29},
         // 1234.61 in all: the patient's 864.227 is 864.2, the insurance 1234.6 - 864.2.
         {"one decimal", 1, {{1, "甲药", 1234.56, 1234.56, "1,234.6"}, {2, "乙检", 0.05, 0.05, "0.1"}}, 370.4, 864.2},
     };

@@ -141,8 +141,9 @@ TEST_P(AmountsTest, SharesAndNumeralsFollowTheReimbursementRules)
 
 // The worked examples of the computation at every number of decimals the unit may use, entered
 // through the window, printed with 打印 and read back from the database and the paper. Amounts
-// are held as typed or as the item's default was written (1234.56 stays 1234.56 on a unit of
-// no decimals); only the results are rounded.
+// are held as typed or as the item's default, to the cent (1234.56 stays 1234.56 on a unit of
+// no decimals, 12.345 of an older database is 12.35 on every unit); only the results are rounded
+// to the unit, and at two decimals the total is the sum of the rows.
 TEST_P(AmountsTest, WorkedExamplesHoldAtEveryNumberOfDecimalsOnScreenInTheDatabaseAndOnPaper)
 {
     struct Example {
@@ -183,6 +184,11 @@ TEST_P(AmountsTest, WorkedExamplesHoldAtEveryNumberOfDecimalsOnScreenInTheDataba
         {{{"two halves", true, 0.0, 0.7, {{1, "甲药", nullptr, 0, Null, 12.5}, {2, "乙检", nullptr, 0, Null, 12.5}}},
           {12.5, 12.5}},
          {{0, 17, 8, "零零零零贰伍零零"}, {1, 17.5, 7.5, "零零零零贰伍零零"}, {2, 17.5, 7.5, "零零零零贰伍零零"}}},
+        // Two defaults of 12.345: rows of 12.35 and a total of 24.70, the patient's 7.41.
+        {{{"defaults beyond the cent", true, 0.0, 0.7,
+           {{1, "甲药", nullptr, 0, Null, 12.345}, {2, "乙检", nullptr, 0, Null, 12.345}}},
+          {12.35, 12.35}},
+         {{0, 18, 7, "零零零零贰伍零零"}, {1, 17.3, 7.4, "零零零零贰肆柒零"}, {2, 17.29, 7.41, "零零零零贰肆柒零"}}},
     };
     for (const Row &row : rows) {
         for (const Expected &e : row.at) {
