@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <cstdlib>
+
 namespace desktop {
 
 // The pixels of a row are 24 or 32 bits each, in the dump's byte order. A server started at depth
@@ -98,6 +100,14 @@ bool Person::click(const QPoint &at) const
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
                     QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool Person::wheel(const QPoint &at, int notches) const
+{
+    // X reports the wheel as buttons 4 (up) and 5 (down), one click a notch.
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
+                    QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+                    QStringLiteral("--delay"), QStringLiteral("80"), notches < 0 ? QStringLiteral("5") : QStringLiteral("4")});
 }
 
 QString Person::activeWindow() const
