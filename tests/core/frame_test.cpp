@@ -486,6 +486,12 @@ TEST_F(FrameTest, EveryPartOfTheReceiptFormComesIntoViewAtTheFrameSizesClinicsUs
                 EXPECT_EQ(form->getColumnName(), QString::fromLatin1(stop.column));
                 EXPECT_TRUE(fieldShown(form)) << stop.column;
             }
+            // A click on a bar scrolls and leaves the focus in the field.
+            QScrollBar *bar = entry->formPane->verticalScrollBar();
+            const int atField = bar->value();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+            EXPECT_LT(bar->value(), atField);
+            EXPECT_TRUE(form->editor() && form->editor()->hasFocus());
             for (int i = 0; i < 30 && !entry->dw_2->hasFocus() && !(entry->dw_2->editor() && entry->dw_2->editor()->hasFocus()); ++i)
                 press(Qt::Key_Tab);
             EXPECT_TRUE(fieldShown(entry->dw_2)) << "the grid's first field";
