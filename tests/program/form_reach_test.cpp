@@ -85,13 +85,8 @@ TEST_P(ReceiptFormOnASmallScreen, TheFieldTabbedIntoAndTheWheelBringTheFormIntoV
     }
 
     // Logged in as the first user from the File menu; the receipt window from the Receipt menu.
-    ASSERT_TRUE(cashier.key(QStringLiteral("alt+f")));
-    ASSERT_TRUE(cashier.key(QStringLiteral("l")));
-    ASSERT_FALSE(cashier.waitForActive(QStringLiteral("系统登录"), 20000).isEmpty()) << "no login window";
-    cashier.type(QStringLiteral("999"));
-    cashier.key(QStringLiteral("Return"));
-    cashier.key(QStringLiteral("Return"));
-    ASSERT_TRUE(cashier.waitUntilActive(frame, 20000)) << "the login window stayed";
+    const QString loggedIn = cashier.logIn(frame);
+    ASSERT_TRUE(loggedIn.isEmpty()) << loggedIn.toStdString();
     cashier.key(QStringLiteral("alt+s"));
     cashier.key(QStringLiteral("n"));
 

@@ -110,6 +110,18 @@ bool Person::wheel(const QPoint &at, int notches) const
                     QStringLiteral("--delay"), QStringLiteral("80"), notches < 0 ? QStringLiteral("5") : QStringLiteral("4")});
 }
 
+QString Person::logIn(const QString &frame) const
+{
+    if (!key(QStringLiteral("alt+f")) || !key(QStringLiteral("l")))
+        return QStringLiteral("the keys could not be sent");
+    if (waitForActive(QStringLiteral("系统登录"), 20000).isEmpty())
+        return QStringLiteral("no login window");
+    type(QStringLiteral("999"));
+    key(QStringLiteral("Return"));
+    key(QStringLiteral("Return"));
+    return waitUntilActive(frame, 20000) ? QString() : QStringLiteral("the login window stayed");
+}
+
 QString Person::activeWindow() const
 {
     bool ok = false;

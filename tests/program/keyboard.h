@@ -36,6 +36,10 @@ public:
     // Waits until `window` is active again (after a message box over it has gone).
     bool waitUntilActive(const QString &window, int milliseconds) const;
 
+    // Logs in as the delivered administrator (staff ID 999, no password) from the File menu of
+    // the frame, which is active; why that failed, or empty once the frame is active again.
+    QString logIn(const QString &frame) const;
+
     // The whole screen as it stands; a null image when it cannot be read.
     QImage screen() const;
 
