@@ -49,6 +49,7 @@ void w_sjgl::createControls()
     st_1 = shadowPanel(this, QStringLiteral("st_1"), 14, 8, 402, 196);
     dw_1 = dataView(this, QStringLiteral("dw_1"), QStringLiteral("d_sfsj"), 64, 20, 3657, 2140, false);
     dw_2 = dataView(this, QStringLiteral("dw_2"), QStringLiteral("d_retrievesfsjsfxm"), 256, 876, 3269, 548, false);
+    formPane = new receipts::FormPane(this, dw_1, dw_2);
     dw_6 = dataView(this, QStringLiteral("dw_6"), QStringLiteral("d_listsjsfxmb"), 338, 1572, 686, 400, false);
     dw_7 = dataView(this, QStringLiteral("dw_7"), QStringLiteral("d_printsj"), 1664, 1632, 686, 400, false);
     dw_7->setFrameShape(QFrame::StyledPanel);
@@ -61,11 +62,8 @@ void w_sjgl::createControls()
     for (DataView *hidden : {dw_6, dw_7, dw_8})
         hidden->hide();
     // Stored receipts are looked at, never edited here.
-    for (DataView *dw : {dw_1, dw_2}) {
+    for (DataView *dw : {dw_1, dw_2})
         dw->setEnabled(false);
-        dw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        dw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
     receipts::showNamesAsPrinted(dw_1->store(), dw_2->store());
     for (QPushButton *b : {cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1})
         b->raise();
@@ -102,7 +100,7 @@ void w_sjgl::open() { startOpening(); }
 void w_sjgl::layoutControls(QSize units)
 {
     const receipts::SheetLayout l = receipts::placeSheet(
-        {st_1, dw_1, dw_2, {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7}, ole_bottomson}, units,
+        {st_1, formPane, {cb_1, cb_2, cb_3, cb_4, cb_5, cb_6, cb_7}, ole_bottomson}, units,
         receipts::kBrowserButtons);
     // The note of items the grid cannot show fills the free place left of the buttons, down to the
     // window's bottom edge.

@@ -4,6 +4,7 @@
 #include "receipt_admin/item_slots.h"
 #include "receipt_admin/receipt_find.h"
 #include "receipts/receipt_shape.h"
+#include "receipts/receipt_sheet.h"
 #include "utility/work_sheet.h"
 
 #include <QString>
@@ -34,6 +35,7 @@ public:
     platform::dataview::DataView *dw_2 = nullptr; // d_retrievesfsjsfxm, the item grid
     platform::dataview::DataView *dw_1 = nullptr; // d_sfsj, the receipt form
     QLabel *st_1 = nullptr;                       // the backdrop
+    receipts::FormPane *formPane = nullptr;       // shows dw_1 and dw_2, and scrolls them where they do not fit
     QWidget *ole_config = nullptr;
     QPushButton *cb_7 = nullptr; // 首页
     QPushButton *cb_6 = nullptr; // 上一页

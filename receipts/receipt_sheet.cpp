@@ -1,10 +1,19 @@
 #include "receipts/receipt_sheet.h"
 
+#include "platform/dataview/view.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/units.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
 namespace receipts {
+
+using platform::dataview::DataView;
 
 SheetLayout layoutSheet(QSize window, const ButtonRow &row)
 {
@@ -30,14 +39,144 @@ SheetLayout layoutSheet(QSize window, const ButtonRow &row)
     return l;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The form's pane. The form and the grid lie on a contents widget whose origin is the sheet's
+// origin: the contents sit at minus the pane's own place, less what is scrolled.
+
+FormPane::FormPane(QWidget *sheet, DataView *form, DataView *grid)
+    : QAbstractScrollArea(sheet), m_contents(new QWidget(viewport())), m_form(form), m_grid(grid)
+{
+    setObjectName(QStringLiteral("formPane"));
+    setFrameShape(QFrame::NoFrame);
+    // The pane is no stop of the tab order: the keys go from the form to the grid and on.
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    m_contents->setObjectName(QStringLiteral("formContents"));
+    for (DataView *view : {form, grid}) {
+        view->setParent(m_contents);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->viewport()->installEventFilter(this);
+        view->show();
+    }
+    grid->raise();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+}
+
+void FormPane::place(const SheetLayout &l)
+{
+    const QRect formPlace = platform::ui::unitsToPixels(l.dw_1);
+    m_origin = formPlace.topLeft();
+    m_formSize = platform::ui::unitsToPixels(kFormFullSize);
+    setGeometry(formPlace);
+    platform::ui::place(m_form, l.dw_1.x(), l.dw_1.y(), kFormFullSize.width(), kFormFullSize.height());
+    platform::ui::place(m_grid, l.dw_2.x(), l.dw_2.y(), l.dw_2.width(), l.dw_2.height());
+    m_contents->resize(m_origin.x() + m_formSize.width(), m_origin.y() + m_formSize.height());
+    updateRanges();
+    placeContents();
+}
+
+void FormPane::updateRanges()
+{
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, m_formSize.width() - view.width()));
+    horizontalScrollBar()->setPageStep(std::max(1, view.width()));
+    horizontalScrollBar()->setSingleStep(16);
+    verticalScrollBar()->setRange(0, std::max(0, m_formSize.height() - view.height()));
+    verticalScrollBar()->setPageStep(std::max(1, view.height()));
+    verticalScrollBar()->setSingleStep(16);
+}
+
+void FormPane::placeContents()
+{
+    m_contents->move(-m_origin - QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+void FormPane::ensureVisible(const QRect &area)
+{
+    // A little of the form around the field shows with it, where the pane has room for it.
+    static constexpr int margin = 8;
+    const QRect r = area.translated(-m_origin);
+    auto bring = [](QScrollBar *bar, int start, int end, int view) {
+        const int slack = std::clamp((view - (end - start)) / 2, 0, margin);
+        int value = bar->value();
+        if (end + slack > value + view)
+            value = end + slack - view;
+        if (start - slack < value)
+            value = start - slack;
+        bar->setValue(value);
+    };
+    bring(horizontalScrollBar(), r.left(), r.left() + r.width(), viewport()->width());
+    bring(verticalScrollBar(), r.top(), r.top() + r.height(), viewport()->height());
+}
+
+void FormPane::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateRanges();
+    placeContents();
+    showFocusedField();
+}
+
+void FormPane::scrollContentsBy(int, int)
+{
+    placeContents();
+}
+
+// The field that has the focus is one of the views' editors (or a part of one): the editor is
+// followed until the focus leaves it, since the view builds an editor, gives it the focus and only
+// then puts it on its field.
+void FormPane::focusMoved(QWidget *now)
+{
+    for (QWidget *followed : {m_field.data(), m_focus.data()})
+        if (followed)
+            followed->removeEventFilter(this);
+    m_field = nullptr;
+    m_focus = nullptr;
+    for (DataView *view : {m_form, m_grid}) {
+        QWidget *editor = view->editor();
+        if (now && editor && (editor == now || editor->isAncestorOf(now)))
+            m_field = editor;
+    }
+    if (!m_field)
+        return;
+    m_focus = now;
+    m_field->installEventFilter(this);
+    if (m_focus != m_field)
+        m_focus->installEventFilter(this);
+    showFocusedField();
+}
+
+void FormPane::showFocusedField()
+{
+    if (!m_field || !m_field->isVisible())
+        return;
+    ensureVisible(QRect(m_field->mapTo(m_contents, QPoint(0, 0)), m_field->size()));
+}
+
+bool FormPane::eventFilter(QObject *watched, QEvent *event)
+{
+    // The field comes into view as it is placed, and again at each key it takes: a key typed after
+    // the sheet was scrolled away from the field (a correction after a refusal) goes into a field
+    // in view.
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show;
+    if (watched && ((watched == m_field && placed) || (watched == m_focus && event->type() == QEvent::KeyPress))) {
+        showFocusedField();
+    } else if (event->type() == QEvent::Wheel && (watched == m_form->viewport() || watched == m_grid->viewport())) {
+        // The wheel over the form or the grid moves the sheet, as it does over the pane.
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 SheetLayout placeSheet(const SheetControls &controls, QSize window, const ButtonRow &row)
 {
     const SheetLayout l = layoutSheet(window, row);
     // A pane of no width or less is simply not shown.
     auto put = [](QWidget *w, const QRect &r) { platform::ui::place(w, r.x(), r.y(), std::max(r.width(), 0), r.height()); };
     put(controls.st_1, l.st_1);
-    put(controls.dw_1, l.dw_1);
-    put(controls.dw_2, l.dw_2);
+    controls.form->place(l);
     for (std::size_t i = 0; i < controls.buttons.size() && i < l.buttons.size(); ++i)
         put(controls.buttons[i], l.buttons[i]);
     put(controls.ole_bottomson, l.ole_bottomson);

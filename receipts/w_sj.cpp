@@ -55,6 +55,7 @@ void w_sj::createControls()
     st_1 = shadowPanel(this, QStringLiteral("st_1"), 14, 8, 402, 196);
     dw_1 = dataView(this, QStringLiteral("dw_1"), QStringLiteral("d_sfsj"), 64, 20, 3657, 2140, false);
     dw_2 = dataView(this, QStringLiteral("dw_2"), QStringLiteral("d_retrievesfsjsfxm"), 256, 876, 3269, 548, false);
+    formPane = new receipts::FormPane(this, dw_1, dw_2);
     dw_3 = dataView(this, QStringLiteral("dw_3"), QStringLiteral("d_listsfxm"), 617, 1820, 686, 400, false);
     dw_4 = dataView(this, QStringLiteral("dw_4"), QStringLiteral("d_retrieveks"), 1010, 2000, 686, 400, false);
     dw_5 = dataView(this, QStringLiteral("dw_5"), QStringLiteral("d_retrievebxbl"), 494, 528, 686, 400, false);
@@ -66,11 +67,6 @@ void w_sj::createControls()
         hidden->hide();
     for (QPushButton *b : {cb_3, cb_2, cb_1})
         b->raise();
-    // The form and the grid are sheets of paper of a fixed size: nothing to scroll.
-    for (DataView *dw : {dw_1, dw_2}) {
-        dw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        dw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
     receipts::showNamesAsPrinted(dw_1->store(), dw_2->store());
 }
 
@@ -149,7 +145,7 @@ bool w_sj::acceptPending()
 
 void w_sj::layoutControls(QSize units)
 {
-    receipts::placeSheet({st_1, dw_1, dw_2, {cb_1, cb_2, cb_3}, ole_bottomson}, units);
+    receipts::placeSheet({st_1, formPane, {cb_1, cb_2, cb_3}, ole_bottomson}, units);
 }
 
 void w_sj::ue_opened()

@@ -2,6 +2,7 @@
 
 #include "platform/dataview/view.h"
 #include "receipts/receipt.h"
+#include "receipts/receipt_sheet.h"
 #include "utility/work_sheet.h"
 
 #include <QDate>
@@ -34,6 +35,7 @@ public:
     platform::dataview::DataView *dw_7 = nullptr; // d_printsjmk, hidden
     platform::dataview::DataView *dw_8 = nullptr; // d_listsfxmbxbl, hidden
     QLabel *st_1 = nullptr;
+    receipts::FormPane *formPane = nullptr; // shows dw_1 and dw_2, and scrolls them where they do not fit
     QWidget *ole_bottomson = nullptr;
     QWidget *ole_config = nullptr;
     QPushButton *cb_1 = nullptr; // 关闭

@@ -32,13 +32,18 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+using platform::dataview::DataView;
 using testing_support::TestDatabase;
 
 namespace {
@@ -349,7 +354,7 @@ TEST_F(FrameTest, RestoredFrameKeepsTheBrowsersButtonsOffTheFormsNotes)
     }
     ASSERT_EQ(frame->size(), design);
     // What of the form shows, in the sheet's coordinates.
-    const QRect form = sheet->dw_1->geometry();
+    const QRect form = sheet->formPane->geometry();
     const QPoint origin = sheet->dw_1->viewport()->mapTo(sheet, QPoint(0, 0));
     const QList<QPushButton *> buttons{sheet->cb_1, sheet->cb_2, sheet->cb_3, sheet->cb_4,
                                        sheet->cb_5, sheet->cb_6, sheet->cb_7};
@@ -363,6 +368,181 @@ TEST_F(FrameTest, RestoredFrameKeepsTheBrowsersButtonsOffTheFormsNotes)
     responder.answer(1);
     EXPECT_TRUE(frame->closeAllSheets());
     runPosted();
+}
+
+namespace {
+
+// A turn of the mouse wheel over a widget: notches down (negative) or up.
+void turnWheel(QWidget *over, int notches)
+{
+    const QPointF at = QRectF(over->rect()).center();
+    QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &wheel);
+}
+
+} // namespace
+
+// The frame at the sizes clinics run it: restored to its design size (on a 1024 x 768 screen), and
+// maximised on an 800 x 600 screen, which makes it 800 x 600 (the frame lays itself out by its size
+// alone; the offscreen screen is larger, so the size is given here). Neither receipt sheet has
+// room for the whole form: each shows what it can of it inside the backdrop, with scroll bars, and
+// everything on the form comes into view. The wheel scrolls it; a field the cashier tabs into, is
+// kept in by a refusal or is sent to by 请选择医生！ comes into view; and the grid moves with the
+// form, over its item band.
+TEST_F(FrameTest, EveryPartOfTheReceiptFormComesIntoViewAtTheFrameSizesClinicsUse)
+{
+    platform::ui::FixedLayoutDpi dpi(96, 96);
+    start();
+    ASSERT_TRUE(frame);
+    logIn();
+
+    // Where a rectangle of a widget lies in the part of the form that shows.
+    auto shown = [](const receipts::FormPane *pane, const QWidget *w, const QRect &r) {
+        const QWidget *view = pane->viewport();
+        return view->rect().contains(QRect(w->mapTo(view, r.topLeft()), r.size()));
+    };
+    auto checkReach = [&](utility::WorkSheet *sheet, receipts::FormPane *pane, DataView *form, DataView *grid,
+                          const QList<QPushButton *> &buttons) {
+        QWidget *view = pane->viewport();
+        QScrollBar *across = pane->horizontalScrollBar();
+        QScrollBar *down = pane->verticalScrollBar();
+        auto gridOnForm = [&] { return grid->mapTo(view, QPoint()) - form->mapTo(view, QPoint()); };
+        const QPoint itemBand = grid->geometry().topLeft() - form->geometry().topLeft();
+        EXPECT_EQ(gridOnForm(), itemBand);
+        // The part shown lies inside the sheet, clear of the buttons, with both bars.
+        EXPECT_TRUE(sheet->rect().contains(pane->geometry()));
+        for (QPushButton *b : buttons)
+            EXPECT_FALSE(b->geometry().intersects(pane->geometry())) << b->text().toStdString();
+        EXPECT_TRUE(across->isVisible());
+        EXPECT_TRUE(down->isVisible());
+        // The bars reach the form's far corner, and back to its first.
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        EXPECT_TRUE(shown(pane, form, QRect(form->rect().bottomRight(), QSize(1, 1))));
+        EXPECT_EQ(gridOnForm(), itemBand);
+        across->setValue(0);
+        down->setValue(0);
+        EXPECT_TRUE(shown(pane, form, QRect(0, 0, 1, 1)));
+        // The wheel over the form and over the grid scrolls the form and the grid together.
+        turnWheel(form->viewport(), -1);
+        const int once = down->value();
+        EXPECT_GT(once, 0);
+        turnWheel(grid->viewport(), -1);
+        EXPECT_GT(down->value(), once);
+        EXPECT_EQ(gridOnForm(), itemBand);
+        EXPECT_EQ(form->verticalScrollBar()->value(), 0) << "the form moved on its control";
+        turnWheel(form->viewport(), 2);
+        EXPECT_EQ(down->value(), 0);
+        // What the cut form hid, each of it whole in view at some place of the bars.
+        for (const char *object : {"yjje", "bsje", "compute_1", "compute_2", "t_21", "t_je1", "compute_3", "t_31", "t_34",
+                                   "sfdw", "shy", "sfy", "ys", "cyrq", "jsfs"}) {
+            const QRect box = form->objectRect(QString::fromLatin1(object), 1);
+            ASSERT_FALSE(box.isEmpty()) << object;
+            pane->ensureVisible(QRect(form->viewport()->mapTo(form->parentWidget(), box.topLeft()), box.size()));
+            EXPECT_TRUE(shown(pane, form->viewport(), box)) << object;
+            EXPECT_EQ(gridOnForm(), itemBand);
+        }
+        across->setValue(0);
+        down->setValue(0);
+    };
+
+    frame->showNormal();
+    for (const QSize &size : {QSize(712, 544), QSize(800, 600)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        frame->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame->size(), size);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+
+        frame->menu->item(QStringLiteral("m_xinjianshouju"))->trigger();
+        runPosted();
+        auto *entry = dynamic_cast<w_sj *>(frame->findSheet(typeid(w_sj)));
+        ASSERT_NE(entry, nullptr);
+        {
+            SCOPED_TRACE("w_sj");
+            checkReach(entry, entry->formPane, entry->dw_1, entry->dw_2, {entry->cb_1, entry->cb_2, entry->cb_3});
+            DataView *form = entry->dw_1;
+            auto fieldShown = [&](DataView *view) {
+                QWidget *editor = view->editor();
+                return editor && editor->isVisible() && editor->hasFocus() && shown(entry->formPane, editor, editor->rect());
+            };
+            auto press = [](int key, int times = 1) {
+                for (int i = 0; i < times; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            };
+            // By Tab from 姓名: 已预收, 补收, 医生; Shift+Tab back up; on into the grid.
+            ASSERT_EQ(form->setColumn(QStringLiteral("xm")), 1);
+            form->setFocus();
+            ASSERT_TRUE(fieldShown(form));
+            struct Stop {
+                int key, times;
+                const char *column;
+            };
+            for (const Stop &stop : {Stop{Qt::Key_Tab, 4, "yjje"}, Stop{Qt::Key_Tab, 1, "bsje"}, Stop{Qt::Key_Tab, 2, "ys"},
+                                     Stop{Qt::Key_Backtab, 7, "xm"}, Stop{Qt::Key_Tab, 7, "ys"}}) {
+                press(stop.key, stop.times);
+                EXPECT_EQ(form->getColumnName(), QString::fromLatin1(stop.column));
+                EXPECT_TRUE(fieldShown(form)) << stop.column;
+            }
+            // A click on a bar scrolls and leaves the focus in the field.
+            QScrollBar *bar = entry->formPane->verticalScrollBar();
+            const int atField = bar->value();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+            EXPECT_LT(bar->value(), atField);
+            EXPECT_TRUE(form->editor() && form->editor()->hasFocus());
+            for (int i = 0; i < 30 && !entry->dw_2->hasFocus() && !(entry->dw_2->editor() && entry->dw_2->editor()->hasFocus()); ++i)
+                press(Qt::Key_Tab);
+            EXPECT_TRUE(fieldShown(entry->dw_2)) << "the grid's first field";
+
+            // A refused figure: the sheet scrolled as far from the field as it goes, the Tab that
+            // is refused brings it back, and the correction goes into a field in view.
+            ASSERT_EQ(form->setColumn(QStringLiteral("yjje")), 1);
+            form->setFocus();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234567"));
+            QScrollBar *down = entry->formPane->verticalScrollBar();
+            down->setValue(form->objectRect(QStringLiteral("yjje"), 1).center().y() > form->height() / 2 ? 0 : down->maximum());
+            const qsizetype boxes = responder.boxes().size();
+            press(Qt::Key_Tab);
+            ASSERT_EQ(responder.boxes().size(), boxes + 1);
+            EXPECT_EQ(form->getColumnName(), QStringLiteral("yjje"));
+            EXPECT_TRUE(fieldShown(form)) << "after the refusal";
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20"));
+            press(Qt::Key_Tab);
+            EXPECT_EQ(form->store().getItemNumber(1, QStringLiteral("yjje")), 20.0);
+
+            // 请选择医生！ sends the cashier to 医生, at the form's foot, from the top of the form.
+            form->store().setItem(1, QStringLiteral("xm"), QStringLiteral("张三"));
+            form->store().setItem(1, QStringLiteral("jsfs"), QStringLiteral("现金"));
+            form->store().setItem(1, QStringLiteral("ys"), QStringLiteral(" "));
+            entry->formPane->horizontalScrollBar()->setValue(0);
+            down->setValue(0);
+            ASSERT_FALSE(shown(entry->formPane, form->viewport(), form->objectRect(QStringLiteral("ys"), 1)));
+            responder.answer(1);
+            entry->cb_2->click();
+            runPosted();
+            EXPECT_EQ(responder.boxes().last().text, QStringLiteral("请选择医生！"));
+            EXPECT_EQ(form->getColumnName(), QStringLiteral("ys"));
+            EXPECT_TRUE(fieldShown(form)) << "after 请选择医生！";
+        }
+        responder.answer(1);
+        ASSERT_TRUE(frame->closeAllSheets());
+        runPosted();
+
+        frame->menu->item(QStringLiteral("m_sjcx"))->trigger();
+        runPosted();
+        auto *browser = dynamic_cast<w_sjgl *>(frame->findSheet(typeid(w_sjgl)));
+        ASSERT_NE(browser, nullptr);
+        {
+            SCOPED_TRACE("w_sjgl");
+            checkReach(browser, browser->formPane, browser->dw_1, browser->dw_2,
+                       {browser->cb_1, browser->cb_2, browser->cb_3, browser->cb_4, browser->cb_5, browser->cb_6, browser->cb_7});
+        }
+        responder.answer(1);
+        ASSERT_TRUE(frame->closeAllSheets());
+        runPosted();
+    }
 }
 
 TEST(DialogSizes, TheLoginAboutAndDialogWindowsAreAsLargeAsTheirDesignsOutside)

@@ -212,6 +212,20 @@ std::optional<QString> Reader::text(const Node &node) const
     return call(node, kAtspi + QStringLiteral("Text"), QStringLiteral("GetText"), {0, -1}).value(0).toString();
 }
 
+QRect Reader::extents(const Node &node) const
+{
+    // Screen coordinates (ATSPI_COORD_TYPE_SCREEN); the answer is a structure of x, y, width, height.
+    const QVariant v = call(node, kAtspi + QStringLiteral("Component"), QStringLiteral("GetExtents"), {0u}).value(0);
+    if (!v.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    arg.beginStructure();
+    arg >> x >> y >> width >> height;
+    arg.endStructure();
+    return QRect(x, y, width, height);
+}
+
 std::optional<double> Reader::value(const Node &node) const
 {
     if (!interfaces(node).contains(QStringLiteral("Value")))

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -74,6 +75,8 @@ public:
     std::optional<QString> text(const Node &node) const;
     // The current value of its Value interface.
     std::optional<double> value(const Node &node) const;
+    // Where it lies on the screen (its Component interface); empty when it offers none.
+    QRect extents(const Node &node) const;
 
     // Asks for an action by its name ("Press", "SetFocus") and does not wait for it to be done, since
     // it may open a modal window; false when the object offers no such action.

@@ -62,7 +62,7 @@ bool waitUntil(const std::function<bool()> &condition, int milliseconds)
     return true;
 }
 
-PrivateDesktop::PrivateDesktop()
+PrivateDesktop::PrivateDesktop(const QSize &screen)
 {
     const QString missing = missingTool({QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("wmctrl"),
                                          QStringLiteral("xprop"), QStringLiteral("xwininfo")});
@@ -81,7 +81,8 @@ PrivateDesktop::PrivateDesktop()
     m_xvfb = std::make_unique<QProcess>();
     m_xvfb->setStandardErrorFile(QDir(m_dir.path()).filePath(QStringLiteral("xvfb.log")));
     m_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("0"),
+                                           QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
                                            QStringLiteral("tcp")});
     QString number;
     const bool numbered = m_xvfb->waitForStarted(10000) && waitUntil([&] {

@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,12 +16,12 @@
 // own with the demo database.
 namespace desktop {
 
-// A virtual X display of its own (Xvfb picks a free display number) with openbox managing it;
-// both end with the object. What the window manager knows is read with the X tools (wmctrl,
+// A virtual X display of its own (Xvfb picks a free display number), its screen of the size
+// given, with openbox managing it; both end with the object. What the window manager knows is read with the X tools (wmctrl,
 // xprop, xwininfo), as another program on that desktop would see it.
 class PrivateDesktop {
 public:
-    PrivateDesktop();
+    explicit PrivateDesktop(const QSize &screen = QSize(1600, 1000));
     ~PrivateDesktop();
     PrivateDesktop(const PrivateDesktop &) = delete;
     PrivateDesktop &operator=(const PrivateDesktop &) = delete;

@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <cstdlib>
+
 namespace desktop {
 
 // The pixels of a row are 24 or 32 bits each, in the dump's byte order. A server started at depth
@@ -100,6 +102,26 @@ bool Person::click(const QPoint &at) const
                     QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool Person::wheel(const QPoint &at, int notches) const
+{
+    // X reports the wheel as buttons 4 (up) and 5 (down), one click a notch.
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
+                    QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+                    QStringLiteral("--delay"), QStringLiteral("80"), notches < 0 ? QStringLiteral("5") : QStringLiteral("4")});
+}
+
+QString Person::logIn(const QString &frame) const
+{
+    if (!key(QStringLiteral("alt+f")) || !key(QStringLiteral("l")))
+        return QStringLiteral("the keys could not be sent");
+    if (waitForActive(QStringLiteral("系统登录"), 20000).isEmpty())
+        return QStringLiteral("no login window");
+    type(QStringLiteral("999"));
+    key(QStringLiteral("Return"));
+    key(QStringLiteral("Return"));
+    return waitUntilActive(frame, 20000) ? QString() : QStringLiteral("the login window stayed");
+}
+
 QString Person::activeWindow() const
 {
     bool ok = false;
@@ -135,17 +157,9 @@ QString Person::logInAtTheFrame(const RunningProgram &program, QString *failure)
         *failure = QStringLiteral("no active frame: ") + program.standardError();
         return {};
     }
-    if (!key(QStringLiteral("alt+f")) || !key(QStringLiteral("l")) || waitForActive(QStringLiteral("系统登录"), 20000).isEmpty()) {
-        *failure = QStringLiteral("no login window");
+    *failure = logIn(frame);
+    if (!failure->isEmpty())
         return {};
-    }
-    type(QStringLiteral("999"));
-    key(QStringLiteral("Return"));
-    key(QStringLiteral("Return"));
-    if (!waitUntilActive(frame, 20000)) {
-        *failure = QStringLiteral("the login window stayed");
-        return {};
-    }
     return frame;
 }
 

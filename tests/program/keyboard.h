@@ -26,6 +26,8 @@ public:
     bool type(const QString &text) const;
     // A left click at a point of the screen.
     bool click(const QPoint &at) const;
+    // The mouse wheel turned with the pointer at a point of the screen: notches down (negative) or up.
+    bool wheel(const QPoint &at, int notches) const;
 
     // The window the window manager has made active, as wmctrl names windows ("0x…"); empty when none.
     QString activeWindow() const;
@@ -34,8 +36,10 @@ public:
     // Waits until `window` is active again (after a message box over it has gone).
     bool waitUntilActive(const QString &window, int milliseconds) const;
 
-    // Waits until the program's frame is the active window, then logs in from the File menu as
-    // the delivered first user (999, no password) and waits until the frame is active again. The
+    // Logs in as the delivered administrator (staff ID 999, no password) from the File menu of
+    // the frame, which is active; why that failed, or empty once the frame is active again.
+    QString logIn(const QString &frame) const;
+    // Waits until the program's frame is the active window, then logs in as logIn does. The
     // frame's id; empty when a step did not come, with what was missing in *failure.
     QString logInAtTheFrame(const RunningProgram &program, QString *failure) const;
 

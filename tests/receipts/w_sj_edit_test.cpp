@@ -257,15 +257,17 @@ TEST_P(EditTest, LayoutFollowsTheWindowSize)
         EXPECT_EQ(l.ole_bottomson.width(), c.pane.width());
         EXPECT_EQ(l.ole_bottomson.height(), 140);
     }
-    // The window places its controls by the same rule; laid out twice at one size, alike.
+    // The window places its controls by the same rule; laid out twice at one size, alike. A
+    // reduced place shows part of the form, which keeps its size there (and scrolls).
     platform::ui::FixedLayoutDpi dpi(96, 96);
     w_sj *w = open();
     w->layoutControls({3600, 2300});
-    EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(24, 18, 3520, 2010));
+    EXPECT_EQ(w->formPane->geometry(), platform::ui::unitsToPixels(24, 18, 3520, 2010));
     w->layoutControls({3600, 2300});
-    EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(24, 18, 3520, 2010));
+    EXPECT_EQ(w->formPane->geometry(), platform::ui::unitsToPixels(24, 18, 3520, 2010));
     w->layoutControls({3700, 2300});
-    EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(24, 18, 3620, 2010));
+    EXPECT_EQ(w->formPane->geometry(), platform::ui::unitsToPixels(24, 18, 3620, 2010));
+    EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(24, 18, 3657, 2160));
     EXPECT_EQ(w->dw_2->geometry(), platform::ui::unitsToPixels(216, 868, 3269, 548));
     EXPECT_EQ(w->cb_1->geometry(), platform::ui::unitsToPixels(3238, 2058, 402, 84));
     EXPECT_EQ(w->st_1->geometry(), platform::ui::unitsToPixels(14, 8, 3640, 2030));
@@ -277,6 +279,7 @@ TEST_P(EditTest, LayoutFollowsTheWindowSize)
     const auto expected = layoutSheet(units);
     EXPECT_EQ(w->cb_1->geometry(), platform::ui::unitsToPixels(expected.button(1)));
     EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(expected.dw_1));
+    EXPECT_EQ(w->formPane->geometry(), platform::ui::unitsToPixels(expected.dw_1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EditTest, ::testing::ValuesIn(testing_support::databaseEngines()),
