@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace bench {
@@ -90,6 +92,50 @@ inline std::vector<double> ratios(const std::vector<double> &a, const std::vecto
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         out.push_back(a[i] / b[i]);
     return out;
+}
+
+// The CPU seconds this process has spent so far, every thread of it, in user and system mode, with
+// those of the child processes it has waited for (a shell run as a baseline).
+inline double cpuNow()
+{
+    auto seconds = [](int who) {
+        rusage u{};
+        getrusage(who, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
+}
+
+// Runs timed two ways: by the wall clock, and by the CPU this process spent on them (and on the
+// programs it ran and waited for). On a machine other work keeps busy the wall clock counts the
+// waits for a core; the CPU seconds do not, so their ratios hold there. A server's work is not in
+// them.
+struct Runs {
+    std::vector<double> wall, cpu;
+    void time(const std::function<void()> &f)
+    {
+        QElapsedTimer t;
+        const double before = cpuNow();
+        t.start();
+        f();
+        wall.push_back(t.nsecsElapsed() / 1e9);
+        cpu.push_back(cpuNow() - before);
+    }
+};
+
+// <name>_seconds and <name>_cpu_seconds, each as its spread.
+inline void spread(const std::string &name, const Runs &runs)
+{
+    spread((name + "_seconds").c_str(), runs.wall);
+    spread((name + "_cpu_seconds").c_str(), runs.cpu);
+}
+
+// <name>_ratio and <name>_cpu_ratio: each run of `a` over the run of `b` taken in turn with it, as
+// spreads.
+inline void spreadRatio(const std::string &name, const Runs &a, const Runs &b)
+{
+    spread((name + "_ratio").c_str(), ratios(a.wall, b.wall));
+    spread((name + "_cpu_ratio").c_str(), ratios(a.cpu, b.cpu));
 }
 
 // The process's resident memory in bytes, as the system counts it (file pages it maps included).

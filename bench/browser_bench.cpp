@@ -75,7 +75,8 @@ int main(int argc, char **argv)
     if (file.isEmpty())
         return 1;
     sqlca.disconnect();
-    // About 300 receipts a day over nine years; serials as the entry window makes them.
+    // About 300 receipts a day over nine years, stored day by day; serials as the entry window
+    // makes them; each receipt's two item lines stored after it, as the save writes them.
     const QString make = QString::fromUtf8(
         "begin;"
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < ") + QString::number(kReceipts - 1) + QString::fromUtf8(") "
@@ -85,8 +86,8 @@ int main(int argc, char **argv)
         "date('2017-01-01', '+' || (i / 300) || ' days') || ' 00:00:00', '患者' || (i % 1000), '门诊', "
         "0, (i % 700) * 1.15 + 6, '现金', (i % 700) * 1.15 + 6, 0, '示范卫生院', '收费员甲', '王医生', "
         "case when i % 50 = 0 then '是' else '否' end, '男' from n;"
-        "insert into sjsfxm (xlh, sfxm2, je) select xlh, '挂号费', 6 from sfsj;"
-        "insert into sjsfxm (xlh, sfxm2, je) select xlh, '西药费', grje - 6 from sfsj;"
+        "insert into sjsfxm (xlh, sfxm2, je) select s.xlh, i.sfxm2, case i.k when 1 then 6 else s.grje - 6 end "
+        "from sfsj s, (select 1 as k, '挂号费' as sfxm2 union all select 2, '西药费') i order by s.rowid, i.k;"
         "commit;");
     if (!bench::sqlite3Shell({file, make}))
         return 1;

@@ -7,6 +7,7 @@
 // it, the peer: a plain Qt program's QSqlQueryModel over Qt's own driver, every row fetched, shown
 // in a QTableView, timed the same way to its first paint.
 
+#include "bench/bench_support.h"
 #include "core/m_main.h"
 #include "core/w_main.h"
 #include "platform/dataview/view.h"
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <utility>
 #include <string>
 #include <vector>
@@ -123,9 +123,10 @@ public:
         b_ifdl = true;
         return true;
     }
-    // Seconds from the menu command to the first page painted and the window answering; -1 when
-    // the sheet did not show a receipt. The sheet stays open (sheet()) until the next opening.
-    double openSheet()
+    // Seconds from the menu command to the first page painted and the window answering, and the
+    // CPU seconds the process spent meanwhile in *cpu; -1 when the sheet did not show a receipt.
+    // The sheet stays open (sheet()) until the next opening.
+    double openSheet(double *cpu = nullptr)
     {
         if (!closeSheet())
             return -1;
@@ -134,6 +135,7 @@ public:
         QPointer<w_sjgl> sheet;
         watch.armed = [&sheet] { return sheet && !sheet->shownSerial().isEmpty(); };
         QElapsedTimer t;
+        const double cpuBefore = cpuNow();
         t.start();
         // The command makes and shows the sheet and leaves its reading to a message it posts;
         // nothing is painted before the event loop runs again.
@@ -146,6 +148,8 @@ public:
         if (!sheet || !waitUntilAnswered([&] { return watch.allPainted(); }))
             return -1;
         const double seconds = t.nsecsElapsed() / 1e9;
+        if (cpu)
+            *cpu = cpuNow() - cpuBefore;
         watch.reset();
         m_sheet = sheet;
         return sheet->shownSerial().isEmpty() ? -1 : seconds;
@@ -178,34 +182,38 @@ private:
     QPointer<w_sjgl> m_sheet;
 };
 
-// The browser opened directly (no frame, no menu), three times: the first opening, the best of
-// the three, the resident memory the first added and what the open sheet's stores then held by
-// their own count. The sheet of the last opening stays open in `sheet`; false (said on stderr)
-// when it does not hold `receipts` receipts with one shown.
+// The browser opened directly (no frame, no menu), three times, each sheet closed before the next
+// opens: the first opening, the best of the three, each opening's time (`runs`) and the resident
+// memory each added (`growth`; the first's also in firstGrowth), and what the open sheet's stores
+// held after the first by their own count. The sheet of the last opening stays open in `sheet`;
+// false (said on stderr) when it does not hold `receipts` receipts with one shown.
 struct DirectOpening {
     std::unique_ptr<w_sjgl> sheet;
     double first = 0, best = 0, firstGrowth = 0, storeBytes = 0;
+    Runs runs;
+    std::vector<double> growth;
 
     bool run(long receipts)
     {
         auto openSheet = [&] {
             sheet.reset();
             const double before = residentBytes();
-            QElapsedTimer t;
-            t.start();
-            sheet = std::make_unique<w_sjgl>();
-            sheet->show();
-            for (int i = 0; i < 3 && sheet->shownSerial().isEmpty(); ++i)
-                QCoreApplication::processEvents();
-            const double seconds = t.nsecsElapsed() / 1e9;
-            return std::pair{seconds, residentBytes() - before};
+            runs.time([&] {
+                sheet = std::make_unique<w_sjgl>();
+                sheet->show();
+                for (int i = 0; i < 3 && sheet->shownSerial().isEmpty(); ++i)
+                    QCoreApplication::processEvents();
+            });
+            growth.push_back(residentBytes() - before);
         };
-        std::tie(first, firstGrowth) = openSheet();
+        openSheet();
+        first = runs.wall.front();
+        firstGrowth = growth.front();
         for (const auto *view : sheet->findChildren<platform::dataview::DataView *>())
             storeBytes += double(view->store().memoryBytes());
-        best = first;
         for (int i = 0; i < 2; ++i)
-            best = std::min(best, openSheet().first);
+            openSheet();
+        best = *std::min_element(runs.wall.begin(), runs.wall.end());
         if (sheet->dw_8->store().rowCount() != receipts || sheet->shownSerial().isEmpty()) {
             std::fprintf(stderr, "the browser holds %d receipts and shows '%s'\n", sheet->dw_8->store().rowCount(),
                          qPrintable(sheet->shownSerial()));
@@ -216,11 +224,12 @@ struct DirectOpening {
 };
 
 // The peer's opening: the select through Qt's own driver on an open connection, every row
-// fetched, the rows shown in a table and painted, the window answering. Seconds, and the rows it
-// shows in `rows`.
-inline double feltPeer(QSqlDatabase &db, const QString &select, int &rows)
+// fetched, the rows shown in a table and painted, the window answering. Seconds, the CPU seconds
+// the process spent meanwhile in *cpu, and the rows it shows in `rows`.
+inline double feltPeer(QSqlDatabase &db, const QString &select, int &rows, double *cpu = nullptr)
 {
     QElapsedTimer t;
+    const double cpuBefore = cpuNow();
     t.start();
     QSqlQueryModel model;
     QTableView view;
@@ -235,6 +244,8 @@ inline double feltPeer(QSqlDatabase &db, const QString &select, int &rows)
     if (!waitUntilAnswered([&] { return watch.allPainted(); }))
         return -1;
     const double seconds = t.nsecsElapsed() / 1e9;
+    if (cpu)
+        *cpu = cpuNow() - cpuBefore;
     rows = model.rowCount();
     watch.reset();
     return seconds;
@@ -243,8 +254,11 @@ inline double feltPeer(QSqlDatabase &db, const QString &select, int &rows)
 // The felt figures: three openings of the sheet from the menu, each followed by the baseline
 // (`baseline`, timed here) and the peer, in turn. Prints <prefix>browser_felt_seconds,
 // <prefix>browser_felt_<baselineName>_seconds, <prefix>browser_felt_ratio, <prefix>peer_seconds and
-// <prefix>browser_felt_peer_ratio, each as its spread; the peer's times go to `peerTimes`. False
-// (said on stderr) when the sheet or the peer does not show all `receipts` rows.
+// <prefix>browser_felt_peer_ratio, each as its spread, and the CPU seconds the process spent on the
+// openings and the peer's, each until its paint was answered: <prefix>browser_felt_cpu_seconds,
+// <prefix>peer_cpu_seconds and <prefix>browser_felt_peer_cpu_ratio; the peer's times go to
+// `peerTimes`. False (said on stderr) when the sheet or the peer does not show all `receipts`
+// rows.
 inline bool feltFigures(platform::ui::ScriptedResponder &responder, const std::string &prefix, long receipts,
                         const char *baselineName, const std::function<void()> &baseline, QSqlDatabase &peerDb,
                         const QString &select, std::vector<double> &peerTimes)
@@ -252,9 +266,11 @@ inline bool feltFigures(platform::ui::ScriptedResponder &responder, const std::s
     FeltBrowser frame(responder);
     if (!frame.open())
         return false;
-    std::vector<double> felt, base, peer;
+    std::vector<double> felt, base, peer, feltCpu, peerCpu;
     for (int run = 0; run < 3; ++run) {
-        felt.push_back(frame.openSheet());
+        double cpu = 0;
+        felt.push_back(frame.openSheet(&cpu));
+        feltCpu.push_back(cpu);
         if (felt.back() < 0 || frame.sheet()->dw_8->store().rowCount() != receipts) {
             std::fprintf(stderr, "the sheet opened from the menu shows no receipt\n");
             return false;
@@ -263,7 +279,8 @@ inline bool feltFigures(platform::ui::ScriptedResponder &responder, const std::s
             return false;
         base.push_back(seconds(baseline));
         int peerRows = 0;
-        peer.push_back(feltPeer(peerDb, select, peerRows));
+        peer.push_back(feltPeer(peerDb, select, peerRows, &cpu));
+        peerCpu.push_back(cpu);
         if (peerRows != receipts) {
             std::fprintf(stderr, "the peer shows %d rows\n", peerRows);
             return false;
@@ -274,6 +291,9 @@ inline bool feltFigures(platform::ui::ScriptedResponder &responder, const std::s
     spread((prefix + "browser_felt_ratio").c_str(), ratios(felt, base));
     spread((prefix + "peer_seconds").c_str(), peer);
     spread((prefix + "browser_felt_peer_ratio").c_str(), ratios(felt, peer));
+    spread((prefix + "browser_felt_cpu_seconds").c_str(), feltCpu);
+    spread((prefix + "peer_cpu_seconds").c_str(), peerCpu);
+    spread((prefix + "browser_felt_peer_cpu_ratio").c_str(), ratios(feltCpu, peerCpu));
     peerTimes = peer;
     return true;
 }

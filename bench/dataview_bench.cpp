@@ -162,18 +162,22 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
 
-    // The rows: realistic receipt headers, made by the sqlite3 shell itself.
+    // The rows: realistic receipt headers, made by the sqlite3 shell itself, a year of them stored
+    // day by day as a clinic stores them, each day's serials rising.
     const QString make = QStringLiteral(
         "create table sfsj (xlh varchar(15) primary key, ylzl varchar(20), zyks varchar(20), rq timestamp, "
         "xm varchar(100), lx varchar(10), ybje double precision, grje double precision, yjje double precision, "
         "bsje double precision);"
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-        "insert into sfsj select printf('MZ%06d%05d', 130805 + i / 99999, i % 99999), "
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < ROWS) "
+        "insert into sfsj select 'MZ' || substr(strftime('%Y%m%d', day), 3) || printf('%05d', (i - 1) % PERDAY + 1), "
         "case i % 2 when 0 then '普通收费' else '合作医疗' end, "
         "case i % 3 when 0 then '内科' when 1 then '外科' else '儿科' end, "
-        "printf('2013-%02d-%02d 00:00:00', 1 + i % 12, 1 + i % 28), "
+        "day || ' 00:00:00', "
         "'患者' || (i % 1000), case i % 3 when 0 then '门诊' when 1 then '急诊' else '住院' end, "
-        "(i % 500) * 0.35, (i % 700) * 1.15, (i % 700) * 1.15, 0 from n;").arg(rows);
+        "(i % 500) * 0.35, (i % 700) * 1.15, (i % 700) * 1.15, 0 "
+        "from (select i, date('2013-01-01', '+' || ((i - 1) / PERDAY) || ' days') as day from n);")
+                             .replace(QStringLiteral("ROWS"), QString::number(rows))
+                             .replace(QStringLiteral("PERDAY"), QString::number((rows + 364) / 365));
     QString error;
     if (!bench::sqlite3Shell({file, make}, {.error = &error})) {
         std::fprintf(stderr, "sqlite3 could not make the rows: %s\n", qPrintable(error));

@@ -1,15 +1,20 @@
 // The receipt browser and the summary report on PostgreSQL (the server scripts/bench starts, in
-// QUILLON_TEST_PG), over 1,000,000 receipts with two item lines each, the data source reached as
-// the program reaches a PostgreSQL one.
-//   pg_browser_open_seconds  the best of three openings of the receipt browser: the hidden list of
-//                            every receipt read, today's first receipt found and displayed
-//   pg_browser_copy_seconds  psql's \copy of the list's select to /dev/null (best of 3)
-//   pg_browser_open_ratio    the two (goal: at most 1.5)
-//   pg_store_bytes           what the open sheet's stores hold, by their own count
-//   pg_resident_bytes        the process's resident-memory growth over the first opening
+// QUILLON_TEST_PG), over 1,000,000 receipts with two item lines each, stored as a clinic stores
+// them (about 300 a day, day by day, each day's serials rising), the data source reached as the
+// program reaches a PostgreSQL one. Every figure is three runs, printed as the median under its
+// name with <name>_min and <name>_max beside it; a ratio is each run's own. Marked (CPU too), a
+// figure has a twin read in the CPU seconds this process spent (pg_report_cpu_seconds ...): on a
+// busy machine those hold where the wall clock's do not. The server's work is in neither's CPU.
+//   pg_browser_open_seconds  openings of the receipt browser, each sheet closed before the next:
+//                            the hidden list of every receipt read, today's first receipt found
+//                            and displayed (CPU too)
+//   pg_browser_copy_seconds  psql's \copy of the list's select to /dev/null
+//   pg_browser_open_ratio    the two, the openings and the copies paired in order (goal: at most
+//                            1.5)
+//   pg_store_bytes           what the open sheet's stores hold, by their own count (one figure)
+//   pg_resident_bytes        the process's resident-memory growth over each opening
 //   pg_resident_ratio        the two, resident / stores (goal: at most 1.5)
-// As the user feels it, three times over with the two baselines run in turn each time (each
-// figure printed as its median, with <name>_min and <name>_max):
+// As the user feels it, three times over with the two baselines run in turn each time:
 //   pg_browser_felt_seconds  收据管理 chosen from the frame's menu, the frame connected to the data
 //                            source "Quillon" (a PostgreSQL section) as the program runs, until the
 //                            sheet's receipt form and item grid are painted with today's first
@@ -20,14 +25,18 @@
 //                            Qt's own PostgreSQL driver, every row fetched, shown in a QTableView,
 //                            until it is painted and the window answers
 //   pg_browser_felt_peer_ratio the felt opening / the peer's (goal: at most 0.5)
+//   pg_browser_felt_cpu_seconds, pg_peer_cpu_seconds  the CPU seconds the process spent on each
+//                            opening and on each of the peer's, until its paint was answered
+//   pg_browser_felt_peer_cpu_ratio  the two (goal: at most 1.0)
 //   pg_report_seconds        d_reportsfsj2 retrieved over every receipt with the criteria's eight
-//                            arguments, and its summary band worked out (three runs, each before
-//                            the libpq loop's: median, _min and _max)
+//                            arguments into a store made anew, and its summary band worked out
+//                            (each run before the libpq loop's; CPU too)
 //   pg_report_libpq_seconds  a libpq loop: the report's own statement (its select and criteria, the
 //                            values bound as the program sends them) streamed in single-row mode,
 //                            every value taken from its text, the count and four sums added on the
-//                            way (as above)
-//   pg_report_ratio          the two, each run's own (as above; goal: at most 1.5)
+//                            way, on one connection kept open over the runs as the program keeps
+//                            its own (CPU too)
+//   pg_report_ratio          the two (CPU too; goal: at most 1.5)
 // The search figures (pg_search_seconds and the rest) are described in bench/browser_search.h.
 #include "bench/bench_support.h"
 #include "bench/browser_felt.h"
@@ -60,7 +69,6 @@ using namespace platform::dataview;
 
 namespace {
 
-using bench::best;
 using bench::figure;
 
 using bench::receiptCount;
@@ -104,15 +112,10 @@ PqStatement pqStatement(const QString &sql, const QVariantList &params)
 }
 
 // The least a program can do over libpq: every row of the report's statement streamed, each value
-// taken by its type from the server's text, the count and the sums added up.
-long libpqReport(const QByteArray &conninfo, const PqStatement &select, double sums[5])
+// taken by its type from the server's text, the count and the sums added up; on a connection kept
+// open over the runs, as the program keeps its own.
+long libpqReport(PGconn *conn, const PqStatement &select, double sums[5])
 {
-    PGconn *conn = PQconnectdb(conninfo.constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "libpq: %s", PQerrorMessage(conn));
-        PQfinish(conn);
-        return -1;
-    }
     long rows = 0;
     for (int i = 0; i < 5; ++i)
         sums[i] = 0;
@@ -142,7 +145,6 @@ long libpqReport(const QByteArray &conninfo, const PqStatement &select, double s
         }
         PQclear(r);
     }
-    PQfinish(conn);
     return rows;
 }
 
@@ -187,16 +189,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "connect: %s\n", qPrintable(sqlca.SQLErrText));
         return 1;
     }
-    // About 300 receipts a day from 2017 on; serials as the entry window makes them.
+    // About 300 receipts a day from 2017 on, stored day by day; serials as the entry window makes
+    // them; each receipt's two item lines stored after it, as the save writes them.
     const QString make = QStringLiteral(
         "insert into sfsj (xlh, ylzl, zyks, zyh, rq, xm, lx, ybje, grje, jsfs, yjje, bsje, sfdw, sfy, ys, zf, xb) "
         "select 'MZ' || to_char(date '2017-01-01' + i / 300, 'YYMMDD') || lpad((1 + i % 300)::text, 5, '0'), "
         "case i % 2 when 0 then '普通收费' else '合作医疗' end, '内科', null, (date '2017-01-01' + i / 300)::timestamp, "
         "'患者' || (i % 1000), '门诊', 0, (i % 700) * 1.15 + 6, '现金', (i % 700) * 1.15 + 6, 0, '示范卫生院', '收费员甲', "
         "'王医生', case when i % 50 = 0 then '是' else '否' end, '男' from generate_series(0, %1) i").arg(receipts - 1);
-    for (const QString &sql : {make, QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) select xlh, '挂号费', 6 from sfsj"),
-                               QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) select xlh, '西药费', grje - 6 from sfsj"),
-                               QStringLiteral("analyze")}) {
+    const QString items = QStringLiteral(
+        "insert into sjsfxm (xlh, sfxm2, je) select s.xlh, i.sfxm2, case i.k when 1 then 6 else s.grje - 6 end "
+        "from sfsj s, (values (1, '挂号费'), (2, '西药费')) i(k, sfxm2) order by s.rq, s.xlh, i.k");
+    for (const QString &sql : {make, items, QStringLiteral("analyze")}) {
         if (sqlca.execute(sql) != 0 || sqlca.commit() != 0) {
             std::fprintf(stderr, "rows: %s\n", qPrintable(sqlca.SQLErrText));
             return 1;
@@ -211,11 +215,14 @@ int main(int argc, char **argv)
                                QStringLiteral("-p"), attribute(server, "Port"), QStringLiteral("-U"), attribute(server, "UID"),
                                QStringLiteral("-d"), name};
     bool copied = true;
-    const double byCopy = best(3, [&] {
-        QProcess psql;
-        psql.start(QStringLiteral("psql"), psqlArgs + QStringList{QStringLiteral("-c"), QStringLiteral("\\copy (%1) to '/dev/null'").arg(listSelect)});
-        copied = psql.waitForFinished(1200000) && psql.exitCode() == 0;
-    });
+    bench::Runs copyRuns;
+    for (int run = 0; run < 3; ++run) {
+        copyRuns.time([&] {
+            QProcess psql;
+            psql.start(QStringLiteral("psql"), psqlArgs + QStringList{QStringLiteral("-c"), QStringLiteral("\\copy (%1) to '/dev/null'").arg(listSelect)});
+            copied = copied && psql.waitForFinished(1200000) && psql.exitCode() == 0;
+        });
+    }
     if (!copied) {
         std::fprintf(stderr, "psql \\copy failed\n");
         return 1;
@@ -227,15 +234,15 @@ int main(int argc, char **argv)
     if (!direct.run(receipts))
         return 1;
     direct.sheet.reset();
-    const double open = direct.best;
-    const double firstGrowth = direct.firstGrowth;
-    const double storeBytes = direct.storeBytes;
-    figure("pg_browser_open_seconds", open);
-    figure("pg_browser_copy_seconds", byCopy);
-    figure("pg_browser_open_ratio", open / byCopy);
-    std::printf("pg_store_bytes: %.0f\n", storeBytes);
-    std::printf("pg_resident_bytes: %.0f\n", firstGrowth);
-    figure("pg_resident_ratio", firstGrowth / storeBytes);
+    bench::spread("pg_browser_open", direct.runs);
+    bench::spread("pg_browser_copy_seconds", copyRuns.wall);
+    bench::spread("pg_browser_open_ratio", bench::ratios(direct.runs.wall, copyRuns.wall));
+    std::printf("pg_store_bytes: %.0f\n", direct.storeBytes);
+    bench::spread("pg_resident_bytes", direct.growth);
+    std::vector<double> residentRatios;
+    for (const double g : direct.growth)
+        residentRatios.push_back(g / direct.storeBytes);
+    bench::spread("pg_resident_ratio", residentRatios);
 
     // The summary report against a libpq loop over its rows.
     queries::st_reportfilter rf;
@@ -244,7 +251,6 @@ int main(int argc, char **argv)
     rf.ylzl = rf.lx = rf.ys = rf.ks = rf.sfy = QStringLiteral("%%");
     rf.zf = QStringLiteral("否");
     DataStore report(QStringLiteral("d_reportsfsj2"));
-    report.setTransaction(&sqlca);
     const ViewDef &def = report.definition();
     QList<const ObjectDef *> summary;
     for (const char *field : {"compute_7", "compute_3", "compute_4", "compute_5", "compute_6"})
@@ -261,25 +267,40 @@ int main(int argc, char **argv)
     const QByteArray conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
                                     .arg(attribute(server, "Server"), attribute(server, "Port"), attribute(server, "UID"), name)
                                     .toUtf8();
-    std::vector<double> reportRuns, libpqRuns;
+    PGconn *loopConn = PQconnectdb(conninfo.constData());
+    const struct Finish {
+        PGconn *conn;
+        ~Finish() { PQfinish(conn); }
+    } finish{loopConn};
+    // The loop's connection has read the rows once before it is timed, as the program's has
+    // read them through the browser.
+    double firstSums[5] = {};
+    if (PQstatus(loopConn) != CONNECTION_OK || libpqReport(loopConn, rows, firstSums) < 0) {
+        std::fprintf(stderr, "libpq: %s", PQerrorMessage(loopConn));
+        return 1;
+    }
+    bench::Runs reportRuns, libpqRuns;
     for (int run = 0; run < 3; ++run) {
-        reportRuns.push_back(bench::seconds([&] {
-            got = report.retrieve(rf.arguments());
+        // Each run reads into a store made anew, as each query window's does.
+        reportRuns.time([&] {
+            DataStore fresh(QStringLiteral("d_reportsfsj2"));
+            fresh.setTransaction(&sqlca);
+            got = fresh.retrieve(rf.arguments());
             for (qsizetype i = 0; i < summary.size(); ++i)
-                band[i] = computedValue(report, *summary[i], report.rowCount()).toDouble();
-        }));
+                band[i] = computedValue(fresh, *summary[i], fresh.rowCount()).toDouble();
+        });
         double sums[5] = {};
         long loopRows = 0;
-        libpqRuns.push_back(bench::seconds([&] { loopRows = libpqReport(conninfo, rows, sums); }));
+        libpqRuns.time([&] { loopRows = libpqReport(loopConn, rows, sums); });
         if (got <= 0 || loopRows != got || !agrees(sums[1], band[1]) || !agrees(sums[4], band[4])) {
             std::fprintf(stderr, "the report has %ld rows (%.17g, %.17g); the libpq loop %ld (%.17g, %.17g)\n", got, band[1],
                          band[4], loopRows, sums[1], sums[4]);
             return 1;
         }
     }
-    bench::spread("pg_report_seconds", reportRuns);
-    bench::spread("pg_report_libpq_seconds", libpqRuns);
-    bench::spread("pg_report_ratio", bench::ratios(reportRuns, libpqRuns));
+    bench::spread("pg_report", reportRuns);
+    bench::spread("pg_report_libpq", libpqRuns);
+    bench::spreadRatio("pg_report", reportRuns, libpqRuns);
     if (!bench::searchInNewBrowser("pg_"))
         return 1;
     sqlca.disconnect();

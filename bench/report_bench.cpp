@@ -1,19 +1,25 @@
 // The query window's two reports over 1,000,000 receipts with three item lines each (SQLite),
 // against the sqlite3 shell doing the same work in SQL, its connection set as the program's is,
-// and against plain C loops over SQLite's C API. The database is made once; each repetition reads
-// into a store made anew. Figures marked (spread) are three runs, program and baseline in turn:
-// the median under the name, <name>_min and <name>_max beside it; the ratios are each run's own.
+// and against plain C loops over SQLite's C API. The receipts are stored as a clinic stores them:
+// a year of them day by day, each day's serials rising, each receipt's items after it. The
+// database is made once; each repetition reads into a store made anew; the C loops keep one
+// connection open over their runs, as the program keeps its own. Figures marked (spread) are three
+// runs, program and baseline in turn: the median under the name, <name>_min and <name>_max beside
+// it; the ratios are each run's own. Marked (CPU too), a figure has a twin read in the CPU seconds
+// of the process and the programs it waited for (report_cpu_seconds, report_c_cpu_ratio ...): on
+// a busy machine those hold where the wall clock's do not.
 //   report_seconds          d_reportsfsj2 retrieved for the whole range with the criteria's eight
 //                           arguments, and its summary band (a count and four sums) worked out
-//                           (spread)
+//                           (spread, CPU too)
 //   report_shell_seconds    the shell: the report's select with the same criteria, every row
-//                           printed, then the count and four sums as one aggregate (best of 3)
-//   report_ratio            the median report / the shell (goal: at most 1.5)
+//                           printed, then the count and four sums as one aggregate (spread, CPU
+//                           too)
+//   report_ratio            report / the shell (spread, CPU too; goal: at most 1.5)
 //   report_c_seconds        the least a program can do: the report's own statement (its select and
 //                           criteria, the values bound as the program binds them) stepped through
 //                           SQLite's C API under the same settings, every value taken by its type,
-//                           the count and four sums added up on the way (spread)
-//   report_c_ratio          store / that loop (spread; goal: at most 1.5)
+//                           the count and four sums added up on the way (spread, CPU too)
+//   report_c_ratio          store / that loop (spread, CPU too; goal: at most 1.5)
 //   crosstab_seconds        d_retrievesfsjsfxm2 (one row per receipt, one column per item)
 //                           (spread)
 //   crosstab_shell_seconds  the shell: the cells the crosstab is built from, selected (best of 3)
@@ -27,17 +33,20 @@
 //   crosstab_c_ratio        the crosstab / the C pivot (spread; goal: at most 1.5)
 //   export_c_seconds        the export as the user runs it, the query included: the summary report
 //                           retrieved into a view, then uf_setexceltitlecn on it through the dialog
-//                           service (captions, rows, the spreadsheet opening the file) (spread)
+//                           service (captions, rows, the spreadsheet opening the file) (spread, CPU
+//                           too)
 //   export_c_loop_seconds   a plain C loop writing the same file: the report's statement stepped through
 //                           SQLite's C API, each value formatted as the export writes it, the lines
 //                           turned into GBK with iconv and written; checked byte for byte against
-//                           the export's file (spread)
-//   export_c_ratio          the two (spread; goal: at most 1.5)
+//                           the export's file (spread, CPU too)
+//   export_c_ratio          the two (spread, CPU too; goal: at most 1.5)
 //   export_seconds          the summary report's rows on screen saved as tab-separated text, as
 //                           the export writes them (a line of column names, then the rows, GBK)
+//                           (spread, CPU too)
 //   export_loop_seconds     a plain C++ loop writing the same bytes from the same values held in
-//                           plain arrays
-//   export_ratio            the two (goal: at most 2)
+//                           plain arrays (spread, CPU too; its runs follow the export's, and each
+//                           ratio pairs them in order)
+//   export_ratio            the two (spread, CPU too; goal: at most 2)
 //   export_peak_mb          the export as the user runs it (the query into the view, then
 //                           uf_setexceltitlecn on it: captions, rows, the spreadsheet opening the
 //                           file): its peak resident memory above what the process held before the
@@ -48,7 +57,9 @@
 //                           crosstab_seconds; goal: at most 1.5)
 //   fit_seconds             the summary report's columns made as wide as their widest values over
 //                           its rows, the work the first paint after a query adds (fitcolumns)
-//   fit_ratio               fit_seconds / report_seconds (goal: at most 0.2)
+//                           (spread)
+//   fit_ratio               each run of fit_seconds / the median report_seconds (spread; goal: at
+//                           most 0.2)
 #include "bench/bench_support.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
@@ -223,16 +234,13 @@ sqlite3 *openAsProgram(const QString &file, const QStringList &settings)
     return db;
 }
 
-// The report's own statement stepped through SQLite's C API on a connection set as `settings` (the
-// shell's -cmd pairs) set the program's, each value taken by its type, the summary added up on the
-// way. Returns the rows, or -1.
+// The report's own statement stepped through SQLite's C API on a connection the baseline keeps open
+// over its runs, as the program keeps its own (openAsProgram), each value taken by its type, the
+// summary added up on the way. Returns the rows, or -1.
 volatile std::size_t textBytes = 0;
 
-long bareReport(const QString &file, const QStringList &settings, const Statement &select, double sums[5])
+long bareReport(sqlite3 *db, const Statement &select, double sums[5])
 {
-    sqlite3 *db = openAsProgram(file, settings);
-    if (!db)
-        return -1;
     long count = 0;
     double yb = 0, gr = 0, total = 0, owed = 0;
     const bench::BareRead read = bench::readEveryValue(bench::prepareBound(db, select.sql, select.params),
@@ -245,7 +253,6 @@ long bareReport(const QString &file, const QStringList &settings, const Statemen
         total += numbers[9] + numbers[10];
         owed += std::max(0.0, numbers[10] - numbers[12] - numbers[13]);
     });
-    sqlite3_close(db);
     if (read.rows >= 0) {
         sums[0] = double(count);
         textBytes = read.textBytes; // kept, so that the texts are read
@@ -257,19 +264,15 @@ long bareReport(const QString &file, const QStringList &settings, const Statemen
     return read.rows;
 }
 
-// A plain C loop writing the export's file: the captions line as given, then each row of the
-// report's statement as the export writes it (a tab or line break inside a text becomes a blank, numbers as the
+// A plain C loop writing the export's file, on the baseline's open connection: the captions line as
+// given, then each row of the report's statement as the export writes it (a tab or line break inside a text becomes a blank, numbers as the
 // screen shows them: 15 significant digits, then the shortest decimals of that), each line turned
 // into GBK and written. The rows, or -1.
-long cExport(const QString &file, const QStringList &settings, const Statement &select, const QByteArray &captions,
-             const QString &out)
+long cExport(sqlite3 *db, const Statement &select, const QByteArray &captions, const QString &out)
 {
-    sqlite3 *db = openAsProgram(file, settings);
-    sqlite3_stmt *stmt = db ? bench::prepareBound(db, select.sql, select.params) : nullptr;
-    if (!stmt) {
-        sqlite3_close(db);
+    sqlite3_stmt *stmt = bench::prepareBound(db, select.sql, select.params);
+    if (!stmt)
         return -1;
-    }
     FILE *f = std::fopen(out.toLocal8Bit().constData(), "wb");
     iconv_t gbk = iconv_open("GBK", "UTF-8");
     long rows = -1;
@@ -329,7 +332,6 @@ long cExport(const QString &file, const QStringList &settings, const Statement &
     if (f && std::fclose(f) != 0)
         rows = -1;
     sqlite3_finalize(stmt);
-    sqlite3_close(db);
     return rows;
 }
 
@@ -469,23 +471,28 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
 
-    // The program's tables and views, filled by the shell itself: a year of receipts, each with six
-    // ticked items.
+    // The program's tables and views, filled by the shell itself: a year of receipts stored as a
+    // clinic stores them, day by day, each day's serials rising as the entry window makes them
+    // (MZ, the day as yyMMdd, the day's count in five digits), each receipt with every ticked item.
+    const long perDay = (receipts + 364) / 365;
     const QString fill = QStringLiteral(
         "pragma journal_mode = off; pragma synchronous = off; begin;"
         "with recursive k(j) as (select 1 union all select j + 1 from k where j < " ITEMS ") "
         "insert into sfxm (sfxm2, sfxm, choose) select '项目' || j, '类' || j, 1 from k;"
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < RECEIPTS) "
         "insert into sfsj (xlh, ylzl, zyks, zyh, rq, xm, lx, ybje, grje, jsfs, yjje, bsje, sfdw, shy, sfy, ys, zf, "
-        "shbzh, blh, xb) select printf('MZ%010d', i), case i % 2 when 0 then '普通收费' else '合作医疗' end, "
+        "shbzh, blh, xb) select 'MZ' || substr(strftime('%Y%m%d', day), 3) || printf('%05d', (i - 1) % PERDAY + 1), "
+        "case i % 2 when 0 then '普通收费' else '合作医疗' end, "
         "case i % 3 when 0 then '内科' when 1 then '外科' else '儿科' end, printf('Z%06d', i), "
-        "printf('2013-%02d-%02d 00:00:00', 1 + i % 12, 1 + i % 28), '患者' || (i % 1000), "
+        "day || ' 00:00:00', '患者' || (i % 1000), "
         "case i % 3 when 0 then '门诊' when 1 then '急诊' else '住院' end, (i % 500) * 0.35, (i % 700) * 1.15, "
         "'现金', (i % 300) * 1.5, i % 3, '单位', '审核', '管理员', '医生' || (i % 20), '否', "
-        "printf('S%08d', i), printf('B%08d', i), case i % 2 when 0 then '男' else '女' end from n;"
+        "printf('S%08d', i), printf('B%08d', i), case i % 2 when 0 then '男' else '女' end "
+        "from (select i, date('2013-01-01', '+' || ((i - 1) / PERDAY) || ' days') as day from n);"
         "insert into sjsfxm (xlh, sfxm2, je) select xlh, sfxm2, length(xlh) + rowid % 97 * 0.5 from "
-        "(select sfsj.xlh as xlh, sfxm.sfxm2 as sfxm2, sfsj.rowid as rowid from sfsj, sfxm where sfxm.sfxm2 like '项目%%');"
-        "commit;").replace(QStringLiteral("RECEIPTS"), QString::number(receipts));
+        "(select sfsj.xlh as xlh, sfxm.sfxm2 as sfxm2, sfsj.rowid as rowid from sfsj, sfxm where sfxm.sfxm2 like '项目%%' "
+        "order by sfsj.rowid, sfxm.sfxm2);"
+        "commit;").replace(QStringLiteral("RECEIPTS"), QString::number(receipts)).replace(QStringLiteral("PERDAY"), QString::number(perDay));
     if (!bench::sqlite3Shell({file, QStringLiteral("-cmd"), QStringLiteral(".read %1/schema.sql").arg(scripts),
                               QStringLiteral("-cmd"), QStringLiteral(".read %1/views.sql").arg(scripts), fill}))
         return 1;
@@ -543,44 +550,58 @@ int main(int argc, char **argv)
     // The shell does what the report does: reads every row of its select, then the summary.
     const QString rows = shellSql("select xlh, ylzl, zyks, zyh, rq, xm, lx, zyrq, cyrq, ybje, grje, jsfs, yjje, bsje, "
                                   "sfdw, shy, sfy, ys, shbzh, blh, xb from sfsj");
-    const double reportShell = best(3, [&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{rows + QStringLiteral(";") + aggregate}); });
-    std::vector<double> reportRuns, reportCRuns;
+    // The C loop keeps one connection over its runs, as the program keeps its own; its first read,
+    // as the program's above, is not timed.
+    sqlite3 *cdb = openAsProgram(file, settings);
+    const struct CloseDb {
+        sqlite3 *db;
+        ~CloseDb() { sqlite3_close(db); }
+    } closeDb{cdb};
+    {
+        double cSums[5] = {};
+        if (!cdb || bareReport(cdb, reportStatement, cSums) != receipts) {
+            std::fprintf(stderr, "the C loop could not read the report's rows\n");
+            return 1;
+        }
+    }
+    bench::Runs reportRuns, reportCRuns, shellRuns;
     for (int run = 0; run < runs; ++run) {
-        reportRuns.push_back(bench::seconds([&] {
+        reportRuns.time([&] {
             DataStore fresh(QStringLiteral("d_reportsfsj2"));
             fresh.setTransaction(&tr);
             runReport(fresh);
-        }));
+        });
         double cSums[5] = {};
         long cRows = 0;
-        reportCRuns.push_back(bench::seconds([&] { cRows = bareReport(file, settings, reportStatement, cSums); }));
+        reportCRuns.time([&] { cRows = bareReport(cdb, reportStatement, cSums); });
         if (got != receipts || cRows != receipts || !agrees(cSums[1], band[1]) || !agrees(cSums[4], band[4])) {
             std::fprintf(stderr, "the report read %ld rows, the C loop %ld\n", got, cRows);
             return 1;
         }
+        shellRuns.time([&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{rows + QStringLiteral(";") + aggregate}); });
     }
-    bench::spread("report_seconds", reportRuns);
-    figure("report_shell_seconds", reportShell);
-    figure("report_ratio", bench::median(reportRuns) / reportShell);
-    bench::spread("report_c_seconds", reportCRuns);
-    bench::spread("report_c_ratio", bench::ratios(reportRuns, reportCRuns));
+    bench::spread("report", reportRuns);
+    bench::spread("report_shell", shellRuns);
+    bench::spreadRatio("report", reportRuns, shellRuns);
+    bench::spread("report_c", reportCRuns);
+    bench::spreadRatio("report_c", reportRuns, reportCRuns);
 
     // The widths are kept until the rows change: each run works them out for rows read anew.
     int fittedWidth = 0;
-    double fitSeconds = 1e100;
-    for (int run = 0; run < 3; ++run) {
+    std::vector<double> fitRuns;
+    for (int run = 0; run < runs; ++run) {
         report.retrieve(arguments);
-        QElapsedTimer t;
-        t.start();
-        fittedWidth = ViewGeometry(report, 96, 96).contentWidth();
-        fitSeconds = std::min(fitSeconds, t.nsecsElapsed() / 1e9);
+        fitRuns.push_back(bench::seconds([&] { fittedWidth = ViewGeometry(report, 96, 96).contentWidth(); }));
     }
     if (fittedWidth < ViewGeometry(def, 96, 96).contentWidth()) {
         std::fprintf(stderr, "the fitted report is narrower than drawn: %d\n", fittedWidth);
         return 1;
     }
-    figure("fit_seconds", fitSeconds);
-    figure("fit_ratio", fitSeconds / bench::median(reportRuns));
+    bench::spread("fit_seconds", fitRuns);
+    std::vector<double> fitShares;
+    for (const double f : fitRuns)
+        fitShares.push_back(f / bench::median(reportRuns.wall));
+    bench::spread("fit_ratio", fitShares);
 
     // The per-item report against the cells it is built from, selected by the shell: (xlh, sfxm2) is
     // the item table's key, so each cell is one row already. The C pivot reads them by the crosstab's
@@ -632,22 +653,27 @@ int main(int argc, char **argv)
         return 1;
     const QString exported = dir.filePath(QStringLiteral("report.xls"));
     bool written = true;
-    const double exportSeconds = best(3, [&] {
-        QSaveFile out(exported);
-        const QByteArray bytes = platform::text::toGbk(report.toText(true));
-        written = written && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-    });
+    bench::Runs savedRuns, savedLoopRuns;
+    for (int run = 0; run < runs; ++run) {
+        savedRuns.time([&] {
+            QSaveFile out(exported);
+            const QByteArray bytes = platform::text::toGbk(report.toText(true));
+            written = written && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+        });
+    }
     // The same values in plain arrays, written by a plain loop.
     std::vector<PlainColumn> plain = plainColumns(report);
     QStringList names;
     for (int c = 1; c <= report.columnTotal(); ++c)
         names << report.columnName(c);
     const QString loopFile = dir.filePath(QStringLiteral("loop.txt"));
-    const double exportLoop = best(3, [&] {
-        QFile out(loopFile);
-        const QByteArray bytes = plainExport(names, plain, std::size_t(report.rowCount()));
-        written = written && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-    });
+    for (int run = 0; run < runs; ++run) {
+        savedLoopRuns.time([&] {
+            QFile out(loopFile);
+            const QByteArray bytes = plainExport(names, plain, std::size_t(report.rowCount()));
+            written = written && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        });
+    }
     std::vector<PlainColumn>().swap(plain);
     QFile ours(exported), theirs(loopFile);
     if (!written || !ours.open(QIODevice::ReadOnly) || !theirs.open(QIODevice::ReadOnly) || ours.size() == 0) {
@@ -663,23 +689,24 @@ int main(int argc, char **argv)
                      a.mid(std::max<qsizetype>(0, at - 20), 60).constData(), b.mid(std::max<qsizetype>(0, at - 20), 60).constData());
         return 1;
     }
-    figure("export_seconds", exportSeconds);
-    figure("export_loop_seconds", exportLoop);
-    figure("export_ratio", exportSeconds / exportLoop);
+    bench::spread("export", savedRuns);
+    bench::spread("export_loop", savedLoopRuns);
+    bench::spreadRatio("export", savedRuns, savedLoopRuns);
 
     report.reset();
 
     // The export as the user runs it, query included, against a C loop writing the same file. Its
     // peak is counted from before the query: the rows on screen are part of what the user's export
     // holds.
-    std::vector<double> exportRuns, exportLoopRuns, peaks;
+    bench::Runs exportRuns, exportLoopRuns;
+    std::vector<double> peaks;
     platform::ui::ScriptedResponder responder;
     for (int run = 0; run < runs; ++run) {
         const QString userFile = dir.filePath(QStringLiteral("user%1.xls").arg(run));
         responder.answerSave(userFile);
         int exportResult = -1;
         const double peak = bench::peakGrowth([&] {
-            exportRuns.push_back(bench::seconds([&] {
+            exportRuns.time([&] {
                 platform::dataview::DataView view;
                 if (view.setDataObject(QStringLiteral("d_reportsfsj2")) != 1)
                     return;
@@ -687,7 +714,7 @@ int main(int argc, char **argv)
                 if (view.store().retrieve(arguments) != receipts)
                     return;
                 exportResult = uf_setexceltitlecn(&view);
-            }));
+            });
         });
         if (peak < 0)
             return 1;
@@ -703,7 +730,7 @@ int main(int argc, char **argv)
         const QString cFile = dir.filePath(QStringLiteral("c%1.xls").arg(run));
         const QByteArray captions = userBytes.left(userBytes.indexOf("\r\n") + 2);
         long cRows = -1;
-        exportLoopRuns.push_back(bench::seconds([&] { cRows = cExport(file, settings, reportStatement, captions, cFile); }));
+        exportLoopRuns.time([&] { cRows = cExport(cdb, reportStatement, captions, cFile); });
         QFile c(cFile);
         if (cRows != receipts || !c.open(QIODevice::ReadOnly) || c.readAll() != userBytes) {
             std::fprintf(stderr, "the C export wrote %ld rows and other bytes than the export\n", cRows);
@@ -712,9 +739,9 @@ int main(int argc, char **argv)
         QFile::remove(userFile);
         QFile::remove(cFile);
     }
-    bench::spread("export_c_seconds", exportRuns);
-    bench::spread("export_c_loop_seconds", exportLoopRuns);
-    bench::spread("export_c_ratio", bench::ratios(exportRuns, exportLoopRuns));
+    bench::spread("export_c", exportRuns);
+    bench::spread("export_c_loop", exportLoopRuns);
+    bench::spreadRatio("export_c", exportRuns, exportLoopRuns);
     bench::spread("export_peak_mb", peaks);
     return 0;
 }

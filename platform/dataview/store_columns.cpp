@@ -72,6 +72,12 @@ void PodBuffer::resize(std::size_t bytes, std::size_t keep)
             p = mremap(m_data, m_bytes, rounded, MREMAP_MAYMOVE);
         } else {
             p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            // Huge pages where the system has them: a million rows then fill a few hundred pages
+            // rather than tens of thousands, each of which costs a fault and a page-table entry
+            // when it is first written (on a virtual machine several times more). Growing by
+            // remapping keeps the advice.
+            if (p != MAP_FAILED)
+                madvise(p, rounded, MADV_HUGEPAGE);
             if (p != MAP_FAILED && keep)
                 std::memcpy(p, m_data, keep);
             if (p != MAP_FAILED)
