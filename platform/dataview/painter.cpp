@@ -3,6 +3,7 @@
 
 #include "platform/dataview/expression.h"
 #include "platform/dataview/format.h"
+#include "platform/dataview/format_detail.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
 
@@ -46,8 +47,7 @@ ShownText shownText(const DataStore &store, const ViewGeometry &g, const ObjectD
     s.area = valueArea(store, g, o, box, row);
     if (k == ObjectKind::Compute) {
         const QVariant v = computedValue(store, o, row);
-        const int type = v.typeId();
-        s.number = type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
+        s.number = detail::isNumber(v);
         s.text = formatValue(v, rowProperty(store, o.attrs, QStringLiteral("format"), row).toString());
         return s;
     }

@@ -1,6 +1,7 @@
 #include "platform/dataview/view_accessible.h"
 
 #include "platform/dataview/format.h"
+#include "platform/dataview/format_detail.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/view.h"
 #include "platform/dataview/view_editor.h"
@@ -106,12 +107,6 @@ QAccessible::Role roleOf(const ViewDef &def, const ObjectDef &o)
     default:
         return QAccessible::EditableText;
     }
-}
-
-bool isNumber(const QVariant &v)
-{
-    const int type = v.typeId();
-    return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
 }
 
 // The name of an object the view offers: a column's caption, else the caption the window gave
@@ -431,7 +426,7 @@ private:
         if (c)
             return isNumeric(c->type) && !isDropDown(*c) && c->editStyle() != EditStyle::CheckBox
                 && c->editStyle() != EditStyle::RadioButtons;
-        return objectDef().type() == ObjectKind::Compute && isNumber(value());
+        return objectDef().type() == ObjectKind::Compute && detail::isNumber(value());
     }
     bool hasChoices() const
     {
