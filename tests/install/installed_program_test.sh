@@ -173,7 +173,7 @@ if command -v lintian >/dev/null; then
     1) fail "lintian reports errors: $(grep '^E: ' "$work/lintian.out" | head -n 10)" ;;
     *) fail "lintian did not run: $(head -n 5 "$work/lintian.out")" ;;
   esac
-  tags=$(grep -E ': (hardening-no-[a-z-]+|binary-has-unneeded-section|package-contains-documentation-outside-usr-share-doc|maintscript-calls-ldconfig|non-standard-file-perm|non-standard-dir-perm|maintainer-script-[a-z-]+|command-in-maintainer-script[a-z-]*) ' "$work/lintian.out" | head -n 10 || true)
+  tags=$(grep -E ': (hardening-no-[a-z-]+|binary-has-unneeded-section|package-contains-documentation-outside-usr-share-doc|maintscript-calls-ldconfig|non-standard-file-perm|non-standard-dir-perm|maintainer-script-[a-z-]+|command-in-maintainer-script[a-z-]*)( |$)' "$work/lintian.out" | head -n 10 || true)
   [ -z "$tags" ] || fail "lintian says: $tags"
 else
   fail "lintian is not installed (Debian package lintian)"
@@ -289,8 +289,8 @@ mode_of() { stat -c '%u:%g %a' "$1" 2>/dev/null || echo missing; }
 group_id() { sed -n 's/^quillon:[^:]*:\([0-9][0-9]*\):.*/\1/p' "$root/etc/group"; }
 # What the scratch root holds besides dpkg's own records and the accounts it started with.
 left_in_root() {
-  find "$root" -mindepth 1 \( -path "$root/var" -o -path "$root/var/lib" -o -path "$root/var/lib/dpkg" -o -path "$root/var/lib/dpkg/*" \
-    -o -path "$root/etc" -o -path "$root/etc/group" -o -path "$root/etc/group-" -o -path "$root/etc/passwd" \) -prune -o -print | LC_ALL=C sort
+  find "$root" -mindepth 1 -path "$root/var/lib/dpkg" -prune -o \( -path "$root/var" -o -path "$root/var/lib" -o -path "$root/etc" \
+    -o -path "$root/etc/group" -o -path "$root/etc/group-" -o -path "$root/etc/passwd" \) -o -print | LC_ALL=C sort
 }
 # An unprivileged user (nobody's ids), in the group quillon (its number given) or in none, with
 # a home and a data folder of its own and the scratch root's data sources and settings.
