@@ -16,6 +16,10 @@ const platform::os::InstallationSettings &settings()
 }
 } // namespace
 
+// Read anew at each start rather than taken from the values read once: the start judges the
+// files as they are then.
+QString settingsProblem() { return platform::os::InstallationSettings().problem(); }
+
 QString dataSourcePassword() { return settings().value(QStringLiteral("Database"), QStringLiteral("Password")); }
 
 QString webSiteRoot() { return settings().value(QStringLiteral("Web"), QStringLiteral("Root")); }

@@ -7,6 +7,11 @@
 // logged.
 namespace core {
 
+// Why the installation settings cannot be read as written (a file there but unreadable to this
+// user, a line that is no INI line), in a message naming the file, or its line, and what to do;
+// empty when they can. The program does not start, nor quillon-dbinit run, on such settings: a
+// password or a [Printer] skipped without a word sends the cashier to the wrong place.
+QString settingsProblem();
 // [Database] Password: the data source's password; empty when none is set.
 QString dataSourcePassword();
 // [Web] Root: the publisher's web-site root; empty when none is set (the two web pages of the

@@ -24,6 +24,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace platform::ui;
 using platform::dataview::toQColor;
@@ -180,6 +181,14 @@ void w_main::ue_opened()
     as_mz = QStringLiteral("门诊");
     as_zy = QStringLiteral("住院");
     as_jz = QStringLiteral("急诊");
+    // Settings that cannot be read would leave the password or the printer silently unset.
+    const QString settingsProblem = core::settingsProblem();
+    if (!settingsProblem.isEmpty()) {
+        std::fprintf(stderr, "quillon: %s\n", qPrintable(settingsProblem));
+        messageBox(QStringLiteral("错误提示"), settingsProblem, StopSign);
+        haltImmediately();
+        return;
+    }
     sqlca.DBMS = QStringLiteral("ODBC");
     sqlca.AutoCommit = false;
     sqlca.DBParm = QStringLiteral("ConnectString='DSN=Quillon'");

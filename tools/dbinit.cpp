@@ -53,6 +53,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const QString settingsProblem = core::settingsProblem();
+    if (!settingsProblem.isEmpty()) {
+        std::fprintf(stderr, "quillon-dbinit: %s\n", qPrintable(settingsProblem));
+        return 1;
+    }
     platform::db::Transaction tr;
     tr.DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
     tr.setPassword(core::dataSourcePassword());

@@ -83,4 +83,31 @@ Engine engineOf(const QString &driver)
     return Engine::Other;
 }
 
+Resolution resolve(const QString &connectString)
+{
+    const QHash<QString, QString> attrs = attributesOf(connectString);
+    const QString dsn = attrs.value(QStringLiteral("dsn"));
+    QString driver = attrs.value(QStringLiteral("driver"));
+    Resolution out;
+    if (driver.isEmpty()) {
+        if (dsn.isEmpty())
+            return out;
+        driver = profile(dsn, "Driver", "odbc.ini");
+        if (driver.isEmpty()) {
+            out.problem = QStringLiteral("找不到数据源“%1”：系统的和用户的 odbc.ini 中都没有它的定义（节 [%1] 及其中的 Driver）。"
+                                         "请管理员按说明定义这个数据源。")
+                              .arg(dsn);
+            return out;
+        }
+    }
+    out.engine = engineOf(driver);
+    if (out.engine == Engine::Other && driverLibrary(driver).isEmpty()) {
+        const QString source = dsn.isEmpty() ? QString() : QStringLiteral("数据源“%1”的").arg(dsn);
+        out.problem = QStringLiteral("找不到%1驱动程序“%2”：odbcinst.ini 中没有登记它。请管理员安装并登记这个驱动程序，"
+                                     "或在数据源中改用已登记的驱动程序。")
+                          .arg(source, driver);
+    }
+    return out;
+}
+
 } // namespace platform::db::datasource

@@ -30,4 +30,17 @@ enum class Engine { Other, Sqlite, PostgreSQL };
 // installed only for its name to be known.
 Engine engineOf(const QString &driver);
 
+// The way a connection string goes, decided once: the engine of its driver (its own DRIVER=, or
+// the Driver of the data source its DSN= names), or why it cannot be resolved, in a message
+// naming the data source: a DSN= whose definition has no Driver in odbc.ini (the driver manager
+// would say "Data source name not found", or fall back on a [Default] section), or a driver
+// registered nowhere whose name is none of the known ones. A string that names neither a DSN nor
+// a driver (FILEDSN=, say) is left to the driver manager.
+struct Resolution
+{
+    Engine engine = Engine::Other;
+    QString problem; // empty when resolved
+};
+Resolution resolve(const QString &connectString);
+
 } // namespace platform::db::datasource

@@ -1,5 +1,6 @@
 #include "platform/db/transaction.h"
 
+#include "platform/db/data_source.h"
 #include "platform/db/driver.h"
 #include "platform/db/pq_connection.h"
 #include "platform/db/sqlite_direct.h"
@@ -378,11 +379,29 @@ int Transaction::connect()
     }
     d->connectString = withPassword(conn, d->password.isEmpty() ? QString() : braceQuoted(d->password));
     d->autoCommit = AutoCommit;
+    // The way is decided once, from one reading of the definition: a data source that reads as
+    // SQLite's or PostgreSQL's never ends up with the driver manager because a later reading
+    // came back empty.
+    const datasource::Resolution resolved = datasource::resolve(conn);
+    if (!resolved.problem.isEmpty()) {
+        d->connectString.clear();
+        fail(resolved.problem, QStringLiteral("IM002"));
+        return -1;
+    }
     d->way = Way::Odbc;
-    if (SQLiteDirect && sqlitedirect::settingsFor(conn, &d->liteSettings))
+    bool read = true;
+    if (resolved.engine == datasource::Engine::Sqlite && SQLiteDirect) {
         d->way = Way::Sqlite;
-    else if (PostgreSQLDirect && pq::settingsFor(d->connectString, &d->pqSettings))
+        read = sqlitedirect::settingsFor(conn, &d->liteSettings);
+    } else if (resolved.engine == datasource::Engine::PostgreSQL && PostgreSQLDirect) {
         d->way = Way::Pq;
+        read = pq::settingsFor(d->connectString, &d->pqSettings);
+    }
+    if (!read) {
+        d->connectString.clear();
+        fail(QStringLiteral("数据源的定义在连接时改变了，未能连接，请重试"), QStringLiteral("IM002"));
+        return -1;
+    }
     if (open() != 0) {
         d->connectString.clear();
         return -1;

@@ -1,9 +1,16 @@
 #include "platform/os/installation_settings.h"
 
-#include "platform/os/files.h"
-
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::os {
 
@@ -36,6 +43,130 @@ QStringList machineSettingsPaths()
     return out;
 }
 
+namespace {
+
+QString userName()
+{
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(geteuid());
+}
+
+QString blanksTrimmed(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && blank(text[from]))
+        ++from;
+    while (to > from && blank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from).toString();
+}
+
+QString badLine(const QString &path, qsizetype number, const QString &why)
+{
+    // The line itself is not shown: a line meant as "Password = …" would show the password.
+    return QStringLiteral("设置文件 %1 第 %2 行无法读取：%3。节写作 [名称]，设置写作 名称 = 值，注释以 # 或 ; 开头。"
+                          "请管理员改正这一行。")
+        .arg(path)
+        .arg(number)
+        .arg(why);
+}
+
+// Reads one file into values; returns the problem met, empty when none (a missing file too).
+QString readFile(const QString &path, bool machine, QHash<QString, QString> *values, bool *loaded)
+{
+    *loaded = false;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return {};
+        if (error == EACCES || error == EPERM) {
+            const QString user = userName();
+            if (machine)
+                return QStringLiteral("无法读取本工作站的设置文件 %1：用户 %2 没有读取它的权限。"
+                                      "请管理员把该用户加入 quillon 组（usermod -a -G quillon %2），"
+                                      "该用户退出并重新登录后再启动本程序。")
+                    .arg(path, user);
+            return QStringLiteral("无法读取设置文件 %1：用户 %2 没有读取它的权限。请检查该文件的所有者和权限。").arg(path, user);
+        }
+        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, file.errorString());
+    }
+    struct stat info = {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+        return QStringLiteral("无法读取设置文件 %1：它是一个文件夹，不是文件。请管理员改正。").arg(path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, file.errorString());
+    *loaded = true;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    QString problem;
+    QString section;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray raw = lines[i];
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        auto report = [&](const QString &why) {
+            if (problem.isEmpty())
+                problem = badLine(path, i + 1, why);
+        };
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(raw);
+        if (utf8.hasError()) {
+            report(QStringLiteral("不是 UTF-8 文字"));
+            continue;
+        }
+        const QString line = blanksTrimmed(text);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']'))) {
+                report(QStringLiteral("节名缺少“]”"));
+                // Keys under it must not land in the section before.
+                section = QStringLiteral("\n");
+                continue;
+            }
+            section = blanksTrimmed(QStringView(line).mid(1, line.size() - 2)).toLower();
+            if (section.isEmpty()) {
+                report(QStringLiteral("节名为空"));
+                section = QStringLiteral("\n");
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            report(QStringLiteral("没有“=”"));
+            continue;
+        }
+        const QString key = blanksTrimmed(QStringView(line).left(eq)).toLower();
+        if (key.isEmpty()) {
+            report(QStringLiteral("“=”前没有名称"));
+            continue;
+        }
+        QString value = blanksTrimmed(QStringView(line).mid(eq + 1));
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        if (section == QStringLiteral("\n"))
+            continue;
+        const QString where = section + QLatin1Char('\n') + key;
+        if (!values->contains(where))
+            values->insert(where, value);
+    }
+    return problem;
+}
+
+} // namespace
+
 InstallationSettings::InstallationSettings()
     : InstallationSettings(QStringList{installationSettingsPath()} + machineSettingsPaths())
 {
@@ -49,10 +180,14 @@ InstallationSettings::InstallationSettings(const QString &path)
 InstallationSettings::InstallationSettings(const QStringList &paths)
     : m_paths(paths)
 {
-    for (const QString &path : paths) {
-        IniFile file(path);
-        m_loaded << (fileExists(path) && file.load());
-        m_files << file;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QHash<QString, QString> values;
+        bool loaded = false;
+        const QString problem = readFile(paths[i], i > 0, &values, &loaded);
+        if (m_problem.isEmpty())
+            m_problem = problem;
+        m_values << values;
+        m_loaded << loaded;
     }
 }
 
@@ -61,9 +196,12 @@ bool InstallationSettings::isLoaded() const { return m_loaded.contains(true); }
 QString InstallationSettings::value(const QString &section, const QString &key,
                                     const QString &defaultValue) const
 {
-    for (qsizetype i = 0; i < m_files.size(); ++i)
-        if (m_loaded[i] && m_files[i].contains(section, key))
-            return m_files[i].value(section, key);
+    const QString where = blanksTrimmed(section).toLower() + QLatin1Char('\n') + blanksTrimmed(key).toLower();
+    for (const QHash<QString, QString> &values : m_values) {
+        const auto found = values.constFind(where);
+        if (found != values.constEnd())
+            return *found;
+    }
     return defaultValue;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/os/ini_file.h"
-
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,17 +21,27 @@ QStringList machineSettingsPaths();
 // the publisher's web-site root, the printer. They must never be logged; nothing here prints
 // them, and the class has no debug output on purpose.
 //
-// Each file is an INI file read once, with the rules of IniFile: values exactly as written,
-// blanks included. Of several files the first that holds a key gives its value, even an empty
-// one: the user's file over the machine's, key by key.
+// The files are UTF-8 text written by an administrator, read as Debian's INI readers read them:
+//  - "[name]" starts a section; a line whose first non-blank character is "#" or ";" is a
+//    comment; blank lines are skipped; any other line is "name = value".
+//  - Blanks (space, tab) around the name, the "=" and the value are dropped. A value that must
+//    keep blanks at its ends is written in double quotes, which are dropped: Password=" x ".
+//  - Section and key names match case-insensitively. The first occurrence of a key wins.
+//  - A line that is none of these ("[Database" without its "]", a key without "=", text that is
+//    not UTF-8) is a problem; so is a file that exists but cannot be read. A file that does not
+//    exist is none: it has no values.
+// Of several files the first that holds a key gives its value, even an empty one: the user's
+// file over the machine's, key by key. A file with a problem still gives what it could read;
+// the program refuses to start on a problem (problem()), so only a reader that does not start
+// the program (a print job of a test) ever uses such values.
 class InstallationSettings
 {
 public:
     // The user's file over the workstation's.
     InstallationSettings();
-    // That one file alone.
+    // That one file alone, as the user's own.
     explicit InstallationSettings(const QString &path);
-    // These files, the most important first.
+    // The user's file (the first) over the workstation's files (the rest).
     explicit InstallationSettings(const QStringList &paths);
 
     // False when no file could be read; every value is then its default.
@@ -40,13 +49,19 @@ public:
     // The first file: the user's, where a change would go.
     QString path() const { return m_paths.value(0); }
 
+    // Empty when every file that exists was read whole; otherwise a message for the user (in
+    // Chinese, as the program's other messages) naming the first file that could not be read,
+    // or its first line that could not be, and what to do about it.
+    QString problem() const { return m_problem; }
+
     QString value(const QString &section, const QString &key,
                   const QString &defaultValue = QString()) const;
 
 private:
     QStringList m_paths;
-    QList<IniFile> m_files; // one per path
-    QList<bool> m_loaded;   // whether that file was read
+    QList<QHash<QString, QString>> m_values; // one per path: "section\nkey" (lower case) → value
+    QList<bool> m_loaded;                    // whether that file was read
+    QString m_problem;
 };
 
 } // namespace platform::os

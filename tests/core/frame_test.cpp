@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -139,6 +140,51 @@ TEST_F(FrameTest, AFailedConnectionShowsTheDriverTextAndHalts)
     ASSERT_EQ(halts.requests().size(), 1);
     EXPECT_EQ(halts.requests()[0].kind, platform::ui::HaltKind::Immediate);
     EXPECT_TRUE(frame->ole_title->isBlank()) << "the panes are never shown";
+}
+
+// Settings the program cannot read as written stop the start before the connection, with the
+// file named: a password or a [Printer] skipped without a word would send the cashier elsewhere.
+TEST_F(FrameTest, SettingsThatCannotBeReadStopTheStartNamingTheFile)
+{
+    struct Env {
+        const char *name;
+        QByteArray old;
+        bool had;
+        Env(const char *n, const QByteArray &value) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) { qputenv(n, value); }
+        ~Env() { had ? qputenv(name, old) : qunsetenv(name); }
+    };
+    const QString machine = dir.filePath(QStringLiteral("xdg/quillon/quillon.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(machine).path()));
+    Env own("QUILLON_SETTINGS", dir.filePath(QStringLiteral("own.ini")).toLocal8Bit());
+    Env dirs("XDG_CONFIG_DIRS", dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+    struct Case {
+        const char *what;
+        QByteArray machineFile; // null: a folder where the file should be
+        QString named;
+    };
+    const Case cases[] = {
+        {"the workstation's file is a folder", QByteArray(), machine + QStringLiteral("：它是一个文件夹")},
+        {"a section without its ]", "[Printer]\nQueue=receipts\n[Database\nPassword = x\n", machine + QStringLiteral(" 第 3 行无法读取")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(machine);
+        QDir().rmdir(machine);
+        if (c.machineFile.isNull())
+            ASSERT_TRUE(QDir().mkdir(machine));
+        else
+            writeFile(machine, c.machineFile);
+        const qsizetype boxes = responder.boxes().size(), halted = halts.requests().size();
+        start();
+        ASSERT_EQ(responder.boxes().size(), boxes + 1);
+        EXPECT_EQ(responder.boxes().last().title, QStringLiteral("错误提示"));
+        EXPECT_TRUE(responder.boxes().last().text.contains(c.named)) << responder.boxes().last().text.toStdString();
+        ASSERT_EQ(halts.requests().size(), halted + 1);
+        EXPECT_EQ(halts.requests().last().kind, platform::ui::HaltKind::Immediate);
+        EXPECT_FALSE(sqlca.isConnected());
+        delete frame.data();
+        runPosted();
+    }
 }
 
 TEST_F(FrameTest, StartUpConnectsLoadsTheUnitAndShowsThePagesThatExist)

@@ -5,10 +5,14 @@
 # a SQLite database through a data source the test defines, and the program and a news viewer
 # start, open their pictures and pages from the prefix, and quit cleanly on SIGTERM. strace shows
 # which files they opened. The Debian package, made by scripts/package with no locale set, holds
-# the same files and the documents a package carries, depends on what they need, passes lintian
-# without an error, and installs into and is removed from a scratch root (dpkg --root) without
-# leaving anything; installed there, it reaches the test run's PostgreSQL server through a data
-# source defined as the README does, with no ODBC driver registered for it.
+# the same files, the workstation's settings file as a conffile and the documents a package
+# carries, depends on what they need, and passes lintian without an error and without the tags
+# of a package built or stripped otherwise than Debian's own. Installed into a scratch root
+# (dpkg --root), it makes the cashiers' group, the settings file and the database's folder; a
+# user outside the group is told why nothing starts, on SQLite and on the test run's PostgreSQL
+# server; a user in it reaches both by the README's data source, with the password written as
+# administrators write it and no ODBC driver registered for PostgreSQL; removing and purging it
+# leave only what the README names.
 #   installed_program_test.sh BUILD_DIR SOURCE_DIR ODBC_DIR
 set -euo pipefail
 
@@ -47,6 +51,13 @@ for program in quillon quillon-dbinit quillon-render zixun zixunright; do
   page=$prefix/share/man/man1/$program.1.gz
   if [ -f "$page" ]; then
     zcat "$page" | grep -q "^\.TH ${program^^} \"1\"" || fail "the manual page of $program is no section 1 page"
+    # The programs that read the installation settings name their files.
+    case $program in
+      quillon | quillon-dbinit | quillon-render)
+        for named in /etc/xdg/quillon/quillon.ini XDG_CONFIG_DIRS '~/.config/quillon/quillon.ini' '[Printer]' QUILLON_SETTINGS; do
+          zcat "$page" | grep -qF -- "$named" || fail "the manual page of $program does not name $named"
+        done ;;
+    esac
   else
     fail "$program has no manual page"
   fi
@@ -107,13 +118,17 @@ arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "quillon_${version}_${arch}.deb" ] || fail "the package is named $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = quillon ] || fail "the package is called $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package has version $(dpkg-deb -f "$deb" Version)"
-# Every file belongs to root, under /usr.
-strays=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" || ($6 != "./" && $6 !~ /^\.\/usr\//)' | head -n 5)
+# Every file belongs to root, under /usr but for the workstation's settings file, a conffile.
+strays=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" || ($6 != "./" && $6 !~ /^\.\/usr\// && $6 !~ /^\.\/etc\/(xdg\/(quillon\/(quillon\.ini)?)?)?$/)' | head -n 5)
 [ -z "$strays" ] || fail "the package holds files of another owner or outside /usr: $strays"
+dpkg-deb -e "$deb" "$work/control"
+[ "$(cat "$work/control/conffiles" 2>/dev/null)" = /etc/xdg/quillon/quillon.ini ] ||
+  fail "the package's conffiles are: $(cat "$work/control/conffiles" 2>/dev/null)"
+! grep -l ldconfig "$work/control"/* >/dev/null || fail "the maintainer scripts call ldconfig: $(grep -l ldconfig "$work/control"/*)"
 # The same files as `cmake --install` puts into a prefix.
 dpkg-deb -x "$deb" "$work/unpacked"
 listing() { (cd "$1" && find . \( -type f -o -type l \) -print | LC_ALL=C sort); }
-difference=$(diff <(listing "$prefix") <(listing "$work/unpacked/usr") | head -n 10) ||
+difference=$(diff <(listing "$prefix") <(listing "$work/unpacked/usr" | grep -vx './share/lintian/overrides/quillon') | head -n 10) ||
   fail "the package's files differ from the installation's: $difference"
 # Its dependencies, alternatives split: each a package name.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/([^)]*)//; s/^ *//; s/ *$//' | sort -u)
@@ -147,30 +162,50 @@ fi
 maintainer_form='^[^<]+ <[^@ ]+@[^@ ]+\.[a-z]+>$'
 [[ "$(dpkg-deb -f "$deb" Maintainer)" =~ $maintainer_form ]] ||
   fail "the package's maintainer is $(dpkg-deb -f "$deb" Maintainer)"
-# What Debian's own checker says of it: no error (warnings and notes are its advice).
+# What Debian's own checker says of it: no error (warnings and notes are its advice), and none
+# of what a package built and stripped as Debian builds and strips its own never shows.
 if command -v lintian >/dev/null; then
   # 1: it found errors; anything else but 0: it could not look.
   status=0
-  lintian --allow-root --fail-on error "$deb" >"$work/lintian.out" 2>&1 || status=$?
+  lintian -I --allow-root --fail-on error "$deb" >"$work/lintian.out" 2>&1 || status=$?
   case $status in
     0) ;;
     1) fail "lintian reports errors: $(grep '^E: ' "$work/lintian.out" | head -n 10)" ;;
     *) fail "lintian did not run: $(head -n 5 "$work/lintian.out")" ;;
   esac
+  tags=$(grep -E ': (hardening-no-[a-z-]+|binary-has-unneeded-section|package-contains-documentation-outside-usr-share-doc|maintscript-calls-ldconfig|non-standard-file-perm|non-standard-dir-perm|maintainer-script-[a-z-]+|command-in-maintainer-script[a-z-]*)( |$)' "$work/lintian.out" | head -n 10 || true)
+  [ -z "$tags" ] || fail "lintian says: $tags"
 else
   fail "lintian is not installed (Debian package lintian)"
 fi
 
 # The test run's PostgreSQL server, for the package installed into the scratch root: a database
 # of its own there, and the port the README's data source names.
-pg_port= pg_database=
+pg_port= pg_database= pg_role= hba=
+pg() { psql -X -q -t -A -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U quillon -d postgres "$@"; }
+pg_cleanup() {
+  if [ -n "$hba" ]; then
+    cat "$work/pg_hba.conf" >"$hba"
+    pg -c 'select pg_reload_conf()' >/dev/null 2>&1 || true
+  fi
+  [ -z "$pg_database" ] || dropdb -h 127.0.0.1 -p "$pg_port" -U quillon --if-exists "$pg_database" 2>/dev/null || true
+  [ -z "$pg_role" ] || pg -c "drop role if exists $pg_role" >/dev/null 2>&1 || true
+}
 if [ -n "${QUILLON_TEST_PG:-}" ]; then
   pg_port=$(sed -n 's/.*[Pp]ort=\([0-9]*\).*/\1/p' <<<"$QUILLON_TEST_PG")
-  pg_database=installed_$$
-  if createdb -h 127.0.0.1 -p "$pg_port" -U quillon "$pg_database" 2>"$work/createdb.out"; then
-    trap 'dropdb -h 127.0.0.1 -p "$pg_port" -U quillon --if-exists "$pg_database" 2>/dev/null || true; [ -n "${QUILLON_KEEP_INSTALLED:-}" ] || rm -rf "$work"' EXIT
+  pg_database=installed_$$ pg_role=installed_$$
+  trap 'pg_cleanup; [ -n "${QUILLON_KEEP_INSTALLED:-}" ] || rm -rf "$work"' EXIT
+  # The workstation's user logs in with its password, as on the README's server; the test server
+  # trusts everyone else, so a rule for this user alone goes first in its pg_hba.conf, and goes
+  # again at the end.
+  if pg -c "create role $pg_role login password 'Kassa-2026'" 2>"$work/createdb.out" &&
+    createdb -h 127.0.0.1 -p "$pg_port" -U quillon -O "$pg_role" "$pg_database" 2>"$work/createdb.out" &&
+    file=$(pg -c 'show hba_file' 2>"$work/createdb.out") && cp "$file" "$work/pg_hba.conf" && hba=$file &&
+    { printf 'host all %s 127.0.0.1/32 scram-sha-256\n' "$pg_role"; cat "$work/pg_hba.conf"; } >"$hba" &&
+    [ "$(pg -c 'select pg_reload_conf()' 2>"$work/createdb.out")" = t ]; then
+    :
   else
-    fail "the test server refused a database for the package: $(cat "$work/createdb.out")"
+    fail "the test server refused a database and a user for the package: $(cat "$work/createdb.out")"
     pg_database=
   fi
 elif [ "${QUILLON_REQUIRE_PG:-}" = 1 ]; then
@@ -235,61 +270,155 @@ for program in quillon quillon-dbinit quillon-render zixun zixunright; do
   grep -q "^Usage: .*$program" help.out || fail "$program --help said: $(cat help.out)"
 done
 
-# The package installed into a scratch root with dpkg and removed again: its programs run from
-# there, and the removal leaves no file and no folder of its own behind. Its maintainer scripts
-# (CPack's ldconfig calls) run outside the scratch root, which holds no shell, with an ldconfig
-# that does nothing: the machine's own cache is not the test's to touch.
+# The package installed into a scratch root with dpkg, as apt installs it: the root holds the
+# accounts of a fresh Debian system (base-passwd's), its maintainer scripts run outside it
+# (there is no shell in it) and work on it through DPKG_ROOT. It makes the cashiers' group, the
+# workstation's settings file and the database's folder; a user outside the group is told why
+# the programs do not start, on either engine; a user in it reaches the database with the
+# password written as administrators write it. Removing it keeps the settings; purging it
+# leaves only the receipts' database and its group, which the README's lines then remove.
 root=$work/root
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" "$work/stubs"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" "$root/etc"
 : >"$root/var/lib/dpkg/status"
-printf '#!/bin/sh\nexit 0\n' >"$work/stubs/ldconfig"
-chmod +x "$work/stubs/ldconfig"
+cp /usr/share/base-passwd/group.master "$root/etc/group"
+cp /usr/share/base-passwd/passwd.master "$root/etc/passwd"
 dpkg_root() {
-  PATH="$work/stubs:$PATH" dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless \
-    --log=/dev/null "$@" >"$work/dpkg.out" 2>&1
+  dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null "$@" >"$work/dpkg.out" 2>&1
 }
+mode_of() { stat -c '%u:%g %a' "$1" 2>/dev/null || echo missing; }
+group_id() { sed -n 's/^quillon:[^:]*:\([0-9][0-9]*\):.*/\1/p' "$root/etc/group"; }
+# What the scratch root holds besides dpkg's own records and the accounts it started with.
+left_in_root() {
+  find "$root" -mindepth 1 -path "$root/var/lib/dpkg" -prune -o \( -path "$root/var" -o -path "$root/var/lib" -o -path "$root/etc" \
+    -o -path "$root/etc/group" -o -path "$root/etc/group-" -o -path "$root/etc/passwd" \) -o -print | LC_ALL=C sort
+}
+# An unprivileged user (nobody's ids), in the group quillon (its number given) or in none, with
+# a home and a data folder of its own and the scratch root's data sources and settings.
+user=$work/user
+mkdir -p "$user/data" "$user/runtime"
+chown -R 65534:65534 "$user"
+chmod 700 "$user/runtime"
+chmod 711 "$work"
+as_user() {
+  local groups=(--clear-groups)
+  [ -z "$1" ] || groups=(--groups="$1")
+  shift
+  setpriv --reuid=65534 --regid=65534 "${groups[@]}" --inh-caps=-all \
+    env -i -C "$user/data" PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME="$user" XDG_RUNTIME_DIR="$user/runtime" \
+    ODBCSYSINI="$root/etc" XDG_CONFIG_DIRS="$root/etc/xdg" "$@"
+}
+# The README's data source for each engine, in the scratch root's /etc/odbc.ini, with only the
+# driver apt brings for the package's "libsqliteodbc | odbc-postgresql" registered: SQLite's.
+sqlite_driver=$(sed -n 's/^Driver *= *//p' "$work/odbc/odbcinst.ini" | grep -m 1 sqlite3odbc || true)
+define_source() {
+  case $1 in
+    sqlite) printf '[Quillon]\nDriver=SQLite3\nDatabase=/var/lib/quillon/quillon.db\n' ;;
+    postgresql) printf '[Quillon]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\nDatabase=%s\nUsername=%s\n' \
+      "$pg_port" "$pg_database" "$pg_role" ;;
+  esac | sed "s|=/var/lib|=$root/var/lib|" >"$root/etc/odbc.ini"
+}
+engines=(sqlite)
+[ -z "$pg_database" ] || engines+=(postgresql)
+
 if dpkg_root --install "$deb"; then
+  gid=$(group_id)
+  if [ -z "$gid" ]; then
+    fail "the package made no group quillon: $(cat "$work/dpkg.out")"
+    gid=0
+  elif [ "$gid" -ge 1000 ]; then
+    fail "the group quillon has the user-range number $gid, not a system group's"
+  fi
+  settings=$root/etc/xdg/quillon/quillon.ini
+  [ "$(mode_of "$settings")" = "0:$gid 640" ] || fail "the settings file is $(mode_of "$settings"), not root:quillon 640"
+  [ "$(mode_of "$root/var/lib/quillon")" = "0:$gid 2770" ] || fail "/var/lib/quillon is $(mode_of "$root/var/lib/quillon"), not root:quillon 2770"
+  dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}\n' quillon | grep -q '^ /etc/xdg/quillon/quillon.ini ' ||
+    fail "the settings file is no conffile"
+  grep -q '^\[Printer\]' "$settings" && fail "the delivered settings file sets something: $(grep -v '^#' "$settings")"
   for program in quillon quillon-dbinit quillon-render zixun zixunright; do
     run "$root/usr/bin/$program" --version >version.out 2>&1 || fail "the packaged $program --version failed: $(cat version.out)"
     grep -q "^$program [0-9]" version.out || fail "the packaged $program --version said: $(cat version.out)"
   done
   rm -f version.out
-  if [ -n "$pg_database" ]; then
-    # The README's workstation: the data source in /etc/odbc.ini, the password in the machine's
-    # settings file (root, the cashiers' group, 640), and only the driver apt brings for the
-    # package's "libsqliteodbc | odbc-postgresql" registered: SQLite's, as its package does.
-    mkdir -p "$root/etc/xdg/quillon"
-    cat >"$root/etc/odbc.ini" <<DSN
-[Quillon]
-Driver=PostgreSQL Unicode
-Servername=127.0.0.1
-Port=$pg_port
-Database=$pg_database
-Username=quillon
-DSN
-    sqlite_driver=$(sed -n 's/^Driver *= *//p' "$work/odbc/odbcinst.ini" | grep -m 1 sqlite3odbc || true)
-    printf '[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$sqlite_driver" >"$root/etc/odbcinst.ini"
-    printf '[Database]\nPassword=the user'"'"'s password\n' >"$root/etc/xdg/quillon/quillon.ini"
-    chmod 640 "$root/etc/xdg/quillon/quillon.ini"
-    odbc_folder=$root/etc config_dirs=$root/etc/xdg
-    if run "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >dbinit.out 2>&1; then
-      grep -qx 'quillon-dbinit: database created' dbinit.out || fail "the packaged quillon-dbinit said: $(cat dbinit.out)"
-      run "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >dbinit.out 2>&1 &&
-        grep -q 'already exists' dbinit.out || fail "the packaged quillon-dbinit did not find its tables again: $(cat dbinit.out)"
-    else
-      fail "the packaged quillon-dbinit did not reach the PostgreSQL server by the README's data source: $(cat dbinit.out)"
+  printf '[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$sqlite_driver" >"$root/etc/odbcinst.ini"
+  # As administrators write it: blanks around "=" and one after the password.
+  printf '# the server\x27s password\n[Database]\nPassword = Kassa-2026 \n' >>"$settings"
+
+  outside="无法读取本工作站的设置文件 /etc/xdg/quillon/quillon.ini"
+  for engine in "${engines[@]}"; do
+    define_source "$engine"
+    # Outside the group: quillon-dbinit and the program name the file and what to do.
+    as_user "" "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >"$work/dbinit.out" 2>&1 && status=0 || status=$?
+    [ "$status" != 0 ] || fail "quillon-dbinit ran for a user outside the group on $engine"
+    grep -q "^quillon-dbinit: 无法读取本工作站的设置文件 $settings：用户 nobody 没有读取它的权限。请管理员把该用户加入 quillon 组（usermod -a -G quillon nobody），该用户退出并重新登录后再启动本程序。" "$work/dbinit.out" ||
+      fail "quillon-dbinit told a user outside the group on $engine: $(cat "$work/dbinit.out")"
+    # The program's own process: the shell's, which setpriv and env hand on by exec.
+    sh -c 'echo $$ >"$0"; exec "$@"' "$work/outside.pid" setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all \
+      env -i -C "$user/data" PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$user" XDG_RUNTIME_DIR="$user/runtime" \
+      ODBCSYSINI="$root/etc" XDG_CONFIG_DIRS="$root/etc/xdg" QT_QPA_PLATFORM=offscreen "$root/usr/bin/quillon" >"$work/outside.out" 2>&1 &
+    started=$!
+    said="^quillon: 无法读取本工作站的设置文件 $settings：用户 nobody 没有读取它的权限。请管理员把该用户加入 quillon 组"
+    for ((i = 0; i < 600; i++)); do
+      grep -q "$said" "$work/outside.out" && break
+      kill -0 "$started" 2>/dev/null || break
+      sleep 0.2
+    done
+    grep -q "$said" "$work/outside.out" ||
+      fail "the program did not tell a user outside the group why on $engine: $(head -n 5 "$work/outside.out")"
+    # It waits on its message box, shown on no screen; it ends on SIGTERM as on its closing.
+    kill -TERM "$started" 2>/dev/null || true
+    for ((i = 0; i < 150; i++)); do
+      kill -0 "$started" 2>/dev/null || break
+      sleep 0.2
+    done
+    kill -0 "$started" 2>/dev/null && { fail "the program did not end on SIGTERM"; kill -KILL "$started"; }
+    wait "$started" 2>/dev/null || true
+    if grep -q 'fe_sendauth\|unixODBC' "$work/outside.out"; then
+      fail "the program tried the database for a user outside the group on $engine: $(head -n 5 "$work/outside.out")"
     fi
-    odbc_folder=$work/odbc config_dirs=
-    rm -f dbinit.out "$root/etc/odbc.ini" "$root/etc/odbcinst.ini" "$root/etc/xdg/quillon/quillon.ini"
-    rmdir "$root/etc/xdg/quillon" "$root/etc/xdg" "$root/etc"
+    # In the group: the database is reached, the password read as written.
+    if as_user "$gid" "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >"$work/dbinit.out" 2>&1; then
+      grep -qx 'quillon-dbinit: database created' "$work/dbinit.out" || fail "quillon-dbinit said on $engine: $(cat "$work/dbinit.out")"
+    else
+      fail "quillon-dbinit did not reach the $engine database for a user in the group: $(cat "$work/dbinit.out")"
+    fi
+  done
+  [ -f "$root/var/lib/quillon/quillon.db" ] || fail "a user in the group made no database in /var/lib/quillon"
+  if [ -n "$pg_database" ]; then
+    # The server asks for the password: a wrong one is refused, so the right one was sent.
+    sed -i 's/^Password = .*/Password = wrong/' "$settings"
+    as_user "$gid" "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >"$work/dbinit.out" 2>&1 &&
+      fail "the PostgreSQL server took a wrong password: $(cat "$work/dbinit.out")"
   fi
+  rm -f "$work/dbinit.out" "$work/outside.out" "$root/etc/odbc.ini" "$root/etc/odbcinst.ini"
+
+  # Removed, the administrator's settings and the receipts stay; purged, only the receipts.
+  printf '[Printer]\nQueue=receipts\n' >>"$settings"
   dpkg_root --remove quillon || fail "dpkg --remove failed: $(cat "$work/dpkg.out")"
-  left=$(find "$root" -mindepth 1 \( -path "$root/var" -o -path "$root/var/lib" -o -path "$root/var/lib/dpkg" -o -path "$root/var/lib/dpkg/*" \) -prune -o -print | head -n 5)
-  [ -z "$left" ] || fail "removing the package left behind: $left"
+  grep -q '^Queue=receipts' "$settings" 2>/dev/null || fail "dpkg --remove took the administrator's settings"
+  [ -n "$(group_id)" ] || fail "dpkg --remove took the group"
+  dpkg_root --purge quillon || fail "dpkg --purge failed: $(cat "$work/dpkg.out")"
+  left=$(left_in_root)
+  [ "$left" = "$(printf '%s\n' "$root/var/lib/quillon" "$root/var/lib/quillon/quillon.db")" ] ||
+    fail "purging the package left other than the receipts' database: $left"
+  [ "$(group_id)" = "$gid" ] || fail "purging the package took the group that owns the receipts' database"
+  # The README's lines for a workstation done with for good, in the scratch root.
+  rm -r "$root/var/lib/quillon"
+  groupdel --prefix "$root" quillon
+  left=$(left_in_root)
+  [ -z "$left" ] || fail "the README's removal lines left behind: $left"
+  cmp -s "$root/etc/group" /usr/share/base-passwd/group.master || fail "the accounts differ after removal: $(diff "$root/etc/group" /usr/share/base-passwd/group.master)"
+
+  # A workstation whose database is elsewhere (PostgreSQL): purged, nothing at all is left.
+  if dpkg_root --install "$deb" && dpkg_root --purge quillon; then
+    left=$(left_in_root)
+    [ -z "$left" ] || fail "purging a package that kept no database left behind: $left"
+    [ -z "$(group_id)" ] || fail "purging a package that kept no database left the group"
+  else
+    fail "installing and purging the package again failed: $(cat "$work/dpkg.out")"
+  fi
 else
   fail "dpkg --install failed: $(cat "$work/dpkg.out")"
 fi
-
 cd "$work/data"
 if run "$prefix/bin/quillon-dbinit" --connect DSN=Quillon --demo >dbinit.out 2>&1; then
   grep -q 'database created with the demo rows' dbinit.out || fail "quillon-dbinit said: $(cat dbinit.out)"
@@ -360,7 +489,7 @@ INSIDE
 # The test runs as root; anyone else maps themselves to root in a user namespace for the mounts.
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
-export build source prefix work deb pg_port pg_database
+export build source prefix work deb pg_port pg_database pg_role
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 inside=0
 unshare "${as_root[@]}" --mount --propagation private bash "$work/inside.sh" || inside=$?

@@ -165,6 +165,47 @@ TEST_F(Dbinit, ConnectsWithThePasswordOfTheInstallationSettingsOnly)
     }
 }
 
+// Settings it cannot read as written stop it before it connects, with the file (and the line)
+// named on standard error: a password skipped without a word would be refused by the server in
+// its own words, which say nothing of the file.
+TEST_F(Dbinit, SettingsThatCannotBeReadStopItNamingTheFile)
+{
+    struct Case {
+        const char *name;
+        QByteArray settings;    // the user's file; empty: none
+        QByteArray workstation; // the workstation's file; null: a folder in its place
+        QString said;
+    };
+    const Case cases[] = {
+        {"the workstation's file is a folder", QByteArray(), QByteArray(), machineSettings() + QStringLiteral("：它是一个文件夹")},
+        {"a key without =", QByteArray(), "[Database]\nPassword s3cret\n", machineSettings() + QStringLiteral(" 第 2 行无法读取：没有“=”")},
+        {"a section without ] in the user's file", "[Web]\nRoot=x\n[Database\nPassword=s3cret\n", "",
+         QStringLiteral(" 第 3 行无法读取：节名缺少“]”")},
+    };
+    const QString connect = sqlite(QStringLiteral("never.db"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString settings = c.settings.isEmpty() ? noSettings() : settingsWith(c.settings);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(machineSettings()).path()));
+        if (c.workstation.isNull()) {
+            ASSERT_TRUE(QDir().mkpath(machineSettings()));
+        } else {
+            QFile machine(machineSettings());
+            ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+            machine.write(c.workstation);
+        }
+        const Outcome r = dbinit({QStringLiteral("--connect"), connect}, settings);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("quillon-dbinit: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("s3cret")) || r.out.contains(QStringLiteral("s3cret")));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("never.db")))) << "it connected";
+        QFile::remove(path(QStringLiteral("quillon.ini")));
+        QFile::remove(machineSettings());
+        QDir().rmdir(machineSettings());
+    }
+}
+
 TEST_F(Dbinit, APostgreSQLDataSourceIsReachedFromItsDefinition)
 {
     if (!testing_support::databaseEngines().contains(QStringLiteral("postgresql")))
@@ -214,6 +255,10 @@ TEST_F(Dbinit, ADataSourceNamingSQLiteOrPostgreSQLNeedsNoDriverRegistered)
                                  noSettings(), QString(), list, noDrivers);
         EXPECT_EQ(r.exitCode, c.created ? 0 : 1) << r.err.toStdString();
         EXPECT_EQ(r.out.contains(QStringLiteral("database created")), c.created) << r.out.toStdString();
+        // A driver registered nowhere by a name none of the known ones: named, not tried.
+        if (!c.created)
+            EXPECT_TRUE(r.err.contains(QStringLiteral("找不到数据源“%1”的驱动程序“Clinic Driver”").arg(QString::fromLatin1(c.dsn))))
+                << r.err.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("lite.db"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("other.db"))));

@@ -410,6 +410,32 @@ TEST(TransactionConnect, FailureGivesTheDriverTextAndNoPasswordLeaks)
     EXPECT_EQ(tr.selectInto(QStringLiteral("select 1"), {}, row), -1);
 }
 
+// A data source or driver the program cannot resolve is named, never handed to the driver
+// manager to be reached some other way (its [Default] section) or refused in its own words.
+TEST(TransactionConnect, ADataSourceThatCannotBeResolvedIsNamed)
+{
+    struct Case {
+        const char *connect;
+        QString said;
+    };
+    const Case cases[] = {
+        {"DSN=NoSuchSourceAnywhere", QStringLiteral("找不到数据源“NoSuchSourceAnywhere”")},
+        {"DSN=NoSuchSourceAnywhere;UID=quillon", QStringLiteral("找不到数据源“NoSuchSourceAnywhere”")},
+        {"DRIVER=Clinic Driver;Database=/nowhere/clinic.db", QStringLiteral("找不到驱动程序“Clinic Driver”")},
+        {"DRIVER={No Such Driver};Server=db", QStringLiteral("找不到驱动程序“No Such Driver”")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.connect);
+        Transaction tr;
+        tr.DBParm = QStringLiteral("ConnectString='%1'").arg(QString::fromLatin1(c.connect));
+        EXPECT_EQ(tr.connect(), -1);
+        EXPECT_TRUE(tr.SQLErrText.startsWith(c.said)) << tr.SQLErrText.toStdString();
+        EXPECT_FALSE(tr.SQLErrText.contains(QStringLiteral("unixODBC"))) << tr.SQLErrText.toStdString();
+        EXPECT_EQ(tr.SQLState, QStringLiteral("IM002"));
+        EXPECT_FALSE(tr.isConnected());
+    }
+}
+
 TEST(TransactionConnect, ConnectParameterAndPasswordQuoting)
 {
     struct Case { QString dbParm; QString connect; };

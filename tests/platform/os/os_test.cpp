@@ -505,23 +505,86 @@ TEST(InstallationSettingsPath, ComesFromTheEnvironment)
     }
 }
 
-TEST_F(OsFiles, InstallationSettingsKeepValuesExactlyAsWritten)
+// The ways an administrator writes the file, and what the program takes from each.
+TEST_F(OsFiles, InstallationSettingsAreReadAsAdministratorsWriteThem)
 {
-    const QString file = write(u("quillon.ini"),
-                               utf8("[Database]\nPassword= p@ss word;=x \n"
-                                    "[Web]\nRoot=https://updates.example.org/收费/\n"));
-    const InstallationSettings settings(file);
-    EXPECT_TRUE(settings.isLoaded());
-    EXPECT_EQ(settings.value(u("database"), u("password")), u(" p@ss word;=x "));
-    EXPECT_EQ(settings.value(u("Web"), u("Root")), u("https://updates.example.org/收费/"));
-    EXPECT_EQ(settings.value(u("Web"), u("Missing"), u("d")), u("d"));
-
-    ScopedEnv env("QUILLON_SETTINGS", file.toLocal8Bit());
-    EXPECT_EQ(InstallationSettings().value(u("Database"), u("Password")), u(" p@ss word;=x "));
+    struct Case
+    {
+        const char *written;
+        std::optional<QString> password; // nullopt: no password taken
+    };
+    const Case cases[] = {
+        {"[Database]\nPassword=Kassa-2026\n", u("Kassa-2026")},
+        {"[Database]\nPassword = Kassa-2026\n", u("Kassa-2026")},
+        {"[Database]\nPassword=Kassa-2026 \n", u("Kassa-2026")},
+        {"  [ Database ]  \n\tPassword\t=\t Kassa-2026\t \n", u("Kassa-2026")},
+        {"[Database]\r\nPassword = Kassa-2026\r\n", u("Kassa-2026")},
+        {"\xEF\xBB\xBF[DATABASE]\npassword=Kassa-2026", u("Kassa-2026")},
+        {"# the server's\n; password\n\n[Database]\n# Password=old\nPassword=Kassa-2026\n", u("Kassa-2026")},
+        // Characters other INI readers take for comments, lists or escapes are the value's own.
+        {"[Database]\nPassword = p;x,y\\z#w \n", u("p;x,y\\z#w")},
+        {"[Database]\nPassword==x=\n", u("=x=")},
+        {"[Database]\nPassword = 收费 2026\n", u("收费 2026")},
+        // Quotes keep blanks at the ends, and are dropped.
+        {"[Database]\nPassword = \" p@ss word \"\n", u(" p@ss word ")},
+        {"[Database]\nPassword=\"\"\n", QString()},
+        {"[Database]\nPassword=\n", QString()},
+        {"[Database]\nPassword=\"x\n", u("\"x")},
+        // The first of a repeated key counts, also over a repeated section.
+        {"[Database]\nPassword=first\n[Web]\n[Database]\nPassword=second\n", u("first")},
+        {"[Web]\nPassword=elsewhere\n", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.written);
+        const InstallationSettings settings(write(u("quillon.ini"), utf8(c.written)));
+        EXPECT_TRUE(settings.isLoaded());
+        EXPECT_EQ(settings.problem(), QString());
+        EXPECT_EQ(settings.value(u("Database"), u("Password"), u("<none>")), c.password.value_or(u("<none>")));
+        EXPECT_EQ(settings.value(u(" database "), u("PASSWORD"), u("<none>")), c.password.value_or(u("<none>")));
+    }
 
     const InstallationSettings missing(path(u("missing.ini")));
     EXPECT_FALSE(missing.isLoaded());
+    EXPECT_EQ(missing.problem(), QString());
     EXPECT_EQ(missing.value(u("Database"), u("Password"), u("d")), u("d"));
+}
+
+// A line the program cannot read is named by its file and number, never taken silently; the
+// line itself is not shown, as it may hold the password. The first such line is named.
+TEST_F(OsFiles, InstallationSettingsNameTheLineTheyCannotRead)
+{
+    struct Case
+    {
+        QByteArray written;
+        int line;
+        const char *why;
+        std::optional<QString> password; // what is read all the same
+    };
+    const Case cases[] = {
+        {"[Database\nPassword=x\n", 1, "节名缺少“]”", std::nullopt},
+        {"[Printer]\nQueue=r\n[Database\nPassword=x\n", 3, "节名缺少“]”", std::nullopt},
+        {"[Database]\nPassword Kassa-2026\n", 2, "没有“=”", std::nullopt},
+        {"[Database]\n = Kassa-2026\n", 2, "“=”前没有名称", std::nullopt},
+        {"[]\nPassword=x\n", 1, "节名为空", std::nullopt},
+        {"[Database]\r\nPassword=x\r\n[Web]\r\nRoot=" + gbk("收费") + "\r\nOther\r\n", 4, "不是 UTF-8 文字", u("x")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        const QString file = write(u("quillon.ini"), c.written);
+        const InstallationSettings settings(file);
+        EXPECT_TRUE(settings.problem().startsWith(u("设置文件 %1 第 %2 行无法读取：%3").arg(file).arg(c.line).arg(u(c.why))))
+            << settings.problem().toStdString();
+        EXPECT_FALSE(settings.problem().contains(u("Kassa")));
+        EXPECT_EQ(settings.value(u("Database"), u("Password"), u("<none>")), c.password.value_or(u("<none>")));
+    }
+
+    // A file there that cannot be read at all is one too; the files after it still count.
+    QDir().mkpath(path(u("folder.ini")));
+    write(u("machine.ini"), "[Database]\nPassword=machine\n");
+    const InstallationSettings folder(QStringList{path(u("folder.ini")), path(u("machine.ini"))});
+    EXPECT_TRUE(folder.problem().startsWith(u("无法读取设置文件 %1：它是一个文件夹").arg(path(u("folder.ini")))))
+        << folder.problem().toStdString();
+    EXPECT_EQ(folder.value(u("Database"), u("Password")), u("machine"));
 }
 
 // The workstation's file is set up once (the printer, the password); every cashier who logs in
