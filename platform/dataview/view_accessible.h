@@ -19,6 +19,15 @@ class DataView;
 // Installed once, by the first view made; every view gets it from its definition.
 void installViewAccessibility();
 
+// Tells a screen reader that a key an editor refused is gone again: the toolkit reports the key
+// typed (and the selection it replaced) before it checks it, and nothing when it takes it back.
+// `before` is the text as it stood, `refused` the text the key would have made.
+void reportRefusedEdit(QWidget *editor, const QString &before, const QString &refused);
+
+// Gives the focus to an editor that takes the place of another editor of the same field, which
+// had it: a screen reader, which announced the field already, is not told it arrives again.
+void focusReplacingEditor(QWidget *editor);
+
 // Names the editor of a field (a row and an object of the view) by the field's caption and ties
 // it to that field.
 void nameItemEditor(QWidget *editor, long row, int object, const QString &caption);
