@@ -283,6 +283,7 @@ public:
 
     DataView *view() const { return m_view; }
     long row() const { return m_row; }
+    int objectIndex() const { return m_object; }
     const ColumnDef *columnDef() const
     {
         const ObjectDef &o = objectDef();
@@ -504,8 +505,43 @@ QString ChoicesAccessible::text(QAccessible::Text t) const
     return t == QAccessible::Name ? m_field->text(QAccessible::Name) : QString();
 }
 
+// Where a view keeps the fields whose new values are told at once.
+const char kAnnounced[] = "dataview.announced";
+
+// What a view tells a screen reader at once, wherever the focus is: the new value of a field
+// the window named (a total that follows the amounts typed). A notification, which a screen
+// reader speaks as it shows; it is not among the view's fields, which read the value as well.
+class AnnouncementAccessible : public QAccessibleInterface {
+public:
+    explicit AnnouncementAccessible(DataView *view) : m_view(view) {}
+    void setMessage(const QString &message) { m_message = message; }
+    bool isValid() const override { return !m_view.isNull(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_message : QString(); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    QPointer<DataView> m_view;
+    QString m_message;
+};
+
 // The view: its children are its fields in view, row by row, each row's in tab order and then
-// the fields that take no tab, in the order they are drawn.
+// the fields that take no tab, in the order they are drawn. The fields that only show (the
+// computed ones and the texts the window writes) report their changes as they show them.
 class ViewAccessible : public QAccessibleWidget {
 public:
     explicit ViewAccessible(DataView *view)
@@ -513,11 +549,21 @@ public:
                                       ? QAccessible::Form
                                       : QAccessible::Table)
     {
+        // A recomputation sets several items one after the other: what shows is compared once
+        // they are all set.
+        QObject::connect(&view->store(), &DataStore::changed, view, [this] {
+            if (m_reportPending)
+                return;
+            m_reportPending = true;
+            QMetaObject::invokeMethod(this->view(), [this] { reportChanges(); }, Qt::QueuedConnection);
+        });
     }
     ~ViewAccessible() override
     {
         for (const QAccessible::Id id : std::as_const(m_fields))
             QAccessible::deleteAccessibleInterface(id);
+        if (m_announcement)
+            QAccessible::deleteAccessibleInterface(m_announcement);
     }
 
     int childCount() const override { return int(items().size()); }
@@ -570,6 +616,47 @@ public:
 
 private:
     DataView *view() const { return static_cast<DataView *>(widget()); }
+
+    void reportChanges()
+    {
+        m_reportPending = false;
+        DataView *v = view();
+        if (!v || !v->store().hasDefinition())
+            return;
+        const ViewDef &def = v->store().definition();
+        const QStringList announced = v->property(kAnnounced).toStringList();
+        QHash<std::pair<long, int>, QString> shown;
+        for (int i = 0; i < childCount(); ++i) {
+            auto *field = static_cast<FieldAccessible *>(child(i));
+            if (!field || def.objects[field->objectIndex()].type() == ObjectKind::Column)
+                continue;
+            const std::pair<long, int> key{field->row(), field->objectIndex()};
+            const QString text = field->shownText();
+            shown.insert(key, text);
+            const auto before = m_shown.constFind(key);
+            if (before == m_shown.constEnd() || *before == text || !QAccessible::isActive())
+                continue;
+            if (field->valueInterface()) {
+                QAccessibleValueChangeEvent changed(field, field->currentValue());
+                QAccessible::updateAccessibility(&changed);
+            }
+            QAccessibleTextUpdateEvent updated(field, 0, *before, text);
+            QAccessible::updateAccessibility(&updated);
+            if (announced.contains(def.objects[field->objectIndex()].name))
+                announce(field->text(QAccessible::Name) + QLatin1Char(' ') + text);
+        }
+        m_shown = shown;
+    }
+
+    void announce(const QString &message)
+    {
+        if (!m_announcement)
+            m_announcement = QAccessible::registerAccessibleInterface(new AnnouncementAccessible(view()));
+        auto *notice = static_cast<AnnouncementAccessible *>(QAccessible::accessibleInterface(m_announcement));
+        notice->setMessage(message);
+        QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
 
     // What a reader is offered of a view: its columns, its computed fields and the texts the
     // window captioned, those of the detail band once per row.
@@ -641,6 +728,9 @@ private:
     mutable QList<qint64> m_key;
     mutable QList<std::pair<long, int>> m_items;
     mutable QHash<std::pair<long, int>, QAccessible::Id> m_fields;
+    QHash<std::pair<long, int>, QString> m_shown;
+    bool m_reportPending = false;
+    QAccessible::Id m_announcement = 0;
 };
 
 // The field an editor of a view edits, for the editor to sit under; null when the editor is not
@@ -1037,6 +1127,14 @@ void reportRefusedEdit(QWidget *editor, const QString &before, const QString &re
         QAccessibleTextInsertEvent back(editor, int(head), restored);
         QAccessible::updateAccessibility(&back);
     }
+}
+
+void announceChanges(DataView &view, const QStringList &objects)
+{
+    view.setProperty(kAnnounced, objects);
+    // Made now, so that it knows what the fields show before the first change.
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&view))
+        iface->childCount();
 }
 
 void focusReplacingEditor(QWidget *editor)
