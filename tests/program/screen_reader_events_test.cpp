@@ -142,9 +142,20 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
     Step step(r, log);
     step.settle();
 
-    // The receipt window opens with the focus in 姓名, and that is the last focus heard.
-    cashier.key(QStringLiteral("alt+s"));
-    cashier.key(QStringLiteral("n"));
+    // The receipt window opens with the focus in 姓名, and that is the last focus heard. It is
+    // opened through its menu command as a screen reader's user can: a menu's keys reach a busy
+    // program late through the accessibility bus, and may land after the menu has closed.
+    const Node app = r.application(QStringLiteral("quillon"));
+    ASSERT_FALSE(app.isNull());
+    const QList<Node> command = r.find(
+        app, [&](const Node &n) { return r.role(n) == QLatin1String("menu item") && r.name(n).startsWith(QStringLiteral("新建收据")); },
+        [&](const Node &n) {
+            const QString role = r.role(n);
+            return role == QLatin1String("application") || role == QLatin1String("frame") || role == QLatin1String("menu bar")
+                   || role == QLatin1String("popup menu") || role == QLatin1String("menu item");
+        });
+    ASSERT_FALSE(command.isEmpty()) << "no menu command 新建收据";
+    ASSERT_TRUE(r.doAction(command.first(), QStringLiteral("Press")));
     ASSERT_TRUE(log.waitFor([&](const QList<Event> &events) {
         for (const Event &e : events)
             if (e.kind == kFocused && e.detail1 == 1 && r.name(e.source) == QStringLiteral("姓名"))
@@ -193,7 +204,7 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
     // drop-down reads as its text and lists as selected.
     Node doctor;
     {
-        const QList<Node> focusedCombos = r.find(r.application(QStringLiteral("quillon")), [&](const Node &n) {
+        const QList<Node> focusedCombos = r.find(app, [&](const Node &n) {
             return r.role(n) == QLatin1String("combo box") && r.hasState(n, State::Focused);
         });
         ASSERT_EQ(focusedCombos.size(), 1);
@@ -220,7 +231,7 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
         EXPECT_GE(f.size(), 11) << said(heard);
         for (const Heard &h : f)
             EXPECT_TRUE(h.role != QLatin1String("form") && h.role != QLatin1String("table")) << said(heard);
-        const QList<Node> focused = r.find(r.application(QStringLiteral("quillon")), [&](const Node &n) {
+        const QList<Node> focused = r.find(app, [&](const Node &n) {
             return r.role(n) == QLatin1String("combo box") && r.hasState(n, State::Focused);
         });
         ASSERT_EQ(focused.size(), 1);
