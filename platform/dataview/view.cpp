@@ -652,17 +652,13 @@ void DataView::syncEditor(bool forceRebuild)
             // reads what it holds, and not the view taking the focus in between.
             std::unique_ptr<ItemEditor> old = std::move(m_editor);
             const bool hadFocus = old && old->widget()->hasFocus();
-            const bool sameField = old && m_editRow == row && m_editObject == object;
             destroyEditor();
             buildEditor(object, row);
             m_editConfig = config;
             placeEditor();
             if (hadFocus || hasFocus()) {
                 m_editor->selectAll();
-                if (hadFocus && sameField)
-                    focusReplacingEditor(m_editor->widget());
-                else
-                    m_editor->widget()->setFocus();
+                m_editor->widget()->setFocus();
             }
             old.reset();
             return;

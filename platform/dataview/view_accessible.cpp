@@ -1051,9 +1051,7 @@ QAccessibleInterface *viewAccessibilityFactory(const QString &className, QObject
 // the focus only when it keeps it (it has no editor to hand it to).
 // The same, said twice in a row, is said once: a field is not announced again because the
 // toolkit confirms a focus it already reported (as it does when the window it is in becomes the
-// active one), unless another window had the focus in between. An editor that takes the place
-// of another of the same field (the field's entries read again) takes the focus in silence.
-QPointer<QWidget> quietEditor;
+// active one), unless another window had the focus in between.
 QPointer<QObject> lastFocused;
 QAccessible::Id lastFocusedId = 0;
 
@@ -1064,8 +1062,6 @@ bool staleFocus(QAccessibleEvent *event)
     QObject *object = event->object();
     if (auto *view = qobject_cast<DataView *>(object); view && (view->editor() || QApplication::focusWidget() != view))
         return true;
-    if (object && object == quietEditor)
-        return true;
     const QAccessible::Id id = object ? 0 : event->uniqueId();
     if (object ? object == lastFocused : id == lastFocusedId)
         return true;
@@ -1074,11 +1070,33 @@ bool staleFocus(QAccessibleEvent *event)
     return false;
 }
 
+// An editor is filled, selected and shown before it takes the focus, and loses its selection as
+// it gives the focus up: what its text does meanwhile is not where the person is. A screen
+// reader that heard it would take the editor's caret for the focus arriving in silence, and
+// then not announce the focus itself.
+bool unfocusedEditorText(QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+        break;
+    default:
+        return false;
+    }
+    auto *editor = qobject_cast<QWidget *>(event->object());
+    if (!editor || editor->hasFocus() || !editor->parentWidget() || !qobject_cast<DataView *>(editor->parentWidget()->parentWidget()))
+        return false;
+    return true;
+}
+
 QAccessible::UpdateHandler nextUpdateHandler = nullptr;
 
 void reportUpdate(QAccessibleEvent *event)
 {
-    if (staleFocus(event))
+    if (staleFocus(event) || unfocusedEditorText(event))
         return;
     if (nextUpdateHandler) {
         nextUpdateHandler(event);
@@ -1135,15 +1153,6 @@ void announceChanges(DataView &view, const QStringList &objects)
     // Made now, so that it knows what the fields show before the first change.
     if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&view))
         iface->childCount();
-}
-
-void focusReplacingEditor(QWidget *editor)
-{
-    quietEditor = editor;
-    editor->setFocus();
-    quietEditor = nullptr;
-    // The screen reader's focus stays where it was heard last, on the editor replaced: it
-    // follows the new one from its next move.
 }
 
 void nameItemEditor(QWidget *editor, long row, int object, const QString &caption)

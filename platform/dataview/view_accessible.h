@@ -30,10 +30,6 @@ void announceChanges(DataView &view, const QStringList &objects);
 // `before` is the text as it stood, `refused` the text the key would have made.
 void reportRefusedEdit(QWidget *editor, const QString &before, const QString &refused);
 
-// Gives the focus to an editor that takes the place of another editor of the same field, which
-// had it: a screen reader, which announced the field already, is not told it arrives again.
-void focusReplacingEditor(QWidget *editor);
-
 // Names the editor of a field (a row and an object of the view) by the field's caption and ties
 // it to that field.
 void nameItemEditor(QWidget *editor, long row, int object, const QString &caption);

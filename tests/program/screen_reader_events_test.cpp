@@ -87,18 +87,14 @@ std::string said(const QList<Heard> &heard)
     return out;
 }
 
-// What came from the object that took the focus after it took it: nothing that would make a
-// screen reader take its focus for a silent move (a caret or a text event).
-bool quietAfterFocus(const QList<Heard> &heard, const Heard &focus)
+// What came from the object that took the focus around its arrival: nothing that a screen
+// reader would take for the focus moving there in silence (a caret, a selection or a text
+// event), before the focus or after it.
+bool quietAroundFocus(const QList<Heard> &heard, const Heard &focus)
 {
-    bool after = false;
     for (const Heard &h : heard) {
-        if (&h.event == &focus.event || (h.event.kind == kFocused && h.event.source == focus.event.source && h.event.detail1 == 1)) {
-            after = true;
-            continue;
-        }
-        if (after && h.event.source == focus.event.source
-            && (h.event.kind.startsWith(QLatin1String("object:text-changed")) || h.event.kind == QLatin1String("object:text-caret-moved")))
+        if (h.event.source == focus.event.source
+            && (h.event.kind.startsWith(QLatin1String("object:text-")) || h.event.kind == QLatin1String("object:text-caret-moved")))
             return false;
     }
     return true;
@@ -197,7 +193,7 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
         ASSERT_TRUE(text.has_value()) << "the editor offers no text";
         if (a.text)
             EXPECT_EQ(text->trimmed(), QString::fromUtf8(a.text));
-        EXPECT_TRUE(quietAfterFocus(heard, f.first())) << said(heard);
+        EXPECT_TRUE(quietAroundFocus(heard, f.first())) << said(heard);
     }
 
     // A doctor chosen with Down: the screen reader is taken to the entry chosen, which the
