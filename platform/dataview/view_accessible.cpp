@@ -11,14 +11,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QWindow>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QValidator>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
