@@ -3,6 +3,7 @@
 #include "platform/dataview/definition.h"
 #include "platform/dataview/store.h"
 #include "platform/dataview/view.h"
+#include "platform/dataview/view_accessible.h"
 #include "utility/conversion.h"
 
 namespace receipts {
@@ -67,6 +68,9 @@ void captionReceiptViews(platform::dataview::DataView &form, platform::dataview:
         captions.insert(numeralBox(box), QStringLiteral("大写") + units.at(box - 1));
     form.setColumnCaptions(captions);
     form.setAccessibleName(QStringLiteral("医疗收据"));
+    // The total is told as it changes, so that the cashier hears it after an amount without
+    // going to it.
+    platform::dataview::announceChanges(form, {QStringLiteral("compute_3")});
     grid.setColumnCaptions({{QStringLiteral("sfxm2"), QStringLiteral("收费项目")}, {QStringLiteral("je"), QStringLiteral("金额")}});
     grid.setAccessibleName(QStringLiteral("收费项目明细"));
 }

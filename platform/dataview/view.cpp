@@ -597,10 +597,11 @@ void DataView::focusEditor(Qt::FocusReason reason)
     syncEditor();
     if (!m_editor || !hasFocus())
         return;
-    // Not as a click: that reason is how the editor knows a click of its own put the focus in it.
-    m_editor->widget()->setFocus(reason == Qt::MouseFocusReason ? Qt::OtherFocusReason : reason);
+    // Selected first, so that the editor takes the focus with its text as it will stay.
     if (reason != Qt::PopupFocusReason)
         m_editor->selectAll();
+    // Not as a click: that reason is how the editor knows a click of its own put the focus in it.
+    m_editor->widget()->setFocus(reason == Qt::MouseFocusReason ? Qt::OtherFocusReason : reason);
 }
 
 bool DataView::moveRow(int delta)
@@ -667,14 +668,21 @@ void DataView::syncEditor(bool forceRebuild)
         if (m_dirty && m_editor && m_editRow == row && m_editObject == object && !forceRebuild) {
             // A person is typing: keep the text, only follow the place.
         } else {
-            const bool hadFocus = m_editor && m_editor->widget()->hasFocus();
+            // The focus goes from the old editor straight to the new one, shown where it edits,
+            // its text loaded and selected: a screen reader hears one move, to a field that
+            // reads what it holds, and not the view taking the focus in between.
+            std::unique_ptr<ItemEditor> old = std::move(m_editor);
+            const bool hadFocus = old && old->widget()->hasFocus();
             destroyEditor();
             buildEditor(object, row);
             m_editConfig = config;
+            placeEditor();
             if (hadFocus || hasFocus()) {
-                m_editor->widget()->setFocus();
                 m_editor->selectAll();
+                m_editor->widget()->setFocus();
             }
+            old.reset();
+            return;
         }
     } else if (!m_dirty) {
         loadEditor();
@@ -682,7 +690,12 @@ void DataView::syncEditor(bool forceRebuild)
     // Late in a long run of changes its place waits, with the widths, for the run's end.
     if (m_widthsStale)
         return;
-    const QRect r = objectRect(m_store->definition().objects[object].name, row);
+    placeEditor();
+}
+
+void DataView::placeEditor()
+{
+    const QRect r = objectRect(m_store->definition().objects[m_editObject].name, m_editRow);
     const ViewGeometry g(*m_store, 0, 0);
     const QRect detail(0, g.headerHeight(), viewport()->width(), viewport()->height() - g.headerHeight() - g.footerHeight());
     if (r.isEmpty() || !detail.intersects(r)) {
@@ -789,8 +802,8 @@ void DataView::keepFocusForCorrection()
     // window that a message box has just left, this is where the focus goes when it comes back.
     if (!m_editor)
         return;
-    m_editor->widget()->setFocus(Qt::OtherFocusReason);
     m_editor->selectAll();
+    m_editor->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 int DataView::raiseItemError(long row, int column, const QString &text, bool convertible, const QVariant &value)

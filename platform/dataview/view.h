@@ -161,6 +161,7 @@ private:
     bool moveRow(int delta);
     bool goTo(long row, int column);
     void syncEditor(bool forceRebuild = false);
+    void placeEditor();
     void destroyEditor();
     QString editorConfig(int object, long row) const;
     void buildEditor(int object, long row);

@@ -10,13 +10,16 @@
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QValidator>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -275,6 +278,7 @@ public:
 
     DataView *view() const { return m_view; }
     long row() const { return m_row; }
+    int objectIndex() const { return m_object; }
     const ColumnDef *columnDef() const
     {
         const ObjectDef &o = objectDef();
@@ -496,8 +500,43 @@ QString ChoicesAccessible::text(QAccessible::Text t) const
     return t == QAccessible::Name ? m_field->text(QAccessible::Name) : QString();
 }
 
+// Where a view keeps the fields whose new values are told at once.
+const char kAnnounced[] = "dataview.announced";
+
+// What a view tells a screen reader at once, wherever the focus is: the new value of a field
+// the window named (a total that follows the amounts typed). A notification, which a screen
+// reader speaks as it shows; it is not among the view's fields, which read the value as well.
+class AnnouncementAccessible : public QAccessibleInterface {
+public:
+    explicit AnnouncementAccessible(DataView *view) : m_view(view) {}
+    void setMessage(const QString &message) { m_message = message; }
+    bool isValid() const override { return !m_view.isNull(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_message : QString(); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    QPointer<DataView> m_view;
+    QString m_message;
+};
+
 // The view: its children are its fields in view, row by row, each row's in tab order and then
-// the fields that take no tab, in the order they are drawn.
+// the fields that take no tab, in the order they are drawn. The fields that only show (the
+// computed ones and the texts the window writes) report their changes as they show them.
 class ViewAccessible : public QAccessibleWidget {
 public:
     explicit ViewAccessible(DataView *view)
@@ -505,11 +544,21 @@ public:
                                       ? QAccessible::Form
                                       : QAccessible::Table)
     {
+        // A recomputation sets several items one after the other: what shows is compared once
+        // they are all set.
+        QObject::connect(&view->store(), &DataStore::changed, view, [this] {
+            if (m_reportPending)
+                return;
+            m_reportPending = true;
+            QMetaObject::invokeMethod(this->view(), [this] { reportChanges(); }, Qt::QueuedConnection);
+        });
     }
     ~ViewAccessible() override
     {
         for (const QAccessible::Id id : std::as_const(m_fields))
             QAccessible::deleteAccessibleInterface(id);
+        if (m_announcement)
+            QAccessible::deleteAccessibleInterface(m_announcement);
     }
 
     int childCount() const override { return int(items().size()); }
@@ -562,6 +611,47 @@ public:
 
 private:
     DataView *view() const { return static_cast<DataView *>(widget()); }
+
+    void reportChanges()
+    {
+        m_reportPending = false;
+        DataView *v = view();
+        if (!v || !v->store().hasDefinition())
+            return;
+        const ViewDef &def = v->store().definition();
+        const QStringList announced = v->property(kAnnounced).toStringList();
+        QHash<std::pair<long, int>, QString> shown;
+        for (int i = 0; i < childCount(); ++i) {
+            auto *field = static_cast<FieldAccessible *>(child(i));
+            if (!field || def.objects[field->objectIndex()].type() == ObjectKind::Column)
+                continue;
+            const std::pair<long, int> key{field->row(), field->objectIndex()};
+            const QString text = field->shownText();
+            shown.insert(key, text);
+            const auto before = m_shown.constFind(key);
+            if (before == m_shown.constEnd() || *before == text || !QAccessible::isActive())
+                continue;
+            if (field->valueInterface()) {
+                QAccessibleValueChangeEvent changed(field, field->currentValue());
+                QAccessible::updateAccessibility(&changed);
+            }
+            QAccessibleTextUpdateEvent updated(field, 0, *before, text);
+            QAccessible::updateAccessibility(&updated);
+            if (announced.contains(def.objects[field->objectIndex()].name))
+                announce(field->text(QAccessible::Name) + QLatin1Char(' ') + text);
+        }
+        m_shown = shown;
+    }
+
+    void announce(const QString &message)
+    {
+        if (!m_announcement)
+            m_announcement = QAccessible::registerAccessibleInterface(new AnnouncementAccessible(view()));
+        auto *notice = static_cast<AnnouncementAccessible *>(QAccessible::accessibleInterface(m_announcement));
+        notice->setMessage(message);
+        QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
 
     // What a reader is offered of a view: its columns, its computed fields and the texts the
     // window captioned, those of the detail band once per row.
@@ -633,6 +723,9 @@ private:
     mutable QList<qint64> m_key;
     mutable QList<std::pair<long, int>> m_items;
     mutable QHash<std::pair<long, int>, QAccessible::Id> m_fields;
+    QHash<std::pair<long, int>, QString> m_shown;
+    bool m_reportPending = false;
+    QAccessible::Id m_announcement = 0;
 };
 
 // The field an editor of a view edits, for the editor to sit under; null when the editor is not
@@ -758,14 +851,18 @@ private:
     QString shown() const { return line()->echoMode() == QLineEdit::Normal ? line()->text() : line()->displayText(); }
 };
 
-// A drop-down the view edits a field with: named by the field's caption, valued by its choice
-// (the toolkit's own would give its choice as its name on Linux), its entries in its list.
-class EditorComboAccessible : public EditorAccessible {
+class EditorChoicesAccessible;
+
+// A drop-down the view edits a field with: named by the field's caption, reading its choice as
+// its value and its text (the toolkit's own would give its choice as its name on Linux, and a
+// screen reader reads a drop-down's value from its text), its entries in its list. A new choice,
+// by an arrow key or a typed letter, takes the screen reader to that entry of the list, which is
+// what it speaks; one made in the opened list is heard there, and again as the drop-down takes
+// the focus back.
+class EditorComboAccessible : public EditorAccessible, public ShownText {
 public:
-    explicit EditorComboAccessible(QComboBox *combo) : EditorAccessible(combo, QAccessible::ComboBox)
-    {
-        addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
-    }
+    explicit EditorComboAccessible(QComboBox *combo);
+    ~EditorComboAccessible() override;
     QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
     QString text(QAccessible::Text t) const override
     {
@@ -773,27 +870,158 @@ public:
         case QAccessible::Name:
             return combo()->accessibleName();
         case QAccessible::Value:
-            return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text() : combo()->currentText();
+            return shownText();
         default:
             return EditorAccessible::text(t);
         }
     }
+    QString shownText() const override
+    {
+        return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text() : combo()->currentText();
+    }
+    QRect shownArea() const override { return rect(); }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return EditorAccessible::interface_cast(type);
+    }
     int childCount() const override { return 1; }
-    QAccessibleInterface *child(int index) const override
-    {
-        return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        return child && child == QAccessible::queryAccessibleInterface(combo()->view()) ? 0 : -1;
-    }
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override { return child && child == this->child(0) ? 0 : -1; }
     QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
     void doAction(const QString &action) override
     {
         if (action == showMenuAction() || action == pressAction())
             combo()->showPopup();
     }
+
+private:
+    void chosen(int index);
+
+    mutable QAccessible::Id m_list = 0;
 };
+
+// The entries of a drop-down editor, each named by its text, the one chosen selected; the one
+// chosen also takes the screen reader's focus while the drop-down has the keyboard's.
+class EditorChoicesAccessible : public QAccessibleInterface {
+public:
+    explicit EditorChoicesAccessible(EditorComboAccessible *combo) : m_combo(combo) {}
+    ~EditorChoicesAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_items))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    QComboBox *combo() const { return m_combo->combo(); }
+    bool isValid() const override { return m_combo->isValid(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_combo->window(); }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return m_combo; }
+    int childCount() const override { return isValid() ? combo()->count() : 0; }
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (qsizetype i = 0; i < m_items.size() && i < childCount(); ++i)
+            if (QAccessible::accessibleInterface(m_items.at(i)) == child)
+                return int(i);
+        return -1;
+    }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_combo->text(QAccessible::Name) : QString(); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::List; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = true;
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    EditorComboAccessible *m_combo;
+    mutable QList<QAccessible::Id> m_items;
+};
+
+class EditorChoiceAccessible : public QAccessibleInterface {
+public:
+    EditorChoiceAccessible(const EditorChoicesAccessible *list, int index) : m_list(list), m_index(index) {}
+    bool isValid() const override { return m_list->isValid() && m_index < m_list->childCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_list->window(); }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return const_cast<EditorChoicesAccessible *>(m_list); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? m_list->combo()->itemText(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return m_list->parent()->rect(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const bool chosen = m_list->combo()->currentIndex() == m_index;
+        s.selectable = true;
+        s.selected = chosen;
+        s.focusable = chosen;
+        s.focused = chosen && m_list->combo()->hasFocus();
+        return s;
+    }
+
+private:
+    const EditorChoicesAccessible *m_list;
+    int m_index;
+};
+
+QAccessibleInterface *EditorChoicesAccessible::child(int index) const
+{
+    if (index < 0 || index >= childCount())
+        return nullptr;
+    while (m_items.size() <= index)
+        m_items.append(QAccessible::registerAccessibleInterface(new EditorChoiceAccessible(this, int(m_items.size()))));
+    return QAccessible::accessibleInterface(m_items.at(index));
+}
+
+EditorComboAccessible::EditorComboAccessible(QComboBox *combo) : EditorAccessible(combo, QAccessible::ComboBox)
+{
+    addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) { chosen(index); });
+}
+
+EditorComboAccessible::~EditorComboAccessible()
+{
+    if (m_list)
+        QAccessible::deleteAccessibleInterface(m_list);
+}
+
+QAccessibleInterface *EditorComboAccessible::child(int index) const
+{
+    if (index != 0)
+        return nullptr;
+    if (!m_list)
+        m_list = QAccessible::registerAccessibleInterface(new EditorChoicesAccessible(const_cast<EditorComboAccessible *>(this)));
+    return QAccessible::accessibleInterface(m_list);
+}
+
+void EditorComboAccessible::chosen(int index)
+{
+    // While the list is open, the list itself reports where the person is in it.
+    if (index < 0 || !combo()->hasFocus() || combo()->view()->isVisible() || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *entry = child(0)->child(index)) {
+        QAccessibleEvent event(entry, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 QAccessibleInterface *viewAccessibilityFactory(const QString &className, QObject *object)
 {
@@ -812,15 +1040,114 @@ QAccessibleInterface *viewAccessibilityFactory(const QString &className, QObject
     return nullptr;
 }
 
+// A view hands the focus it is given on to the editor of its current field, while the toolkit is
+// still giving it: the toolkit's report that the view took the focus then comes after the
+// editor's own, and would take a screen reader from the field back to the form. A view reports
+// the focus only when it keeps it (it has no editor to hand it to).
+// The same, said twice in a row, is said once: a field is not announced again because the
+// toolkit confirms a focus it already reported (as it does when the window it is in becomes the
+// active one), unless another window had the focus in between.
+QPointer<QObject> lastFocused;
+QAccessible::Id lastFocusedId = 0;
+
+bool staleFocus(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus)
+        return false;
+    QObject *object = event->object();
+    if (auto *view = qobject_cast<DataView *>(object); view && (view->editor() || QApplication::focusWidget() != view))
+        return true;
+    const QAccessible::Id id = object ? 0 : event->uniqueId();
+    if (object ? object == lastFocused : id == lastFocusedId)
+        return true;
+    lastFocused = object;
+    lastFocusedId = id;
+    return false;
+}
+
+// An editor is filled, selected and shown before it takes the focus, and loses its selection as
+// it gives the focus up: what its text does meanwhile is not where the person is. A screen
+// reader that heard it would take the editor's caret for the focus arriving in silence, and
+// then not announce the focus itself.
+bool unfocusedEditorText(QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+        break;
+    default:
+        return false;
+    }
+    auto *editor = qobject_cast<QWidget *>(event->object());
+    if (!editor || editor->hasFocus() || !editor->parentWidget() || !qobject_cast<DataView *>(editor->parentWidget()->parentWidget()))
+        return false;
+    return true;
+}
+
+QAccessible::UpdateHandler nextUpdateHandler = nullptr;
+
+void reportUpdate(QAccessibleEvent *event)
+{
+    if (staleFocus(event) || unfocusedEditorText(event))
+        return;
+    if (nextUpdateHandler) {
+        nextUpdateHandler(event);
+        return;
+    }
+    // The toolkit reports to the desktop itself when no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(reportUpdate);
+}
+
 } // namespace
 
 void installViewAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(viewAccessibilityFactory);
+        nextUpdateHandler = QAccessible::installUpdateHandler(reportUpdate);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] {
+            lastFocused = nullptr;
+            lastFocusedId = 0;
+        });
         return true;
     }();
     (void)installed;
+}
+
+void reportRefusedEdit(QWidget *editor, const QString &before, const QString &refused)
+{
+    if (!QAccessible::isActive())
+        return;
+    qsizetype head = 0;
+    while (head < before.size() && head < refused.size() && before.at(head) == refused.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < refused.size() - head
+           && before.at(before.size() - 1 - tail) == refused.at(refused.size() - 1 - tail))
+        ++tail;
+    const QString inserted = refused.mid(head, refused.size() - head - tail);
+    const QString restored = before.mid(head, before.size() - head - tail);
+    if (!inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(editor, int(head), inserted);
+        QAccessible::updateAccessibility(&removed);
+    }
+    if (!restored.isEmpty()) {
+        QAccessibleTextInsertEvent back(editor, int(head), restored);
+        QAccessible::updateAccessibility(&back);
+    }
+}
+
+void announceChanges(DataView &view, const QStringList &objects)
+{
+    view.setProperty(kAnnounced, objects);
+    // Made now, so that it knows what the fields show before the first change.
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&view))
+        iface->childCount();
 }
 
 void nameItemEditor(QWidget *editor, long row, int object, const QString &caption)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QString;
 class QWidget;
 
@@ -18,6 +20,15 @@ class DataView;
 //
 // Installed once, by the first view made; every view gets it from its definition.
 void installViewAccessibility();
+
+// The fields (objects of the view, by name) whose new value a screen reader is told at once,
+// wherever the focus is, as "caption value": a total that follows what is typed elsewhere.
+void announceChanges(DataView &view, const QStringList &objects);
+
+// Tells a screen reader that a key an editor refused is gone again: the toolkit reports the key
+// typed (and the selection it replaced) before it checks it, and nothing when it takes it back.
+// `before` is the text as it stood, `refused` the text the key would have made.
+void reportRefusedEdit(QWidget *editor, const QString &before, const QString &refused);
 
 // Names the editor of a field (a row and an object of the view) by the field's caption and ties
 // it to that field.

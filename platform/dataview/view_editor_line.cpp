@@ -3,6 +3,7 @@
 #include "platform/dataview/format.h"
 #include "platform/dataview/mask.h"
 #include "platform/dataview/store.h"
+#include "platform/dataview/view_accessible.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/dialogs.h"
 
@@ -118,6 +119,7 @@ LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *k
             m_refused = true;
             m_refusedText = m_shown;
             m_refusedEdit = editOf(m_shown, proposed);
+            reportRefusedEdit(m_edit, m_shown, proposed);
             ui::beep();
         }));
         QObject::connect(m_edit, &QLineEdit::textChanged, m_edit, [this](const QString &text) { m_shown = text; });

@@ -5,8 +5,11 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QCoreApplication>
 #include <QDBusVariant>
+#include <QDateTime>
 #include <QFile>
+#include <QThread>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -286,6 +289,148 @@ Node Reader::findNamed(const Node &root, const QString &role, const QString &nam
 {
     const QList<Node> found = find(root, [&](const Node &n) { return this->name(n) == name && this->role(n) == role; });
     return found.value(0);
+}
+
+namespace {
+
+// The events a screen reader asks for, as it names them.
+const QStringList kListenedEvents{
+    QStringLiteral("focus:"),
+    QStringLiteral("window:activate"),
+    QStringLiteral("window:deactivate"),
+    QStringLiteral("object:state-changed:focused"),
+    QStringLiteral("object:state-changed:selected"),
+    QStringLiteral("object:state-changed:showing"),
+    QStringLiteral("object:state-changed:checked"),
+    QStringLiteral("object:state-changed:expanded"),
+    QStringLiteral("object:state-changed:active"),
+    QStringLiteral("object:text-changed:insert"),
+    QStringLiteral("object:text-changed:delete"),
+    QStringLiteral("object:text-caret-moved"),
+    QStringLiteral("object:text-selection-changed"),
+    QStringLiteral("object:property-change:accessible-name"),
+    QStringLiteral("object:property-change:accessible-description"),
+    QStringLiteral("object:property-change:accessible-value"),
+    QStringLiteral("object:value-changed"),
+    QStringLiteral("object:selection-changed"),
+    QStringLiteral("object:active-descendant-changed"),
+};
+
+// The signals those events come as: interface, then members.
+const QList<std::pair<QString, QStringList>> kEventSignals{
+    {QStringLiteral("org.a11y.atspi.Event.Object"),
+     {QStringLiteral("StateChanged"), QStringLiteral("TextChanged"), QStringLiteral("TextCaretMoved"),
+      QStringLiteral("TextSelectionChanged"), QStringLiteral("PropertyChange"), QStringLiteral("ValueChanged"),
+      QStringLiteral("SelectionChanged"), QStringLiteral("ActiveDescendantChanged"), QStringLiteral("Announcement")}},
+    {QStringLiteral("org.a11y.atspi.Event.Focus"), {QStringLiteral("Focus")}},
+    {QStringLiteral("org.a11y.atspi.Event.Window"), {QStringLiteral("Activate"), QStringLiteral("Deactivate")}},
+};
+
+// "StateChanged" -> "state-changed"
+QString dashed(const QString &member)
+{
+    QString out;
+    for (const QChar c : member) {
+        if (c.isUpper() && !out.isEmpty())
+            out += QLatin1Char('-');
+        out += c.toLower();
+    }
+    return out;
+}
+
+} // namespace
+
+EventLog::EventLog(QDBusConnection bus) : m_bus(std::move(bus))
+{
+    for (const auto &[interface, members] : kEventSignals) {
+        for (const QString &member : members) {
+            if (!m_bus.connect(QString(), QString(), interface, member, this, SLOT(received(QDBusMessage))))
+                m_failure = QStringLiteral("cannot listen to %1.%2").arg(interface, member);
+        }
+    }
+    for (const QString &event : kListenedEvents) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kRegistry, QStringLiteral("/org/a11y/atspi/registry"), kRegistry,
+                                                        QStringLiteral("RegisterEvent"));
+        m << event << QStringList() << QString();
+        const QDBusMessage reply = m_bus.call(m, QDBus::Block, 20000);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            m_failure = QStringLiteral("the registry refused %1: %2").arg(event, reply.errorMessage());
+            return;
+        }
+        m_registered << event;
+    }
+}
+
+EventLog::~EventLog()
+{
+    for (const QString &event : std::as_const(m_registered)) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kRegistry, QStringLiteral("/org/a11y/atspi/registry"), kRegistry,
+                                                        QStringLiteral("DeregisterEvent"));
+        m << event;
+        m_bus.call(m, QDBus::Block, 5000);
+    }
+}
+
+void EventLog::received(const QDBusMessage &message)
+{
+    const QList<QVariant> args = message.arguments();
+    Event e;
+    QString kind = message.interface().section(QLatin1Char('.'), -1).toLower() + QLatin1Char(':') + dashed(message.member());
+    const QString detail = args.value(0).toString();
+    if (!detail.isEmpty())
+        kind += QLatin1Char(':') + detail;
+    // Events with no detail end with a colon only where the registry's names do.
+    if (kind == QLatin1String("focus:focus"))
+        kind = QStringLiteral("focus:");
+    e.kind = kind;
+    e.source = {message.service(), message.path()};
+    e.detail1 = args.value(1).toInt();
+    e.detail2 = args.value(2).toInt();
+    const QVariant data = args.value(3).value<QDBusVariant>().variant();
+    if (data.typeId() == QMetaType::QString)
+        e.text = data.toString();
+    m_events.append(e);
+    m_lastAt = QDateTime::currentMSecsSinceEpoch();
+}
+
+QList<Event> EventLog::events()
+{
+    QCoreApplication::processEvents();
+    return m_events;
+}
+
+void EventLog::clear()
+{
+    QCoreApplication::processEvents();
+    m_events.clear();
+}
+
+bool EventLog::waitFor(const std::function<bool(const QList<Event> &)> &condition, int milliseconds)
+{
+    const qint64 end = QDateTime::currentMSecsSinceEpoch() + milliseconds;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (condition(m_events))
+            return true;
+        if (QDateTime::currentMSecsSinceEpoch() > end)
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+bool EventLog::waitForQuiet(int quiet, int milliseconds)
+{
+    const qint64 end = QDateTime::currentMSecsSinceEpoch() + milliseconds;
+    m_lastAt = QDateTime::currentMSecsSinceEpoch();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - m_lastAt >= quiet)
+            return true;
+        if (now > end)
+            return false;
+        QThread::msleep(20);
+    }
 }
 
 } // namespace accessibility

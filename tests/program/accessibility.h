@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QHash>
+#include <QObject>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -96,6 +98,50 @@ private:
     QList<QVariant> call(const Node &node, const QString &interface, const QString &method, const QVariantList &args = {}) const;
 
     QDBusConnection m_bus;
+};
+
+// One event a program sent on the accessibility bus, named as a screen reader names it
+// ("object:state-changed:focused", "object:text-changed:insert", "object:text-caret-moved",
+// "focus:", "window:activate" ...).
+struct Event {
+    QString kind;
+    Node source;
+    int detail1 = 0;
+    int detail2 = 0;
+    QString text;  // what its data carries as text: the text inserted or deleted, a window's title
+};
+
+// What a screen reader is told while it listens: the events it asks the desktop's registry for
+// (those a screen reader asks for, so that the programs send what they send to one), in the
+// order they come. The programs send events only while someone listens, so the log listens from
+// its making on.
+class EventLog : public QObject {
+    Q_OBJECT
+public:
+    explicit EventLog(QDBusConnection bus);
+    ~EventLog() override;
+
+    // Why the registry would not listen; empty when it does.
+    QString failure() const { return m_failure; }
+    // Every event received until now, in order.
+    QList<Event> events();
+    // Forgets what was received until now.
+    void clear();
+    // Waits until what was received since the last clear() satisfies `condition`; its last answer.
+    bool waitFor(const std::function<bool(const QList<Event> &)> &condition, int milliseconds);
+    // Waits until no event has come for `quiet` milliseconds (at most `milliseconds` in all);
+    // false when events kept coming.
+    bool waitForQuiet(int quiet, int milliseconds);
+
+private slots:
+    void received(const QDBusMessage &message);
+
+private:
+    QDBusConnection m_bus;
+    QStringList m_registered;
+    QList<Event> m_events;
+    qint64 m_lastAt = 0;
+    QString m_failure;
 };
 
 } // namespace accessibility

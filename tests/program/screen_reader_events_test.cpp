@@ -1,0 +1,299 @@
+// What a screen reader is told while a cashier writes a receipt with the keyboard: the program
+// started on a desktop with a window manager and an accessibility bus, real keys typed, and the
+// events it sends on that bus received from outside, as a screen reader receives them.
+#include "tests/program/accessibility.h"
+#include "tests/program/desktop.h"
+#include "tests/program/keyboard.h"
+#include "tests/support/connect.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using accessibility::Event;
+using accessibility::EventLog;
+using accessibility::Node;
+using accessibility::Reader;
+using accessibility::SessionBus;
+using accessibility::State;
+using desktop::DataFolder;
+using desktop::Person;
+using desktop::PrivateDesktop;
+using desktop::RunningProgram;
+using desktop::waitUntil;
+
+const QString kFocused = QStringLiteral("object:state-changed:focused");
+
+// A unit with no decimals, so that a point typed into an amount is refused.
+QString prepareUnit(const DataFolder &folder)
+{
+    QString error;
+    auto tr = testing_support::connectTo(
+        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(QDir(folder.path()).filePath(QStringLiteral("quillon.db"))), false, &error);
+    if (!tr)
+        return error;
+    if (tr->execute(QStringLiteral("update dw set xsw = 0")) != 0 || tr->commit() != 0)
+        return tr->SQLErrText;
+    return QString();
+}
+
+// The events of one step, read as a screen reader would read their sources then.
+struct Heard {
+    Event event;
+    QString role, name;
+};
+
+class Step {
+public:
+    Step(const Reader &r, EventLog &log) : m_r(r), m_log(log) {}
+
+    // Waits until the program has said all it says after a key, and reads what it said.
+    QList<Heard> settle()
+    {
+        EXPECT_TRUE(m_log.waitForQuiet(800, 20000)) << "events kept coming";
+        QList<Heard> out;
+        for (const Event &e : m_log.events())
+            out.append({e, m_r.role(e.source), m_r.name(e.source)});
+        m_log.clear();
+        return out;
+    }
+
+private:
+    const Reader &m_r;
+    EventLog &m_log;
+};
+
+// The objects that took the focus, in order.
+QList<Heard> focuses(const QList<Heard> &heard)
+{
+    QList<Heard> out;
+    for (const Heard &h : heard)
+        if (h.event.kind == kFocused && h.event.detail1 == 1)
+            out.append(h);
+    return out;
+}
+
+std::string said(const QList<Heard> &heard)
+{
+    std::string out;
+    for (const Heard &h : heard)
+        out += QStringLiteral("\n  %1 %2 [%3 \"%4\"] %5")
+                   .arg(h.event.kind)
+                   .arg(h.event.detail1)
+                   .arg(h.role, h.name, h.event.text)
+                   .toStdString();
+    return out;
+}
+
+// What came from the object that took the focus around its arrival: nothing that a screen
+// reader would take for the focus moving there in silence (a caret, a selection or a text
+// event), before the focus or after it.
+bool quietAroundFocus(const QList<Heard> &heard, const Heard &focus)
+{
+    for (const Heard &h : heard) {
+        if (h.event.source == focus.event.source
+            && (h.event.kind.startsWith(QLatin1String("object:text-")) || h.event.kind == QLatin1String("object:text-caret-moved")))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTold)
+{
+    PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    Person cashier(desktop);
+    ASSERT_TRUE(cashier.failure().isEmpty()) << cashier.failure().toStdString();
+    DataFolder folder;
+    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
+    const QString prepared = prepareUnit(folder);
+    ASSERT_TRUE(prepared.isEmpty()) << prepared.toStdString();
+    SessionBus session(desktop.display());
+    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
+    const Reader r(session.accessibilityBus());
+
+    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop, session.environment());
+    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
+    QString frame;
+    ASSERT_TRUE(waitUntil([&] {
+        frame = desktop.windowsTitled(QStringLiteral("Pellamy2013")).value(0);
+        return (!frame.isEmpty() && cashier.activeWindow() == frame) || !quillon.isRunning();
+    }, 60000)) << "no active frame: " << quillon.standardError().toStdString();
+    // Logged in as the delivered administrator, from the File menu.
+    cashier.key(QStringLiteral("alt+f"));
+    cashier.key(QStringLiteral("l"));
+    ASSERT_FALSE(cashier.waitForActive(QStringLiteral("系统登录"), 20000).isEmpty()) << "no login window";
+    cashier.type(QStringLiteral("999"));
+    cashier.key(QStringLiteral("Return"));
+    cashier.key(QStringLiteral("Return"));
+    ASSERT_TRUE(cashier.waitUntilActive(frame, 20000)) << "the login window stayed";
+
+    // A screen reader listens from here on.
+    EventLog log(session.accessibilityBus());
+    ASSERT_TRUE(log.failure().isEmpty()) << log.failure().toStdString();
+    Step step(r, log);
+    step.settle();
+
+    // The receipt window opens with the focus in 姓名, and that is the last focus heard. It is
+    // opened through its menu command as a screen reader's user can: a menu's keys reach a busy
+    // program late through the accessibility bus, and may land after the menu has closed.
+    const Node app = r.application(QStringLiteral("quillon"));
+    ASSERT_FALSE(app.isNull());
+    const QList<Node> command = r.find(
+        app, [&](const Node &n) { return r.role(n) == QLatin1String("menu item") && r.name(n).startsWith(QStringLiteral("新建收据")); },
+        [&](const Node &n) {
+            const QString role = r.role(n);
+            return role == QLatin1String("application") || role == QLatin1String("frame") || role == QLatin1String("menu bar")
+                   || role == QLatin1String("popup menu") || role == QLatin1String("menu item");
+        });
+    ASSERT_FALSE(command.isEmpty()) << "no menu command 新建收据";
+    ASSERT_TRUE(r.doAction(command.first(), QStringLiteral("Press")));
+    ASSERT_TRUE(log.waitFor([&](const QList<Event> &events) {
+        for (const Event &e : events)
+            if (e.kind == kFocused && e.detail1 == 1 && r.name(e.source) == QStringLiteral("姓名"))
+                return true;
+        return false;
+    }, 60000)) << "姓名 never took the focus";
+    {
+        const QList<Heard> heard = step.settle();
+        const QList<Heard> f = focuses(heard);
+        ASSERT_FALSE(f.isEmpty());
+        EXPECT_EQ(f.last().name, QStringLiteral("姓名")) << said(heard);
+        EXPECT_EQ(f.last().role, QStringLiteral("text")) << said(heard);
+    }
+    cashier.type(QStringLiteral("DJ"));
+    step.settle();
+
+    // Each Tab: one focus, on the editor of the next field, named by its caption and reading its
+    // value, with no caret or text event after it.
+    struct Arrival {
+        const char *name;
+        const char *role;
+        const char *text;  // what it reads on arrival; nullptr: anything
+    };
+    const Arrival arrivals[] = {
+        {"就诊类型", "combo box", "门诊"}, {"收费类别", "combo box", nullptr}, {"结算方式", "combo box", nullptr},
+        {"已预收", "text", "0.00"},        {"补收", "text", "0.00"},          {"审核员", "combo box", nullptr},
+        {"医生", "combo box", ""},
+    };
+    for (const Arrival &a : arrivals) {
+        SCOPED_TRACE(a.name);
+        cashier.key(QStringLiteral("Tab"));
+        const QList<Heard> heard = step.settle();
+        const QList<Heard> f = focuses(heard);
+        ASSERT_EQ(f.size(), 1) << said(heard);
+        EXPECT_EQ(f.first().name, QString::fromUtf8(a.name)) << said(heard);
+        EXPECT_EQ(f.first().role, QString::fromUtf8(a.role)) << said(heard);
+        EXPECT_TRUE(r.hasState(f.first().event.source, State::Focused));
+        const std::optional<QString> text = r.text(f.first().event.source);
+        ASSERT_TRUE(text.has_value()) << "the editor offers no text";
+        if (a.text)
+            EXPECT_EQ(text->trimmed(), QString::fromUtf8(a.text));
+        EXPECT_TRUE(quietAroundFocus(heard, f.first())) << said(heard);
+    }
+
+    // A doctor chosen with Down: the screen reader is taken to the entry chosen, which the
+    // drop-down reads as its text and lists as selected.
+    Node doctor;
+    {
+        const QList<Node> focusedCombos = r.find(app, [&](const Node &n) {
+            return r.role(n) == QLatin1String("combo box") && r.hasState(n, State::Focused);
+        });
+        ASSERT_EQ(focusedCombos.size(), 1);
+        doctor = focusedCombos.first();
+    }
+    cashier.key(QStringLiteral("Down"));
+    {
+        const QList<Heard> heard = step.settle();
+        const QList<Heard> f = focuses(heard);
+        ASSERT_EQ(f.size(), 1) << said(heard);
+        EXPECT_EQ(f.first().role, QStringLiteral("list item")) << said(heard);
+        EXPECT_FALSE(f.first().name.isEmpty());
+        EXPECT_EQ(r.text(doctor), f.first().name);
+        EXPECT_TRUE(r.hasState(f.first().event.source, State::Selected));
+        EXPECT_EQ(r.parent(r.parent(f.first().event.source)), doctor);
+    }
+
+    // On to slot 1's item through the rest of the form: every focus on a field's editor (those
+    // passed by are gone when the events are read), never on the form or the grid.
+    cashier.key(QStringLiteral("Tab"), 11);
+    {
+        const QList<Heard> heard = step.settle();
+        const QList<Heard> f = focuses(heard);
+        EXPECT_GE(f.size(), 11) << said(heard);
+        for (const Heard &h : f)
+            EXPECT_TRUE(h.role != QLatin1String("form") && h.role != QLatin1String("table")) << said(heard);
+        const QList<Node> focused = r.find(app, [&](const Node &n) {
+            return r.role(n) == QLatin1String("combo box") && r.hasState(n, State::Focused);
+        });
+        ASSERT_EQ(focused.size(), 1);
+        EXPECT_EQ(r.name(focused.first()), QStringLiteral("收费项目"));
+    }
+    cashier.key(QStringLiteral("Down"));
+    step.settle();
+    cashier.key(QStringLiteral("Tab"));
+    {
+        const QList<Heard> heard = step.settle();
+        const QList<Heard> f = focuses(heard);
+        ASSERT_EQ(f.size(), 1) << said(heard);
+        EXPECT_EQ(f.first().name, QStringLiteral("金额")) << said(heard);
+    }
+
+    // An amount typed and left: the total is told wherever the focus is, and the total and its
+    // numerals report their new text.
+    cashier.type(QStringLiteral("7"));
+    cashier.key(QStringLiteral("Tab"));
+    {
+        const QList<Heard> heard = step.settle();
+        bool told = false, totalChanged = false, numeralChanged = false;
+        for (const Heard &h : heard) {
+            told = told || (h.role == QLatin1String("notification") && h.event.kind == QLatin1String("object:state-changed:showing")
+                            && h.event.detail1 == 1 && h.name == QStringLiteral("￥ 7.00"));
+            totalChanged = totalChanged || (h.name == QStringLiteral("￥") && h.event.kind == QLatin1String("object:text-changed:insert")
+                                            && h.event.text == QStringLiteral("7.00"));
+            numeralChanged = numeralChanged || (h.name == QStringLiteral("大写元") && h.event.text == QStringLiteral("柒"));
+        }
+        EXPECT_TRUE(told) << said(heard);
+        EXPECT_TRUE(totalChanged) << said(heard);
+        EXPECT_TRUE(numeralChanged) << said(heard);
+    }
+
+    // Back in the amount, a point refused at no decimals: its insertion is taken back.
+    cashier.key(QStringLiteral("shift+Tab"));
+    step.settle();
+    cashier.type(QStringLiteral("12.5"));
+    {
+        const QList<Heard> heard = step.settle();
+        qsizetype inserted = -1, deleted = -1;
+        for (qsizetype i = 0; i < heard.size(); ++i) {
+            if (heard[i].event.text != QLatin1String("."))
+                continue;
+            if (heard[i].event.kind == QLatin1String("object:text-changed:insert"))
+                inserted = i;
+            else if (heard[i].event.kind == QLatin1String("object:text-changed:delete"))
+                deleted = i;
+        }
+        EXPECT_GE(inserted, 0) << said(heard);
+        EXPECT_GT(deleted, inserted) << said(heard);
+    }
+
+    // Left with Tab, the figure is refused; once the message is closed the focus is heard back in
+    // the amount, the last focus heard.
+    cashier.key(QStringLiteral("Tab"));
+    ASSERT_FALSE(cashier.waitForActive(QStringLiteral("操作提示"), 20000).isEmpty()) << "no message for the refused figure";
+    step.settle();
+    cashier.key(QStringLiteral("Return"));
+    ASSERT_TRUE(cashier.waitUntilActive(frame, 20000));
+    {
+        const QList<Heard> heard = step.settle();
+        const QList<Heard> f = focuses(heard);
+        ASSERT_FALSE(f.isEmpty()) << said(heard);
+        EXPECT_EQ(f.last().name, QStringLiteral("金额")) << said(heard);
+        EXPECT_EQ(f.last().role, QStringLiteral("text")) << said(heard);
+    }
+    EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+}
