@@ -761,8 +761,8 @@ TEST(ViewEditing, ClicksReportTheObjectAndRowUnderThePointer)
     EXPECT_EQ(clickedObject, QStringLiteral("dz_t"));
 }
 
-// A value drawn cut with its mark reads whole where the mouse rests on it; one that shows whole,
-// narrowed or not, brings up nothing.
+// A value drawn cut with its mark reads whole where the mouse rests on it, and so does one drawn
+// as a paper cuts it; one that shows whole, narrowed or not, brings up nothing.
 TEST(ViewEditing, AValueDrawnCutShowsWholeAsItsTooltip)
 {
     const struct {
@@ -775,8 +775,16 @@ TEST(ViewEditing, AValueDrawnCutShowsWholeAsItsTooltip)
         {"a number shown as #", "xsw", 123456789, QStringLiteral("123456789")},
         {"a name narrowed to fit", "xylx", QStringLiteral("社区卫生服务中心"), {}},
         {"a name that fits", "xylx", QStringLiteral("卫生院"), {}},
+        {"a name drawn as the paper cuts it", "dz", QStringLiteral("青石县青石镇东关新村"), QStringLiteral("青石县青石镇东关新村")},
+        {"a name the paper prints whole", "dz", QStringLiteral("青石镇东关"), {}},
     };
     EditFixture f(QStringLiteral("t_grid_edit"), int(std::size(cases)));
+    // This paper prints six characters of dz, then its mark.
+    f.view.store().printedText = [](const QString &object, long, const QString &value) {
+        if (object != QLatin1String("dz"))
+            return QString();
+        return value.size() > 6 ? value.left(6) + QChar(0x2026) : value;
+    };
     for (long row = 1; const auto &c : cases)
         f.view.store().setItem(row++, QString::fromLatin1(c.column), c.value);
     for (long row = 1; const auto &c : cases) {
