@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -348,9 +349,10 @@ TEST(ViewEditing, AnAmountFromWhichTheMaskRefusedAKeyIsRefusedWithAMessage)
     EXPECT_EQ(responder.boxes().size(), 2);
 }
 
-// A refused key is forgotten once the text is corrected (a deletion, or the text typed over):
-// the field then takes what it reads. Keys only added after the refused one keep the refusal,
-// since they build on the figure it spoiled.
+// A refused key is forgotten once the text is corrected (a deletion, the text typed over, the
+// whole text selected again and replaced by typing or pasting): the field then takes what it
+// reads. Keys only added after the refused one keep the refusal, since they build on the figure
+// it spoiled, and so does typing or pasting over the selection the refused key met.
 TEST(ViewEditing, ACorrectionAfterARefusedKeyForgetsTheRefusal)
 {
     struct Case {
@@ -363,6 +365,15 @@ TEST(ViewEditing, ACorrectionAfterARefusedKeyForgetsTheRefusal)
         return [keys = QList<Qt::Key>(list)](QLineEdit *e) {
             for (Qt::Key k : keys)
                 QTest::keyClick(e, k);
+        };
+    };
+    // Ctrl+A, then Ctrl+V with `text` on the clipboard, as a person selects and pastes.
+    const auto selectAgainAndPaste = [](const QString &text) {
+        return [text](QLineEdit *e) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(e->text(), text);
         };
     };
     const QList<Case> cases{
@@ -381,6 +392,21 @@ TEST(ViewEditing, ACorrectionAfterARefusedKeyForgetsTheRefusal)
          },
          8},
         {"a digit added after a refused sign", "-5", [](QLineEdit *e) { QTest::keyClicks(e, QStringLiteral("0")); }, {}},
+        // "-30" over the whole field shows 30; that 30 selected again and replaced is typed afresh,
+        // even by the same figure.
+        {"the whole text selected again and pasted over as it reads", "-30", selectAgainAndPaste(QStringLiteral("30")), 30},
+        {"the whole text selected again and typed over", "-30",
+         [](QLineEdit *e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(e, QStringLiteral("30"));
+         },
+         30},
+        {"a paste over the selection the refused sign met, not selected again", "-",
+         [](QLineEdit *e) {
+             QApplication::clipboard()->setText(QStringLiteral("30"));
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+         },
+         {}},
         {"a key refused again after the correction", "12.345",
          [](QLineEdit *e) {
              QTest::keyClick(e, Qt::Key_Backspace);
