@@ -222,6 +222,27 @@ std::optional<double> Reader::value(const Node &node) const
     return v.toDouble();
 }
 
+QString Reader::description(const Node &node) const
+{
+    return property(node, QStringLiteral("Accessible"), QStringLiteral("Description")).toString();
+}
+
+QRect Reader::extents(const Node &node) const
+{
+    if (!interfaces(node).contains(QStringLiteral("Component")))
+        return {};
+    // Screen coordinates (ATSPI_COORD_TYPE_SCREEN); the answer is a structure of x, y, width, height.
+    const QVariant v = call(node, kAtspi + QStringLiteral("Component"), QStringLiteral("GetExtents"), {uint(0)}).value(0);
+    if (!v.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    arg.beginStructure();
+    arg >> x >> y >> width >> height;
+    arg.endStructure();
+    return QRect(x, y, width, height);
+}
+
 bool Reader::doAction(const Node &node, const QString &action) const
 {
     const QVariant v = call(node, kAtspi + QStringLiteral("Action"), QStringLiteral("GetActions")).value(0);

@@ -91,13 +91,19 @@ bool Person::key(const QString &keys, int times) const
 
 bool Person::type(const QString &text) const
 {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
+    // "--": a text that starts with a sign is not an option.
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("--"), text});
 }
 
 bool Person::click(const QPoint &at) const
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
                     QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool Person::moveTo(const QPoint &at) const
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
 }
 
 QString Person::activeWindow() const

@@ -26,6 +26,8 @@ public:
     bool type(const QString &text) const;
     // A left click at a point of the screen.
     bool click(const QPoint &at) const;
+    // The pointer moved to a point of the screen, and left there.
+    bool moveTo(const QPoint &at) const;
 
     // The window the window manager has made active, as wmctrl names windows ("0x…"); empty when none.
     QString activeWindow() const;
