@@ -17,6 +17,11 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QPainter>
@@ -1002,6 +1007,99 @@ TEST(ViewFocus, AClickIntoAnotherFieldSelectsItsTextAndAClickInsideTheFieldPlace
     QTest::mouseClick(f.edit(), Qt::LeftButton, {}, QPoint(2, f.edit()->height() / 2));
     EXPECT_EQ(f.focused(), f.edit());
     EXPECT_EQ(f.edit()->selectedText(), QStringLiteral("200"));
+}
+
+// A frame around a sheet: a menu bar with one command, a toolbar button that takes no focus, and
+// the receipt form on a sheet of the frame's area.
+struct FrameFixture {
+    FixedLayoutDpi dpi{96, 96};
+    QMainWindow frame;
+    QMenu *menu = frame.menuBar()->addMenu(QStringLiteral("收据(&S)"));
+    QAction *command = menu->addAction(QStringLiteral("收据管理(&M)"));
+    QPushButton *toolbar = new QPushButton(QStringLiteral("查询打印"));
+    QMdiArea *area = new QMdiArea;
+    DataView *view = new DataView;
+    int ran = 0;
+
+    FrameFixture()
+    {
+        addViewSearchPath(fixtures);
+        EXPECT_EQ(view->setDataObject(QStringLiteral("d_sfsj")), 1);
+        view->store().insertRow(0);
+        view->store().setItem(1, QStringLiteral("yjje"), 50.0);
+        view->loseFocus = [this] { view->acceptText(); };
+        toolbar->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(toolbar, &QPushButton::clicked, [this] { ++ran; });
+        QObject::connect(command, &QAction::triggered, [this] { ++ran; });
+        auto *client = new QWidget;
+        toolbar->setParent(client);
+        toolbar->setGeometry(0, 0, 100, 30);
+        area->setParent(client);
+        area->setGeometry(0, 40, 940, 660);
+        frame.setCentralWidget(client);
+        QMdiSubWindow *sheet = area->addSubWindow(view);
+        sheet->resize(920, 640);
+        sheet->show();
+        frame.resize(960, 760);
+        frame.show();
+        frame.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+    void press(QWidget *w, const QPoint &at) const
+    {
+        QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {}, w->mapTo(&frame, at));
+    }
+    QLineEdit *edit() const { return qobject_cast<QLineEdit *>(view->editor()); }
+};
+
+// A command of the frame chosen by a press on its menu bar or on its toolbar while the field's
+// text is refused meets the refusal as a press into another field does: the press is spent (no
+// menu opens, no command runs) and the focus is back in the field. With nothing refused the same
+// press goes on.
+TEST(ViewFocus, APressOnTheFramesMenuBarOrToolbarLeavesTheFieldFirst)
+{
+    const struct {
+        const char *name;
+        std::function<void(FrameFixture &)> press;
+    } routes[] = {
+        {"the menu bar",
+         [](FrameFixture &f) {
+             QMenuBar *bar = f.frame.menuBar();
+             f.press(bar, bar->actionGeometry(f.menu->menuAction()).center());
+         }},
+        {"a toolbar button", [](FrameFixture &f) { f.press(f.toolbar, f.toolbar->rect().center()); }},
+    };
+    for (const auto &r : routes) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (refused ? ", a key refused" : ", nothing refused"));
+            ScriptedResponder responder;
+            FrameFixture f;
+            f.view->setFocus();
+            ASSERT_EQ(f.view->setColumn(QStringLiteral("yjje")), 1);
+            ASSERT_EQ(QApplication::focusWidget(), f.edit());
+            f.edit()->selectAll();
+            QTest::keyClicks(f.edit(), QLatin1String(refused ? "1234567" : "20"));
+            r.press(f);
+            QWidget *popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+            if (!refused) {
+                EXPECT_TRUE(responder.boxes().isEmpty());
+                EXPECT_DOUBLE_EQ(f.view->store().getItemNumber(1, QStringLiteral("yjje")), 20.0);
+                EXPECT_TRUE(popup || f.ran == 1) << "the press went nowhere";
+                continue;
+            }
+            EXPECT_EQ(responder.boxes().size(), 1);
+            EXPECT_EQ(popup, nullptr) << "a menu opened";
+            EXPECT_EQ(f.ran, 0);
+            ASSERT_EQ(QApplication::focusWidget(), f.edit());
+            EXPECT_EQ(f.edit()->selectedText(), f.edit()->text());
+            QTest::keyClicks(f.edit(), QStringLiteral("20"));
+            QTest::keyClick(f.edit(), Qt::Key_Tab);
+            EXPECT_DOUBLE_EQ(f.view->store().getItemNumber(1, QStringLiteral("yjje")), 20.0);
+            EXPECT_EQ(responder.boxes().size(), 1);
+        }
+    }
 }
 
 TEST(ViewFocus, LoseFocusComesWhenTheFocusLeavesForAnotherControlButNotForTheViewsOwnList)
