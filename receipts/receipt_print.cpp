@@ -61,18 +61,22 @@ QString textAssignment(const QString &object, const QString &text)
 }
 
 // What the paper prints in `object` when it holds `text`, on the print form as it is with a date
-// and the widest amounts beside the item names (an item name's own amount when it is given): the
-// text whole, or cut with the paper's mark.
-PrintedText layOutBox(const QString &object, const QString &text, const QString &amount = QString())
+// and the widest amounts beside the item names, and `beside` on the box's line when it is given
+// (an item name's own amount; the patient's visit type, whose mark stands on the name's line):
+// the text whole, or cut with the paper's mark.
+PrintedText layOutBox(const QString &object, const QString &text, const QString &beside = QString())
 {
     DataStore print(QStringLiteral("d_printsjmk"));
     if (!print.hasDefinition())
         return {text, false};
+    keepMarksInTheirBoxes(print);
     const long row = print.insertRow(0);
     print.setItem(row, QStringLiteral("rq"), QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    if (object == QLatin1String("xm") && !beside.isNull())
+        print.setItem(row, QStringLiteral("lx"), beside);
     QStringList texts;
     for (int i = 1; i <= kSlots; ++i)
-        texts << textAssignment(slotAmountBox(i), !amount.isNull() && object == slotNameBox(i) ? amount : money(999999.99));
+        texts << textAssignment(slotAmountBox(i), !beside.isNull() && object == slotNameBox(i) ? beside : money(999999.99));
     if (object.startsWith(QLatin1String("t_")))
         texts << textAssignment(object, text);
     else
@@ -101,17 +105,17 @@ PrintedText layOutBox(const QString &object, const QString &text, const QString 
 
 } // namespace
 
-PrintedText printedText(const QString &object, const QString &text, const QString &amount)
+PrintedText printedText(const QString &object, const QString &text, const QString &beside)
 {
     // The form does not change while the program runs, and the screen asks at every paint. The
     // names are those of the reference tables; should ever so many differ, they are laid out anew.
     static QHash<QString, PrintedText> known;
     if (known.size() > 4096)
         known.clear();
-    const QString key = object + QLatin1Char('\n') + text + QLatin1Char('\n') + (amount.isNull() ? QStringLiteral("-") : amount);
+    const QString key = object + QLatin1Char('\n') + text + QLatin1Char('\n') + (beside.isNull() ? QStringLiteral("-") : beside);
     auto it = known.constFind(key);
     if (it == known.constEnd())
-        it = known.insert(key, layOutBox(object, text, amount));
+        it = known.insert(key, layOutBox(object, text, beside));
     return *it;
 }
 
@@ -134,9 +138,12 @@ ReceiptFit receiptFit(const QString &object, const QString &text)
 
 void showNamesAsPrinted(DataStore &form, DataStore &grid)
 {
-    form.printedText = [](const QString &object, long, const QString &value) {
+    form.printedText = [&form](const QString &object, long row, const QString &value) {
         static const QStringList names{QStringLiteral("sfdw"), QStringLiteral("yylx"), QStringLiteral("jsfs"),
                                        QStringLiteral("shy"), QStringLiteral("sfy")};
+        // The patient's name prints up to the mark of the visit type on its line.
+        if (object == QLatin1String("xm"))
+            return printedText(object, value, form.getItemString(row, QStringLiteral("lx"))).text;
         return names.contains(object) ? printedText(object, value).text : QString();
     };
     // Row i of the grid prints in slot i, beside its own amount.

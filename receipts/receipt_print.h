@@ -63,19 +63,21 @@ struct ReceiptFit {
 };
 ReceiptFit receiptFit(const QString &object, const QString &text);
 
-// What the paper prints in that box for the text, in the same setting (an item name beside
-// `amount`, as money() writes it, when it is given): the text whole, or its first characters and
-// "…" where the paper cuts it.
+// What the paper prints in that box for the text, in the same setting, with `beside` on the box's
+// line when it is given (an item name beside its amount, as money() writes it; the patient's name
+// xm beside the mark of the visit type lx, "门诊", "急诊", "住院" or another): the text whole, or
+// its first characters and "…" where the paper cuts it.
 struct PrintedText {
     QString text;
     bool cut = false;
 };
-PrintedText printedText(const QString &object, const QString &text, const QString &amount = QString());
+PrintedText printedText(const QString &object, const QString &text, const QString &beside = QString());
 
 // The receipt form (d_sfsj) and its item grid (d_retrievesfsjsfxm) show the names the receipt
-// prints as it prints them: the unit, the hospital type, the settlement method, the auditor, the
-// cashier and the item names, narrowed into their boxes on screen, cut only where the paper cuts
-// them. The settings windows warn of the same names.
+// prints as it prints them: the unit, the patient's name, the hospital type, the settlement
+// method, the auditor, the cashier and the item names, narrowed into their boxes on screen, cut
+// only where the paper cuts them; a name cut so reads whole as its tooltip. The settings windows
+// warn of the same names.
 void showNamesAsPrinted(platform::dataview::DataStore &form, platform::dataview::DataStore &grid);
 
 struct PrintOutcome {

@@ -33,6 +33,7 @@ struct ShownText {
     QString text;
     bool number = false;   // a box too narrow fills with "#"
     bool printed = false;  // narrowed as far as the box needs, never marked
+    QString value;         // what the paper's text was made from, when printed
 };
 
 ShownText shownText(const DataStore &store, const ViewGeometry &g, const ObjectDef &o, const QRectF &box, long row, bool forPrint)
@@ -62,6 +63,7 @@ ShownText shownText(const DataStore &store, const ViewGeometry &g, const ObjectD
     if (store.printedText && !forPrint && !s.text.isEmpty()) {
         const QString printed = store.printedText(o.name, row, s.text);
         if (!printed.isNull()) {
+            s.value = s.text;
             s.text = printed;
             s.number = false;
             s.printed = true;
@@ -601,8 +603,11 @@ QString cutText(const DataStore &store, const PaintOptions &options, const QStri
         return {};
     const ViewGeometry g(store, options.dpiX, options.dpiY);
     const ShownText s = shownText(store, g, o, box, row, options.forPrint);
-    if (s.text.isEmpty() || s.printed)
+    if (s.text.isEmpty())
         return {};
+    // The paper's text is drawn whole, however narrow: it is cut only where the paper cuts it.
+    if (s.printed)
+        return s.text != s.value ? s.value : QString();
     const QFontMetricsF metrics(objectFont(o.attrs, g, &store, row));
     return fitText(metrics, s.area.size(), s.text).kind == TextFit::Marked ? s.text : QString();
 }

@@ -60,8 +60,9 @@ RowRange pageRows(const DataStore &store, const PaintOptions &options, int page)
 QRectF objectRect(const DataStore &store, const PaintOptions &options, const QString &objectName, long row);
 
 // The whole text of a value that paintView, under the same options, draws cut with a mark where
-// the rest would be, so that it can still be read whole; null when the object for that row shows
-// its text whole (narrowed or not), shows none, or is not drawn.
+// the rest would be (by the box, or as the paper prints it: see DataStore::printedText), so that
+// it can still be read whole; null when the object for that row shows its text whole (narrowed
+// or not), shows none, or is not drawn.
 QString cutText(const DataStore &store, const PaintOptions &options, const QString &objectName, long row);
 
 } // namespace platform::dataview

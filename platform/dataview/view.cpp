@@ -55,12 +55,24 @@ QWidget *clickFocusTarget(QWidget *window, const QPoint &pos)
     return nullptr;
 }
 
+// The sheet a widget stands on (its window inside the frame), or its own window.
+QWidget *sheetOf(QWidget *w)
+{
+    while (w->parentWidget() && !w->isWindow() && w->windowType() != Qt::SubWindow)
+        w = w->parentWidget();
+    return w;
+}
+
 } // namespace
 
 // Sees each press before the toolkit moves the focus for it (a press comes to its window before
 // it comes to a widget). Left to the focus change itself, a refusal would show its message in the
 // middle of the press, and once the message was closed the press would go on: the focus into the
 // field clicked, or the button's command run over the figure the field still held.
+// A press outside the sheet the field is on leaves the field too, though it takes no focus: the
+// frame's menu bar and toolbar run their commands so (a menu chosen by keys takes the focus to
+// the menu bar, and is refused there). A press spent on a refusal spends its release as well,
+// which some controls take for the click.
 class DataView::PressGuard : public QObject {
 public:
     using QObject::QObject;
@@ -68,8 +80,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType())
+            return std::exchange(m_spent, false);
         if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-            || !watched->isWindowType() || QApplication::activePopupWidget())
+            || !watched->isWindowType())
+            return false;
+        m_spent = false;
+        if (QApplication::activePopupWidget())
             return false;
         DataView *view = nullptr;
         for (QWidget *w = QApplication::focusWidget(); w && !view; w = w->parentWidget())
@@ -82,11 +99,24 @@ protected:
                                          [pressed](const QWidget *w) { return w->windowHandle() == pressed; });
         if (window == windows.end())
             return false;
-        QWidget *target = clickFocusTarget(*window, static_cast<QMouseEvent *>(event)->position().toPoint());
-        if (!target || view->contains(target))
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        QWidget *target = clickFocusTarget(*window, at);
+        if (target && view->contains(target))
             return false;
-        return view->acceptText() != 1;
+        if (!target) {
+            QWidget *hit = (*window)->childAt(at);
+            QWidget *sheet = sheetOf(view);
+            if (!hit)
+                hit = *window;
+            if (hit == sheet || sheet->isAncestorOf(hit))
+                return false;
+        }
+        m_spent = view->acceptText() != 1;
+        return m_spent;
     }
+
+private:
+    bool m_spent = false;
 };
 
 DataView::DataView(QWidget *parent) : QAbstractScrollArea(parent), m_own(std::make_unique<DataStore>())

@@ -2,6 +2,7 @@
 
 #include "platform/dataview/format.h"
 #include "platform/dataview/format_detail.h"
+#include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/view.h"
 #include "platform/dataview/view_editor.h"
@@ -327,6 +328,9 @@ public:
             return objectCaption(*m_view, m_object);
         case QAccessible::Value:
             return role() == QAccessible::CheckBox ? QString() : shownText();
+        case QAccessible::Description:
+            // What the tooltip says: the whole of a value drawn cut.
+            return cutText(m_view->store(), m_view->screenOptions(), objectDef().name, m_row);
         default:
             return {};
         }

@@ -14,7 +14,8 @@ class DataView;
 // children are its fields as drawn, one for each column object of each row in view, then its
 // computed fields and the texts the window captioned (those it writes values into). Each is named
 // by the caption the person sees beside it and offers the text it shows (and its value, for an
-// amount); a drop-down also offers its entries, the one chosen marked selected. The editor of the
+// amount); a value drawn cut (see cutText) describes itself by its whole text, as its tooltip
+// shows it; a drop-down also offers its entries, the one chosen marked selected. The editor of the
 // current field lies under that field and carries the same name, so that a drop-down is announced
 // by its caption and not by the value it holds.
 //

@@ -51,7 +51,8 @@ public:
     // the text then stands for another figure than the one typed ("12.5" under "###,###" reads
     // 125, "-30" reads 30), so it must not be taken as it stands. Empty when nothing was refused,
     // else what the field takes, for the message. A correction after the refused key (a
-    // deletion, or text selected afresh and typed over) forgets it: the text is then what the
+    // deletion, or text selected afresh and typed over; the whole text selected afresh and
+    // replaced, typed or pasted, even by the same figure) forgets it: the text is then what the
     // person made of it.
     virtual QString refusedKeys() const { return QString(); }
     // Selects what the editor shows, so that typing replaces it (editors that show text).
@@ -121,6 +122,13 @@ private:
     Edit m_refusedEdit{};       // what the refused key would have done to it
     QString m_shown;            // the text as it stood before the change being validated
     QString m_typed;            // the text as the last edit left it
+    // The person's input to the field (keys, presses, the input method's), counted, so that a
+    // selection made by a later input than the refused key tells a selection made afresh from
+    // the one the refused key met (the field puts that back itself).
+    int m_input = 0;
+    int m_refusedInput = -1;    // the input the refused key came in
+    bool m_wholeSelected = false;  // the whole text stands selected
+    int m_selectedInput = -1;   // the input that made the selection standing
 };
 
 // One entry a drop-down column offers: the text shown and the value stored (as the code table

@@ -7,6 +7,7 @@
 #include "platform/text/gbk.h"
 #include "platform/ui/dialogs.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -61,6 +62,33 @@ public:
 private:
     MaskSpec m_spec;
     std::function<void(const QString &)> m_refused;
+};
+
+// Counts a person's input to a widget (keys, presses, the input method's text, a drop), each as
+// it comes in, before the widget acts on it.
+class InputCounter : public QObject {
+public:
+    InputCounter(QObject *parent, int *count) : QObject(parent), m_count(count) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+            ++*m_count;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    int *m_count;
 };
 
 MaskSpec maskOf(const ColumnDef &c)
@@ -120,9 +148,17 @@ LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *k
             m_refusedText = m_shown;
             m_refusedEdit = editOf(m_shown, proposed);
             reportRefusedEdit(m_edit, m_shown, proposed);
+            m_refusedInput = m_input;
             ui::beep();
         }));
         QObject::connect(m_edit, &QLineEdit::textChanged, m_edit, [this](const QString &text) { m_shown = text; });
+        // The line edit reports a selection after the edit that replaced it, and puts back the
+        // one a refused key met: what stands here when an edit comes is what it typed over.
+        m_edit->installEventFilter(new InputCounter(m_edit, &m_input));
+        QObject::connect(m_edit, &QLineEdit::selectionChanged, m_edit, [this] {
+            m_wholeSelected = m_edit->hasSelectedText() && m_edit->selectedText() == m_edit->text();
+            m_selectedInput = m_input;
+        });
     } else if (masked()) {
         m_edit->setValidator(new MaskValidator(spec, m_edit));
     }
@@ -136,12 +172,14 @@ LineEditor::LineEditor(DataStore &store, int object, QWidget *parent, QObject *k
         // deletion, or after text was typed over, is what was meant, and is judged as it reads.
         // Keys only added after the refused one build on the figure it spoiled, and so does the
         // key that goes on to type over the selection the refused key met ("-30" typed over a
-        // whole field reads 30).
+        // whole field reads 30). The whole text selected again and replaced is typed afresh,
+        // even where it reads as before (30 pasted over the 30 that "-30" left).
         const qsizetype from = m_refusedEdit.from, to = m_refusedEdit.to;
         const bool continued = m_refusedEdit.kind == Edit::Replaced && m_typed == m_refusedText
                                && text.size() >= from + (m_typed.size() - to) && text.startsWith(m_typed.left(from))
                                && text.endsWith(m_typed.mid(to));
-        if (!continued && editOf(m_typed, text).kind != Edit::Added)
+        const bool replacedAfresh = m_wholeSelected && m_selectedInput > m_refusedInput;
+        if (replacedAfresh || (!continued && editOf(m_typed, text).kind != Edit::Added))
             m_refused = false;
         limitText();
         m_typed = m_edit->text();
@@ -164,6 +202,7 @@ void LineEditor::setEditorData(const QVariant &v)
     if (m_edit->text() != text)
         m_edit->setText(text);
     m_typed = m_edit->text();
+    m_wholeSelected = m_edit->hasSelectedText() && m_edit->selectedText() == m_typed;
 }
 
 bool LineEditor::value(QVariant *value, QString *text) const

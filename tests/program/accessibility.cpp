@@ -215,20 +215,6 @@ std::optional<QString> Reader::text(const Node &node) const
     return call(node, kAtspi + QStringLiteral("Text"), QStringLiteral("GetText"), {0, -1}).value(0).toString();
 }
 
-QRect Reader::extents(const Node &node) const
-{
-    // Screen coordinates (ATSPI_COORD_TYPE_SCREEN); the answer is a structure of x, y, width, height.
-    const QVariant v = call(node, kAtspi + QStringLiteral("Component"), QStringLiteral("GetExtents"), {0u}).value(0);
-    if (!v.canConvert<QDBusArgument>())
-        return {};
-    const QDBusArgument arg = v.value<QDBusArgument>();
-    int x = 0, y = 0, width = 0, height = 0;
-    arg.beginStructure();
-    arg >> x >> y >> width >> height;
-    arg.endStructure();
-    return QRect(x, y, width, height);
-}
-
 std::optional<double> Reader::value(const Node &node) const
 {
     if (!interfaces(node).contains(QStringLiteral("Value")))
@@ -237,6 +223,27 @@ std::optional<double> Reader::value(const Node &node) const
     if (!v.isValid())
         return std::nullopt;
     return v.toDouble();
+}
+
+QString Reader::description(const Node &node) const
+{
+    return property(node, QStringLiteral("Accessible"), QStringLiteral("Description")).toString();
+}
+
+QRect Reader::extents(const Node &node) const
+{
+    if (!interfaces(node).contains(QStringLiteral("Component")))
+        return {};
+    // Screen coordinates (ATSPI_COORD_TYPE_SCREEN); the answer is a structure of x, y, width, height.
+    const QVariant v = call(node, kAtspi + QStringLiteral("Component"), QStringLiteral("GetExtents"), {uint(0)}).value(0);
+    if (!v.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    arg.beginStructure();
+    arg >> x >> y >> width >> height;
+    arg.endStructure();
+    return QRect(x, y, width, height);
 }
 
 bool Reader::doAction(const Node &node, const QString &action) const

@@ -53,7 +53,7 @@ struct Node {
 };
 
 // The AT-SPI states a test asks about (AtspiStateType).
-enum class State { Editable = 7, Focused = 12, Selected = 23 };
+enum class State { Editable = 7, Focused = 12, Selected = 23, Showing = 25 };
 
 // Reads the tree through the accessibility bus's interfaces (org.a11y.atspi.*).
 class Reader {
@@ -77,6 +77,8 @@ public:
     std::optional<QString> text(const Node &node) const;
     // The current value of its Value interface.
     std::optional<double> value(const Node &node) const;
+    // Its description (what a reader says after the name and the text).
+    QString description(const Node &node) const;
     // Where it lies on the screen (its Component interface); empty when it offers none.
     QRect extents(const Node &node) const;
 

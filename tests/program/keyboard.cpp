@@ -93,7 +93,8 @@ bool Person::key(const QString &keys, int times) const
 
 bool Person::type(const QString &text) const
 {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
+    // "--": a text that starts with a sign is not an option.
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("--"), text});
 }
 
 bool Person::click(const QPoint &at) const
@@ -120,6 +121,11 @@ QString Person::logIn(const QString &frame) const
     key(QStringLiteral("Return"));
     key(QStringLiteral("Return"));
     return waitUntilActive(frame, 20000) ? QString() : QStringLiteral("the login window stayed");
+}
+
+bool Person::moveTo(const QPoint &at) const
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
 }
 
 QString Person::activeWindow() const

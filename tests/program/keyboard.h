@@ -28,6 +28,8 @@ public:
     bool click(const QPoint &at) const;
     // The mouse wheel turned with the pointer at a point of the screen: notches down (negative) or up.
     bool wheel(const QPoint &at, int notches) const;
+    // The pointer moved to a point of the screen, and left there.
+    bool moveTo(const QPoint &at) const;
 
     // The window the window manager has made active, as wmctrl names windows ("0x…"); empty when none.
     QString activeWindow() const;

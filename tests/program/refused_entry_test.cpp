@@ -4,6 +4,7 @@
 #include "platform/dataview/view.h"
 #include "platform/ui/units.h"
 #include "receipts/w_sj.h"
+#include "tests/program/accessibility.h"
 #include "tests/program/desktop.h"
 #include "tests/program/keyboard.h"
 #include "tests/support/connect.h"
@@ -24,6 +25,10 @@
 
 namespace {
 
+using accessibility::Node;
+using accessibility::Reader;
+using accessibility::SessionBus;
+using accessibility::State;
 using desktop::DataFolder;
 using desktop::Person;
 using desktop::PrivateDesktop;
@@ -160,6 +165,107 @@ Stored lastReceipt(const DataFolder &folder)
 
 QString figure(const QVariant &v) { return v.isNull() ? QStringLiteral("<none>") : QString::number(v.toDouble(), 'g', 10); }
 
+// The cashier at the receipt window: the program started on a desktop of its own, in a data
+// folder at no decimals; logged in as the first user and the receipt window opened from the
+// Receipt menu, by keys; the window found on the screen.
+class AtTheReceipt {
+public:
+    AtTheReceipt() : cashier(desktop) {}
+
+    // Why the program could not be brought that far; empty when it was. `environment` is added to
+    // the program's.
+    QString open(const QHash<QString, QString> &environment = {})
+    {
+        for (const QString &failure : {desktop.failure(), cashier.failure(), folder.failure(), prepareUnit(folder)})
+            if (!failure.isEmpty())
+                return failure;
+        quillon = std::make_unique<RunningProgram>(QStringLiteral("quillon"), QStringList{}, folder, desktop, environment);
+        if (!quillon->isRunning())
+            return quillon->process().errorString();
+        if (!waitUntil([&] {
+                frame = desktop.windowsTitled(kFrameTitle).value(0);
+                return (!frame.isEmpty() && cashier.activeWindow() == frame) || !quillon->isRunning();
+            }, 60000)
+            || !quillon->isRunning())
+            return QStringLiteral("no active frame: ") + quillon->standardError();
+        if (const QString failure = cashier.logIn(frame); !failure.isEmpty())
+            return failure;
+        cashier.key(QStringLiteral("alt+s"));
+        cashier.key(QStringLiteral("n"));
+        QImage screen;
+        if (!waitUntil([&] { return receipt.find(screen = cashier.screen()); }, 30000))
+            return QStringLiteral("no receipt window on the screen (as it was: %1, %2) %3x%4 colour %5")
+                .arg(QDir::current().filePath(QStringLiteral("screen.png")))
+                .arg(screen.save(QStringLiteral("screen.png")))
+                .arg(screen.width())
+                .arg(screen.height())
+                .arg(receipt.backdropColour(), 0, 16);
+        return QString();
+    }
+
+    // Closes the message box that comes with Return, and waits for the window behind it.
+    bool closeMessage() const
+    {
+        if (cashier.waitForActive(kPrompt, 15000).isEmpty())
+            return false;
+        cashier.key(QStringLiteral("Return"));
+        return cashier.waitUntilActive(frame, 15000);
+    }
+    // Closes with Return each message box that comes, one after the other (the print question,
+    // the save's, the notice that it printed), until the window is back; how many came.
+    int answerMessages() const
+    {
+        int answered = 0;
+        for (QString box; answered < 5 && !(box = cashier.waitForActive(kPrompt, answered ? 5000 : 15000)).isEmpty();) {
+            cashier.key(QStringLiteral("Return"));
+            ++answered;
+            waitUntil([&] { return cashier.activeWindow() != box; }, 15000);
+        }
+        cashier.waitUntilActive(frame, 15000);
+        return answered;
+    }
+    // No message box comes for a while.
+    bool noMessage() const { return !waitUntil([&] { return !desktop.windowsTitled(kPrompt).isEmpty(); }, 2000); }
+
+    // A patient and a doctor (医生 is seven fields on from 姓名); 西药费 7 in slot 1, eleven fields
+    // after the doctor; then back by Shift+Tab `back` fields from slot 2's item, to a field whose
+    // text is then selected.
+    void fillReceipt(int back) const
+    {
+        cashier.type(QStringLiteral("DJ"));
+        cashier.key(QStringLiteral("Tab"), 7);
+        cashier.key(QStringLiteral("Down"));
+        cashier.key(QStringLiteral("Tab"), 11);
+        cashier.key(QStringLiteral("Down"));
+        cashier.key(QStringLiteral("Tab"));
+        cashier.type(QStringLiteral("7"));
+        cashier.key(QStringLiteral("Tab"));
+        cashier.key(QStringLiteral("shift+Tab"), back);
+    }
+
+    // 打印, `onToPrint` fields on (its question, any question of the save, the notice that it
+    // printed, each answered), then 新建 for the next receipt; what was stored.
+    Stored printAndStartAnew(int onToPrint) const
+    {
+        cashier.key(QStringLiteral("Tab"), onToPrint);
+        cashier.key(QStringLiteral("space"));
+        EXPECT_GE(answerMessages(), 2);
+        const Stored s = lastReceipt(folder);
+        // 关闭 and 新建 follow 打印.
+        cashier.key(QStringLiteral("Tab"), 2);
+        cashier.key(QStringLiteral("space"));
+        EXPECT_TRUE(closeMessage()) << "no question for a new receipt";
+        return s;
+    }
+
+    PrivateDesktop desktop;
+    Person cashier;
+    DataFolder folder;
+    ReceiptOnScreen receipt;
+    std::unique_ptr<RunningProgram> quillon;
+    QString frame;
+};
+
 } // namespace
 
 // At a unit with no decimals, a figure whose key was refused is refused when the field is left,
@@ -173,52 +279,11 @@ class RefusedEntryOnTheDesktop : public ::testing::TestWithParam<int> {};
 
 TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedField)
 {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Person cashier(desktop);
-    ASSERT_TRUE(cashier.failure().isEmpty()) << cashier.failure().toStdString();
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    const QString prepared = prepareUnit(folder);
-    ASSERT_TRUE(prepared.isEmpty()) << prepared.toStdString();
-    ReceiptOnScreen receipt;
-
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop);
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-
-    // Logged in as the first user; the receipt window from the Receipt menu.
-    QString failure;
-    const QString frame = cashier.logInAtTheFrame(quillon, &failure);
-    ASSERT_FALSE(frame.isEmpty()) << failure.toStdString();
-    cashier.key(QStringLiteral("alt+s"));
-    cashier.key(QStringLiteral("n"));
-    QImage screen;
-    ASSERT_TRUE(waitUntil([&] { return receipt.find(screen = cashier.screen()); }, 30000))
-        << "no receipt window on the screen (as it was: " << QDir::current().filePath(QStringLiteral("screen.png")).toStdString()
-        << ", " << screen.save(QStringLiteral("screen.png")) << ") " << screen.width() << "x" << screen.height() << " colour "
-        << std::hex << receipt.backdropColour() << std::dec;
-
-    // Closes the message box that comes with Return, and waits for the window behind it.
-    auto closeMessage = [&]() -> bool {
-        if (cashier.waitForActive(kPrompt, 15000).isEmpty())
-            return false;
-        cashier.key(QStringLiteral("Return"));
-        return cashier.waitUntilActive(frame, 15000);
-    };
-    // Closes with Return each message box that comes, one after the other (the print question,
-    // the save's, the notice that it printed), until the window is back; how many came.
-    auto answerMessages = [&] {
-        int answered = 0;
-        for (QString box; answered < 5 && !(box = cashier.waitForActive(kPrompt, answered ? 5000 : 15000)).isEmpty();) {
-            cashier.key(QStringLiteral("Return"));
-            ++answered;
-            waitUntil([&] { return cashier.activeWindow() != box; }, 15000);
-        }
-        cashier.waitUntilActive(frame, 15000);
-        return answered;
-    };
-    // No message box comes for a while.
-    auto noMessage = [&] { return !waitUntil([&] { return !desktop.windowsTitled(kPrompt).isEmpty(); }, 2000); };
+    AtTheReceipt at;
+    const QString opened = at.open();
+    ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
+    const Person &cashier = at.cashier;
+    const ReceiptOnScreen &receipt = at.receipt;
 
     struct Route {
         const char *name;
@@ -232,13 +297,13 @@ TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedF
     struct Case {
         const char *field;      // where the figure is typed
         const char *typed;      // a key of it is refused
-        const char *fix;        // a key that corrects it before the field is left, or none
+        const char *fix;        // keys that correct it before the field is left, or none
         Route route;            // how the field is left
         const char *corrected;  // typed once the message is closed; none when no message comes
         double stored;
     };
-    // 西药费 7 in slot 1 first; its amount refuses a point at no decimals, the prepaid amounts a
-    // seventh place, the personal share a point.
+    // 西药费 7 in slot 1 first; its amount refuses a point at no decimals and a sign, the prepaid
+    // amounts a seventh place, the personal share a point.
     const Case cases[] = {
         {"je_1", "12.5", nullptr, tab, "8", 8},
         {"je_1", "12.5", nullptr, backtab, "8", 8},
@@ -250,6 +315,9 @@ TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedF
         {"bsje", "1234567", nullptr, enter, "5", 5},
         {"yjje", "1234567", nullptr, print, "30", 30},
         {"grje", "12.5", nullptr, backtab, "9", 9},
+        // -30 over the whole field shows 30, refused; that 30 selected again, copied and pasted
+        // over itself is typed afresh, and taken.
+        {"je_1", "-30", "ctrl+a ctrl+c ctrl+a ctrl+v", tab, nullptr, 30},
     };
     // The fields are reached by keys in their tab order: the form's, the shares typed by hand,
     // then the grid's slots two fields each. How far back from slot 2's item the field of a case
@@ -262,51 +330,130 @@ TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedF
         if ((&c - cases) % kParts != GetParam())
             continue;
         const QString field = QString::fromLatin1(c.field);
-        SCOPED_TRACE(field.toStdString() + " left by " + c.route.name);
-        // A patient and a doctor (医生 is seven fields on from 姓名); 西药费 7 in slot 1, eleven
-        // fields after the doctor; then back to the field of the case, its text selected.
-        cashier.type(QStringLiteral("DJ"));
-        cashier.key(QStringLiteral("Tab"), 7);
-        cashier.key(QStringLiteral("Down"));
-        cashier.key(QStringLiteral("Tab"), 11);
-        cashier.key(QStringLiteral("Down"));
-        cashier.key(QStringLiteral("Tab"));
-        cashier.type(QStringLiteral("7"));
-        cashier.key(QStringLiteral("Tab"));
-        cashier.key(QStringLiteral("shift+Tab"), backFromSlot2.value(field));
+        SCOPED_TRACE(field.toStdString() + " " + c.typed + " left by " + c.route.name);
+        at.fillReceipt(backFromSlot2.value(field));
         cashier.type(QString::fromLatin1(c.typed));
         if (c.fix)
-            cashier.key(QString::fromLatin1(c.fix));
+            for (const QString &keys : QString::fromLatin1(c.fix).split(QLatin1Char(' ')))
+                cashier.key(keys);
         c.route.leave();
         if (c.corrected) {
             const QString shot = QDir::current().filePath(QStringLiteral("%1-%2.png").arg(field).arg(&c - cases));
-            EXPECT_TRUE(closeMessage()) << "no message for the refused figure; the screen: " << shot.toStdString() << " "
-                                        << cashier.screen().save(shot);
+            EXPECT_TRUE(at.closeMessage()) << "no message for the refused figure; the screen: " << shot.toStdString() << " "
+                                           << cashier.screen().save(shot);
             // A click on 打印 was spent on the refusal: no print question follows it.
-            EXPECT_TRUE(noMessage());
+            EXPECT_TRUE(at.noMessage());
             cashier.type(QString::fromLatin1(c.corrected));
             cashier.key(QStringLiteral("Tab"));
         }
-        EXPECT_TRUE(noMessage()) << "the figure was refused";
+        EXPECT_TRUE(at.noMessage()) << "the figure was refused";
 
-        // 打印: the question, any question of the save, and the notice that it printed.
-        cashier.key(QStringLiteral("Tab"), onToPrint.value(field));
-        cashier.key(QStringLiteral("space"));
-        EXPECT_GE(answerMessages(), 2);
-        const Stored s = lastReceipt(folder);
+        const Stored s = at.printAndStartAnew(onToPrint.value(field));
         EXPECT_EQ(s.xm, QStringLiteral("DJ"));
         const QVariant held = field == QLatin1String("je_1") ? s.je
                               : field == QLatin1String("yjje") ? s.yjje
                               : field == QLatin1String("bsje") ? s.bsje
                                                                : s.grje;
         EXPECT_EQ(figure(held), figure(c.stored));
-
-        // 新建 for the next receipt: 关闭 and 新建 follow 打印.
-        cashier.key(QStringLiteral("Tab"), 2);
-        cashier.key(QStringLiteral("space"));
-        ASSERT_TRUE(closeMessage()) << "no question for a new receipt";
-        ASSERT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+        ASSERT_TRUE(at.quillon->isRunning()) << at.quillon->standardError().toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Part, RefusedEntryOnTheDesktop, ::testing::Range(0, kParts));
+
+// A frame command chosen while slot 1 holds a figure whose key was refused (12.5 at no decimals)
+// meets the refusal whichever way it is chosen: by the mouse from the menu bar or the toolbar, or
+// by keys from the menu. The message comes once; the command does not run, since the press that
+// was choosing it is spent (by keys, the menu bar taking the focus closes its menu); the focus is
+// back in the field, and the correction typed next is what is stored. With nothing refused, the
+// same click runs the command.
+TEST(RefusedEntryAndFrameCommands, ACommandChosenWhileARefusalStandsLeavesTheFocusInTheField)
+{
+    AtTheReceipt at;
+    ASSERT_TRUE(at.desktop.failure().isEmpty()) << at.desktop.failure().toStdString();
+    SessionBus session(at.desktop.display());
+    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
+    // The accessibility bus only tells where the menus and the toolbar lie on the screen; the
+    // clicks are the display's own.
+    const QString opened = at.open(session.environment());
+    ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
+    const Person &cashier = at.cashier;
+    const Reader r(session.accessibilityBus());
+    Node frameNode;
+    ASSERT_TRUE(waitUntil([&] {
+        const Node app = r.application(QStringLiteral("quillon"));
+        for (const Node &window : app.isNull() ? QList<Node>() : r.children(app))
+            if (r.name(window).startsWith(kFrameTitle))
+                frameNode = window;
+        return !frameNode.isNull();
+    }, 60000)) << "the frame is not on the accessibility bus";
+
+    // Where a menu or a toolbar button lies on the screen, when it shows: only the frame, its menu
+    // bar and its menus are read, not the sheets.
+    auto onScreen = [&](const QString &role, const QString &name) {
+        static const QStringList inside{QStringLiteral("frame"), QStringLiteral("menu bar"), QStringLiteral("menu"),
+                                        QStringLiteral("popup menu"), QStringLiteral("filler"), QStringLiteral("panel")};
+        const Node n = r.find(frameNode, [&](const Node &n) { return r.role(n) == role && r.name(n).trimmed() == name; },
+                              [&](const Node &n) { return inside.contains(r.role(n)) || r.role(n) == QLatin1String("menu item"); })
+                           .value(0);
+        return n.isNull() || !r.hasState(n, State::Showing) ? QRect() : r.extents(n);
+    };
+    auto clickOn = [&](const QString &role, const QString &name) {
+        QRect where;
+        EXPECT_TRUE(waitUntil([&] { return !(where = onScreen(role, name)).isEmpty(); }, 15000)) << name.toStdString();
+        cashier.click(where.center());
+    };
+    // The frame's title names the sheet in front.
+    const QString receiptInFront = kFrameTitle + QStringLiteral(" - [新建医疗收据]");
+    auto refusalShown = [&] { return !at.desktop.windowsTitled(kPrompt).isEmpty(); };
+    // A menu command by the mouse: its menu, then the command once the menu shows (unless the
+    // press on the menu was spent on a refusal).
+    auto fromTheMenu = [&](const QString &menu, const QString &command) {
+        clickOn(QStringLiteral("menu item"), menu);
+        QRect item;
+        if (waitUntil([&] { return refusalShown() || !(item = onScreen(QStringLiteral("menu item"), command)).isEmpty(); }, 15000)
+            && !item.isEmpty())
+            cashier.click(item.center());
+    };
+
+    struct Route {
+        const char *name;
+        std::function<void()> choose;
+    };
+    const Route routes[] = {
+        {"收据 → 收据管理 by the mouse", [&] { fromTheMenu(QStringLiteral("收据(S)"), QStringLiteral("收据管理(M)")); }},
+        {"查询打印 on the toolbar by the mouse", [&] { clickOn(QStringLiteral("push button"), QStringLiteral("查询打印")); }},
+        {"收据 → 收据管理 by keys",
+         [&] {
+             cashier.key(QStringLiteral("alt+s"));
+             cashier.key(QStringLiteral("m"));
+         }},
+        {"查询 → 查询打印 by keys",
+         [&] {
+             cashier.key(QStringLiteral("alt+q"));
+             cashier.key(QStringLiteral("q"));
+         }},
+    };
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        at.fillReceipt(1);
+        cashier.type(QStringLiteral("12.5"));
+        route.choose();
+        EXPECT_TRUE(at.closeMessage()) << "no message for the refused figure";
+        EXPECT_TRUE(at.noMessage());
+        ASSERT_TRUE(at.desktop.windowsTitled(receiptInFront).contains(at.frame)) << "the command ran";
+        cashier.type(QStringLiteral("8"));
+        cashier.key(QStringLiteral("Tab"));
+        EXPECT_TRUE(at.noMessage()) << "the correction was refused";
+        const Stored s = at.printAndStartAnew(22);
+        EXPECT_EQ(s.xm, QStringLiteral("DJ"));
+        EXPECT_EQ(figure(s.je), figure(8));
+        ASSERT_TRUE(at.quillon->isRunning()) << at.quillon->standardError().toStdString();
+    }
+
+    // Nothing refused: the command runs.
+    fromTheMenu(QStringLiteral("收据(S)"), QStringLiteral("收据管理(M)"));
+    const QString browserInFront = kFrameTitle + QStringLiteral(" - [医疗收据管理]");
+    EXPECT_TRUE(waitUntil([&] { return at.desktop.windowsTitled(browserInFront).contains(at.frame); }, 15000))
+        << "the browser did not open";
+}

@@ -166,9 +166,10 @@ TEST(ReceiptPrint, EachBoxHoldsSoManyCharactersWhole)
 }
 
 // The receipt form and its item grid, as both receipt windows set them up, show the unit, the
-// hospital type, the settlement method, the users and the item names with the very characters
-// the paper prints for them: the longest that print whole show whole, narrowed inside their boxes,
-// and one character more shows cut where the paper cuts it.
+// patient's name, the hospital type, the settlement method, the users and the item names with the
+// very characters the paper prints for them: the longest that print whole show whole, narrowed
+// inside their boxes, and one character more shows cut where the paper cuts it, its whole text
+// its tooltip.
 TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
 {
     platform::ui::FixedLayoutDpi dpi(96, 96);
@@ -180,9 +181,14 @@ TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
         QString name;
         QString amount;       // the item's amount beside it
         bool cut;
+        QString visit = {};   // the visit type, whose mark stands on the patient's name's line
     } cases[] = {
         {"sfdw", 1, "sfdw", QStringLiteral("青石县青石镇东关新村社区卫生服务中心"), {}, false},
         {"sfdw", 1, "sfdw", QStringLiteral("青石市青石县青石镇东关新村社区卫生服务中心"), {}, true},
+        // The patient's name prints up to the visit type's mark: 门诊's stands first, 住院's last.
+        {"xm", 1, "xm", QStringLiteral("阿卜杜热合曼买买提依明艾力江木拉提"), {}, false, QStringLiteral("门诊")},
+        {"xm", 1, "xm", QStringLiteral("阿卜杜热合曼买买提依明艾力江木拉提甫"), {}, true, QStringLiteral("门诊")},
+        {"xm", 1, "xm", QStringLiteral("阿卜杜热合曼买买提依明艾力江木拉提甫"), {}, false, QStringLiteral("住院")},
         {"yylx", 1, "yylx", QStringLiteral("中西医结合专科医院"), {}, false},
         {"yylx", 1, "yylx", QStringLiteral("社区卫生服务中心"), {}, false},
         {"jsfs", 1, "jsfs", QStringLiteral("城乡居民医疗保险"), {}, false},
@@ -200,7 +206,7 @@ TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
         {"sfxm2_4", 4, "t_sfxm24", QStringLiteral("一次性医用耗材费"), money, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.screen) + " " + c.name.toStdString());
+        SCOPED_TRACE(std::string(c.screen) + " " + c.name.toStdString() + " " + c.visit.toStdString());
         const QString screenObject = QString::fromLatin1(c.screen);
         const QString paperObject = QString::fromLatin1(c.paper);
         const bool item = screenObject.startsWith(QLatin1String("sfxm2_"));
@@ -216,6 +222,8 @@ TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
                              .arg(platform::dataview::quoteValue(c.amount)));
         else
             print.setItem(1, paperObject, c.name);
+        if (!c.visit.isEmpty())
+            print.setItem(1, QStringLiteral("lx"), c.visit);
         const platform::print::Paper paper = platform::print::layOutPaper(platform::print::placeTexts(print));
         QString printed;
         bool cut = false;
@@ -239,6 +247,7 @@ TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
             grid.setItem(c.row, QStringLiteral("je"), c.amount.isEmpty() ? QVariant() : QVariant(QString(c.amount).remove(QLatin1Char(',')).toDouble()));
         } else {
             form.setItem(1, screenObject, c.name);
+            form.setItem(1, QStringLiteral("lx"), c.visit.isEmpty() ? print.getItem(1, QStringLiteral("lx")) : QVariant(c.visit));
         }
         const DataStore &shown = item ? grid : form;
         const platform::dataview::PaintOptions options;
@@ -252,6 +261,7 @@ TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
         EXPECT_EQ(drawn.text, printed);
         EXPECT_GE(drawn.rect.left(), box.left() - 0.5);
         EXPECT_LE(drawn.rect.right(), box.right() + 0.5);
+        EXPECT_EQ(platform::dataview::cutText(shown, options, screenObject, c.row), c.cut ? c.name : QString());
     }
 }
 

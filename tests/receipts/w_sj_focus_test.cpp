@@ -6,6 +6,7 @@
 #include "platform/ui/frame.h"
 #include "tests/platform/print/escp_reader.h"
 
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -509,6 +510,36 @@ TEST_P(FocusTest, AnAmountRefusedOnTheWayOutKeepsTheFocusForItsCorrection)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
+}
+
+// At no decimals, -30 typed over slot 1's 7 shows 30 and is refused; that 30 selected again and
+// 30 pasted over it is a correction, typed afresh: Tab takes it with no message, and 30 is what
+// is stored.
+TEST_P(FocusTest, AFigurePastedOverTheWholeRefusedTextIsTaken)
+{
+    i_axsw = 0;
+    QPointer<w_sj> w = openForPatient();
+    clickInto(w->dw_1, QStringLiteral("ylzl"), 1);
+    pick(QStringLiteral("普通收费"));
+    enterItem(w, 1, QStringLiteral("西药费"), QStringLiteral("7"));
+    key(Qt::Key_Tab);
+    clickInto(w->dw_2, QStringLiteral("je_1"), 1);
+    keys(QStringLiteral("-30"));
+    ASSERT_EQ(fieldText(), QStringLiteral("30"));
+    QApplication::clipboard()->setText(QStringLiteral("30"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_V, Qt::ControlModifier);
+    const qsizetype shown = responder.boxes().size();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(texts().mid(shown), QStringList());
+    EXPECT_EQ(w->dw_2->store().getItemNumber(1, QStringLiteral("je")), 30.0);
+    printByClick(w);
+    const auto row = stored(QStringLiteral("select je from sjsfxm"));
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toDouble(), 30.0);
+    responder.answer(1);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_P(FocusTest, EnteringAFilledFieldByClickOrTabSelectsItsTextSoTypingReplacesIt)

@@ -191,3 +191,36 @@ TEST_F(LabelledForm, TheEditorLiesUnderTheFieldItEditsNamedByItsCaption)
     ASSERT_EQ(view.acceptText(), 1);
     EXPECT_EQ(view.store().getItem(1, QStringLiteral("xm")).toString(), QStringLiteral("王五"));
 }
+
+// A value drawn cut, by its box or as a paper cuts it, describes itself by its whole text (what
+// its tooltip shows); a value drawn whole has no description.
+TEST_F(LabelledForm, AValueDrawnCutIsDescribedByItsWholeText)
+{
+    // This paper prints four characters of ys, then its mark.
+    view.store().printedText = [](const QString &object, long, const QString &value) {
+        if (object != QLatin1String("ys"))
+            return QString();
+        return value.size() > 4 ? value.left(4) + QChar(0x2026) : value;
+    };
+    const struct {
+        const char *what;
+        const char *column;
+        const char *value;
+        const char *description;
+    } cases[] = {
+        {"drawn as the paper cuts it", "ys", "欧阳王医生", "欧阳王医生"},
+        {"printed whole", "ys", "王医生", ""},
+        {"cut by its box", "bz", "中华人民共和国卫生部", "中华人民共和国卫生部"},
+        {"whole in its box", "bz", "备注", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        view.store().setItem(1, QString::fromLatin1(c.column), QString::fromUtf8(c.value));
+        QAccessibleInterface *f = field(QString::fromLatin1(c.column));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->text(QAccessible::Description), QString::fromUtf8(c.description));
+        // What it offers as its text stays the value whole.
+        EXPECT_EQ(f->text(QAccessible::Value), QString::fromUtf8(c.value));
+    }
+    EXPECT_EQ(field(QStringLiteral("姓名"))->text(QAccessible::Description), QString());
+}

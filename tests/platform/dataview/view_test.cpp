@@ -12,10 +12,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QPainter>
@@ -348,9 +354,10 @@ TEST(ViewEditing, AnAmountFromWhichTheMaskRefusedAKeyIsRefusedWithAMessage)
     EXPECT_EQ(responder.boxes().size(), 2);
 }
 
-// A refused key is forgotten once the text is corrected (a deletion, or the text typed over):
-// the field then takes what it reads. Keys only added after the refused one keep the refusal,
-// since they build on the figure it spoiled.
+// A refused key is forgotten once the text is corrected (a deletion, the text typed over, the
+// whole text selected again and replaced by typing or pasting): the field then takes what it
+// reads. Keys only added after the refused one keep the refusal, since they build on the figure
+// it spoiled, and so does typing or pasting over the selection the refused key met.
 TEST(ViewEditing, ACorrectionAfterARefusedKeyForgetsTheRefusal)
 {
     struct Case {
@@ -363,6 +370,15 @@ TEST(ViewEditing, ACorrectionAfterARefusedKeyForgetsTheRefusal)
         return [keys = QList<Qt::Key>(list)](QLineEdit *e) {
             for (Qt::Key k : keys)
                 QTest::keyClick(e, k);
+        };
+    };
+    // Ctrl+A, then Ctrl+V with `text` on the clipboard, as a person selects and pastes.
+    const auto selectAgainAndPaste = [](const QString &text) {
+        return [text](QLineEdit *e) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(e->text(), text);
         };
     };
     const QList<Case> cases{
@@ -381,6 +397,21 @@ TEST(ViewEditing, ACorrectionAfterARefusedKeyForgetsTheRefusal)
          },
          8},
         {"a digit added after a refused sign", "-5", [](QLineEdit *e) { QTest::keyClicks(e, QStringLiteral("0")); }, {}},
+        // "-30" over the whole field shows 30; that 30 selected again and replaced is typed afresh,
+        // even by the same figure.
+        {"the whole text selected again and pasted over as it reads", "-30", selectAgainAndPaste(QStringLiteral("30")), 30},
+        {"the whole text selected again and typed over", "-30",
+         [](QLineEdit *e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(e, QStringLiteral("30"));
+         },
+         30},
+        {"a paste over the selection the refused sign met, not selected again", "-",
+         [](QLineEdit *e) {
+             QApplication::clipboard()->setText(QStringLiteral("30"));
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+         },
+         {}},
         {"a key refused again after the correction", "12.345",
          [](QLineEdit *e) {
              QTest::keyClick(e, Qt::Key_Backspace);
@@ -761,8 +792,8 @@ TEST(ViewEditing, ClicksReportTheObjectAndRowUnderThePointer)
     EXPECT_EQ(clickedObject, QStringLiteral("dz_t"));
 }
 
-// A value drawn cut with its mark reads whole where the mouse rests on it; one that shows whole,
-// narrowed or not, brings up nothing.
+// A value drawn cut with its mark reads whole where the mouse rests on it, and so does one drawn
+// as a paper cuts it; one that shows whole, narrowed or not, brings up nothing.
 TEST(ViewEditing, AValueDrawnCutShowsWholeAsItsTooltip)
 {
     const struct {
@@ -775,8 +806,16 @@ TEST(ViewEditing, AValueDrawnCutShowsWholeAsItsTooltip)
         {"a number shown as #", "xsw", 123456789, QStringLiteral("123456789")},
         {"a name narrowed to fit", "xylx", QStringLiteral("社区卫生服务中心"), {}},
         {"a name that fits", "xylx", QStringLiteral("卫生院"), {}},
+        {"a name drawn as the paper cuts it", "dz", QStringLiteral("青石县青石镇东关新村"), QStringLiteral("青石县青石镇东关新村")},
+        {"a name the paper prints whole", "dz", QStringLiteral("青石镇东关"), {}},
     };
     EditFixture f(QStringLiteral("t_grid_edit"), int(std::size(cases)));
+    // This paper prints six characters of dz, then its mark.
+    f.view.store().printedText = [](const QString &object, long, const QString &value) {
+        if (object != QLatin1String("dz"))
+            return QString();
+        return value.size() > 6 ? value.left(6) + QChar(0x2026) : value;
+    };
     for (long row = 1; const auto &c : cases)
         f.view.store().setItem(row++, QString::fromLatin1(c.column), c.value);
     for (long row = 1; const auto &c : cases) {
@@ -968,6 +1007,99 @@ TEST(ViewFocus, AClickIntoAnotherFieldSelectsItsTextAndAClickInsideTheFieldPlace
     QTest::mouseClick(f.edit(), Qt::LeftButton, {}, QPoint(2, f.edit()->height() / 2));
     EXPECT_EQ(f.focused(), f.edit());
     EXPECT_EQ(f.edit()->selectedText(), QStringLiteral("200"));
+}
+
+// A frame around a sheet: a menu bar with one command, a toolbar button that takes no focus, and
+// the receipt form on a sheet of the frame's area.
+struct FrameFixture {
+    FixedLayoutDpi dpi{96, 96};
+    QMainWindow frame;
+    QMenu *menu = frame.menuBar()->addMenu(QStringLiteral("收据(&S)"));
+    QAction *command = menu->addAction(QStringLiteral("收据管理(&M)"));
+    QPushButton *toolbar = new QPushButton(QStringLiteral("查询打印"));
+    QMdiArea *area = new QMdiArea;
+    DataView *view = new DataView;
+    int ran = 0;
+
+    FrameFixture()
+    {
+        addViewSearchPath(fixtures);
+        EXPECT_EQ(view->setDataObject(QStringLiteral("d_sfsj")), 1);
+        view->store().insertRow(0);
+        view->store().setItem(1, QStringLiteral("yjje"), 50.0);
+        view->loseFocus = [this] { view->acceptText(); };
+        toolbar->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(toolbar, &QPushButton::clicked, [this] { ++ran; });
+        QObject::connect(command, &QAction::triggered, [this] { ++ran; });
+        auto *client = new QWidget;
+        toolbar->setParent(client);
+        toolbar->setGeometry(0, 0, 100, 30);
+        area->setParent(client);
+        area->setGeometry(0, 40, 940, 660);
+        frame.setCentralWidget(client);
+        QMdiSubWindow *sheet = area->addSubWindow(view);
+        sheet->resize(920, 640);
+        sheet->show();
+        frame.resize(960, 760);
+        frame.show();
+        frame.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+    void press(QWidget *w, const QPoint &at) const
+    {
+        QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {}, w->mapTo(&frame, at));
+    }
+    QLineEdit *edit() const { return qobject_cast<QLineEdit *>(view->editor()); }
+};
+
+// A command of the frame chosen by a press on its menu bar or on its toolbar while the field's
+// text is refused meets the refusal as a press into another field does: the press is spent (no
+// menu opens, no command runs) and the focus is back in the field. With nothing refused the same
+// press goes on.
+TEST(ViewFocus, APressOnTheFramesMenuBarOrToolbarLeavesTheFieldFirst)
+{
+    const struct {
+        const char *name;
+        std::function<void(FrameFixture &)> press;
+    } routes[] = {
+        {"the menu bar",
+         [](FrameFixture &f) {
+             QMenuBar *bar = f.frame.menuBar();
+             f.press(bar, bar->actionGeometry(f.menu->menuAction()).center());
+         }},
+        {"a toolbar button", [](FrameFixture &f) { f.press(f.toolbar, f.toolbar->rect().center()); }},
+    };
+    for (const auto &r : routes) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (refused ? ", a key refused" : ", nothing refused"));
+            ScriptedResponder responder;
+            FrameFixture f;
+            f.view->setFocus();
+            ASSERT_EQ(f.view->setColumn(QStringLiteral("yjje")), 1);
+            ASSERT_EQ(QApplication::focusWidget(), f.edit());
+            f.edit()->selectAll();
+            QTest::keyClicks(f.edit(), QLatin1String(refused ? "1234567" : "20"));
+            r.press(f);
+            QWidget *popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+            if (!refused) {
+                EXPECT_TRUE(responder.boxes().isEmpty());
+                EXPECT_DOUBLE_EQ(f.view->store().getItemNumber(1, QStringLiteral("yjje")), 20.0);
+                EXPECT_TRUE(popup || f.ran == 1) << "the press went nowhere";
+                continue;
+            }
+            EXPECT_EQ(responder.boxes().size(), 1);
+            EXPECT_EQ(popup, nullptr) << "a menu opened";
+            EXPECT_EQ(f.ran, 0);
+            ASSERT_EQ(QApplication::focusWidget(), f.edit());
+            EXPECT_EQ(f.edit()->selectedText(), f.edit()->text());
+            QTest::keyClicks(f.edit(), QStringLiteral("20"));
+            QTest::keyClick(f.edit(), Qt::Key_Tab);
+            EXPECT_DOUBLE_EQ(f.view->store().getItemNumber(1, QStringLiteral("yjje")), 20.0);
+            EXPECT_EQ(responder.boxes().size(), 1);
+        }
+    }
 }
 
 TEST(ViewFocus, LoseFocusComesWhenTheFocusLeavesForAnotherControlButNotForTheViewsOwnList)
