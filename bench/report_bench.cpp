@@ -20,8 +20,8 @@
 //                           SQLite's C API under the same settings, every value taken by its type,
 //                           the count and four sums added up on the way (spread, CPU too)
 //   report_c_ratio          store / that loop (spread, CPU too; goal: at most 1.5)
-//   crosstab_seconds        d_retrievesfsjsfxm2 (one row per receipt, one column per item)
-//                           (spread)
+//   crosstab_seconds        d_retrievesfsjsfxm2 (one row per receipt, one column per item), in
+//                           CPU seconds as every crosstab figure (spread)
 //   crosstab_shell_seconds  the shell: the cells the crosstab is built from, selected (best of 3)
 //   crosstab_ratio          the median crosstab / the shell (goal: at most 1.5)
 //   crosstab_c_seconds      a C pivot: the crosstab's own statement stepped through SQLite's C API,
@@ -434,6 +434,14 @@ Pivot cPivot(const QString &file, const QStringList &settings, const Statement &
     return out;
 }
 
+// The CPU seconds f took: this process's own and those of the programs it ran and waited for.
+double cpuSeconds(const std::function<void()> &f)
+{
+    const double before = bench::cpuNow();
+    f();
+    return bench::cpuNow() - before;
+}
+
 // Whether the crosstab has the pivot's rows and the same item columns' totals, in order.
 bool samePivot(const DataStore &crosstab, const Pivot &pivot)
 {
@@ -605,8 +613,9 @@ int main(int argc, char **argv)
 
     // The per-item report against the cells it is built from, selected by the shell: (xlh, sfxm2) is
     // the item table's key, so each cell is one row already. The C pivot reads them by the crosstab's
-    // own statement. The resident memory is the crosstab's peak while it is built (its source rows
-    // and its result at once), over the bytes of the result it keeps.
+    // own statement. The resident memory is the crosstab's peak while it is built, over the bytes of
+    // the result it keeps. Its times are CPU seconds, the shell's included, so that other work on a
+    // busy machine counts in none of them.
     report.reset();
     const QString cells = shellSql(
         "select xlh, ylzl, shbzh, blh, zyks, rq, xm, xb, lx, sfy, ys, sfxm2, je from sfsjsfxmchoose");
@@ -628,19 +637,21 @@ int main(int argc, char **argv)
         DataStore crosstab(QStringLiteral("d_retrievesfsjsfxm2"));
         crosstab.setTransaction(&tr);
         const double growth = bench::peakGrowth([&] {
-            crosstabRuns.push_back(bench::seconds([&] { got = crosstab.retrieve(arguments); }));
+            crosstabRuns.push_back(cpuSeconds([&] { got = crosstab.retrieve(arguments); }));
         });
         if (growth < 0)
             return 1;
         crosstabResident.push_back(growth / double(crosstab.memoryBytes()));
         Pivot pivot;
-        pivotRuns.push_back(bench::seconds([&] { pivot = cPivot(file, settings, crosstabStatement, cellColumns); }));
+        pivotRuns.push_back(cpuSeconds([&] { pivot = cPivot(file, settings, crosstabStatement, cellColumns); }));
         if (got != receipts || !samePivot(crosstab, pivot)) {
             std::fprintf(stderr, "the per-item report has %ld rows, the C pivot %zu\n", got, pivot.rows);
             return 1;
         }
     }
-    const double crosstabShell = best(3, [&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{cells}); });
+    double crosstabShell = 1e100;
+    for (int run = 0; run < 3; ++run)
+        crosstabShell = std::min(crosstabShell, cpuSeconds([&] { bench::sqlite3Shell(QStringList{file} + settings + QStringList{cells}); }));
     bench::spread("crosstab_seconds", crosstabRuns);
     figure("crosstab_shell_seconds", crosstabShell);
     figure("crosstab_ratio", bench::median(crosstabRuns) / crosstabShell);

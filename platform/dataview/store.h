@@ -19,7 +19,10 @@
 #include <optional>
 #include <vector>
 
-namespace platform::db { class Transaction; }
+namespace platform::db {
+class Cursor;
+class Transaction;
+}
 
 namespace platform::dataview {
 
@@ -231,7 +234,8 @@ public:
 
     // --- crosstab -------------------------------------------------------------------------------
     // For a crosstab view the primary rows are the built crosstab. The source store reads the
-    // rows it is built from and lets them go once it is built: it holds no rows between retrieves.
+    // cells it is built from one at a time, as the statement hands them over: it holds one cell's
+    // row while the crosstab is built and none between retrieves.
     const DataStore *crosstabSource() const { return m_crossSource.get(); }
 
     // --- EvalContext ---------------------------------------------------------------------------
@@ -294,13 +298,20 @@ private:
     DataStore *makeChild(const QString &column);
     void fillChild(DataStore &child, bool again);
     int reportDbError(const DbError &e);
-    // A crosstab is built in three steps: its source rows read, with the distinct values of the
-    // column that spreads them; the definition with a column for each value; its rows.
+    // How a retrieval reads the cells of a cursor's rows into the columns.
+    struct CellReader;
+    // The select of `def` bound to the arguments and sent; none, with the error reported, when it
+    // cannot be. emptyFirst empties the rows (keeping their room) just before it is sent.
+    std::optional<db::Cursor> sendSelect(const ViewDef &def, const QVariantList &arguments, bool emptyFirst,
+                                         QString *sql);
+    // A crosstab is built in three steps: its cells pivoted as the statement hands them over,
+    // into the rows and the value columns with the distinct values that spread them; the
+    // definition with a column for each value; the pivot's columns taken as the rows.
     struct Crosstab;
     long buildCrosstab(const QVariantList &arguments);
-    std::optional<Crosstab> readCrosstabSource(const QVariantList &arguments);
+    std::optional<Crosstab> pivotCrosstab(const QVariantList &arguments);
     std::shared_ptr<ViewDef> crosstabDefinition(const Crosstab &crosstab) const;
-    void buildCrosstabRows(const Crosstab &crosstab);
+    void takeCrosstabRows(Crosstab &crosstab);
     void applyInitialValues(RowId id);
     // A row of another store (or this one) made a row of this store: as a copy, or keeping its
     // status, changes and original values when it moves.

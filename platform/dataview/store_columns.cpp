@@ -242,22 +242,12 @@ void DataStore::storeCell(RowId id, int col, const QVariant &v)
 void DataStore::copyCell(const DataStore &from, RowId fromId, int fromCol, RowId id, int col)
 {
     const Column &a = from.m_columns[std::size_t(fromCol)];
-    Column &b = m_columns[std::size_t(col)];
     // A text of this store's own arena could move while it is appended to that arena.
-    if (&from == this || a.type != b.type) {
+    if (&from == this || a.type != m_columns[std::size_t(col)].type) {
         storeCell(id, col, from.cell(fromId, fromCol));
         return;
     }
-    b.valid[id] = a.valid[fromId];
-    if (!a.valid[fromId])
-        return;
-    switch (a.kind) {
-    case Column::Num: b.num[id] = a.num[fromId]; break;
-    case Column::Ticks: b.ticks[id] = a.ticks[fromId]; break;
-    case Column::Text:
-        b.setText(id, QStringView(reinterpret_cast<const QChar *>(a.arena.data() + a.off[fromId]), qsizetype(a.len[fromId])));
-        break;
-    }
+    m_columns[std::size_t(col)].copyCell(a, fromId, id);
 }
 
 // The values of one column are of one type, so the typed arrays order them as compareValues
@@ -265,22 +255,7 @@ void DataStore::copyCell(const DataStore &from, RowId fromId, int fromCol, RowId
 int DataStore::compareCells(RowId a, RowId b, int col) const
 {
     const Column &c = m_columns[std::size_t(col)];
-    const bool va = c.valid[a], vb = c.valid[b];
-    if (!va || !vb)
-        return va == vb ? 0 : (va ? 1 : -1);
-    switch (c.kind) {
-    case Column::Num:
-        return c.num[a] < c.num[b] ? -1 : (c.num[b] < c.num[a] ? 1 : 0);
-    case Column::Ticks:
-        return c.ticks[a] < c.ticks[b] ? -1 : (c.ticks[b] < c.ticks[a] ? 1 : 0);
-    case Column::Text: {
-        const QStringView x(reinterpret_cast<const QChar *>(c.arena.data() + c.off[a]), qsizetype(c.len[a]));
-        const QStringView y(reinterpret_cast<const QChar *>(c.arena.data() + c.off[b]), qsizetype(c.len[b]));
-        const int r = x.compare(y, Qt::CaseSensitive);
-        return r < 0 ? -1 : (r > 0 ? 1 : 0);
-    }
-    }
-    return 0;
+    return c.compareCells(a, c, b);
 }
 
 bool DataStore::convertForColumn(int column, const QVariant &in, QVariant *out) const

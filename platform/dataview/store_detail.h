@@ -6,6 +6,7 @@
 #include "platform/dataview/store.h"
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QStringDecoder>
 #include <QStringView>
 
@@ -153,6 +154,58 @@ struct DataStore::Column {
         len[id] = std::uint32_t(n);
         arena.keep(n);
     }
+    // A cell of another column of the same type into cell `id`, as it is stored.
+    void copyCell(const Column &from, std::size_t fromId, std::size_t id)
+    {
+        valid[id] = from.valid[fromId];
+        if (!valid[id])
+            return;
+        switch (kind) {
+        case Num: num[id] = from.num[fromId]; break;
+        case Ticks: ticks[id] = from.ticks[fromId]; break;
+        case Text: setText(id, from.textAt(fromId)); break;
+        }
+    }
+    QStringView textAt(std::size_t id) const
+    {
+        return QStringView(reinterpret_cast<const QChar *>(arena.data() + off[id]), qsizetype(len[id]));
+    }
+    // Cell a of this column against cell b of a column of the same type, ordered as compareValues
+    // orders the values they stand for (nulls first), without making a value.
+    int compareCells(std::size_t a, const Column &other, std::size_t b) const
+    {
+        const bool va = valid[a], vb = other.valid[b];
+        if (!va || !vb)
+            return va == vb ? 0 : (va ? 1 : -1);
+        switch (kind) {
+        case Num: return num[a] < other.num[b] ? -1 : (other.num[b] < num[a] ? 1 : 0);
+        case Ticks: return ticks[a] < other.ticks[b] ? -1 : (other.ticks[b] < ticks[a] ? 1 : 0);
+        case Text: {
+            const int r = textAt(a).compare(other.textAt(b), Qt::CaseSensitive);
+            return r < 0 ? -1 : (r > 0 ? 1 : 0);
+        }
+        }
+        return 0;
+    }
+    // A hash of cell `id` that cells compareCells finds equal share, NaN aside: every NaN hashes
+    // alike.
+    std::uint64_t hashCell(std::size_t id) const
+    {
+        if (!valid[id])
+            return 0x9e3779b97f4a7c15ull;
+        switch (kind) {
+        case Num: {
+            // 0 and -0 are equal.
+            const double d = num[id] == 0 ? 0.0 : (num[id] != num[id] ? std::numeric_limits<double>::quiet_NaN() : num[id]);
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            return bits;
+        }
+        case Ticks: return std::uint64_t(ticks[id]);
+        case Text: return qHash(textAt(id));
+        }
+        return 0;
+    }
     // Empty, keeping the room for rows read again.
     void clear()
     {
@@ -172,6 +225,21 @@ struct DataStore::Column {
         arena.shrink();
         valid.shrink();
     }
+};
+
+// How a retrieval reads the cells of a cursor's rows: texts, numbers and dates straight from the
+// cursor's block into the column arrays, anything else through the general conversion. Made for
+// the cursor's columns once its select is sent; the columns beyond the store's are left unread.
+struct DataStore::CellReader {
+    CellReader(const DataStore &store, const db::Cursor &cursor);
+    // The cursor's current row into row `id` of the store it was made for.
+    void read(DataStore &store, const db::Cursor &cursor, RowId id);
+
+    enum Way : std::uint8_t { AsText, AsNumber, AsTicks, Converted };
+    int columns = 0;
+    std::vector<Way> ways;
+    QVariant converted;
+    QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 struct DataStore::RowChange {

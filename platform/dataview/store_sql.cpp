@@ -104,50 +104,109 @@ bool DataStore::retrieveStatement(const QVariantList &arguments, QString *sql, Q
     return def && bindArguments(*def, arguments, sql, params, &why);
 }
 
+std::optional<db::Cursor> DataStore::sendSelect(const ViewDef &def, const QVariantList &arguments, bool emptyFirst,
+                                                QString *sql)
+{
+    if (!m_tr || !m_tr->isConnected()) {
+        reportDbError({-1, kNotConnected, {}, Buffer::Primary, 0});
+        return std::nullopt;
+    }
+    QString why;
+    QVariantList params;
+    if (!bindArguments(def, arguments, sql, &params, &why)) {
+        reportDbError({-1, why, def.select(), Buffer::Primary, 0});
+        return std::nullopt;
+    }
+    if (emptyFirst)
+        clearRows(true);
+    db::Cursor cursor = m_tr->select(*sql, params);
+    if (!cursor.isValid()) {
+        if (emptyFirst)
+            announce(Change::Reset);
+        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, *sql, Buffer::Primary, 0, m_tr->SQLState});
+        return std::nullopt;
+    }
+    return cursor;
+}
+
+DataStore::CellReader::CellReader(const DataStore &store, const db::Cursor &cursor)
+    : columns(int(std::min<qsizetype>(cursor.columns().size(), qsizetype(store.m_columns.size()))))
+    , ways(std::size_t(columns), Converted)
+{
+    if (!cursor.isBlock())
+        return;
+    for (int c = 0; c < columns; ++c) {
+        const auto t = cursor.columns()[c].type;
+        const Column &col = store.m_columns[std::size_t(c)];
+        if (col.kind == Column::Text && t == db::ColumnType::Text)
+            ways[std::size_t(c)] = AsText;
+        else if (col.kind == Column::Num && col.type != ColType::Long
+                 && (t == db::ColumnType::Real || t == db::ColumnType::Integer))
+            ways[std::size_t(c)] = AsNumber;
+        else if ((col.type == ColType::Date || col.type == ColType::DateTime)
+                 && (t == db::ColumnType::DateTime || t == db::ColumnType::Date))
+            ways[std::size_t(c)] = AsTicks;
+    }
+}
+
+void DataStore::CellReader::read(DataStore &store, const db::Cursor &cursor, RowId id)
+{
+    // A cursor may fall back from blocks to single rows on the way (an overlong text).
+    const bool block = cursor.isBlock();
+    for (int c = 0; c < columns; ++c) {
+        Column &col = store.m_columns[std::size_t(c)];
+        switch (block ? ways[std::size_t(c)] : Converted) {
+        case AsText:
+            if (cursor.isNull(c)) {
+                col.valid[id] = 0;
+            } else if (const QByteArrayView bytes = cursor.utf8(c); !bytes.isNull()) {
+                col.valid[id] = 1;
+                col.setUtf8(id, bytes, utf8);
+            } else {
+                col.valid[id] = 1;
+                col.setText(id, cursor.text(c));
+            }
+            break;
+        case AsNumber: {
+            double d = 0;
+            col.valid[id] = cursor.real(c, &d) ? 1 : 0;
+            col.num[id] = d;
+            break;
+        }
+        case AsTicks: {
+            QDate day;
+            int ms = 0;
+            col.valid[id] = cursor.dateTime(c, &day, &ms) && day.isValid() ? 1 : 0;
+            // A null or unreadable date has no day number to scale.
+            col.ticks[id] = !col.valid[id] ? 0
+                            : col.type == ColType::Date ? day.toJulianDay() : day.toJulianDay() * msPerDay + ms;
+            break;
+        }
+        case Converted: {
+            // A value that does not fit the column is left null, also in a row read into again.
+            const QVariant v = cursor.value(c);
+            if (v.isValid() && store.convertForColumn(c + 1, v, &converted))
+                store.storeCell(id, c, converted);
+            else
+                col.valid[id] = 0;
+            break;
+        }
+        }
+    }
+}
+
 long DataStore::retrieve(const QVariantList &arguments)
 {
     if (!m_def)
         return -1;
     if (m_def->layout() == QLatin1String("crosstab"))
         return buildCrosstab(arguments);
-    if (!m_tr || !m_tr->isConnected()) {
-        reportDbError({-1, kNotConnected, {}, Buffer::Primary, 0});
+    QString sql;
+    std::optional<db::Cursor> sent = sendSelect(*m_def, arguments, true, &sql);
+    if (!sent)
         return -1;
-    }
-    QString sql, why;
-    QVariantList params;
-    if (!bindArguments(*m_def, arguments, &sql, &params, &why)) {
-        reportDbError({-1, why, m_def->select(), Buffer::Primary, 0});
-        return -1;
-    }
-    clearRows(true);
-    db::Cursor cursor = m_tr->select(sql, params);
-    if (!cursor.isValid()) {
-        announce(Change::Reset);
-        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0, m_tr->SQLState});
-        return -1;
-    }
-    const int ncols = int(std::min<qsizetype>(cursor.columns().size(), qsizetype(m_columns.size())));
-    // How each column is read: texts and numbers straight from the cursor's block into the
-    // column arrays, anything else through the general conversion.
-    enum Way { AsText, AsNumber, AsTicks, Converted };
-    std::vector<Way> ways(std::size_t(ncols), Converted);
-    if (cursor.isBlock()) {
-        for (int c = 0; c < ncols; ++c) {
-            const auto t = cursor.columns()[c].type;
-            const Column &col = m_columns[std::size_t(c)];
-            if (col.kind == Column::Text && t == db::ColumnType::Text)
-                ways[std::size_t(c)] = AsText;
-            else if (col.kind == Column::Num && col.type != ColType::Long
-                     && (t == db::ColumnType::Real || t == db::ColumnType::Integer))
-                ways[std::size_t(c)] = AsNumber;
-            else if ((col.type == ColType::Date || col.type == ColType::DateTime)
-                     && (t == db::ColumnType::DateTime || t == db::ColumnType::Date))
-                ways[std::size_t(c)] = AsTicks;
-        }
-    }
-    QVariant converted;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    db::Cursor &cursor = *sent;
+    CellReader reader(*this, cursor);
     // Room for rows is made a block at a time, not row by row, and trimmed at the end.
     RowId next = RowId(m_status.size()), room = next;
     const RowId first = next;
@@ -157,47 +216,7 @@ long DataStore::retrieve(const QVariantList &arguments)
         if (((next - first) & 0x1fff) == 0x1fff)
             emit reading(long(next - first));
         const RowId id = next++;
-        // A cursor may fall back from blocks to single rows on the way (an overlong text).
-        const bool block = cursor.isBlock();
-        for (int c = 0; c < ncols; ++c) {
-            Column &col = m_columns[std::size_t(c)];
-            switch (block ? ways[std::size_t(c)] : Converted) {
-            case AsText:
-                if (cursor.isNull(c)) {
-                    col.valid[id] = 0;
-                } else if (const QByteArrayView bytes = cursor.utf8(c); !bytes.isNull()) {
-                    col.valid[id] = 1;
-                    col.setUtf8(id, bytes, utf8);
-                } else {
-                    col.valid[id] = 1;
-                    col.setText(id, cursor.text(c));
-                }
-                break;
-            case AsNumber: {
-                double d = 0;
-                col.valid[id] = cursor.real(c, &d) ? 1 : 0;
-                col.num[id] = d;
-                break;
-            }
-            case AsTicks: {
-                QDate day;
-                int ms = 0;
-                col.valid[id] = cursor.dateTime(c, &day, &ms) && day.isValid() ? 1 : 0;
-                // A null or unreadable date has no day number to scale.
-                col.ticks[id] = !col.valid[id] ? 0
-                                : col.type == ColType::Date ? day.toJulianDay() : day.toJulianDay() * msPerDay + ms;
-                break;
-            }
-            case Converted: {
-                const QVariant v = cursor.value(c);
-                if (!v.isValid())
-                    col.valid[id] = 0;
-                else if (convertForColumn(c + 1, v, &converted))
-                    storeCell(id, c, converted);
-                break;
-            }
-            }
-        }
+        reader.read(*this, cursor, id);
         m_primary.push_back(id);
     }
     emit readEnded();

@@ -1,5 +1,6 @@
 #include "platform/dataview/format.h"
 #include "platform/dataview/store.h"
+#include "platform/dataview/values.h"
 #include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
 #include "tests/support/database.h"
@@ -9,8 +10,10 @@
 #include <QApplication>
 #include <QDateTime>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <numeric>
 
 using namespace platform::dataview;
 using testing_support::TestDatabase;
@@ -412,6 +415,194 @@ TEST_P(StoreTest, CrosstabSumsPerReceiptAndItemWithTotals)
     // No rows: no item columns, the total still there.
     ASSERT_EQ(s->retrieve({QStringLiteral("无")}), 0);
     EXPECT_EQ(s->columnTotal(), 3);
+}
+
+// A crosstab as text, a line each for its column names, its value columns' headers and each row.
+// Numbers are written whole, so that a sum added in another order shows.
+std::string crosstabText(const QStringList &columns, const QStringList &headers, const QList<QVariantList> &rows)
+{
+    auto text = [](const QVariant &v) {
+        if (!v.isValid() || v.isNull())
+            return QStringLiteral("null");
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 17);
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(Qt::ISODate);
+        return QLatin1Char('"') + v.toString() + QLatin1Char('"');
+    };
+    QStringList out{columns.join(QLatin1Char('|')), headers.join(QLatin1Char('|'))};
+    for (const QVariantList &row : rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << text(v);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+// The crosstab as it was built before it was pivoted while read: every source row held (read by
+// a grid of the same view), the rows and the values sorted by the engine's one ordering (stably),
+// each cell's amounts added in the order they came, the row's total over its cells in the
+// values' order.
+std::string heldPivot(DataStore &grid)
+{
+    const int n = grid.rowCount();
+    std::vector<int> rows(static_cast<std::size_t>(n));
+    std::iota(rows.begin(), rows.end(), 1);
+    auto compareKeys = [&](int a, int b) {
+        for (const char *c : {"k1", "k2", "d"})
+            if (const int r = compareValues(grid.getItem(a, QString::fromLatin1(c)), grid.getItem(b, QString::fromLatin1(c))))
+                return r;
+        return 0;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return compareKeys(a, b) < 0; });
+    QVariantList values;
+    for (int r = 1; r <= n; ++r) {
+        const QVariant item = grid.getItem(r, QStringLiteral("item"));
+        if (std::none_of(values.begin(), values.end(), [&](const QVariant &v) { return compareValues(v, item) == 0; }))
+            values << item;
+    }
+    std::stable_sort(values.begin(), values.end(), [](const QVariant &a, const QVariant &b) { return compareValues(a, b) < 0; });
+    QStringList columns{QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("d")}, headers;
+    for (qsizetype k = 0; k < values.size(); ++k) {
+        columns << (k == 0 ? QStringLiteral("amt") : QStringLiteral("amt_%1").arg(k));
+        // A null value's column keeps the header the view's file gives it.
+        headers << (values[k].isNull() ? QStringLiteral("Amt") : generalText(values[k]));
+    }
+    columns << QStringLiteral("grand_sum_amt");
+    QList<QVariantList> out;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        std::vector<double> sums(std::size_t(values.size()));
+        std::vector<bool> present(std::size_t(values.size()));
+        for (; j < rows.size() && compareKeys(rows[i], rows[j]) == 0; ++j) {
+            const QVariant amount = grid.getItem(rows[j], QStringLiteral("amt"));
+            if (!amount.isValid())
+                continue;
+            const QVariant item = grid.getItem(rows[j], QStringLiteral("item"));
+            const auto k = std::size_t(std::find_if(values.begin(), values.end(), [&](const QVariant &v) { return compareValues(v, item) == 0; })
+                                       - values.begin());
+            sums[k] += amount.toDouble();
+            present[k] = true;
+        }
+        QVariantList row{grid.getItem(rows[i], QStringLiteral("k1")), grid.getItem(rows[i], QStringLiteral("k2")),
+                         grid.getItem(rows[i], QStringLiteral("d"))};
+        double total = 0;
+        for (std::size_t k = 0; k < sums.size(); ++k) {
+            row << (present[k] ? QVariant(sums[k]) : QVariant());
+            if (present[k])
+                total += sums[k];
+        }
+        row << total;
+        out << row;
+        i = j;
+    }
+    return crosstabText(columns, headers, out);
+}
+
+std::string builtPivot(const DataStore &crosstab)
+{
+    QStringList columns, headers;
+    for (int c = 1; c <= crosstab.columnTotal(); ++c) {
+        columns << crosstab.columnName(c);
+        if (columns.last().startsWith(QLatin1String("amt")))
+            headers << crosstab.describe(columns.last() + QStringLiteral("_t.text"));
+    }
+    QList<QVariantList> rows;
+    for (long r = 1; r <= crosstab.rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 1; c <= crosstab.columnTotal(); ++c)
+            row << crosstab.getItem(r, c);
+        rows << row;
+    }
+    return crosstabText(columns, headers, rows);
+}
+
+TEST_P(StoreTest, CrosstabPivotedWhileReadIsTheCrosstabOfEveryRowHeld)
+{
+    auto &tr = db->tr();
+    ASSERT_EQ(tr.execute(QStringLiteral("create table xt (seq integer, k1 varchar(20), k2 double precision, d date, "
+                                        "item varchar(20), amt double precision)")), 0) << tr.SQLErrText.toStdString();
+    ASSERT_EQ(tr.commit(), 0);
+    const QVariant null;
+    const QDate d1(2024, 3, 10), d2(2024, 3, 9);
+    struct Cell { QVariant k1, k2, d, item, amt; };
+    struct Case { const char *what; std::vector<Cell> cells; long rows; };
+    const Case cases[] = {
+        {"a receipt's cells together, the items not in their order",
+         {{"R2", 1.0, d1, "西药费", 10.5}, {"R2", 1.0, d1, "挂号费", 1.0}, {"R1", 1.0, d1, "床位费", 40.0},
+          {"R1", 1.0, d1, "西药费", 0.5}, {"R3", 1.0, d1, "材料费", 3.0}},
+         3},
+        {"cells of one row and item added, in the order they come",
+         {{"R1", 1.0, d1, "A", 0.1}, {"R1", 1.0, d1, "A", 1e16}, {"R1", 1.0, d1, "B", 1.0}, {"R1", 1.0, d1, "A", 0.2},
+          {"R1", 1.0, d1, "A", 1.0}, {"R1", 1.0, d1, "A", -1e16}, {"R1", 1.0, d1, "A", 0.3}, {"R2", 1.0, d1, "A", 0.7}},
+         2},
+        {"nulls in every column, an empty text apart from null",
+         {{null, null, null, "A", 5.0}, {"", 0.0, d1, "A", 1.0}, {null, null, null, null, 2.0}, {"X", 1.0, d1, "A", null},
+          {"", 0.0, d1, null, 4.0}, {null, 0.0, null, "B", null}, {null, null, null, "A", 0.25}},
+         4},
+        {"rows told apart by a later column, by case, by sign",
+         {{"R", 1.0, d1, "A", 1.0}, {"R", 2.0, d1, "A", 2.0}, {"R", 1.0, d2, "A", 4.0}, {"r", 1.0, d1, "A", 8.0},
+          {"R", -1.5, d1, "A", 16.0}, {"R", 1.0, d1, "B", 32.0}, {"R", 2.0, d2, "A", 64.0}},
+         6},
+        {"values of every kind of text, in code order",
+         {{"R", 1.0, d1, "9", 1.0}, {"R", 1.0, d1, "10", 2.0}, {"R", 1.0, d1, "a", 3.0}, {"R", 1.0, d1, "B", 4.0},
+          {"R", 1.0, d1, "中", 5.0}, {"S", 1.0, d1, "10", 6.0}},
+         2},
+        {"no rows", {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto crosstab = store(QStringLiteral("t_crossmix"));
+        DataStore grid;
+        auto gridDef = std::make_shared<ViewDef>(crosstab->definition());
+        gridDef->attrs.set(QStringLiteral("layout"), QStringLiteral("grid"));
+        ASSERT_EQ(grid.setDefinition(gridDef), 1);
+        grid.setTransaction(&tr);
+        // The same cells as listed, backwards, and every other one first: the rows, the values and
+        // the sums come out the same however the cells arrive, the same crosstab retrieved anew.
+        const std::size_t n = c.cells.size();
+        std::vector<std::vector<std::size_t>> orders(3);
+        for (std::size_t i = 0; i < n; ++i) {
+            orders[0].push_back(i);
+            orders[1].push_back(n - 1 - i);
+            orders[2].push_back((2 * i + 1) % (n | 1));
+        }
+        for (const auto &order : orders) {
+            ASSERT_EQ(tr.execute(QStringLiteral("delete from xt")), 0);
+            for (std::size_t seq = 0; seq < order.size(); ++seq) {
+                const Cell &cell = c.cells[order[seq]];
+                ASSERT_EQ(tr.execute(QStringLiteral("insert into xt (seq, k1, k2, d, item, amt) values (?, ?, ?, ?, ?, ?)"),
+                                     {int(seq), cell.k1, cell.k2, cell.d, cell.item, cell.amt}), 0)
+                    << tr.SQLErrText.toStdString();
+            }
+            ASSERT_EQ(tr.commit(), 0);
+            ASSERT_EQ(grid.retrieve(), long(n));
+            ASSERT_EQ(crosstab->retrieve(), c.rows) << crosstab->lastError().toStdString();
+            EXPECT_EQ(builtPivot(*crosstab), heldPivot(grid));
+        }
+        EXPECT_EQ(crosstab->crosstabSource()->rowCount(), 0);
+        EXPECT_EQ(crosstab->crosstabSource()->memoryBytes(), 0u);
+    }
+
+    // A statement that fails leaves the crosstab built before as it was.
+    for (int seq = 0; seq < 2; ++seq)
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into xt (seq, k1, item, amt) values (?, ?, ?, ?)"),
+                             {seq, QStringLiteral("R%1").arg(seq), QStringLiteral("A"), 1.5}), 0);
+    ASSERT_EQ(tr.commit(), 0);
+    auto crosstab = store(QStringLiteral("t_crossmix"));
+    ASSERT_EQ(crosstab->retrieve(), 2);
+    const std::string before = builtPivot(*crosstab);
+    QStringList errors;
+    crosstab->dbErrorHandler = [&](const DbError &e) {
+        errors << e.text;
+        return 1;
+    };
+    ASSERT_EQ(tr.execute(QStringLiteral("drop table xt")), 0);
+    ASSERT_EQ(tr.commit(), 0);
+    EXPECT_EQ(crosstab->retrieve(), -1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(builtPivot(*crosstab), before);
 }
 
 TEST_P(StoreTest, AViewReadingLongerThanAMomentShowsTheWaitCursorUntilTheReadingIsOver)
