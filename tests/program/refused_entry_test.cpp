@@ -35,6 +35,7 @@ using desktop::PrivateDesktop;
 using desktop::RunningProgram;
 using desktop::waitUntil;
 
+const QString kFrameTitle = QStringLiteral("Pellamy2013");
 const QString kPrompt = QStringLiteral("操作提示");
 
 // Where the receipt window's fields and buttons lie on the screen. The form is found on the
