@@ -4,11 +4,6 @@
 
 namespace platform::print {
 
-PrintSettings printSettingsFromFile(const QString &settingsPath)
-{
-    return printSettingsFrom(os::InstallationSettings(settingsPath));
-}
-
 PrintSettings printSettingsFrom(const os::InstallationSettings &settings)
 {
     auto value = [&](const char *key) { return settings.value(QStringLiteral("Printer"), QString::fromLatin1(key)).trimmed(); };

@@ -38,12 +38,11 @@ struct PrintSettings {
     PrintOffsets offsets;
 };
 
-// Reads section [Printer] of an installation settings file: Queue (a CUPS queue; empty for the
-// default) with Server (its scheduler; empty for CUPS's own choice), or File (a file or device
-// such as /dev/usb/lp0), or Pdf (a preview file) — the first of File, Pdf, Queue that is set
-// decides —, and OffsetAcross, OffsetDown in millimetres (anything that is no number counts as 0).
-PrintSettings printSettingsFromFile(const QString &settingsPath);
-// The same of the installation's settings, each key from the first of their files that holds it.
+// Reads section [Printer] of the installation's settings, each key from the first of their files
+// that holds it: Queue (a CUPS queue; empty for the default) with Server (its scheduler; empty for
+// CUPS's own choice), or File (a file or device such as /dev/usb/lp0), or Pdf (a preview file) —
+// the first of File, Pdf, Queue that is set decides —, and OffsetAcross, OffsetDown in
+// millimetres (anything that is no number counts as 0).
 PrintSettings printSettingsFrom(const os::InstallationSettings &settings);
 
 } // namespace platform::print

@@ -9,6 +9,7 @@
 #include "platform/print/paper.h"
 #include "platform/print/placement.h"
 #include "platform/print/print_job.h"
+#include "platform/os/installation_settings.h"
 #include "platform/print/print_settings.h"
 #include "platform/text/gbk.h"
 #include "tests/platform/print/escp_reader.h"
@@ -671,7 +672,7 @@ TEST(PrintSettingsFile, TargetAndOffsetsFromTheInstallation)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.text);
         f.close();
-        const auto s = platform::print::printSettingsFromFile(path);
+        const auto s = platform::print::printSettingsFrom(platform::os::InstallationSettings(path));
         EXPECT_EQ(s.target.kind, c.kind) << c.text.toStdString();
         EXPECT_EQ(s.target.name, c.name);
         EXPECT_EQ(s.offsets.acrossMm, c.across);
@@ -702,7 +703,7 @@ TEST(PrintSettingsFile, TheReadmesExampleWorksWhenPasted)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(block);
     f.close();
-    const auto s = platform::print::printSettingsFromFile(path);
+    const auto s = platform::print::printSettingsFrom(platform::os::InstallationSettings(path));
     EXPECT_EQ(s.target.kind, platform::print::PrintTarget::Kind::Queue) << block.toStdString();
     EXPECT_EQ(s.target.name, QStringLiteral("receipts"));
     EXPECT_EQ(s.target.server, QString());
