@@ -64,10 +64,9 @@ void w_sjgl::createControls()
     // Stored receipts are looked at, never edited here.
     for (DataView *dw : {dw_1, dw_2})
         dw->setEnabled(false);
-    receipts::showNamesAsPrinted(dw_1->store(), dw_2->store());
     for (QPushButton *b : {cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1})
         b->raise();
-    receipts::captionReceiptViews(*dw_1, *dw_2);
+    receipts::showReceiptViews(*dw_1, *dw_2);
 }
 
 void w_sjgl::wireEvents()

@@ -136,9 +136,9 @@ ReceiptFit receiptFit(const QString &object, const QString &text)
     return {text.trimmed().isEmpty() || !printedText(object, text).cut, *known};
 }
 
-void showNamesAsPrinted(DataStore &form, DataStore &grid)
+NamesAsPrinted formNamesAsPrinted(const DataStore &form)
 {
-    form.printedText = [&form](const QString &object, long row, const QString &value) {
+    return [&form](const QString &object, long row, const QString &value) {
         static const QStringList names{QStringLiteral("sfdw"), QStringLiteral("yylx"), QStringLiteral("jsfs"),
                                        QStringLiteral("shy"), QStringLiteral("sfy")};
         // The patient's name prints up to the mark of the visit type on its line.
@@ -146,8 +146,12 @@ void showNamesAsPrinted(DataStore &form, DataStore &grid)
             return printedText(object, value, form.getItemString(row, QStringLiteral("lx"))).text;
         return names.contains(object) ? printedText(object, value).text : QString();
     };
+}
+
+NamesAsPrinted gridNamesAsPrinted(const DataStore &grid)
+{
     // Row i of the grid prints in slot i, beside its own amount.
-    grid.printedText = [&grid](const QString &object, long row, const QString &value) {
+    return [&grid](const QString &object, long row, const QString &value) {
         if (!object.startsWith(QLatin1String("sfxm2_")) || row < 1 || row > kSlots)
             return QString();
         return printedText(slotNameBox(int(row)), value, money(grid.getItem(row, QStringLiteral("je")))).text;

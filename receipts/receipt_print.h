@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Printing a stored receipt on the pre-printed form: the job, its set-up bytes and the print
 // view, each step checked. Plain functions over the print view so that the window, the tests and
 // the benchmark print the same way; the window adds the message boxes.
@@ -73,12 +75,13 @@ struct PrintedText {
 };
 PrintedText printedText(const QString &object, const QString &text, const QString &beside = QString());
 
-// The receipt form (d_sfsj) and its item grid (d_retrievesfsjsfxm) show the names the receipt
-// prints as it prints them: the unit, the patient's name, the hospital type, the settlement
-// method, the auditor, the cashier and the item names, narrowed into their boxes on screen, cut
-// only where the paper cuts them; a name cut so reads whole as its tooltip. The settings windows
-// warn of the same names.
-void showNamesAsPrinted(platform::dataview::DataStore &form, platform::dataview::DataStore &grid);
+// What the receipt form (d_sfsj) and its item grid (d_retrievesfsjsfxm) show of the names the
+// receipt prints, as it prints them (the paint options' printedText for the store given): the
+// unit, the patient's name, the hospital type, the settlement method, the auditor, the cashier
+// and the item names; null for every other value. The settings windows warn of the same names.
+using NamesAsPrinted = std::function<QString(const QString &object, long row, const QString &value)>;
+NamesAsPrinted formNamesAsPrinted(const platform::dataview::DataStore &form);
+NamesAsPrinted gridNamesAsPrinted(const platform::dataview::DataStore &grid);
 
 struct PrintOutcome {
     bool printed = false;   // the print system took the whole job

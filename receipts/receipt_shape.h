@@ -53,9 +53,4 @@ QString numeralsAssignment(const Numerals &numerals);
 // The numerals the boxes of a view show now.
 Numerals numeralsShown(const platform::dataview::DataStore &view);
 
-// Names the receipt form's fields, its total's boxes and the item grid's columns as a person
-// calls them, for messages and screen readers alike (the form's labels are numbered, t_1 ...,
-// not named after the fields, so the view cannot find them itself), and the two views.
-void captionReceiptViews(platform::dataview::DataView &form, platform::dataview::DataView &grid);
-
 } // namespace receipts

@@ -1,8 +1,11 @@
 #include "receipts/receipt_sheet.h"
 
 #include "platform/dataview/view.h"
+#include "platform/dataview/view_accessible.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/units.h"
+#include "receipts/receipt_print.h"
+#include "receipts/receipt_shape.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -181,6 +184,34 @@ SheetLayout placeSheet(const SheetControls &controls, QSize window, const Button
         put(controls.buttons[i], l.buttons[i]);
     put(controls.ole_bottomson, l.ole_bottomson);
     return l;
+}
+
+void showReceiptViews(DataView &form, DataView &grid)
+{
+    QHash<QString, QString> captions{
+        {QStringLiteral("xlh"), QStringLiteral("业务流水号")}, {QStringLiteral("shbzh"), QStringLiteral("社会保障号")},
+        {QStringLiteral("blh"), QStringLiteral("病历号")},     {QStringLiteral("zyks"), QStringLiteral("住院科室")},
+        {QStringLiteral("zyh"), QStringLiteral("住院号")},     {QStringLiteral("yylx"), QStringLiteral("医院类型")},
+        {QStringLiteral("xm"), QStringLiteral("姓名")},        {QStringLiteral("jsfs"), QStringLiteral("结算方式")},
+        {QStringLiteral("shy"), QStringLiteral("审核员")},     {QStringLiteral("ys"), QStringLiteral("医生")},
+        {QStringLiteral("ybje"), QStringLiteral("医保统筹/公医记帐")}, {QStringLiteral("grje"), QStringLiteral("个人缴费")},
+        {QStringLiteral("yjje"), QStringLiteral("已预收")},    {QStringLiteral("bsje"), QStringLiteral("补收")},
+        {QStringLiteral("ylzl"), QStringLiteral("收费类别")},  {QStringLiteral("lx"), QStringLiteral("就诊类型")},
+    };
+    // Each box by the unit written after it; the first box's 拾 stands for 拾万.
+    const QStringList units{QStringLiteral("拾万"), QStringLiteral("万"), QStringLiteral("仟"), QStringLiteral("佰"),
+                            QStringLiteral("拾"),   QStringLiteral("元"), QStringLiteral("角"), QStringLiteral("分")};
+    for (int box = 1; box <= kNumeralBoxes; ++box)
+        captions.insert(numeralBox(box), QStringLiteral("大写") + units.at(box - 1));
+    form.setColumnCaptions(captions);
+    form.setAccessibleName(QStringLiteral("医疗收据"));
+    // The total is told as it changes, so that the cashier hears it after an amount without
+    // going to it.
+    platform::dataview::announceChanges(form, {QStringLiteral("compute_3")});
+    grid.setColumnCaptions({{QStringLiteral("sfxm2"), QStringLiteral("收费项目")}, {QStringLiteral("je"), QStringLiteral("金额")}});
+    grid.setAccessibleName(QStringLiteral("收费项目明细"));
+    form.printedText = formNamesAsPrinted(form.store());
+    grid.printedText = gridNamesAsPrinted(grid.store());
 }
 
 } // namespace receipts

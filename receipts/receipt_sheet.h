@@ -91,6 +91,14 @@ private:
     QPointer<QWidget> m_focus;        // the part of it that has the focus, which takes the keys
 };
 
+// What the entry window and the browser show alike of a receipt's form and item grid, besides
+// the layout: the fields, the total's boxes and the grid's columns named as a person calls them,
+// for messages and screen readers alike (the form's labels are numbered, t_1 ..., not named after
+// the fields, so the view cannot find them itself), the two views named, the total told as it
+// changes; and the names the receipt prints shown as it prints them, narrowed into their boxes,
+// cut only where the paper cuts them, a name so cut reading whole as its tooltip.
+void showReceiptViews(platform::dataview::DataView &form, platform::dataview::DataView &grid);
+
 // The controls the layout moves; buttons from cb_1 (rightmost) on, as many as the row has.
 struct SheetControls {
     QWidget *st_1;

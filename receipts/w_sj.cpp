@@ -67,7 +67,6 @@ void w_sj::createControls()
         hidden->hide();
     for (QPushButton *b : {cb_3, cb_2, cb_1})
         b->raise();
-    receipts::showNamesAsPrinted(dw_1->store(), dw_2->store());
 }
 
 void w_sj::wireEvents()
@@ -76,7 +75,7 @@ void w_sj::wireEvents()
     connect(cb_2, &QPushButton::clicked, this, guard(QStringLiteral("cb_2"), QStringLiteral("clicked"), [this] { clickPrint(); }));
     connect(cb_1, &QPushButton::clicked, this, guard(QStringLiteral("cb_1"), QStringLiteral("clicked"), [this] { close(); }));
 
-    receipts::captionReceiptViews(*dw_1, *dw_2);
+    receipts::showReceiptViews(*dw_1, *dw_2);
     dw_1->itemChanged = [this](long row, int column, const QString &data) { return dw_1_itemchanged(row, column, data); };
     dw_1->itemError = [this](long, int column, const QString &) {
         const QString name = dw_1->store().columnName(column);

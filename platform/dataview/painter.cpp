@@ -36,7 +36,8 @@ struct ShownText {
     QString value;         // what the paper's text was made from, when printed
 };
 
-ShownText shownText(const DataStore &store, const ViewGeometry &g, const ObjectDef &o, const QRectF &box, long row, bool forPrint)
+ShownText shownText(const DataStore &store, const ViewGeometry &g, const ObjectDef &o, const QRectF &box, long row,
+                    const PaintOptions &options)
 {
     ShownText s;
     s.area = box;
@@ -60,8 +61,8 @@ ShownText shownText(const DataStore &store, const ViewGeometry &g, const ObjectD
         return s;
     s.number = isNumeric(c.type) && !c.attrs.has(QStringLiteral("values")) && style != EditStyle::DropDownView;
     s.text = columnDisplayText(store, o, row);
-    if (store.printedText && !forPrint && !s.text.isEmpty()) {
-        const QString printed = store.printedText(o.name, row, s.text);
+    if (options.printedText && !options.forPrint && !s.text.isEmpty()) {
+        const QString printed = options.printedText(o.name, row, s.text);
         if (!printed.isNull()) {
             s.value = s.text;
             s.text = printed;
@@ -303,7 +304,7 @@ private:
             return;
         }
         if (k == ObjectKind::Text || k == ObjectKind::Compute) {
-            const ShownText s = shownText(m_store, m_g, o, r, row, m_options.forPrint);
+            const ShownText s = shownText(m_store, m_g, o, r, row, m_options);
             paintText(o, s.area, row, s.text, -1, false, s.number, s.printed);
         } else if (k == ObjectKind::Column) {
             paintColumn(o, r, row);
@@ -487,7 +488,7 @@ private:
             }
             return;
         }
-        const ShownText s = shownText(m_store, m_g, o, r, row, m_options.forPrint);
+        const ShownText s = shownText(m_store, m_g, o, r, row, m_options);
         paintText(o, s.area, row, s.text, -1, false, s.number, s.printed);
     }
 
@@ -602,7 +603,7 @@ QString cutText(const DataStore &store, const PaintOptions &options, const QStri
     if (!rowVisible(store, o, row))
         return {};
     const ViewGeometry g(store, options.dpiX, options.dpiY);
-    const ShownText s = shownText(store, g, o, box, row, options.forPrint);
+    const ShownText s = shownText(store, g, o, box, row, options);
     if (s.text.isEmpty())
         return {};
     // The paper's text is drawn whole, however narrow: it is cut only where the paper cuts it.

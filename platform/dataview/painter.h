@@ -4,6 +4,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 
 namespace platform::dataview {
@@ -39,6 +41,14 @@ struct PaintOptions {
 
     // Printing: no editor and no focus mark; the row-dependent expressions are evaluated alike.
     bool forPrint = false;
+
+    // On screen, for a view that shows what a printed form prints (the receipt form and its item
+    // grid): the text the paper prints for an object's value in a row, the value whole or what
+    // fits with the mark where the paper cuts it. The painter draws that text, narrowed into the
+    // object's box as far as it must be, so that screen and paper read alike. Unset, or a null
+    // answer: the value is drawn as any other. The view showing the store passes its own
+    // (DataView::printedText).
+    std::function<QString(const QString &object, long row, const QString &value)> printedText;
 };
 
 // Paints the bands and objects of the store's view for the chosen rows.
@@ -60,7 +70,7 @@ RowRange pageRows(const DataStore &store, const PaintOptions &options, int page)
 QRectF objectRect(const DataStore &store, const PaintOptions &options, const QString &objectName, long row);
 
 // The whole text of a value that paintView, under the same options, draws cut with a mark where
-// the rest would be (by the box, or as the paper prints it: see DataStore::printedText), so that
+// the rest would be (by the box, or as the paper prints it: see PaintOptions::printedText), so that
 // it can still be read whole; null when the object for that row shows its text whole (narrowed
 // or not), shows none, or is not drawn.
 QString cutText(const DataStore &store, const PaintOptions &options, const QString &objectName, long row);

@@ -162,7 +162,7 @@ struct TextFit {
     qreal lineHeight = 0;
 };
 constexpr qreal kNarrowestText = 0.88;
-// A text the paper prints (see DataStore::printedText) is already what may show: one line of it
+// A text the paper prints (see PaintOptions::printedText) is already what may show: one line of it
 // narrows as far as its box needs, `narrowest` 0, and is never marked again.
 TextFit fitText(const QFontMetricsF &metrics, const QSizeF &box, const QString &text, qreal narrowest = kNarrowestText);
 // What a line too wide for `room` pixels shows: a number as a row of "#" filling the room, since

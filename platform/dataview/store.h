@@ -116,13 +116,6 @@ public:
     static std::function<void(const DbError &)> &defaultErrorReporter();
     DbError lastDbError() const { return m_lastDbError; }
 
-    // A view that shows on screen what a printed form prints (the receipt form and its item grid)
-    // answers here, for an object's value in a row, the text the paper prints for it: the value
-    // whole, or what fits with the mark where the paper cuts it. The painter then draws that text,
-    // narrowed into the object's box as far as it must be, so that screen and paper read alike.
-    // Not set, or a null answer: the value is drawn as any other.
-    std::function<QString(const QString &object, long row, const QString &value)> printedText;
-
     // --- rows ----------------------------------------------------------------------------------
     int rowCount() const override { return int(m_primary.size()); }
     long filteredCount() const { return long(m_filter.size()); }

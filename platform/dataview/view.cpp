@@ -254,6 +254,7 @@ PaintOptions DataView::screenOptions() const
     o.width = std::max(viewport()->width() + horizontalScrollBar()->value(), 1);
     o.height = std::max(viewport()->height(), 1);
     o.scrollY = verticalScrollBar()->value();
+    o.printedText = printedText;
     return o;
 }
 

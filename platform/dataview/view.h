@@ -94,8 +94,6 @@ public:
     int acceptText();
     QWidget *editor() const;
     bool isReadOnly() const;
-    // Whether the editor still holds text that acceptText refused and nobody has changed since.
-    bool holdsRefusedText() const { return m_editor && m_dirty && m_refused; }
 
     // What messages call a column: the window's caption for it, else the text of the label named
     // after it with "_t" ("xm_t") without its trailing colon, else the column's name.
@@ -123,6 +121,10 @@ public:
     std::function<int(int x, int y, long row, const QString &object)> clicked;
     std::function<int(int x, int y, long row, const QString &object)> doubleClicked;
     std::function<void()> loseFocus;
+
+    // What the paper prints for a value, for a view that shows what a printed form prints: see
+    // PaintOptions::printedText. Screen only: the view's painting, tooltips and accessible texts.
+    std::function<QString(const QString &object, long row, const QString &value)> printedText;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

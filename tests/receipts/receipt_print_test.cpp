@@ -238,7 +238,6 @@ TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
         DataStore form(QStringLiteral("d_sfsj"));
         DataStore grid(QStringLiteral("d_retrievesfsjsfxm"));
         ASSERT_TRUE(form.hasDefinition() && grid.hasDefinition());
-        receipts::showNamesAsPrinted(form, grid);
         form.insertRow(0);
         for (int i = 0; i < receipts::kSlots; ++i)
             grid.insertRow(0);
@@ -250,7 +249,8 @@ TEST(ReceiptPrint, TheFormAndTheGridShowTheNamesAsThePaperPrintsThem)
             form.setItem(1, QStringLiteral("lx"), c.visit.isEmpty() ? print.getItem(1, QStringLiteral("lx")) : QVariant(c.visit));
         }
         const DataStore &shown = item ? grid : form;
-        const platform::dataview::PaintOptions options;
+        platform::dataview::PaintOptions options;
+        options.printedText = item ? receipts::gridNamesAsPrinted(grid) : receipts::formNamesAsPrinted(form);
         testing_support::TextRecorder device(QSize(1200, 800));
         {
             QPainter p(&device);

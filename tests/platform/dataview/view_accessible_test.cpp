@@ -197,7 +197,7 @@ TEST_F(LabelledForm, TheEditorLiesUnderTheFieldItEditsNamedByItsCaption)
 TEST_F(LabelledForm, AValueDrawnCutIsDescribedByItsWholeText)
 {
     // This paper prints four characters of ys, then its mark.
-    view.store().printedText = [](const QString &object, long, const QString &value) {
+    view.printedText = [](const QString &object, long, const QString &value) {
         if (object != QLatin1String("ys"))
             return QString();
         return value.size() > 4 ? value.left(4) + QChar(0x2026) : value;

@@ -811,7 +811,7 @@ TEST(ViewEditing, AValueDrawnCutShowsWholeAsItsTooltip)
     };
     EditFixture f(QStringLiteral("t_grid_edit"), int(std::size(cases)));
     // This paper prints six characters of dz, then its mark.
-    f.view.store().printedText = [](const QString &object, long, const QString &value) {
+    f.view.printedText = [](const QString &object, long, const QString &value) {
         if (object != QLatin1String("dz"))
             return QString();
         return value.size() > 6 ? value.left(6) + QChar(0x2026) : value;
@@ -902,7 +902,7 @@ TEST(ViewFocus, TabComesInAtTheFirstOrLastFieldAndLeavesForTheNextControl)
     QTest::keyClicks(f.focused(), QStringLiteral("7"));
     QTest::keyClick(f.focused(), Qt::Key_Tab);
     EXPECT_EQ(f.focused(), f.edit());
-    EXPECT_TRUE(f.view->holdsRefusedText());
+    EXPECT_EQ(f.edit()->text(), QStringLiteral("7")) << "the refused text stays for the correction";
     EXPECT_EQ(f.view->store().getItemNumber(1, QStringLiteral("grje")), 30.0);
 }
 
