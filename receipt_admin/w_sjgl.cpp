@@ -6,6 +6,7 @@
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
 #include "receipts/receipt_print.h"
+#include "receipts/receipt_save.h"
 #include "receipts/today.h"
 #include "receipts/receipt_sheet.h"
 #include "utility/globals.h"
@@ -128,6 +129,8 @@ void w_sjgl::ue_opened()
             grid.setItem(r, QStringLiteral("xlh"), is_xlh);
     }
     dw_2->setRow(1);
+    // The item names offered as in the entry window, though the grid here is only looked at.
+    receipts::loadCategoryItems(grid, sqlca, 1, grid.column(QStringLiteral("sfxm2")));
 
     dw_8->setTransaction(&sqlca);
     dw_8->retrieve();
