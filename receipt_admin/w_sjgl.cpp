@@ -113,6 +113,14 @@ void w_sjgl::layoutControls(QSize units)
 
 void w_sjgl::ue_opened()
 {
+    // The sheet takes the focus as it opens, so that a screen reader announces the sheet's first
+    // control (the form and the grid are only looked at) and not what of the frame had it before.
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
     dw_1->setTransaction(&sqlca);
     dw_1->store().insertRow(0);
     for (DataView *dw : {dw_2, dw_6}) {
