@@ -6,6 +6,7 @@
 #include "platform/ui/units.h"
 #include "receipts/receipt_amounts.h"
 #include "receipts/receipt_print.h"
+#include "receipts/receipt_save.h"
 #include "receipts/today.h"
 #include "receipts/receipt_sheet.h"
 #include "utility/globals.h"
@@ -109,6 +110,14 @@ void w_sjgl::layoutControls(QSize units)
 
 void w_sjgl::ue_opened()
 {
+    // The sheet takes the focus as it opens, so that a screen reader announces the sheet's first
+    // control (the form and the grid are only looked at) and not what of the frame had it before.
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
     dw_1->setTransaction(&sqlca);
     dw_1->store().insertRow(0);
     for (DataView *dw : {dw_2, dw_6}) {
@@ -125,6 +134,8 @@ void w_sjgl::ue_opened()
             grid.setItem(r, QStringLiteral("xlh"), is_xlh);
     }
     dw_2->setRow(1);
+    // The item names offered as in the entry window, though the grid here is only looked at.
+    receipts::loadCategoryItems(grid, sqlca, 1, grid.column(QStringLiteral("sfxm2")));
 
     dw_8->setTransaction(&sqlca);
     dw_8->retrieve();

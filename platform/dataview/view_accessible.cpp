@@ -679,15 +679,21 @@ private:
     {
         DataView *v = view();
         const DataStore &store = v->store();
-        const QList<qint64> key{store.hasDefinition() ? 1 : 0, qint64(store.revision()), store.rowCount(),
+        // A view the window keeps hidden (a list it reads from, a form it prints) has no fields
+        // to offer: a reader walking the window would meet them under internal names.
+        const QList<qint64> key{store.hasDefinition() && !v->isHidden() ? 1 : 0, qint64(store.revision()), store.rowCount(),
                                 v->horizontalScrollBar()->value(), v->verticalScrollBar()->value(),
                                 v->viewport()->width(), v->viewport()->height()};
         if (key == m_key)
             return m_items;
         m_key = key;
         m_items.clear();
-        if (!store.hasDefinition())
+        if (!store.hasDefinition() || v->isHidden()) {
+            for (const QAccessible::Id id : std::as_const(m_fields))
+                QAccessible::deleteAccessibleInterface(id);
+            m_fields.clear();
             return m_items;
+        }
         const ViewDef &def = store.definition();
         QList<int> order;
         for (int i = 0; i < def.objects.size(); ++i) {

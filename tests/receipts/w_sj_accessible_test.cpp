@@ -4,6 +4,8 @@
 #include <QAccessibleInterface>
 #include <QComboBox>
 
+#include <functional>
+
 using namespace w_sj_testing;
 
 namespace {
@@ -179,6 +181,33 @@ TEST_P(AccessibleTest, TheTotalsAndTheCapitalNumeralsAreReadByTheirLabels)
     }
     EXPECT_EQ(spelled, boxes(w));
     EXPECT_FALSE(spelled.isEmpty());
+}
+
+// The window's helper views (the lists it reads from, the form it prints) are hidden, and a reader
+// walking the window meets none of their fields: only the receipt and its item grid offer any.
+TEST_P(AccessibleTest, TheHiddenHelperViewsOfferNothing)
+{
+    w_sj *w = open();
+    QStringList offering;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *c = node->child(i);
+            if (!c)
+                continue;
+            if ((c->role() == QAccessible::Form || c->role() == QAccessible::Table) && c->childCount() > 0)
+                offering.append(c->text(QAccessible::Name));
+            walk(c);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(w));
+    EXPECT_EQ(offering, (QStringList{QStringLiteral("医疗收据"), QStringLiteral("收费项目明细")}));
+    for (platform::dataview::DataView *hidden : {w->dw_3, w->dw_4, w->dw_5, w->dw_6, w->dw_7, w->dw_8}) {
+        SCOPED_TRACE(hidden->objectName().toStdString());
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(hidden);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_TRUE(iface->state().invisible);
+        EXPECT_EQ(iface->childCount(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AccessibleTest, ::testing::ValuesIn(testing_support::databaseEngines()),

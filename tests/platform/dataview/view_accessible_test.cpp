@@ -224,3 +224,20 @@ TEST_F(LabelledForm, AValueDrawnCutIsDescribedByItsWholeText)
     }
     EXPECT_EQ(field(QStringLiteral("姓名"))->text(QAccessible::Description), QString());
 }
+
+// A view the window keeps hidden (a list it reads from, a form it prints) is no part of what a
+// reader walks: it says it is not shown and offers no fields; shown again, it offers them again.
+TEST_F(LabelledForm, AHiddenViewOffersNoFields)
+{
+    const int shown = form->childCount();
+    ASSERT_GT(shown, 0);
+    view.hide();
+    EXPECT_TRUE(form->state().invisible);
+    EXPECT_EQ(form->childCount(), 0);
+    EXPECT_EQ(form->child(0), nullptr);
+    EXPECT_EQ(form->focusChild(), nullptr);
+    view.show();
+    EXPECT_FALSE(form->state().invisible);
+    ASSERT_EQ(form->childCount(), shown);
+    EXPECT_EQ(form->child(0)->text(QAccessible::Name), QStringLiteral("姓名"));
+}

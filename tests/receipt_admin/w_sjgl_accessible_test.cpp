@@ -1,0 +1,90 @@
+#include "browser_test_support.h"
+
+#include "platform/ui/frame.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QLineEdit>
+
+using namespace browser_testing;
+
+namespace {
+
+class BrowserAccessibleTest : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        // As when a screen reader listens: the toolkit then builds the accessibility tree.
+        QAccessible::setActive(true);
+    }
+    void TearDown() override
+    {
+        BrowserTest::TearDown();
+        QAccessible::setActive(false);
+    }
+};
+
+// The entries a reader finds under the first 收费项目 cell of a window's item grid.
+QStringList itemEntries(platform::dataview::DataView *grid)
+{
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    for (int i = 0; table && i < table->childCount(); ++i) {
+        QAccessibleInterface *cell = table->child(i);
+        if (cell->text(QAccessible::Name) != QStringLiteral("收费项目"))
+            continue;
+        QStringList out;
+        if (cell->role() != QAccessible::ComboBox || cell->childCount() < 1)
+            return out;
+        QAccessibleInterface *list = cell->child(0);
+        for (int e = 0; list && e < list->childCount(); ++e)
+            out << list->child(e)->text(QAccessible::Name);
+        return out;
+    }
+    return {};
+}
+
+TEST_P(BrowserAccessibleTest, TheGridsItemCellsOfferTheEntriesTheReceiptWindowOffers)
+{
+    storeWithItems(QStringLiteral("X1"), QDate(2024, 1, 5), {{QStringLiteral("西药费"), 12.0}});
+    w_sjgl *browser = openBrowser();
+    const QStringList entries = itemEntries(browser->dw_2);
+    EXPECT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.contains(QStringLiteral("西药费"))) << entries.join(u' ').toStdString();
+    EXPECT_EQ(entries, itemEntries(open()->dw_2));
+}
+
+// Opened in the frame while something of the frame has the focus (its news page), the sheet
+// takes the focus on its first control, and a reader is told so.
+TEST_P(BrowserAccessibleTest, OpeningInTheFrameMovesTheFocusOntoTheSheetsFirstControl)
+{
+    platform::ui::Frame frame(QStringLiteral("w_main"));
+    auto *page = new QLineEdit(frame.client());
+    frame.resize(1000, 760);
+    frame.show();
+    frame.activateWindow();
+    page->setFocus();
+    settle();
+    ASSERT_TRUE(page->hasFocus());
+    auto *browser = frame.openSheet<w_sjgl>();
+    ASSERT_NE(browser, nullptr);
+    settle();
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(browser->isAncestorOf(focused)) << focused->objectName().toStdString();
+    EXPECT_EQ(focused, browser->cb_1);
+    QAccessibleInterface *reported = QAccessible::queryAccessibleInterface(&frame);
+    // Down from the frame to what has the focus (which names itself as its own focus child).
+    for (QAccessibleInterface *next = reported ? reported->focusChild() : nullptr; next && next != reported;
+         next = reported->focusChild())
+        reported = next;
+    ASSERT_NE(reported, nullptr);
+    EXPECT_EQ(reported->object(), browser->cb_1);
+    EXPECT_EQ(reported->text(QAccessible::Name), QStringLiteral("关闭"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BrowserAccessibleTest, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
+
+} // namespace
