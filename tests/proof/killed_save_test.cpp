@@ -80,13 +80,16 @@ QString lastWord(const QString &log)
 // others at a random moment shortly after the log says a step `begun` (a save, a void) has
 // started: up to a bound that shrinks after a kill that came too late and grows after one that
 // fell inside the step, so that about half of these kills fall inside the write itself, fast
-// (SQLite) or slow (a server) as it is.
+// (SQLite) or slow (a server) as it is. The bound starts at a quarter of a millisecond, about
+// what an SQLite save takes on a quiet machine, and the log is looked at every few tens of
+// microseconds: started higher and looked at more slowly, the few aimed kills of a part could all
+// come after a fast save had ended.
 Kills killRepeatedly(const std::function<QStringList(int)> &args, const QString &log, const QString &begun,
                      int maxDelayMs, const std::function<bool()> &done, const Part &part)
 {
     Kills k;
     QRandomGenerator random(quint32(20261214 + part.number));
-    double aimMicroseconds = 1000;
+    double aimMicroseconds = 250;
     const int minKills = int(part.share(kMinKills));
     while ((!done() || k.runs < minKills) && k.runs < 400) {
         QProcess p;
@@ -109,7 +112,7 @@ Kills killRepeatedly(const std::function<QStringList(int)> &args, const QString 
             QElapsedTimer waited;
             waited.start();
             while (lastWord(log) != begun && waited.elapsed() < 5000)
-                QThread::usleep(100);
+                QThread::usleep(20);
             QThread::usleep(random.bounded(quint32(aimMicroseconds) + 1));
         }
         p.kill();
