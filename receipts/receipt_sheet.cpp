@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -81,11 +82,20 @@ void FormPane::place(const SheetLayout &l)
 
 void FormPane::updateRanges()
 {
-    const QSize view = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, m_formSize.width() - view.width()));
+    // Reckoned from the pane's whole room, not from the viewport as it stands: bars shown by an
+    // earlier, smaller layout take room from the viewport, and would keep themselves shown over a
+    // form that now fits. A bar is there only where the form is larger than the room left beside
+    // the other bar, if that one is needed.
+    const QSize room = maximumViewportSize();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool across = m_formSize.width() > room.width();
+    bool down = m_formSize.height() > room.height() - (across ? bar : 0);
+    across = across || m_formSize.width() > room.width() - (down ? bar : 0);
+    const QSize view(room.width() - (down ? bar : 0), room.height() - (across ? bar : 0));
+    horizontalScrollBar()->setRange(0, across ? std::max(0, m_formSize.width() - view.width()) : 0);
     horizontalScrollBar()->setPageStep(std::max(1, view.width()));
     horizontalScrollBar()->setSingleStep(16);
-    verticalScrollBar()->setRange(0, std::max(0, m_formSize.height() - view.height()));
+    verticalScrollBar()->setRange(0, down ? std::max(0, m_formSize.height() - view.height()) : 0);
     verticalScrollBar()->setPageStep(std::max(1, view.height()));
     verticalScrollBar()->setSingleStep(16);
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace w_sj_testing;
 
@@ -280,6 +281,9 @@ TEST_P(EditTest, LayoutFollowsTheWindowSize)
     EXPECT_EQ(w->cb_1->geometry(), platform::ui::unitsToPixels(expected.button(1)));
     EXPECT_EQ(w->dw_1->geometry(), platform::ui::unitsToPixels(expected.dw_1));
     EXPECT_EQ(w->formPane->geometry(), platform::ui::unitsToPixels(expected.dw_1));
+    // The form fits now: the bars the smaller layouts before needed are gone.
+    EXPECT_EQ(w->formPane->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(w->formPane->verticalScrollBar()->maximum(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EditTest, ::testing::ValuesIn(testing_support::databaseEngines()),
