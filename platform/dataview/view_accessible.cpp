@@ -123,8 +123,67 @@ QString objectCaption(const DataView &view, int object)
         return accessibleCaption(view, o.column + 1);
     if (const QString given = view.givenCaption(o.name); !given.isEmpty())
         return cleanCaption(given);
+    // A caption drawn on the form is named by what it says.
+    if (o.type() == ObjectKind::Text) {
+        if (const QString own = cleanCaption(o.attrs.get(QStringLiteral("text"))); !own.isEmpty())
+            return own;
+    }
     const QString beside = cleanCaption(labelBeside(def, o));
     return beside.isEmpty() ? o.name : beside;
+}
+
+// What a caption says, for matching it to a field's name: its letters, digits and signs (￥),
+// without the blanks and punctuation that lay it out on the paper.
+QString captionWords(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber() || c.isSymbol())
+            out.append(c);
+    }
+    return out;
+}
+
+// The drawn caption of a field the view offers (`fields`, objects by index): of the texts on the
+// field's line with no other field between them and it, the nearest, on either side, whose words
+// are in the field's name. That is the label drawn before a field ("已 预 收"), or the unit
+// written after a box of an amount in words ("万"); -1 when none is.
+int captionObject(const DataView &view, int object, const QList<int> &fields)
+{
+    const ViewDef &def = view.store().definition();
+    const ObjectDef &field = def.objects[object];
+    const QString name = captionWords(objectCaption(view, object));
+    if (name.isEmpty())
+        return -1;
+    auto left = [](const ObjectDef &o) { return o.attrs.number(QStringLiteral("x")); };
+    auto right = [](const ObjectDef &o) { return o.attrs.number(QStringLiteral("x")) + o.attrs.number(QStringLiteral("width")); };
+    auto top = [](const ObjectDef &o) { return o.attrs.number(QStringLiteral("y")); };
+    auto bottom = [](const ObjectDef &o) { return o.attrs.number(QStringLiteral("y")) + o.attrs.number(QStringLiteral("height")); };
+    auto onLine = [&](const ObjectDef &o) { return o.band() == field.band() && top(o) < bottom(field) && bottom(o) > top(field); };
+    // The room between two objects on a line, and whether another field lies in it.
+    auto gap = [&](const ObjectDef &a, const ObjectDef &b) { return std::max(left(b) - right(a), left(a) - right(b)); };
+    auto fieldBetween = [&](const ObjectDef &label) {
+        const double from = std::min(right(label), right(field));
+        const double to = std::max(left(label), left(field));
+        for (const int other : fields) {
+            const ObjectDef &o = def.objects[other];
+            if (other != object && onLine(o) && left(o) >= from - 8 && right(o) <= to + 8)
+                return true;
+        }
+        return false;
+    };
+    int best = -1;
+    for (int i = 0; i < def.objects.size(); ++i) {
+        const ObjectDef &o = def.objects[i];
+        if (o.type() != ObjectKind::Text || fields.contains(i) || !onLine(o))
+            continue;
+        const QString words = captionWords(o.attrs.get(QStringLiteral("text")));
+        if (words.isEmpty() || !name.contains(words) || fieldBetween(o))
+            continue;
+        if (best < 0 || gap(o, field) < gap(def.objects[best], field))
+            best = i;
+    }
+    return best;
 }
 
 // The part of a text between two offsets; an end of -1 (or past the text) is its end, as readers
@@ -366,6 +425,9 @@ public:
             s.checked = sameValue(value(), c->attrs.get(QStringLiteral("checkbox.on")));
         return s;
     }
+
+    // A field is labelled by the caption drawn beside it, and that caption labels it.
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
 
     // The focus is in the editor, not in the field drawn beneath it.
     QAccessibleInterface *focusChild() const override
@@ -612,6 +674,18 @@ public:
         const qsizetype index = items().indexOf(std::pair{row, object});
         return index < 0 ? nullptr : child(int(index));
     }
+    // The caption drawn for a field, and the field a caption labels (objects by index); -1 for
+    // none.
+    int captionOf(int object) const
+    {
+        items();
+        return m_captionOf.value(object, -1);
+    }
+    int captionedBy(int caption) const
+    {
+        items();
+        return m_captioned.value(caption, -1);
+    }
 
 private:
     DataView *view() const { return static_cast<DataView *>(widget()); }
@@ -700,6 +774,19 @@ private:
             if (offered(*v, def.objects[i]))
                 order.append(i);
         }
+        // The captions drawn beside the fields are offered too, each telling which field it
+        // labels: a reader's review of the screen reads "已预收 100" and not a bare figure.
+        m_captionOf.clear();
+        m_captioned.clear();
+        const QList<int> fields = order;
+        for (const int i : fields) {
+            const int caption = captionObject(*v, i, fields);
+            if (caption < 0 || m_captioned.contains(caption))
+                continue;
+            m_captionOf.insert(i, caption);
+            m_captioned.insert(caption, i);
+            order.append(caption);
+        }
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             const int ta = def.objects[a].attrs.integer(QStringLiteral("tabsequence"));
             const int tb = def.objects[b].attrs.integer(QStringLiteral("tabsequence"));
@@ -732,11 +819,31 @@ private:
 
     mutable QList<qint64> m_key;
     mutable QList<std::pair<long, int>> m_items;
+    mutable QHash<int, int> m_captionOf, m_captioned;
     mutable QHash<std::pair<long, int>, QAccessible::Id> m_fields;
     QHash<std::pair<long, int>, QString> m_shown;
     bool m_reportPending = false;
     QAccessible::Id m_announcement = 0;
 };
+
+QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> FieldAccessible::relations(QAccessible::Relation match) const
+{
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> related;
+    auto *viewInterface = isValid() ? dynamic_cast<ViewAccessible *>(parent()) : nullptr;
+    if (!viewInterface)
+        return related;
+    if (match & QAccessible::Label) {
+        if (const int caption = viewInterface->captionOf(m_object); caption >= 0)
+            if (QAccessibleInterface *label = viewInterface->field(m_row, caption))
+                related.append({label, QAccessible::Label});
+    }
+    if (match & QAccessible::Labelled) {
+        if (const int labelled = viewInterface->captionedBy(m_object); labelled >= 0)
+            if (QAccessibleInterface *field = viewInterface->field(m_row, labelled))
+                related.append({field, QAccessible::Labelled});
+    }
+    return related;
+}
 
 // The field an editor of a view edits, for the editor to sit under; null when the editor is not
 // (or no longer) a view's.
@@ -760,6 +867,13 @@ public:
         if (QAccessibleInterface *field = editedField(widget()))
             return field;
         return QAccessibleWidget::parent();
+    }
+    // Labelled, as the field it edits, by the caption drawn beside it.
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        if (QAccessibleInterface *field = editedField(widget()))
+            return field->relations(match);
+        return QAccessibleWidget::relations(match);
     }
 };
 

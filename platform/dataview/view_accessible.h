@@ -12,7 +12,8 @@ class DataView;
 // What a screen reader learns of a data view through Qt's accessibility (AT-SPI on Linux): the
 // view is a form (or, for a grid, a table), named as the window names the view widget, whose
 // children are its fields as drawn, one for each column object of each row in view, then its
-// computed fields and the texts the window captioned (those it writes values into). Each is named
+// computed fields and the texts the window captioned (those it writes values into), and the
+// captions drawn beside them, each a label related to the field it labels. Each is named
 // by the caption the person sees beside it and offers the text it shows (and its value, for an
 // amount); a value drawn cut (see cutText) describes itself by its whole text, as its tooltip
 // shows it; a drop-down also offers its entries, the one chosen marked selected. The editor of the

@@ -208,6 +208,38 @@ bool Reader::hasState(const Node &node, State state) const
     return words.size() > bit / 32 && (words.at(bit / 32) >> (bit % 32)) & 1u;
 }
 
+QList<Node> Reader::labelledBy(const Node &node) const
+{
+    // GetRelationSet: a(ua(so)), each relation's kind (AtspiRelationType) and its objects.
+    constexpr uint kLabelledBy = 2;
+    QList<Node> labels;
+    const QVariant v = call(node, kAtspi + QStringLiteral("Accessible"), QStringLiteral("GetRelationSet")).value(0);
+    if (!v.canConvert<QDBusArgument>())
+        return labels;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        uint kind = 0;
+        arg.beginStructure();
+        arg >> kind;
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            Node n;
+            QDBusObjectPath path;
+            arg.beginStructure();
+            arg >> n.service >> path;
+            arg.endStructure();
+            n.path = path.path();
+            if (kind == kLabelledBy)
+                labels.append(n);
+        }
+        arg.endArray();
+        arg.endStructure();
+    }
+    arg.endArray();
+    return labels;
+}
+
 std::optional<QString> Reader::text(const Node &node) const
 {
     if (!interfaces(node).contains(QStringLiteral("Text")))

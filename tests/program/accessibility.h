@@ -79,6 +79,8 @@ public:
     std::optional<double> value(const Node &node) const;
     // Its description (what a reader says after the name and the text).
     QString description(const Node &node) const;
+    // The objects that label it (its "labelled by" relation): the caption drawn beside a field.
+    QList<Node> labelledBy(const Node &node) const;
     // Where it lies on the screen (its Component interface); empty when it offers none.
     QRect extents(const Node &node) const;
 

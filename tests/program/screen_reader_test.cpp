@@ -264,6 +264,19 @@ TEST(ScreenReader, HearsTheReceiptWindowsFieldsTheirValuesAndTheBrowsersAlike)
         });
         for (const char *unit : {"拾万", "万", "仟", "佰", "拾", "元", "角", "分"})
             EXPECT_NE(heard(fields, QStringLiteral("大写") + QString::fromUtf8(unit)), nullptr) << unit;
+        // The captions drawn on the form are in the tree beside their values, and each field
+        // says which labels it: a review of the screen reads "已预收 0.00", "￥ 0.00".
+        for (const auto &[name, caption] : {std::pair{"已预收", "已 预 收"}, {"退款", "退  款"}, {"欠费", "欠  费"}, {"￥", "￥："},
+                                            {"大写元", "元"}, {"姓名", "姓    名"}}) {
+            SCOPED_TRACE(name);
+            const Heard *h = heard(fields, QString::fromUtf8(name));
+            ASSERT_NE(h, nullptr);
+            const QList<Node> labels = r.labelledBy(h->node);
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(r.role(labels.first()), QStringLiteral("label"));
+            EXPECT_EQ(r.text(labels.first()), QString::fromUtf8(caption));
+            EXPECT_EQ(r.parent(labels.first()), form);
+        }
         expectGrid(fieldsOf(r, grid), 12);
 
         // The editor the focus is in lies under the field it edits, and reads what was typed.

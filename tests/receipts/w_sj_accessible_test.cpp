@@ -181,6 +181,29 @@ TEST_P(AccessibleTest, TheTotalsAndTheCapitalNumeralsAreReadByTheirLabels)
     }
     EXPECT_EQ(spelled, boxes(w));
     EXPECT_FALSE(spelled.isEmpty());
+
+    // Each is labelled by what the form draws beside it: the caption before an amount, the unit
+    // after a box of the numerals (the first box's 拾 stands for 拾万).
+    const std::pair<const char *, const char *> labelled[] = {
+        {"已预收", "已 预 收"}, {"补收", "补  收"}, {"退款", "退  款"}, {"欠费", "欠  费"}, {"￥", "￥："},
+        {"个人缴费", "个人缴费"}, {"姓名", "姓    名"},  {"大写拾万", "拾"}, {"大写万", "万"},
+        {"大写仟", "仟"},         {"大写佰", "佰"},      {"大写拾", "拾"},   {"大写元", "元"},
+        {"大写角", "角"},         {"大写分", "分"},
+    };
+    for (const auto &[name, caption] : labelled) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface *f = field(QString::fromUtf8(name));
+        ASSERT_NE(f, nullptr);
+        const auto labels = f->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        QAccessibleInterface *label = labels.first().first;
+        EXPECT_EQ(label->role(), QAccessible::StaticText);
+        ASSERT_NE(label->textInterface(), nullptr);
+        EXPECT_EQ(label->textInterface()->text(0, -1), QString::fromUtf8(caption));
+        // Beside the field, on its line.
+        EXPECT_GT(label->rect().bottom(), f->rect().top());
+        EXPECT_LT(label->rect().top(), f->rect().bottom());
+    }
 }
 
 // The window's helper views (the lists it reads from, the form it prints) are hidden, and a reader

@@ -105,6 +105,11 @@ TEST_F(LabelledForm, EachFieldIsNamedByTheLabelBesideItAndOffersWhatItShows)
         {QStringLiteral("yx"), QString(), QAccessible::CheckBox, true, {}},
         {QStringLiteral("两倍"), QStringLiteral("2,469.00"), QAccessible::StaticText, true, 2469.0},
         {QStringLiteral("备注值"), QStringLiteral("写入"), QAccessible::StaticText, true, {}},
+        // The captions drawn beside fields, as drawn.
+        {QStringLiteral("姓名"), QStringLiteral("姓    名"), QAccessible::StaticText, true, {}},
+        {QStringLiteral("科室"), QStringLiteral("科室："), QAccessible::StaticText, true, {}},
+        {QStringLiteral("金额"), QStringLiteral("金额："), QAccessible::StaticText, true, {}},
+        {QStringLiteral("两倍"), QStringLiteral("两倍："), QAccessible::StaticText, true, {}},
     };
     ASSERT_EQ(fields.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
@@ -122,6 +127,47 @@ TEST_F(LabelledForm, EachFieldIsNamedByTheLabelBesideItAndOffersWhatItShows)
     EXPECT_EQ(field(QStringLiteral("姓名"))->textInterface()->text(0, -1), QStringLiteral("李四"));
     EXPECT_EQ(valueOf(field(QStringLiteral("两倍"))), 20.0);
     EXPECT_EQ(field(QStringLiteral("两倍"))->textInterface()->text(0, -1), QStringLiteral("20.00"));
+}
+
+// A reader's review of the screen reads a caption before its value only when the field says which
+// drawn text labels it; the caption says, in turn, which field it labels.
+TEST_F(LabelledForm, EachFieldIsLabelledByTheCaptionDrawnBesideIt)
+{
+    auto labels = [](QAccessibleInterface *iface, QAccessible::Relation relation) {
+        QStringList texts;
+        for (const auto &[other, how] : iface->relations(relation)) {
+            EXPECT_EQ(how, relation);
+            texts.append(other->textInterface() ? other->textInterface()->text(0, -1) : other->text(QAccessible::Name));
+        }
+        return texts;
+    };
+    // By name: none for a field whose label is above it (就诊类型), beyond another field (ys), or
+    // says something else (yx's "右边").
+    const QList<std::pair<QString, QStringList>> cases{
+        {QStringLiteral("姓名"), {QStringLiteral("姓    名")}}, {QStringLiteral("就诊类型"), {}},
+        {QStringLiteral("科室"), {QStringLiteral("科室：")}},   {QStringLiteral("ys"), {}},
+        {QStringLiteral("bz"), {}},                                {QStringLiteral("yx"), {}},
+        {QStringLiteral("金额"), {QStringLiteral("金额：")}},   {QStringLiteral("两倍"), {QStringLiteral("两倍：")}},
+        {QStringLiteral("备注值"), {}},
+    };
+    for (const auto &[name, expected] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        QAccessibleInterface *f = field(name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(labels(f, QAccessible::Label), expected);
+        for (const auto &[label, how] : f->relations(QAccessible::Label)) {
+            EXPECT_EQ(label->role(), QAccessible::StaticText);
+            EXPECT_EQ(label->parent(), form);
+            const auto back = label->relations(QAccessible::Labelled);
+            ASSERT_EQ(back.size(), 1);
+            EXPECT_EQ(back.first().first, f);
+        }
+    }
+    // The editor of a field is labelled as the field is.
+    ASSERT_EQ(view.setColumn(QStringLiteral("je")), 1);
+    QWidget *editor = view.editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(labels(QAccessible::queryAccessibleInterface(editor), QAccessible::Label), QStringList{QStringLiteral("金额：")});
 }
 
 TEST_F(LabelledForm, ADropDownOffersItsEntriesWithTheChosenOneSelected)
