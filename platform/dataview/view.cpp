@@ -679,9 +679,11 @@ QString DataView::editorConfig(int object, long row) const
         if (it.key().startsWith(QLatin1String("edit")) || it.key() == QLatin1String("values") || it.key().startsWith(QLatin1String("dddw"))
             || it.key().startsWith(QLatin1String("checkbox")) || it.key().startsWith(QLatin1String("radiobuttons")))
             parts << it.key() + QLatin1Char('=') + it.value();
+    QString config = parts.join(QLatin1Char('\x1f'));
+    // The child's rows come last, apart: rows read anew only refill the entries.
     if (const DataStore *child = m_store->loadedChild(c.name))
-        parts << QString::number(child->revision());
-    return parts.join(QLatin1Char('\x1f'));
+        config += QLatin1Char('\x1e') + QString::number(child->revision());
+    return config;
 }
 
 void DataView::syncEditor(bool forceRebuild)
@@ -698,6 +700,14 @@ void DataView::syncEditor(bool forceRebuild)
     if (forceRebuild || !m_editor || config != m_editConfig) {
         if (m_dirty && m_editor && m_editRow == row && m_editObject == object && !forceRebuild) {
             // A person is typing: keep the text, only follow the place.
+        } else if (!forceRebuild && m_editor
+                   && config.section(QLatin1Char('\x1e'), 0, 0) == m_editConfig.section(QLatin1Char('\x1e'), 0, 0)
+                   && m_editor->refillChoices()) {
+            // Only the drop-down's rows were read anew (a list read for the field as it is
+            // reached): the editor keeps the focus, which a screen reader would otherwise hear
+            // arrive a second time, and shows the new entries.
+            m_editConfig = config;
+            loadEditor();
         } else {
             // The focus goes from the old editor straight to the new one, shown where it edits,
             // its text loaded and selected: a screen reader hears one move, to a field that

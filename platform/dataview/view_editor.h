@@ -66,6 +66,10 @@ public:
     // Puts the widget over the object's box (viewport pixels).
     virtual void place(const QRect &box);
 
+    // Fills a drop-down's entries again from its child view, whose rows were read anew; false
+    // for an editor with no such entries, which is made again instead.
+    virtual bool refillChoices() { return false; }
+
     // Called when a person changes the value.
     std::function<void()> edited;
 
@@ -162,6 +166,10 @@ public:
 class DropDownViewEditor : public ComboEditor {
 public:
     DropDownViewEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);
+    bool refillChoices() override;
+
+private:
+    void fill();
 };
 
 // checkbox: the column's checkbox.on and checkbox.off values.

@@ -5,6 +5,7 @@
 #include "platform/dataview/store.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 
 namespace platform::dataview {
 
@@ -61,9 +62,24 @@ DropDownListEditor::DropDownListEditor(DataStore &store, int object, QWidget *pa
 DropDownViewEditor::DropDownViewEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter)
     : ComboEditor(store, object, parent, keyFilter)
 {
+    fill();
+    QObject::connect(m_combo, &QComboBox::currentIndexChanged, m_combo, [this] { notifyEdited(); });
+}
+
+void DropDownViewEditor::fill()
+{
     for (const Choice &c : columnChoices(m_store, columnDef()))
         m_combo->addItem(c.shown, c.stored);
-    QObject::connect(m_combo, &QComboBox::currentIndexChanged, m_combo, [this] { notifyEdited(); });
+}
+
+bool DropDownViewEditor::refillChoices()
+{
+    // Emptying and filling the list moves its choice: that is no person's edit, and the value
+    // is loaded again after.
+    const QSignalBlocker quiet(m_combo);
+    m_combo->clear();
+    fill();
+    return true;
 }
 
 } // namespace platform::dataview

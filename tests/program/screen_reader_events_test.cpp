@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using accessibility::Event;
@@ -227,6 +229,9 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
         EXPECT_GE(f.size(), 11) << said(heard);
         for (const Heard &h : f)
             EXPECT_TRUE(h.role != QLatin1String("form") && h.role != QLatin1String("table")) << said(heard);
+        // The item's list, read for the slot's category as it is reached, arrives once.
+        EXPECT_EQ(std::count_if(f.begin(), f.end(), [](const Heard &h) { return h.name == QStringLiteral("收费项目"); }), 1)
+            << said(heard);
         const QList<Node> focused = r.find(app, [&](const Node &n) {
             return r.role(n) == QLatin1String("combo box") && r.hasState(n, State::Focused);
         });

@@ -493,6 +493,39 @@ TEST(ViewEditing, ADropDownViewIsFilledFromItsChildAndStoresTheDataColumn)
     EXPECT_EQ(columnDisplayText(f.view.store(), def.objects[def.objectIndex(QStringLiteral("zyks"))], 1), QStringLiteral("外科"));
 }
 
+// A window reads a drop-down's rows anew as the field is reached (the items of a category): the
+// editor with the focus shows the new entries and keeps the focus, where a new editor would take
+// it a second time, and a screen reader would hear the field arrive twice.
+TEST(ViewEditing, RowsReadAnewForTheDropDownBeingEditedRefillItsEntriesInPlace)
+{
+    EditFixture f(QStringLiteral("d_sfsj"));
+    DataStore *child = f.view.store().child(QStringLiteral("zyks"));
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->importText(QStringLiteral("内科\r\n外科\r\n")), 2);
+    f.view.store().setItem(1, QStringLiteral("zyks"), QStringLiteral("儿科"));
+    auto *combo = qobject_cast<QComboBox *>(f.focusOn(QStringLiteral("zyks")));
+    ASSERT_NE(combo, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(combo->hasFocus());
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    int focusMoves = 0;
+    QObject::connect(qApp, &QApplication::focusChanged, &f.view, [&] { ++focusMoves; });
+    child->reset();
+    ASSERT_EQ(child->importText(QStringLiteral("眼科\r\n儿科\r\n口腔科\r\n")), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.editor(), combo);
+    EXPECT_TRUE(combo->hasFocus());
+    EXPECT_EQ(focusMoves, 0);
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("口腔科"));
+    // The value stands, now among the entries; refilling was no edit.
+    EXPECT_EQ(combo->currentText(), QStringLiteral("儿科"));
+    ASSERT_EQ(f.view.acceptText(), 1);
+    EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("zyks")), QStringLiteral("儿科"));
+}
+
 TEST(ViewEditing, ACheckBoxStoresItsOnAndOffValues)
 {
     EditFixture f(QStringLiteral("view_edit"));
