@@ -251,7 +251,11 @@ inline double feltPeer(QSqlDatabase &db, const QString &select, int &rows, doubl
     return seconds;
 }
 
-// The felt figures: three openings of the sheet from the menu, each followed by the baseline
+// The openings the felt figures are the spread of: an opening's CPU time moves by half from one
+// to the next (how much of its memory comes as fresh pages), so a median needs more than three.
+constexpr int kFeltRuns = 7;
+
+// The felt figures: kFeltRuns openings of the sheet from the menu, each followed by the baseline
 // (`baseline`, timed here) and the peer, in turn. Prints <prefix>browser_felt_seconds,
 // <prefix>browser_felt_<baselineName>_seconds, <prefix>browser_felt_ratio, <prefix>peer_seconds and
 // <prefix>browser_felt_peer_ratio, each as its spread, and the CPU seconds the process spent on the
@@ -267,7 +271,7 @@ inline bool feltFigures(platform::ui::ScriptedResponder &responder, const std::s
     if (!frame.open())
         return false;
     std::vector<double> felt, base, peer, feltCpu, peerCpu;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < kFeltRuns; ++run) {
         double cpu = 0;
         felt.push_back(frame.openSheet(&cpu));
         feltCpu.push_back(cpu);
