@@ -38,12 +38,10 @@ Node nodeOf(const QVariant &v)
     return n;
 }
 
-QList<Node> nodesOf(const QVariant &v)
+// An array of object references (a(so)), read from where the argument stands.
+QList<Node> readNodes(const QDBusArgument &arg)
 {
     QList<Node> nodes;
-    if (!v.canConvert<QDBusArgument>())
-        return nodes;
-    const QDBusArgument arg = v.value<QDBusArgument>();
     arg.beginArray();
     while (!arg.atEnd()) {
         Node n;
@@ -56,6 +54,11 @@ QList<Node> nodesOf(const QVariant &v)
     }
     arg.endArray();
     return nodes;
+}
+
+QList<Node> nodesOf(const QVariant &v)
+{
+    return v.canConvert<QDBusArgument>() ? readNodes(v.value<QDBusArgument>()) : QList<Node>();
 }
 
 } // namespace
@@ -222,19 +225,10 @@ QList<Node> Reader::labelledBy(const Node &node) const
         uint kind = 0;
         arg.beginStructure();
         arg >> kind;
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            Node n;
-            QDBusObjectPath path;
-            arg.beginStructure();
-            arg >> n.service >> path;
-            arg.endStructure();
-            n.path = path.path();
-            if (kind == kLabelledBy)
-                labels.append(n);
-        }
-        arg.endArray();
+        const QList<Node> related = readNodes(arg);
         arg.endStructure();
+        if (kind == kLabelledBy)
+            labels += related;
     }
     arg.endArray();
     return labels;
