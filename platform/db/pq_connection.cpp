@@ -1,12 +1,14 @@
 // The libpq way: a PostgreSQL data source reached through PostgreSQL's own client library. Rows
-// come in single-row mode, one at a time as the server sends them, so a large result is never
-// held whole; values arrive as the server's text and are read by type from it.
+// come one at a time as the server sends them, so a large result is never held whole: a select
+// without values through the server's copy stream, one line a row, any other in single-row mode.
+// Values arrive as the server's text either way and are read by type from it.
 #include "platform/db/pq_connection.h"
 #include "platform/db/data_source.h"
 #include "platform/db/clock_text.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <libpq-fe.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <tuple>
 #include <vector>
 
 namespace platform::db {
@@ -197,6 +200,15 @@ QByteArray numberedMarkers(const QString &sql)
     return out;
 }
 
+bool copyable(const QByteArray &sql)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*select\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression refused(QStringLiteral("\\binto\\b|\\bfor\\s+(update|share|no\\s+key|key\\s+share)\\b|;"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(sql);
+    return select.match(text).hasMatch() && !refused.match(text).hasMatch();
+}
+
 } // namespace pq
 
 namespace {
@@ -315,33 +327,53 @@ struct Params {
 
 class PqConnection;
 
-class PqRows final : public Rows {
+// A result being read from the server, by either way: the current row's values are the
+// server's texts, read by the column's type.
+class PqStream : public Rows {
+public:
+    // Reads what is left of the stream into memory, so that the connection can run another
+    // statement while these rows are still read.
+    virtual void drain() = 0;
+
+    QVariant value(int column) const override;
+    bool isNull(int column) const override
+    {
+        int n = 0;
+        return !cell(column, &n);
+    }
+    bool typed() const override { return true; }
+    QStringView text(int column) const override;
+    QByteArrayView utf8(int column) const override
+    {
+        int n = 0;
+        const char *p = m_columns[column].type == ColumnType::Text && m_types[std::size_t(column)] != BoolOid ? cell(column, &n) : nullptr;
+        return p ? QByteArrayView(p, n) : QByteArrayView();
+    }
+    bool real(int column, double *v) const override;
+    bool dateTime(int column, QDate *date, int *msecsOfDay) const override;
+
+protected:
+    // The current row's text of a column and its length; null for a null (or no row).
+    virtual const char *cell(int column, int *length) const = 0;
+    // The columns as a result (or a statement's description) describes them.
+    void describeColumns(const PGresult *r);
+
+    std::vector<Oid> m_types;
+    mutable std::vector<QString> m_texts;
+};
+
+// Rows in single-row mode: each row a result of its own.
+class PqRows final : public PqStream {
 public:
     PqRows(PqConnection *conn, PGresult *first, bool streaming);
     ~PqRows() override;
 
     int next(Diagnosis *why) override;
     void close() override;
-    // Reads what is left of the stream into memory, so that the connection can run another
-    // statement while these rows are still read.
-    void drain();
-
-    QVariant value(int column) const override;
-    bool isNull(int column) const override { return !m_row || PQgetisnull(m_row, m_index, column); }
-    bool typed() const override { return true; }
-    QStringView text(int column) const override;
-    QByteArrayView utf8(int column) const override
-    {
-        if (!m_row || m_columns[column].type != ColumnType::Text || PQgetisnull(m_row, m_index, column)
-            || PQftype(m_row, column) == BoolOid)
-            return {};
-        return QByteArrayView(PQgetvalue(m_row, m_index, column), PQgetlength(m_row, m_index, column));
-    }
-    bool real(int column, double *v) const override;
-    bool dateTime(int column, QDate *date, int *msecsOfDay) const override;
+    void drain() override;
 
 private:
-    const char *cell(int column, int *length) const
+    const char *cell(int column, int *length) const override
     {
         if (!m_row || PQgetisnull(m_row, m_index, column))
             return nullptr;
@@ -359,7 +391,46 @@ private:
     std::deque<PGresult *> m_queued;    // drained while another statement ran
     bool m_streaming;                   // the connection still sends this result
     bool m_failed = false;
-    mutable std::vector<QString> m_texts;
+};
+
+// Rows through the server's copy stream: each row one line of text, its values separated by
+// tabs, a null written \N and a backslash, tab, newline or carriage return in a value escaped
+// with a backslash. A line is read into one buffer and its values are unescaped in place.
+class PqCopyRows final : public PqStream {
+public:
+    // `described`: the statement's description, which gives the columns (the stream does not).
+    PqCopyRows(PqConnection *conn, const PGresult *described);
+    ~PqCopyRows() override;
+
+    int next(Diagnosis *why) override;
+    void close() override;
+    void drain() override;
+
+private:
+    const char *cell(int column, int *length) const override
+    {
+        const Value &v = m_values[std::size_t(column)];
+        *length = v.length;
+        return m_line ? v.text : nullptr;
+    }
+    // Splits a line into its values; false when it does not hold one for each column.
+    bool split(char *line, int length);
+    // The statement's end, after the last line: false, with *why, when it failed.
+    bool finish(Diagnosis *why);
+    void release();
+    void streamEnded();
+
+    struct Value {
+        const char *text = nullptr;     // null for a null
+        int length = 0;
+    };
+    PqConnection *m_conn;
+    char *m_line = nullptr;             // the current row's line, its values unescaped
+    std::vector<Value> m_values;
+    std::deque<std::pair<char *, int>> m_queued;  // lines drained while another statement ran
+    bool m_streaming = true;            // the connection still sends this result
+    bool m_failed = false;
+    Diagnosis m_failure;                // a failure drained after the last line
 };
 
 class PqConnection final : public Connection {
@@ -387,6 +458,12 @@ public:
         if (!statementBegins(why))
             return nullptr;
         const QByteArray text = pq::numberedMarkers(sql);
+        if (params.isEmpty() && pq::copyable(text)) {
+            if (auto rows = selectByCopy(text))
+                return rows;
+            if (!statementBegins(why))
+                return nullptr;
+        }
         const Params p(params);
         if (!PQsendQueryParams(m_conn, text.constData(), int(p.values.size()), p.types.data(), p.values.data(),
                                nullptr, nullptr, 0)) {
@@ -405,6 +482,36 @@ public:
             return nullptr;
         }
         auto rows = std::make_unique<PqRows>(this, first, true);
+        m_streaming = rows.get();
+        return rows;
+    }
+
+    // A select without values is read through the server's copy stream, which sends each row as
+    // a line of text: single-row mode makes a whole result of each row, which costs the client
+    // several times the work of the row itself. The texts are the same. The statement's
+    // description gives the columns. Null, with nothing run and the connection as it was, when
+    // the stream cannot be opened: the statement then runs the plain way, which reports its
+    // failure.
+    std::unique_ptr<PqStream> selectByCopy(const QByteArray &text)
+    {
+        PGresult *prepared = PQprepare(m_conn, "", text.constData(), 0, nullptr);
+        bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+        PQclear(prepared);
+        PGresult *described = ok ? PQdescribePrepared(m_conn, "") : nullptr;
+        ok = ok && PQresultStatus(described) == PGRES_COMMAND_OK;
+        // A newline before the closing parenthesis, after a comment that ends the text.
+        ok = ok && PQsendQuery(m_conn, QByteArray("COPY (" + text + "\n) TO STDOUT").constData());
+        PGresult *opened = ok ? PQgetResult(m_conn) : nullptr;
+        ok = ok && PQresultStatus(opened) == PGRES_COPY_OUT;
+        PQclear(opened);
+        if (!ok) {
+            PQclear(described);
+            discard();
+            statementEnded(true);
+            return nullptr;
+        }
+        auto rows = std::make_unique<PqCopyRows>(this, described);
+        PQclear(described);
         m_streaming = rows.get();
         return rows;
     }
@@ -466,7 +573,7 @@ public:
     }
 
     // The result whose rows the connection is still sending, if any.
-    PqRows *m_streaming = nullptr;
+    PqStream *m_streaming = nullptr;
 
     // A failed statement takes back only itself, as the ODBC driver has it: the work before it in
     // the transaction stays, and the next statement runs. PostgreSQL would otherwise refuse every
@@ -506,7 +613,7 @@ private:
     void park()
     {
         if (m_streaming) {
-            PqRows *rows = m_streaming;
+            PqStream *rows = m_streaming;
             m_streaming = nullptr;
             rows->drain();
         }
@@ -534,15 +641,23 @@ private:
     bool m_savepoint = false;           // the running statement's, to be released or rolled back to
 };
 
+void PqStream::describeColumns(const PGresult *r)
+{
+    const int ncols = PQnfields(r);
+    QVector<ColumnInfo> columns(ncols);
+    m_types.resize(std::size_t(ncols));
+    for (int i = 0; i < ncols; ++i) {
+        columns[i] = describe(r, i);
+        m_types[std::size_t(i)] = PQftype(r, i);
+    }
+    setColumns(std::move(columns));
+    m_texts.resize(std::size_t(ncols));
+}
+
 PqRows::PqRows(PqConnection *conn, PGresult *first, bool streaming)
     : m_conn(conn), m_ahead(first), m_streaming(streaming)
 {
-    const int ncols = PQnfields(first);
-    QVector<ColumnInfo> columns(ncols);
-    for (int i = 0; i < ncols; ++i)
-        columns[i] = describe(first, i);
-    setColumns(std::move(columns));
-    m_texts.resize(std::size_t(ncols));
+    describeColumns(first);
 }
 
 PqRows::~PqRows() { close(); }
@@ -643,7 +758,185 @@ void PqRows::drain()
     }
 }
 
-QVariant PqRows::value(int column) const
+PqCopyRows::PqCopyRows(PqConnection *conn, const PGresult *described) : m_conn(conn)
+{
+    describeColumns(described);
+    m_values.resize(m_types.size());
+}
+
+PqCopyRows::~PqCopyRows() { close(); }
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool PqCopyRows::split(char *line, int length)
+{
+    if (m_values.empty())
+        return true;
+    char *in = line;
+    char *const end = line + length;
+    // The line ends with its newline.
+    if (in < end && end[-1] == '\n')
+        *(end - 1) = '\t';
+    for (std::size_t column = 0; column < m_values.size(); ++column) {
+        if (in >= end)
+            return false;
+        Value &v = m_values[column];
+        // A null is the value \N written alone (a backslash in a value is always doubled).
+        if (end - in >= 2 && in[0] == '\\' && in[1] == 'N' && (end - in == 2 || in[2] == '\t')) {
+            v.text = nullptr;
+            v.length = 0;
+            in += 3;
+            continue;
+        }
+        char *const start = in;
+        char *out = in;
+        while (in < end && *in != '\t') {
+            if (*in != '\\' || in + 1 >= end) {
+                *out++ = *in++;
+                continue;
+            }
+            const char c = in[1];
+            in += 2;
+            switch (c) {
+            case 'b': *out++ = '\b'; break;
+            case 'f': *out++ = '\f'; break;
+            case 'n': *out++ = '\n'; break;
+            case 'r': *out++ = '\r'; break;
+            case 't': *out++ = '\t'; break;
+            case 'v': *out++ = '\v'; break;
+            case 'x': {
+                int value = 0, digits = 0;
+                for (int d; digits < 2 && in < end && (d = hexDigit(*in)) >= 0; ++digits, ++in)
+                    value = value * 16 + d;
+                *out++ = digits ? char(value) : 'x';
+                break;
+            }
+            default:
+                if (c >= '0' && c <= '7') {
+                    int value = c - '0';
+                    for (int digits = 1; digits < 3 && in < end && *in >= '0' && *in <= '7'; ++digits, ++in)
+                        value = value * 8 + (*in - '0');
+                    *out++ = char(value);
+                } else {
+                    *out++ = c;
+                }
+                break;
+            }
+        }
+        v.text = start;
+        v.length = int(out - start);
+        // Each value ends where its separator stood, for the number readers that stop at one.
+        *out = '\0';
+        ++in;
+    }
+    return in >= end;
+}
+
+int PqCopyRows::next(Diagnosis *why)
+{
+    PQfreemem(m_line);
+    m_line = nullptr;
+    char *line = nullptr;
+    int length = 0;
+    if (!m_queued.empty()) {
+        std::tie(line, length) = m_queued.front();
+        m_queued.pop_front();
+    } else if (m_streaming) {
+        length = PQgetCopyData(m_conn->handle(), &line, 0);
+        if (length < 0)
+            return finish(why) ? 0 : -1;
+    } else {
+        if (!m_failed)
+            return 0;
+        *why = m_failure;
+        m_failed = false;
+        return -1;
+    }
+    if (!split(line, length)) {
+        PQfreemem(line);
+        *why = {QStringLiteral("a row of the copy stream does not hold its %1 values").arg(m_values.size()), QStringLiteral("HY000"), 0};
+        m_failed = true;
+        release();
+        return -1;
+    }
+    m_line = line;
+    return 1;
+}
+
+bool PqCopyRows::finish(Diagnosis *why)
+{
+    // The statement's own result follows the last line: its success or its failure.
+    bool failed = false;
+    while (PGresult *r = PQgetResult(m_conn->handle())) {
+        if (!failed && PQresultStatus(r) != PGRES_COMMAND_OK) {
+            *why = m_conn->diagnose(r);
+            failed = true;
+        }
+        PQclear(r);
+    }
+    m_failed = failed;
+    streamEnded();
+    m_failed = false;
+    return !failed;
+}
+
+void PqCopyRows::drain()
+{
+    if (!m_streaming)
+        return;
+    char *line = nullptr;
+    int length;
+    while ((length = PQgetCopyData(m_conn->handle(), &line, 0)) >= 0)
+        m_queued.emplace_back(line, length);
+    Diagnosis failure;
+    if (!finish(&failure)) {
+        m_failed = true;
+        m_failure = failure;
+    }
+}
+
+void PqCopyRows::release()
+{
+    PQfreemem(m_line);
+    m_line = nullptr;
+    for (const auto &[line, length] : m_queued)
+        PQfreemem(line);
+    m_queued.clear();
+    if (m_streaming) {
+        // The rest of the stream is read and dropped: the connection runs nothing else before.
+        char *line = nullptr;
+        while (PQgetCopyData(m_conn->handle(), &line, 0) >= 0)
+            PQfreemem(line);
+        m_conn->discard();
+        streamEnded();
+    }
+    m_failed = false;
+}
+
+void PqCopyRows::streamEnded()
+{
+    m_streaming = false;
+    if (m_conn->m_streaming == this)
+        m_conn->m_streaming = nullptr;
+    m_conn->statementEnded(m_failed);
+}
+
+void PqCopyRows::close() { release(); }
+
+QVariant PqStream::value(int column) const
 {
     int n = 0;
     const char *p = cell(column, &n);
@@ -671,23 +964,23 @@ QVariant PqRows::value(int column) const
     case ColumnType::Other:
         break;
     }
-    if (PQftype(m_row, column) == BoolOid)
+    if (m_types[std::size_t(column)] == BoolOid)
         return QVariant(QString(QLatin1Char(*p == 't' ? '1' : '0')));
     return QVariant(QString::fromUtf8(p, n));
 }
 
-QStringView PqRows::text(int column) const
+QStringView PqStream::text(int column) const
 {
     int n = 0;
     const char *p = cell(column, &n);
     if (!p || m_columns[column].type != ColumnType::Text)
         return {};
     QString &out = m_texts[std::size_t(column)];
-    out = PQftype(m_row, column) == BoolOid ? QString(QLatin1Char(*p == 't' ? '1' : '0')) : QString::fromUtf8(p, n);
+    out = m_types[std::size_t(column)] == BoolOid ? QString(QLatin1Char(*p == 't' ? '1' : '0')) : QString::fromUtf8(p, n);
     return out;
 }
 
-bool PqRows::real(int column, double *v) const
+bool PqStream::real(int column, double *v) const
 {
     int n = 0;
     const char *p = cell(column, &n);
@@ -698,7 +991,7 @@ bool PqRows::real(int column, double *v) const
     return true;
 }
 
-bool PqRows::dateTime(int column, QDate *date, int *msecsOfDay) const
+bool PqStream::dateTime(int column, QDate *date, int *msecsOfDay) const
 {
     int n = 0;
     const char *p = cell(column, &n);

@@ -32,6 +32,11 @@ bool settingsFor(const QString &connectString, Settings *out);
 // escapes), a quoted or plain name, a comment (nested ones too) or a dollar-quoted body stays.
 QByteArray numberedMarkers(const QString &sql);
 
+// Whether a statement without values is read through the server's copy stream: a single SELECT
+// that neither locks rows (FOR UPDATE, FOR SHARE ...) nor makes a table (INTO). A statement it
+// cannot tell is read the plain way.
+bool copyable(const QByteArray &sql);
+
 } // namespace platform::db::pq
 
 namespace platform::db {

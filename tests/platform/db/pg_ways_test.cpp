@@ -80,7 +80,7 @@ TEST_F(PgWays, ValuesWrittenAndReadEitherWayAreTheSame)
          QDate(2024, 3, 5), QTime(8, 30, 15), 1234.5, 42, qint64(1) << 40, 12.34, QStringLiteral("u1"), QStringLiteral("ab")},
         {QStringLiteral("gbk"), QStringLiteral("张三丰·医药费（住院）"), longText, QDate(2013, 12, 31), QDate(2000, 2, 29),
          QTime(0, 0), 0.1, -7, 0, -0.5, QStringLiteral("u2"), QStringLiteral("门诊")},
-        {QStringLiteral("utf8"), QStringLiteral("€ 𠀀 😀 ÿ ? '?' $1"), QStringLiteral("tab\there\nline"),
+        {QStringLiteral("utf8"), QStringLiteral("€ 𠀀 😀 ÿ ? '?' $1"), QStringLiteral("tab\there\nline\r\v\b\f \\N \\ \\\\t end"),
          QDateTime(QDate(1999, 1, 1), QTime(23, 59, 59, 999)), QDate(1970, 1, 1), QTime(23, 59, 59), 1e300, 99, -1, 0,
          QVariant(), QVariant()},
         {QStringLiteral("nulls"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
@@ -193,13 +193,13 @@ TEST_F(PgWays, FailuresAreTheSameEitherWay)
                 EXPECT_EQ(r.code, -1);
                 EXPECT_EQ(r.state, c.state);
                 texts[i++] = r.state;
-                continue;
+            } else {
+                EXPECT_EQ(tr->execute(c.sql, c.params), -1);
+                EXPECT_EQ(tr->SQLCode, -1);
+                EXPECT_EQ(tr->SQLState, c.state) << tr->SQLErrText.toStdString();
+                EXPECT_EQ(tr->isUniqueViolation(), c.state == QLatin1String("23505"));
+                texts[i++] = tr->SQLErrText;
             }
-            EXPECT_EQ(tr->execute(c.sql, c.params), -1);
-            EXPECT_EQ(tr->SQLCode, -1);
-            EXPECT_EQ(tr->SQLState, c.state) << tr->SQLErrText.toStdString();
-            EXPECT_EQ(tr->isUniqueViolation(), c.state == QLatin1String("23505"));
-            texts[i++] = tr->SQLErrText;
             // A failed statement takes back only itself: the work goes on, and the rollback takes
             // back the rest.
             EXPECT_EQ(insert(*tr, {QStringLiteral("after"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}), 0) << tr->SQLErrText.toStdString();
@@ -245,6 +245,30 @@ TEST_F(PgWays, AResultReadWhileOtherStatementsRunIsReadWhole)
         half = tr->select(QStringLiteral("select count(*) from v where t = 'seen'"));
         ASSERT_TRUE(half.next()) << tr->SQLErrText.toStdString();
         EXPECT_EQ(half.value(0).toLongLong(), 3);
+    }
+}
+
+// The server finds a failure after sending some rows, and those rows are read aside while another
+// statement runs: the rows are all read, then the failure is told, and the work goes on.
+TEST_F(PgWays, AFailureReadAsideWithTheRowsIsToldAfterThem)
+{
+    for (const char *sql : {"select n, 1000 / (n - 2500) from generate_series(1, 3000) n",
+                            "select n, 1000 / (n - 2500) from generate_series(1, 3000) n where n > ?"}) {
+        SCOPED_TRACE(sql);
+        const QVariantList params = QString::fromLatin1(sql).contains(QLatin1Char('?')) ? QVariantList{0} : QVariantList{};
+        auto rows = direct->select(QString::fromLatin1(sql), params);
+        ASSERT_TRUE(rows.isValid()) << direct->SQLErrText.toStdString();
+        ASSERT_TRUE(rows.next()) << direct->SQLErrText.toStdString();
+        QVariantList count;
+        ASSERT_EQ(direct->selectInto(QStringLiteral("select count(*) from v"), {}, count), 0) << direct->SQLErrText.toStdString();
+        long read = 1;
+        while (rows.next())
+            ++read;
+        EXPECT_EQ(read, 2499);
+        EXPECT_EQ(direct->SQLCode, -1);
+        EXPECT_EQ(direct->SQLState, QStringLiteral("22012")) << direct->SQLErrText.toStdString();
+        EXPECT_EQ(insert(*direct, {QStringLiteral("after"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}), 0) << direct->SQLErrText.toStdString();
+        EXPECT_EQ(direct->rollback(), 0);
     }
 }
 

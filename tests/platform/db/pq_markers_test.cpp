@@ -114,4 +114,30 @@ TEST(PqMarkers, UnfinishedTextKeepsEveryByteAndNumbersNothingPastTheOpening)
     }
 }
 
+// A select without values is read through the copy stream only where that reads what the
+// statement reads and locks nothing more; anything else runs the plain way.
+TEST(PqCopy, OnlyAPlainSelectIsReadThroughTheCopyStream)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"select xlh, rq from sfsj order by rq, xlh", true},
+        {"  \n SELECT 1 -- a comment at the end", true},
+        {"select k from v where t = 'for update'", false},  // told apart by its words: the plain way
+        {"select k from v for update", false},
+        {"select k from v where k = 'a' FOR  UPDATE NOWAIT", false},
+        {"select k from v for share", false},
+        {"select k from v for no key update", false},
+        {"select k from v for key share", false},
+        {"select k into w from v", false},
+        {"select 1; select 2", false},
+        {"insert into v (k) values ('a')", false},
+        {"update v set k = 'b'", false},
+        {"with x as (select 1) select * from x", false},
+        {"selectx from v", false},
+    };
+    for (const auto &[sql, copied] : cases) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(platform::db::pq::copyable(QByteArray(sql)), copied);
+    }
+}
+
 } // namespace
