@@ -353,11 +353,17 @@ public:
     bool dateTime(int column, QDate *date, int *msecsOfDay) const override;
 
 protected:
+    PqStream(PqConnection *conn, bool streaming) : m_conn(conn), m_streaming(streaming) {}
     // The current row's text of a column and its length; null for a null (or no row).
     virtual const char *cell(int column, int *length) const = 0;
     // The columns as a result (or a statement's description) describes them.
     void describeColumns(const PGresult *r);
+    // The connection has sent the whole result: the statement is over, failed or not.
+    void streamEnded();
 
+    PqConnection *m_conn;
+    bool m_streaming;                   // the connection still sends this result
+    bool m_failed = false;
     std::vector<Oid> m_types;
     mutable std::vector<QString> m_texts;
 };
@@ -382,15 +388,11 @@ private:
     }
     PGresult *take();
     void release();
-    void streamEnded();
 
-    PqConnection *m_conn;
     PGresult *m_ahead;                  // the first result, read at select()
     PGresult *m_row = nullptr;          // the result holding the current row
     int m_index = 0;
     std::deque<PGresult *> m_queued;    // drained while another statement ran
-    bool m_streaming;                   // the connection still sends this result
-    bool m_failed = false;
 };
 
 // Rows through the server's copy stream: each row one line of text, its values separated by
@@ -418,18 +420,14 @@ private:
     // The statement's end, after the last line: false, with *why, when it failed.
     bool finish(Diagnosis *why);
     void release();
-    void streamEnded();
 
     struct Value {
         const char *text = nullptr;     // null for a null
         int length = 0;
     };
-    PqConnection *m_conn;
     char *m_line = nullptr;             // the current row's line, its values unescaped
     std::vector<Value> m_values;
     std::deque<std::pair<char *, int>> m_queued;  // lines drained while another statement ran
-    bool m_streaming = true;            // the connection still sends this result
-    bool m_failed = false;
     Diagnosis m_failure;                // a failure drained after the last line
 };
 
@@ -654,8 +652,7 @@ void PqStream::describeColumns(const PGresult *r)
     m_texts.resize(std::size_t(ncols));
 }
 
-PqRows::PqRows(PqConnection *conn, PGresult *first, bool streaming)
-    : m_conn(conn), m_ahead(first), m_streaming(streaming)
+PqRows::PqRows(PqConnection *conn, PGresult *first, bool streaming) : PqStream(conn, streaming), m_ahead(first)
 {
     describeColumns(first);
 }
@@ -733,7 +730,7 @@ void PqRows::release()
     }
 }
 
-void PqRows::streamEnded()
+void PqStream::streamEnded()
 {
     m_streaming = false;
     if (m_conn->m_streaming == this)
@@ -758,7 +755,7 @@ void PqRows::drain()
     }
 }
 
-PqCopyRows::PqCopyRows(PqConnection *conn, const PGresult *described) : m_conn(conn)
+PqCopyRows::PqCopyRows(PqConnection *conn, const PGresult *described) : PqStream(conn, true)
 {
     describeColumns(described);
     m_values.resize(m_types.size());
@@ -924,14 +921,6 @@ void PqCopyRows::release()
         streamEnded();
     }
     m_failed = false;
-}
-
-void PqCopyRows::streamEnded()
-{
-    m_streaming = false;
-    if (m_conn->m_streaming == this)
-        m_conn->m_streaming = nullptr;
-    m_conn->statementEnded(m_failed);
 }
 
 void PqCopyRows::close() { release(); }
