@@ -239,33 +239,45 @@ public:
     }
 };
 
-class FieldAccessible;
-
-// The entries of a drop-down field, as its list would show them when opened: each named by its
-// text, the chosen one selected. Asked again each time, as the field is.
-class ChoicesAccessible : public QAccessibleInterface {
+// What a drop-down offers a reader of its entries: a field's, as its list would show them when
+// opened, or its editor's, as the editor holds them.
+class EntrySource {
 public:
-    explicit ChoicesAccessible(FieldAccessible *field) : m_field(field) {}
-    ~ChoicesAccessible() override { forgetItems(0); }
+    virtual int entryCount() const = 0;
+    virtual QString entryText(int index) const = 0;
+    virtual bool entryChosen(int index) const = 0;
+    // The editor's entries are where the person is: the chosen one takes the screen reader's focus
+    // while the drop-down has the keyboard's. A field's are only offered, hidden and read-only.
+    virtual bool entriesEdited() const { return false; }
+    virtual bool hasKeyboard() const { return false; }
 
-    QList<Choice> choices() const;
-    QVariant chosen() const;
+protected:
+    ~EntrySource() = default;
+};
 
-    bool isValid() const override;
+// The entries of a drop-down, each named by its text, the chosen one selected; asked of their
+// source each time.
+class EntriesAccessible : public QAccessibleInterface {
+public:
+    EntriesAccessible(QAccessibleInterface *owner, const EntrySource *source) : m_owner(owner), m_source(source) {}
+    ~EntriesAccessible() override { forgetItems(0); }
+
+    const EntrySource *source() const { return m_source; }
+    bool isValid() const override { return m_owner->isValid(); }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override;
+    QWindow *window() const override { return m_owner->window(); }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *parent() const override { return m_owner; }
     QAccessibleInterface *child(int index) const override;
-    int childCount() const override { return int(choices().size()); }
+    int childCount() const override { return isValid() ? m_source->entryCount() : 0; }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        for (qsizetype i = 0; i < m_items.size(); ++i)
+        for (qsizetype i = 0; i < m_items.size() && i < childCount(); ++i)
             if (QAccessible::accessibleInterface(m_items.at(i)) == child)
                 return int(i);
         return -1;
     }
-    QString text(QAccessible::Text t) const override;
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_owner->text(QAccessible::Name) : QString(); }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::List; }
@@ -284,50 +296,72 @@ private:
             QAccessible::deleteAccessibleInterface(m_items.takeLast());
     }
 
-    FieldAccessible *m_field;
+    QAccessibleInterface *m_owner;
+    const EntrySource *m_source;
     mutable QList<QAccessible::Id> m_items;
 };
 
-class ChoiceAccessible : public QAccessibleInterface {
+class EntryAccessible : public QAccessibleInterface {
 public:
-    ChoiceAccessible(const ChoicesAccessible *list, int index) : m_list(list), m_index(index) {}
+    EntryAccessible(const EntriesAccessible *list, int index) : m_list(list), m_index(index) {}
 
     bool isValid() const override { return m_list->isValid() && m_index < m_list->childCount(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_list->window(); }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return const_cast<ChoicesAccessible *>(m_list); }
+    QAccessibleInterface *parent() const override { return const_cast<EntriesAccessible *>(m_list); }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name)
-            return {};
-        return m_list->choices().value(m_index).shown;
+        return t == QAccessible::Name && isValid() ? m_list->source()->entryText(m_index) : QString();
     }
     void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override { return {}; }
+    // An editor's entries lie where the drop-down is.
+    QRect rect() const override { return m_list->source()->entriesEdited() ? m_list->parent()->rect() : QRect(); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.invisible = true;
-        s.readOnly = true;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const EntrySource *source = m_list->source();
+        const bool chosen = source->entryChosen(m_index);
         s.selectable = true;
-        const QList<Choice> choices = m_list->choices();
-        s.selected = m_index < choices.size() && sameValue(m_list->chosen(), generalText(choices.at(m_index).stored));
+        s.selected = chosen;
+        if (source->entriesEdited()) {
+            s.focusable = chosen;
+            s.focused = chosen && source->hasKeyboard();
+        } else {
+            s.invisible = true;
+            s.readOnly = true;
+        }
         return s;
     }
 
 private:
-    const ChoicesAccessible *m_list;
+    const EntriesAccessible *m_list;
     int m_index;
 };
 
+QAccessibleInterface *EntriesAccessible::child(int index) const
+{
+    const int count = childCount();
+    if (index < 0 || index >= count)
+        return nullptr;
+    // Entries that went (a shorter list read again) are forgotten; new ones are made as asked.
+    forgetItems(count);
+    while (m_items.size() <= index)
+        m_items.append(QAccessible::registerAccessibleInterface(new EntryAccessible(this, int(m_items.size()))));
+    return QAccessible::accessibleInterface(m_items.at(index));
+}
+
 // One field of one row as drawn: a column, a computed field or a text the window writes. It has
 // no widget of its own and is read from the view each time it is asked.
-class FieldAccessible : public QAccessibleInterface, public ShownText, public QAccessibleValueInterface {
+class FieldAccessible : public QAccessibleInterface, public ShownText, public QAccessibleValueInterface, public EntrySource {
 public:
     FieldAccessible(DataView *view, long row, int object) : m_view(view), m_row(row), m_object(object) {}
     ~FieldAccessible() override
@@ -365,7 +399,7 @@ public:
     {
         if (hasChoices()) {
             if (index == 0)
-                return choices();
+                return entryList();
             --index;
         }
         return index == 0 ? editorInterface() : nullptr;
@@ -487,6 +521,15 @@ public:
     QVariant minimumValue() const override { return {}; }
     QVariant minimumStepSize() const override { return {}; }
 
+    // A drop-down's entries, the one holding the field's value chosen.
+    int entryCount() const override { return int(choices().size()); }
+    QString entryText(int index) const override { return choices().value(index).shown; }
+    bool entryChosen(int index) const override
+    {
+        const QList<Choice> list = choices();
+        return index >= 0 && index < list.size() && sameValue(value(), generalText(list.at(index).stored));
+    }
+
 private:
     const ViewDef &def() const { return m_view->store().definition(); }
     const ObjectDef &objectDef() const { return def().objects[m_object]; }
@@ -503,11 +546,16 @@ private:
         const ColumnDef *c = isValid() ? columnDef() : nullptr;
         return c && isDropDown(*c);
     }
-    QAccessibleInterface *choices() const
+    QAccessibleInterface *entryList() const
     {
         if (!m_choices)
-            m_choices = QAccessible::registerAccessibleInterface(new ChoicesAccessible(const_cast<FieldAccessible *>(this)));
+            m_choices = QAccessible::registerAccessibleInterface(new EntriesAccessible(const_cast<FieldAccessible *>(this), this));
         return QAccessible::accessibleInterface(m_choices);
+    }
+    QList<Choice> choices() const
+    {
+        const ColumnDef *c = hasChoices() ? columnDef() : nullptr;
+        return c ? columnChoices(m_view->store(), *c) : QList<Choice>();
     }
     QAccessibleInterface *editorInterface() const
     {
@@ -522,49 +570,6 @@ private:
     int m_object;
     mutable QAccessible::Id m_choices = 0;
 };
-
-QList<Choice> ChoicesAccessible::choices() const
-{
-    const ColumnDef *c = m_field->isValid() ? m_field->columnDef() : nullptr;
-    return c ? columnChoices(m_field->view()->store(), *c) : QList<Choice>();
-}
-
-QVariant ChoicesAccessible::chosen() const
-{
-    return m_field->value();
-}
-
-bool ChoicesAccessible::isValid() const
-{
-    return m_field->isValid();
-}
-
-QWindow *ChoicesAccessible::window() const
-{
-    return m_field->window();
-}
-
-QAccessibleInterface *ChoicesAccessible::parent() const
-{
-    return m_field;
-}
-
-QAccessibleInterface *ChoicesAccessible::child(int index) const
-{
-    const qsizetype count = choices().size();
-    if (index < 0 || index >= count)
-        return nullptr;
-    // Entries that went (a shorter list read again) are forgotten; new ones are made as asked.
-    forgetItems(count);
-    while (m_items.size() <= index)
-        m_items.append(QAccessible::registerAccessibleInterface(new ChoiceAccessible(this, int(m_items.size()))));
-    return QAccessible::accessibleInterface(m_items.at(index));
-}
-
-QString ChoicesAccessible::text(QAccessible::Text t) const
-{
-    return t == QAccessible::Name ? m_field->text(QAccessible::Name) : QString();
-}
 
 // Where a view keeps the fields whose new values are told at once.
 const char kAnnounced[] = "dataview.announced";
@@ -975,15 +980,13 @@ private:
     QString shown() const { return line()->echoMode() == QLineEdit::Normal ? line()->text() : line()->displayText(); }
 };
 
-class EditorChoicesAccessible;
-
 // A drop-down the view edits a field with: named by the field's caption, reading its choice as
 // its value and its text (the toolkit's own would give its choice as its name on Linux, and a
 // screen reader reads a drop-down's value from its text), its entries in its list. A new choice,
 // by an arrow key or a typed letter, takes the screen reader to that entry of the list, which is
 // what it speaks; one made in the opened list is heard there, and again as the drop-down takes
 // the focus back.
-class EditorComboAccessible : public EditorAccessible, public ShownText {
+class EditorComboAccessible : public EditorAccessible, public ShownText, public EntrySource {
 public:
     explicit EditorComboAccessible(QComboBox *combo);
     ~EditorComboAccessible() override;
@@ -1020,100 +1023,17 @@ public:
             combo()->showPopup();
     }
 
+    int entryCount() const override { return combo()->count(); }
+    QString entryText(int index) const override { return combo()->itemText(index); }
+    bool entryChosen(int index) const override { return combo()->currentIndex() == index; }
+    bool entriesEdited() const override { return true; }
+    bool hasKeyboard() const override { return combo()->hasFocus(); }
+
 private:
     void chosen(int index);
 
     mutable QAccessible::Id m_list = 0;
 };
-
-// The entries of a drop-down editor, each named by its text, the one chosen selected; the one
-// chosen also takes the screen reader's focus while the drop-down has the keyboard's.
-class EditorChoicesAccessible : public QAccessibleInterface {
-public:
-    explicit EditorChoicesAccessible(EditorComboAccessible *combo) : m_combo(combo) {}
-    ~EditorChoicesAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_items))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-    QComboBox *combo() const { return m_combo->combo(); }
-    bool isValid() const override { return m_combo->isValid(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_combo->window(); }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return m_combo; }
-    int childCount() const override { return isValid() ? combo()->count() : 0; }
-    QAccessibleInterface *child(int index) const override;
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        for (qsizetype i = 0; i < m_items.size() && i < childCount(); ++i)
-            if (QAccessible::accessibleInterface(m_items.at(i)) == child)
-                return int(i);
-        return -1;
-    }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_combo->text(QAccessible::Name) : QString(); }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::List; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.invisible = true;
-        s.readOnly = true;
-        return s;
-    }
-
-private:
-    EditorComboAccessible *m_combo;
-    mutable QList<QAccessible::Id> m_items;
-};
-
-class EditorChoiceAccessible : public QAccessibleInterface {
-public:
-    EditorChoiceAccessible(const EditorChoicesAccessible *list, int index) : m_list(list), m_index(index) {}
-    bool isValid() const override { return m_list->isValid() && m_index < m_list->childCount(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_list->window(); }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return const_cast<EditorChoicesAccessible *>(m_list); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Name && isValid() ? m_list->combo()->itemText(m_index) : QString();
-    }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override { return m_list->parent()->rect(); }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        const bool chosen = m_list->combo()->currentIndex() == m_index;
-        s.selectable = true;
-        s.selected = chosen;
-        s.focusable = chosen;
-        s.focused = chosen && m_list->combo()->hasFocus();
-        return s;
-    }
-
-private:
-    const EditorChoicesAccessible *m_list;
-    int m_index;
-};
-
-QAccessibleInterface *EditorChoicesAccessible::child(int index) const
-{
-    if (index < 0 || index >= childCount())
-        return nullptr;
-    while (m_items.size() <= index)
-        m_items.append(QAccessible::registerAccessibleInterface(new EditorChoiceAccessible(this, int(m_items.size()))));
-    return QAccessible::accessibleInterface(m_items.at(index));
-}
 
 EditorComboAccessible::EditorComboAccessible(QComboBox *combo) : EditorAccessible(combo, QAccessible::ComboBox)
 {
@@ -1132,7 +1052,7 @@ QAccessibleInterface *EditorComboAccessible::child(int index) const
     if (index != 0)
         return nullptr;
     if (!m_list)
-        m_list = QAccessible::registerAccessibleInterface(new EditorChoicesAccessible(const_cast<EditorComboAccessible *>(this)));
+        m_list = QAccessible::registerAccessibleInterface(new EntriesAccessible(const_cast<EditorComboAccessible *>(this), this));
     return QAccessible::accessibleInterface(m_list);
 }
 
@@ -1247,13 +1167,7 @@ void reportRefusedEdit(QWidget *editor, const QString &before, const QString &re
 {
     if (!QAccessible::isActive())
         return;
-    qsizetype head = 0;
-    while (head < before.size() && head < refused.size() && before.at(head) == refused.at(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < before.size() - head && tail < refused.size() - head
-           && before.at(before.size() - 1 - tail) == refused.at(refused.size() - 1 - tail))
-        ++tail;
+    const auto [head, tail] = sharedEnds(before, refused);
     const QString inserted = refused.mid(head, refused.size() - head - tail);
     const QString restored = before.mid(head, before.size() - head - tail);
     if (!inserted.isEmpty()) {

@@ -22,6 +22,13 @@ namespace platform::dataview {
 
 class DataStore;
 
+// Where an edit changed a text: how many characters the text before and the text after share at
+// the start (head) and, of the rest, at the end (tail).
+struct SharedEnds {
+    qsizetype head = 0, tail = 0;
+};
+SharedEnds sharedEnds(const QString &before, const QString &after);
+
 // The in-place editor of one column object, one class per edit style, in the manner of a Qt
 // item delegate: create() makes the widget, load() fills it from the item's value (what
 // setEditorData does), value() reads back what the person entered, converted for the column

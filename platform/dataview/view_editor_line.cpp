@@ -111,7 +111,7 @@ MaskSpec editFormatOf(const ColumnDef &c)
 
 // What an edit did to the text: only added characters, only took some away, or replaced some;
 // and which characters of the text before it took away.
-LineEditor::Edit LineEditor::editOf(const QString &before, const QString &after)
+SharedEnds sharedEnds(const QString &before, const QString &after)
 {
     qsizetype head = 0;
     while (head < before.size() && head < after.size() && before.at(head) == after.at(head))
@@ -120,6 +120,12 @@ LineEditor::Edit LineEditor::editOf(const QString &before, const QString &after)
     while (tail < before.size() - head && tail < after.size() - head
            && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
         ++tail;
+    return {head, tail};
+}
+
+LineEditor::Edit LineEditor::editOf(const QString &before, const QString &after)
+{
+    const auto [head, tail] = sharedEnds(before, after);
     Edit e{Edit::Added, head, before.size() - tail};
     if (head + tail < before.size())
         e.kind = head + tail == after.size() ? Edit::Deleted : Edit::Replaced;
