@@ -472,10 +472,7 @@ TEST_P(FocusTest, AnAmountRefusedOnTheWayOutKeepsTheFocusForItsCorrection)
             SCOPED_TRACE(std::string(r.name) + (corrected ? ", corrected first" : ""));
             exec(QStringLiteral("delete from sjsfxm"));
             exec(QStringLiteral("delete from sfsj"));
-            QPointer<w_sj> w = openForPatient();
-            clickInto(w->dw_1, QStringLiteral("ylzl"), 1);
-            pick(QStringLiteral("普通收费"));
-            enterItem(w, 1, QStringLiteral("西药费"), QStringLiteral("7"));
+            QPointer<w_sj> w = openWithPendingAmount(QStringLiteral("7"));
             key(Qt::Key_Tab);
             clickInto(w->dw_2, QStringLiteral("je_1"), 1);
             keys(QStringLiteral("12.5"));
@@ -518,10 +515,7 @@ TEST_P(FocusTest, AnAmountRefusedOnTheWayOutKeepsTheFocusForItsCorrection)
 TEST_P(FocusTest, AFigurePastedOverTheWholeRefusedTextIsTaken)
 {
     i_axsw = 0;
-    QPointer<w_sj> w = openForPatient();
-    clickInto(w->dw_1, QStringLiteral("ylzl"), 1);
-    pick(QStringLiteral("普通收费"));
-    enterItem(w, 1, QStringLiteral("西药费"), QStringLiteral("7"));
+    QPointer<w_sj> w = openWithPendingAmount(QStringLiteral("7"));
     key(Qt::Key_Tab);
     clickInto(w->dw_2, QStringLiteral("je_1"), 1);
     keys(QStringLiteral("-30"));
