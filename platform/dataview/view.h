@@ -104,6 +104,7 @@ public:
     void setColumnCaptions(const QHash<QString, QString> &captions) { m_captions = captions; }
     // The caption the window gave a column or object; empty when it gave none.
     QString givenCaption(const QString &name) const { return m_captions.value(name); }
+    const QHash<QString, QString> &givenCaptions() const { return m_captions; }
 
     // --- geometry ------------------------------------------------------------------------------
     // Where an object is drawn for a row, in viewport pixels; empty when that row is not in view.

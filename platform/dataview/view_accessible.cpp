@@ -781,16 +781,25 @@ private:
         }
         // The captions drawn beside the fields are offered too, each telling which field it
         // labels: a reader's review of the screen reads "已预收 100" and not a bare figure.
-        m_captionOf.clear();
-        m_captioned.clear();
+        // Worked out again only when the fields or their names may have changed.
         const QList<int> fields = order;
+        if (&def != m_captionsOf || fields != m_captionFields || v->givenCaptions() != m_captionNames) {
+            m_captionsOf = &def;
+            m_captionFields = fields;
+            m_captionNames = v->givenCaptions();
+            m_captionOf.clear();
+            m_captioned.clear();
+            for (const int i : fields) {
+                const int caption = captionObject(*v, i, fields);
+                if (caption < 0 || m_captioned.contains(caption))
+                    continue;
+                m_captionOf.insert(i, caption);
+                m_captioned.insert(caption, i);
+            }
+        }
         for (const int i : fields) {
-            const int caption = captionObject(*v, i, fields);
-            if (caption < 0 || m_captioned.contains(caption))
-                continue;
-            m_captionOf.insert(i, caption);
-            m_captioned.insert(caption, i);
-            order.append(caption);
+            if (const auto caption = m_captionOf.constFind(i); caption != m_captionOf.constEnd())
+                order.append(*caption);
         }
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             const int ta = def.objects[a].attrs.integer(QStringLiteral("tabsequence"));
@@ -825,6 +834,11 @@ private:
     mutable QList<qint64> m_key;
     mutable QList<std::pair<long, int>> m_items;
     mutable QHash<int, int> m_captionOf, m_captioned;
+    // What the captions were worked out for: the definition, its fields offered and the names
+    // the window gave.
+    mutable const ViewDef *m_captionsOf = nullptr;
+    mutable QList<int> m_captionFields;
+    mutable QHash<QString, QString> m_captionNames;
     mutable QHash<std::pair<long, int>, QAccessible::Id> m_fields;
     QHash<std::pair<long, int>, QString> m_shown;
     bool m_reportPending = false;
