@@ -1014,6 +1014,13 @@ void DataView::keyPressEvent(QKeyEvent *event)
 
 bool DataView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The wheel never changes a value: turned over an editor (a drop-down, focused or not) it is
+    // left to what holds the field, which scrolls as it does over the rest of the view. A choice
+    // changes by keys or in the opened list, whose own scrolling is not filtered here.
+    if (event->type() == QEvent::Wheel) {
+        event->ignore();
+        return true;
+    }
     // A click into the editor from elsewhere selects its text once the click has placed the caret.
     if (event->type() == QEvent::FocusIn)
         m_selectOnRelease = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
