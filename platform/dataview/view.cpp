@@ -665,25 +665,22 @@ void DataView::destroyEditor()
     m_selectOnRelease = false;
     m_editObject = -1;
     m_editRow = 0;
-    m_editConfig.clear();
+    m_editIdentity = {};
     m_dirty = false;
 }
 
-QString DataView::editorConfig(int object, long row) const
+DataView::EditorIdentity DataView::editorIdentity(int object, long row) const
 {
     const ViewDef &def = m_store->definition();
-    const ObjectDef &o = def.objects[object];
-    const ColumnDef &c = def.columns[o.column];
-    QStringList parts{QString::number(object), QString::number(row)};
+    const ColumnDef &c = def.columns[def.objects[object].column];
+    EditorIdentity identity{object, row, {}, std::nullopt};
     for (auto it = c.attrs.all().begin(); it != c.attrs.all().end(); ++it)
         if (it.key().startsWith(QLatin1String("edit")) || it.key() == QLatin1String("values") || it.key().startsWith(QLatin1String("dddw"))
             || it.key().startsWith(QLatin1String("checkbox")) || it.key().startsWith(QLatin1String("radiobuttons")))
-            parts << it.key() + QLatin1Char('=') + it.value();
-    QString config = parts.join(QLatin1Char('\x1f'));
-    // The child's rows come last, apart: rows read anew only refill the entries.
+            identity.editAttributes.insert(it.key(), it.value());
     if (const DataStore *child = m_store->loadedChild(c.name))
-        config += QLatin1Char('\x1e') + QString::number(child->revision());
-    return config;
+        identity.childRows = child->revision();
+    return identity;
 }
 
 void DataView::syncEditor(bool forceRebuild)
@@ -696,17 +693,15 @@ void DataView::syncEditor(bool forceRebuild)
         destroyEditor();
         return;
     }
-    const QString config = editorConfig(object, row);
-    if (forceRebuild || !m_editor || config != m_editConfig) {
+    const EditorIdentity identity = editorIdentity(object, row);
+    if (forceRebuild || !m_editor || identity != m_editIdentity) {
         if (m_dirty && m_editor && m_editRow == row && m_editObject == object && !forceRebuild) {
             // A person is typing: keep the text, only follow the place.
-        } else if (!forceRebuild && m_editor
-                   && config.section(QLatin1Char('\x1e'), 0, 0) == m_editConfig.section(QLatin1Char('\x1e'), 0, 0)
-                   && m_editor->refillChoices()) {
+        } else if (!forceRebuild && m_editor && identity.sameBesidesChildRows(m_editIdentity) && m_editor->refillChoices()) {
             // Only the drop-down's rows were read anew (a list read for the field as it is
             // reached): the editor keeps the focus, which a screen reader would otherwise hear
             // arrive a second time, and shows the new entries.
-            m_editConfig = config;
+            m_editIdentity = identity;
             loadEditor();
         } else {
             // The focus goes from the old editor straight to the new one, shown where it edits,
@@ -716,7 +711,7 @@ void DataView::syncEditor(bool forceRebuild)
             const bool hadFocus = old && old->widget()->hasFocus();
             destroyEditor();
             buildEditor(object, row);
-            m_editConfig = config;
+            m_editIdentity = identity;
             placeEditor();
             if (hadFocus || hasFocus()) {
                 m_editor->selectAll();

@@ -4,12 +4,15 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform::db { class Transaction; }
 
@@ -141,6 +144,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What an editor was made for: the item, the column's attributes that shape an editor, and
+    // the reading of a drop-down's child rows its entries come from (none without loaded rows).
+    // The same editor serves while all of it stays; rows read anew only refill its entries.
+    struct EditorIdentity {
+        int object = -1;
+        long row = 0;
+        QMap<QString, QString> editAttributes;
+        std::optional<std::uint64_t> childRows;
+
+        bool sameBesidesChildRows(const EditorIdentity &other) const
+        {
+            return object == other.object && row == other.row && editAttributes == other.editAttributes;
+        }
+        bool operator==(const EditorIdentity &) const = default;
+    };
+
     struct Hit {
         long row = 0;
         int object = -1;
@@ -168,7 +187,7 @@ private:
     void syncEditor(bool forceRebuild = false);
     void placeEditor();
     void destroyEditor();
-    QString editorConfig(int object, long row) const;
+    EditorIdentity editorIdentity(int object, long row) const;
     void buildEditor(int object, long row);
     void loadEditor();
     int raiseItemError(long row, int column, const QString &text, bool convertible, const QVariant &value);
@@ -194,7 +213,7 @@ private:
     std::unique_ptr<ItemEditor> m_editor;
     int m_editObject = -1;
     long m_editRow = 0;
-    QString m_editConfig;
+    EditorIdentity m_editIdentity;
     QHash<QString, QString> m_captions;
 };
 
