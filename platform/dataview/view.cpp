@@ -73,6 +73,8 @@ QWidget *sheetOf(QWidget *w)
 // frame's menu bar and toolbar run their commands so (a menu chosen by keys takes the focus to
 // the menu bar, and is refused there). A press spent on a refusal spends its release as well,
 // which some controls take for the click.
+// A command's key (F1, a menu's or a button's Alt+letter) runs its command without a press and
+// without moving the focus: it leaves the field first all the same, and a refusal spends it.
 class DataView::PressGuard : public QObject {
 public:
     using QObject::QObject;
@@ -80,6 +82,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Shortcut) {
+            DataView *view = leftByCommands();
+            return view && view->acceptText() != 1;
+        }
         if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType())
             return std::exchange(m_spent, false);
         if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
@@ -88,10 +94,8 @@ protected:
         m_spent = false;
         if (QApplication::activePopupWidget())
             return false;
-        DataView *view = nullptr;
-        for (QWidget *w = QApplication::focusWidget(); w && !view; w = w->parentWidget())
-            view = qobject_cast<DataView *>(w);
-        if (!view || !view->loseFocus)
+        DataView *view = leftByCommands();
+        if (!view)
             return false;
         const QWidgetList windows = QApplication::topLevelWidgets();
         const auto *pressed = static_cast<const QWindow *>(watched);
@@ -116,6 +120,16 @@ protected:
     }
 
 private:
+    // The view whose field has the focus, when the window wants its text given up before anything
+    // else takes the focus.
+    static DataView *leftByCommands()
+    {
+        DataView *view = nullptr;
+        for (QWidget *w = QApplication::focusWidget(); w && !view; w = w->parentWidget())
+            view = qobject_cast<DataView *>(w);
+        return view && view->loseFocus ? view : nullptr;
+    }
+
     bool m_spent = false;
 };
 

@@ -54,10 +54,11 @@ struct PaintOptions;
 // one that does. Entering a field selects its text, so that typing replaces it.
 // loseFocus runs when the keyboard focus leaves the view and its editors (its drop-down lists
 // included) for another widget of the program. A view with loseFocus set gives up its text before
-// a press elsewhere takes the focus from it, and before a press outside its sheet that takes no
-// focus (the frame's menu bar and toolbar, whose commands would cover or read the window): when
-// the text is refused, the press is spent with its release, nothing opens or runs, and the focus
-// stays in the field for the correction. A refused text always leaves the focus in its field with
+// a press elsewhere takes the focus from it, before a press outside its sheet that takes no
+// focus (the frame's menu bar and toolbar, whose commands would cover or read the window), and
+// before a command's key (F1, a menu's Alt+letter): when the text is refused, the press (with its
+// release) or the key is spent, nothing opens or runs, and the focus stays in the field for the
+// correction. A refused text always leaves the focus in its field with
 // the text selected, whatever was taking the focus away (a key, a click, a command).
 class DataView : public QAbstractScrollArea {
     Q_OBJECT

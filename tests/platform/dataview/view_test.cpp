@@ -1118,6 +1118,9 @@ struct FrameFixture {
         view->store().insertRow(0);
         view->store().setItem(1, QStringLiteral("yjje"), 50.0);
         view->loseFocus = [this] { view->acceptText(); };
+        command->setShortcut(QKeySequence(Qt::Key_F1));
+        command->setShortcutContext(Qt::WindowShortcut);
+        frame.addAction(command);
         toolbar->setFocusPolicy(Qt::NoFocus);
         QObject::connect(toolbar, &QPushButton::clicked, [this] { ++ran; });
         QObject::connect(command, &QAction::triggered, [this] { ++ran; });
@@ -1142,10 +1145,10 @@ struct FrameFixture {
     QLineEdit *edit() const { return qobject_cast<QLineEdit *>(view->editor()); }
 };
 
-// A command of the frame chosen by a press on its menu bar or on its toolbar while the field's
-// text is refused meets the refusal as a press into another field does: the press is spent (no
-// menu opens, no command runs) and the focus is back in the field. With nothing refused the same
-// press goes on.
+// A command of the frame chosen by a press on its menu bar or on its toolbar, or by its key or the
+// menu's, while the field's text is refused meets the refusal as a press into another field does:
+// the press or the key is spent (no menu opens, no command runs) and the focus is back in the
+// field. With nothing refused the same press or key goes on.
 TEST(ViewFocus, APressOnTheFramesMenuBarOrToolbarLeavesTheFieldFirst)
 {
     const struct {
@@ -1158,6 +1161,8 @@ TEST(ViewFocus, APressOnTheFramesMenuBarOrToolbarLeavesTheFieldFirst)
              f.press(bar, bar->actionGeometry(f.menu->menuAction()).center());
          }},
         {"a toolbar button", [](FrameFixture &f) { f.press(f.toolbar, f.toolbar->rect().center()); }},
+        {"the command's key", [](FrameFixture &f) { QTest::keyClick(f.edit(), Qt::Key_F1); }},
+        {"the menu's key", [](FrameFixture &f) { QTest::keyClick(f.edit(), Qt::Key_S, Qt::AltModifier); }},
     };
     for (const auto &r : routes) {
         for (const bool refused : {true, false}) {
