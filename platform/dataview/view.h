@@ -58,8 +58,8 @@ struct PaintOptions;
 // focus (the frame's menu bar and toolbar, whose commands would cover or read the window), and
 // before a command's key (F1, a menu's Alt+letter): when the text is refused, the press (with its
 // release) or the key is spent, nothing opens or runs, and the focus stays in the field for the
-// correction. A refused text always leaves the focus in its field with
-// the text selected, whatever was taking the focus away (a key, a click, a command).
+// correction. A refused text always leaves the focus in its field with the text selected,
+// whatever was taking the focus away (a key, a click, a command).
 class DataView : public QAbstractScrollArea {
     Q_OBJECT
 public:
