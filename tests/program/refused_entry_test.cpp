@@ -336,11 +336,11 @@ TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedF
 INSTANTIATE_TEST_SUITE_P(Part, RefusedEntryOnTheDesktop, ::testing::Range(0, kParts));
 
 // A frame command chosen while slot 1 holds a figure whose key was refused (12.5 at no decimals)
-// meets the refusal whichever way it is chosen: by the mouse from the menu bar or the toolbar, or
-// by keys from the menu. The message comes once; the command does not run, since the press that
-// was choosing it is spent (by keys, the menu bar taking the focus closes its menu); the focus is
-// back in the field, and the correction typed next is what is stored. With nothing refused, the
-// same click runs the command.
+// meets the refusal whichever way it is chosen: by the mouse from the menu bar or the toolbar, by
+// keys from the menu, or by its own key (F1). The message comes once; the command does not run,
+// since the press or the key that was choosing it is spent; the focus is back in the field, and
+// the correction typed next is what is stored. With nothing refused, the same click runs the
+// command.
 TEST(RefusedEntryAndFrameCommands, ACommandChosenWhileARefusalStandsLeavesTheFocusInTheField)
 {
     AtTheReceipt at;
@@ -407,6 +407,7 @@ TEST(RefusedEntryAndFrameCommands, ACommandChosenWhileARefusalStandsLeavesTheFoc
              cashier.key(QStringLiteral("alt+q"));
              cashier.key(QStringLiteral("q"));
          }},
+        {"用户手册 by F1", [&] { cashier.key(QStringLiteral("F1")); }},
     };
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
