@@ -152,7 +152,7 @@ w_dataeditsimp::w_dataeditsimp(const QString &name, QWidget *parent) : Window(na
             return 1;
         return ue_itemchanged(row, column, text);
     };
-    dw_1->itemError = [this](long row, int column, const QString &) { return itemError(row, column); };
+    dw_1->itemError = [this](long row, int column, const QString &) { return ue_itemerror(row, column); };
     dw_1->clicked = [this](int, int, long row, const QString &) {
         clicked(row);
         return 0;
@@ -271,7 +271,7 @@ bool w_dataeditsimp::uf_close()
 
 int w_dataeditsimp::ue_itemchanged(long, int, const QString &) { return 0; }
 
-int w_dataeditsimp::itemError(long, int column)
+int w_dataeditsimp::ue_itemerror(long, int column)
 {
     tellInvalid(column);
     return 3;

@@ -107,14 +107,18 @@ protected:
     virtual void wf_editloaded() {}
     // Events of dw_1 that a descendant may extend.
     virtual int ue_itemchanged(long row, int column, const QString &text);
+    // A typed text the column cannot take: the window's message for an invalid entry, and the
+    // result that keeps the item's value and lets the focus move on. A descendant may hold the
+    // focus in a field instead.
+    virtual int ue_itemerror(long row, int column);
     // For a descendant's ue_itemchanged that refuses what was typed into a column: the window's
     // message for an invalid entry, and the result that keeps the entry out of the row and the
     // focus in the field for the correction.
     int refuseEntry(int column);
+    // The window's message for an invalid entry into a column.
+    void tellInvalid(int column);
 
 private:
-    int itemError(long row, int column);
-    void tellInvalid(int column);
     void clicked(long row);
     void doubleClicked(long row);
     // The run-time styling of the list and of the edit form.

@@ -8,6 +8,7 @@
 #include "receipts/receipt_shape.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -60,6 +61,7 @@ FormPane::FormPane(QWidget *sheet, DataView *form, DataView *grid)
         view->setParent(m_contents);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         view->show();
     }
@@ -146,6 +148,7 @@ void FormPane::focusMoved(QWidget *now)
             followed->removeEventFilter(this);
     m_field = nullptr;
     m_focus = nullptr;
+    m_paging = false;
     for (DataView *view : {m_form, m_grid}) {
         QWidget *editor = view->editor();
         if (now && editor && (editor == now || editor->isAncestorOf(now)))
@@ -167,14 +170,42 @@ void FormPane::showFocusedField()
     ensureVisible(QRect(m_field->mapTo(m_contents, QPoint(0, 0)), m_field->size()));
 }
 
+namespace {
+
+// The keys that page through what a scroll area shows, and those that take it to its start or
+// end: a view would scroll its own contents by them, once its field has not used them.
+bool pagingKey(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+}
+bool scrollingKey(const QKeyEvent *key)
+{
+    return pagingKey(key) || key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+}
+
+} // namespace
+
 bool FormPane::eventFilter(QObject *watched, QEvent *event)
 {
     // The field comes into view as it is placed, and again at each key it takes: a key typed after
     // the sheet was scrolled away from the field (a correction after a refusal) goes into a field
-    // in view.
+    // in view. Only the keys that page on through the sheet leave it where they paged it.
     const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show;
-    if (watched && ((watched == m_field && placed) || (watched == m_focus && event->type() == QEvent::KeyPress))) {
+    auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+    if (watched && watched == m_focus && key) {
+        m_paging = m_paging && pagingKey(key);
+        if (!m_paging)
+            showFocusedField();
+    } else if (watched && watched == m_field && placed) {
         showFocusedField();
+    } else if (key && (watched == m_form || watched == m_grid) && scrollingKey(key)) {
+        // A view scrolled inside itself would move its fields off the sheet's boxes (the form's
+        // contents a band lower than the grid): the key the field left pages the sheet, the form
+        // and the grid together, or does nothing where the sheet takes no such key.
+        key->accept();
+        keyPressEvent(key);
+        m_paging = pagingKey(key) && key->isAccepted();
+        return true;
     } else if (event->type() == QEvent::Wheel && (watched == m_form->viewport() || watched == m_grid->viewport())) {
         // The wheel over the form or the grid moves the sheet, as it does over the pane.
         wheelEvent(static_cast<QWheelEvent *>(event));

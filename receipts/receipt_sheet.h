@@ -89,6 +89,7 @@ private:
     QSize m_formSize;                 // the whole form, in pixels
     QPointer<QWidget> m_field;        // the editor that has the focus, followed as it is placed
     QPointer<QWidget> m_focus;        // the part of it that has the focus, which takes the keys
+    bool m_paging = false;            // the last key paged the sheet away from the field
 };
 
 // What the entry window and the browser show alike of a receipt's form and item grid, besides

@@ -72,6 +72,14 @@ int w_sfxm::ue_itemchanged(long row, int column, const QString &text)
     return w_dataeditsimp::ue_itemchanged(row, column, text);
 }
 
+int w_sfxm::ue_itemerror(long row, int column)
+{
+    if (dw_1->store().columnName(column) != QLatin1String("mrje"))
+        return w_dataeditsimp::ue_itemerror(row, column);
+    tellInvalid(column);
+    return 1;  // refused, the focus kept in the field
+}
+
 w_sfxmbxbl::w_sfxmbxbl() : w_dataeditsimp(QStringLiteral("w_sfxmbxbl"))
 {
     design(*this, QStringLiteral("收费项目报销比例设置"), QStringLiteral("d_listsfxmbxbl"), QStringLiteral("d_editsfxmbxbl"));

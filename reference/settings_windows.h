@@ -30,6 +30,9 @@ protected:
     // An item name that the receipt's boxes for its category would cut is told at once. A
     // default amount is money to the cent: a place beyond is refused.
     int ue_itemchanged(long row, int column, const QString &text) override;
+    // Text that is no amount at all is refused in the default amount's field as a place beyond
+    // the cent is: the focus stays there and nothing is saved with it.
+    int ue_itemerror(long row, int column) override;
 };
 
 class w_sfxmbxbl : public w_dataeditsimp {  // per-item reimbursement ratios

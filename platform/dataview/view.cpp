@@ -73,6 +73,8 @@ QWidget *sheetOf(QWidget *w)
 // frame's menu bar and toolbar run their commands so (a menu chosen by keys takes the focus to
 // the menu bar, and is refused there). A press spent on a refusal spends its release as well,
 // which some controls take for the click.
+// A command's key (F1, a menu's or a button's Alt+letter) runs its command without a press and
+// without moving the focus: it leaves the field first all the same, and a refusal spends it.
 class DataView::PressGuard : public QObject {
 public:
     using QObject::QObject;
@@ -80,6 +82,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Shortcut) {
+            DataView *view = leftByCommands();
+            return view && view->acceptText() != 1;
+        }
         if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType())
             return std::exchange(m_spent, false);
         if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
@@ -88,10 +94,8 @@ protected:
         m_spent = false;
         if (QApplication::activePopupWidget())
             return false;
-        DataView *view = nullptr;
-        for (QWidget *w = QApplication::focusWidget(); w && !view; w = w->parentWidget())
-            view = qobject_cast<DataView *>(w);
-        if (!view || !view->loseFocus)
+        DataView *view = leftByCommands();
+        if (!view)
             return false;
         const QWidgetList windows = QApplication::topLevelWidgets();
         const auto *pressed = static_cast<const QWindow *>(watched);
@@ -116,6 +120,16 @@ protected:
     }
 
 private:
+    // The view whose field has the focus, when the window wants its text given up before anything
+    // else takes the focus.
+    static DataView *leftByCommands()
+    {
+        DataView *view = nullptr;
+        for (QWidget *w = QApplication::focusWidget(); w && !view; w = w->parentWidget())
+            view = qobject_cast<DataView *>(w);
+        return view && view->loseFocus ? view : nullptr;
+    }
+
     bool m_spent = false;
 };
 
@@ -665,25 +679,22 @@ void DataView::destroyEditor()
     m_selectOnRelease = false;
     m_editObject = -1;
     m_editRow = 0;
-    m_editConfig.clear();
+    m_editIdentity = {};
     m_dirty = false;
 }
 
-QString DataView::editorConfig(int object, long row) const
+DataView::EditorIdentity DataView::editorIdentity(int object, long row) const
 {
     const ViewDef &def = m_store->definition();
-    const ObjectDef &o = def.objects[object];
-    const ColumnDef &c = def.columns[o.column];
-    QStringList parts{QString::number(object), QString::number(row)};
+    const ColumnDef &c = def.columns[def.objects[object].column];
+    EditorIdentity identity{object, row, {}, std::nullopt};
     for (auto it = c.attrs.all().begin(); it != c.attrs.all().end(); ++it)
         if (it.key().startsWith(QLatin1String("edit")) || it.key() == QLatin1String("values") || it.key().startsWith(QLatin1String("dddw"))
             || it.key().startsWith(QLatin1String("checkbox")) || it.key().startsWith(QLatin1String("radiobuttons")))
-            parts << it.key() + QLatin1Char('=') + it.value();
-    QString config = parts.join(QLatin1Char('\x1f'));
-    // The child's rows come last, apart: rows read anew only refill the entries.
+            identity.editAttributes.insert(it.key(), it.value());
     if (const DataStore *child = m_store->loadedChild(c.name))
-        config += QLatin1Char('\x1e') + QString::number(child->revision());
-    return config;
+        identity.childRows = child->revision();
+    return identity;
 }
 
 void DataView::syncEditor(bool forceRebuild)
@@ -696,17 +707,15 @@ void DataView::syncEditor(bool forceRebuild)
         destroyEditor();
         return;
     }
-    const QString config = editorConfig(object, row);
-    if (forceRebuild || !m_editor || config != m_editConfig) {
+    const EditorIdentity identity = editorIdentity(object, row);
+    if (forceRebuild || !m_editor || identity != m_editIdentity) {
         if (m_dirty && m_editor && m_editRow == row && m_editObject == object && !forceRebuild) {
             // A person is typing: keep the text, only follow the place.
-        } else if (!forceRebuild && m_editor
-                   && config.section(QLatin1Char('\x1e'), 0, 0) == m_editConfig.section(QLatin1Char('\x1e'), 0, 0)
-                   && m_editor->refillChoices()) {
+        } else if (!forceRebuild && m_editor && identity.sameBesidesChildRows(m_editIdentity) && m_editor->refillChoices()) {
             // Only the drop-down's rows were read anew (a list read for the field as it is
             // reached): the editor keeps the focus, which a screen reader would otherwise hear
             // arrive a second time, and shows the new entries.
-            m_editConfig = config;
+            m_editIdentity = identity;
             loadEditor();
         } else {
             // The focus goes from the old editor straight to the new one, shown where it edits,
@@ -716,7 +725,7 @@ void DataView::syncEditor(bool forceRebuild)
             const bool hadFocus = old && old->widget()->hasFocus();
             destroyEditor();
             buildEditor(object, row);
-            m_editConfig = config;
+            m_editIdentity = identity;
             placeEditor();
             if (hadFocus || hasFocus()) {
                 m_editor->selectAll();
@@ -1014,6 +1023,13 @@ void DataView::keyPressEvent(QKeyEvent *event)
 
 bool DataView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The wheel never changes a value: turned over an editor (a drop-down, focused or not) it is
+    // left to what holds the field, which scrolls as it does over the rest of the view. A choice
+    // changes by keys or in the opened list, whose own scrolling is not filtered here.
+    if (event->type() == QEvent::Wheel) {
+        event->ignore();
+        return true;
+    }
     // A click into the editor from elsewhere selects its text once the click has placed the caret.
     if (event->type() == QEvent::FocusIn)
         m_selectOnRelease = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;

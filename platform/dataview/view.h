@@ -4,12 +4,15 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform::db { class Transaction; }
 
@@ -51,11 +54,12 @@ struct PaintOptions;
 // one that does. Entering a field selects its text, so that typing replaces it.
 // loseFocus runs when the keyboard focus leaves the view and its editors (its drop-down lists
 // included) for another widget of the program. A view with loseFocus set gives up its text before
-// a press elsewhere takes the focus from it, and before a press outside its sheet that takes no
-// focus (the frame's menu bar and toolbar, whose commands would cover or read the window): when
-// the text is refused, the press is spent with its release, nothing opens or runs, and the focus
-// stays in the field for the correction. A refused text always leaves the focus in its field with
-// the text selected, whatever was taking the focus away (a key, a click, a command).
+// a press elsewhere takes the focus from it, before a press outside its sheet that takes no
+// focus (the frame's menu bar and toolbar, whose commands would cover or read the window), and
+// before a command's key (F1, a menu's Alt+letter): when the text is refused, the press (with its
+// release) or the key is spent, nothing opens or runs, and the focus stays in the field for the
+// correction. A refused text always leaves the focus in its field with the text selected,
+// whatever was taking the focus away (a key, a click, a command).
 class DataView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -141,6 +145,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What an editor was made for: the item, the column's attributes that shape an editor, and
+    // the reading of a drop-down's child rows its entries come from (none without loaded rows).
+    // The same editor serves while all of it stays; rows read anew only refill its entries.
+    struct EditorIdentity {
+        int object = -1;
+        long row = 0;
+        QMap<QString, QString> editAttributes;
+        std::optional<std::uint64_t> childRows;
+
+        bool sameBesidesChildRows(const EditorIdentity &other) const
+        {
+            return object == other.object && row == other.row && editAttributes == other.editAttributes;
+        }
+        bool operator==(const EditorIdentity &) const = default;
+    };
+
     struct Hit {
         long row = 0;
         int object = -1;
@@ -168,7 +188,7 @@ private:
     void syncEditor(bool forceRebuild = false);
     void placeEditor();
     void destroyEditor();
-    QString editorConfig(int object, long row) const;
+    EditorIdentity editorIdentity(int object, long row) const;
     void buildEditor(int object, long row);
     void loadEditor();
     int raiseItemError(long row, int column, const QString &text, bool convertible, const QVariant &value);
@@ -194,7 +214,7 @@ private:
     std::unique_ptr<ItemEditor> m_editor;
     int m_editObject = -1;
     long m_editRow = 0;
-    QString m_editConfig;
+    EditorIdentity m_editIdentity;
     QHash<QString, QString> m_captions;
 };
 

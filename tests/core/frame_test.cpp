@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -584,6 +585,95 @@ TEST_F(FrameTest, EveryPartOfTheReceiptFormComesIntoViewAtTheFrameSizesClinicsUs
             SCOPED_TRACE("w_sjgl");
             checkReach(browser, browser->formPane, browser->dw_1, browser->dw_2,
                        {browser->cb_1, browser->cb_2, browser->cb_3, browser->cb_4, browser->cb_5, browser->cb_6, browser->cb_7});
+        }
+        responder.answer(1);
+        ASSERT_TRUE(frame->closeAllSheets());
+        runPosted();
+    }
+}
+
+// PageDown, PageUp, Home and End in a field of the receipt form, a drop-down's or a text's, of
+// the form or of the grid, never scroll a view inside itself: the form's contents and the grid's
+// cells stay on the sheet's boxes, the grid where the form's item band has it, at a frame size
+// where the sheet scrolls and at one where it does not. A key a field does not use pages the sheet
+// itself, the form and the grid together, where there is more of it to show.
+TEST_F(FrameTest, KeysThatPageOrGoToAnEndKeepTheGridOnTheFormsBoxes)
+{
+    platform::ui::FixedLayoutDpi dpi(96, 96);
+    start();
+    ASSERT_TRUE(frame);
+    logIn();
+    frame->showNormal();
+    for (const QSize &size : {QSize(800, 600), QSize(1280, 1024)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        frame->resize(size);
+        QCoreApplication::processEvents();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        frame->menu->item(QStringLiteral("m_xinjianshouju"))->trigger();
+        runPosted();
+        auto *entry = dynamic_cast<w_sj *>(frame->findSheet(typeid(w_sj)));
+        ASSERT_NE(entry, nullptr);
+        DataView *form = entry->dw_1;
+        DataView *grid = entry->dw_2;
+        QScrollBar *down = entry->formPane->verticalScrollBar();
+        const bool scrolls = down->maximum() > 0;
+        EXPECT_EQ(scrolls, size.height() < 1000) << "the sheet scrolls only where the form does not fit";
+        QWidget *view = entry->formPane->viewport();
+        const QPoint itemBand = grid->geometry().topLeft() - form->geometry().topLeft();
+        auto onTheBoxes = [&](const char *field, const char *keys) {
+            SCOPED_TRACE(testing::Message() << keys << " in " << field);
+            for (DataView *v : {form, grid}) {
+                EXPECT_EQ(v->verticalScrollBar()->value(), 0) << v->objectName().toStdString() << " scrolled inside";
+                EXPECT_EQ(v->horizontalScrollBar()->value(), 0) << v->objectName().toStdString() << " scrolled inside";
+            }
+            EXPECT_EQ(grid->mapTo(view, QPoint()) - form->mapTo(view, QPoint()), itemBand);
+            // The field itself lies on its box.
+            DataView *owner = form->editor() && form->editor()->hasFocus() ? form : grid;
+            const QRect box = owner->objectRect(QString::fromLatin1(field), owner->getRow());
+            ASSERT_NE(owner->editor(), nullptr);
+            EXPECT_EQ(owner->editor()->geometry().topLeft(), box.topLeft());
+        };
+        struct Field {
+            DataView *view;
+            const char *column, *object;
+        };
+        for (const Field &field : {Field{form, "xm", "xm"}, Field{form, "ys", "ys"}, Field{grid, "sfxm2", "sfxm2_2"},
+                                   Field{grid, "je", "je_2"}}) {
+            if (field.view == grid)
+                ASSERT_EQ(grid->setRow(2), 1);
+            ASSERT_EQ(field.view->setColumn(QString::fromLatin1(field.column)), 1);
+            field.view->setFocus();
+            ASSERT_NE(field.view->editor(), nullptr);
+            ASSERT_TRUE(field.view->editor()->hasFocus());
+            down->setValue(0);
+            const struct {
+                const char *name;
+                Qt::Key key;
+            } keys[] = {{"PageDown", Qt::Key_PageDown}, {"PageDown", Qt::Key_PageDown}, {"End", Qt::Key_End},
+                        {"PageUp", Qt::Key_PageUp},     {"Home", Qt::Key_Home},         {"PageUp", Qt::Key_PageUp}};
+            for (const auto &k : keys) {
+                QTest::keyClick(QApplication::focusWidget(), k.key);
+                onTheBoxes(field.object, k.name);
+            }
+        }
+        // From a text field at the top of the sheet, PageDown shows the next part of it, and
+        // PageUp the part before; a key typed into the field brings it back into view.
+        if (scrolls) {
+            ASSERT_EQ(form->setColumn(QStringLiteral("xm")), 1);
+            form->setFocus();
+            down->setValue(0);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            EXPECT_EQ(down->value(), std::min(down->pageStep(), down->maximum()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            EXPECT_EQ(down->value(), std::min(2 * down->pageStep(), down->maximum()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+            EXPECT_EQ(down->value(), std::max(0, std::min(2 * down->pageStep(), down->maximum()) - down->pageStep()));
+            down->setValue(down->maximum());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A"));
+            QWidget *editor = form->editor();
+            EXPECT_TRUE(view->rect().contains(QRect(editor->mapTo(view, QPoint()), editor->size())));
+            onTheBoxes("xm", "a letter after PageDown");
         }
         responder.answer(1);
         ASSERT_TRUE(frame->closeAllSheets());

@@ -46,9 +46,9 @@ std::string storedAmount(const DataFolder &folder, const QString &item)
 } // namespace
 
 // 保存 is a click that leaves the focus in the field, whose figure stands there as saved: a key
-// typed next lands after it. Where that makes a place beyond the cent, the next 保存 refuses it
-// and stores nothing; the field keeps the focus with the figure selected, so the correction
-// replaces it and is what is stored.
+// typed next lands after it. Where that makes a place beyond the cent, or no amount at all, the
+// next 保存 refuses it and stores nothing; the field keeps the focus with the text selected, so
+// the correction replaces it and is what is stored.
 TEST(ChargeItemAmountOnTheDesktop, AKeyTypedAfterSaveCannotStoreAPlaceBeyondTheCent)
 {
     PrivateDesktop desktop;
@@ -106,5 +106,17 @@ TEST(ChargeItemAmountOnTheDesktop, AKeyTypedAfterSaveCannotStoreAPlaceBeyondTheC
     administrator.click(save);
     ASSERT_TRUE(closeMessage()) << "no message after the corrected 保存";
     EXPECT_EQ(storedAmount(folder, item), "9.5");
+
+    // A letter after it makes no amount at all: refused the same way, by the one message, and
+    // the same click saves nothing; the figure typed next replaces the text and is stored.
+    administrator.type(QStringLiteral("x"));
+    administrator.click(save);
+    ASSERT_TRUE(closeMessage()) << "no message for 9.5x";
+    EXPECT_TRUE(administrator.waitForActive(kPrompt, 2000).isEmpty()) << "a second message: the click saved";
+    EXPECT_EQ(storedAmount(folder, item), "9.5");
+    administrator.type(QStringLiteral("7"));
+    administrator.click(save);
+    ASSERT_TRUE(closeMessage()) << "no message after the corrected 保存";
+    EXPECT_EQ(storedAmount(folder, item), "7");
     ASSERT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
 }

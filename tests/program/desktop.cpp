@@ -1,5 +1,7 @@
 #include "tests/program/desktop.h"
 
+#include "tests/support/connect.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -245,6 +247,32 @@ QProcessEnvironment DataFolder::environment(const QString &display) const
     // No installation settings: the data source has no password, the web site no address.
     env.insert(QStringLiteral("QUILLON_SETTINGS"), dir.filePath(QStringLiteral("no-settings.ini")));
     return env;
+}
+
+QString DataFolder::printIntoFile(const QString &name) const
+{
+    const QDir dir(m_dir.path());
+    QFile settings(dir.filePath(QStringLiteral("no-settings.ini")));
+    if (!settings.open(QIODevice::WriteOnly)
+        || settings.write("[Printer]\nFile=" + dir.filePath(name).toUtf8() + "\n") < 0)
+        return settings.errorString();
+    return QString();
+}
+
+QList<QVariantList> DataFolder::rows(const QString &sql, const QVariantList &parameters) const
+{
+    QList<QVariantList> out;
+    QString error;
+    auto tr = testing_support::connectTo(
+        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(QDir(m_dir.path()).filePath(QStringLiteral("quillon.db"))), false,
+        &error);
+    if (!tr)
+        return out;
+    auto cursor = tr->select(sql, parameters);
+    while (cursor.isValid() && cursor.next())
+        out << cursor.row().toList();
+    tr->rollback();
+    return out;
 }
 
 RunningProgram::RunningProgram(const QString &program, const QStringList &arguments, const DataFolder &folder,

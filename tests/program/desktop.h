@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,11 @@ public:
     QString path() const { return m_dir.path(); }
     // The environment the program runs with: this folder's data source, the given display.
     QProcessEnvironment environment(const QString &display) const;
+    // Has the program print into a file of this folder instead of a printer (the installation
+    // settings name it); why that could not be written, empty when it was.
+    QString printIntoFile(const QString &name) const;
+    // The rows a select reads from the folder's database as it stands; none when it cannot be read.
+    QList<QVariantList> rows(const QString &sql, const QVariantList &parameters = {}) const;
 
 private:
     QTemporaryDir m_dir;

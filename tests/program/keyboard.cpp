@@ -152,6 +152,18 @@ bool Person::waitUntilActive(const QString &window, int milliseconds) const
     return waitUntil([&] { return activeWindow() == window; }, milliseconds);
 }
 
+int Person::answerMessages(const QString &title, const QString &window) const
+{
+    int answered = 0;
+    for (QString box; answered < 5 && !(box = waitForActive(title, answered ? 5000 : 15000)).isEmpty();) {
+        key(QStringLiteral("Return"));
+        ++answered;
+        waitUntil([&] { return activeWindow() != box; }, 15000);
+    }
+    waitUntilActive(window, 15000);
+    return answered;
+}
+
 QString Person::logInAtTheFrame(const RunningProgram &program, QString *failure) const
 {
     QString frame;

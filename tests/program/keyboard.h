@@ -37,6 +37,9 @@ public:
     QString waitForActive(const QString &title, int milliseconds) const;
     // Waits until `window` is active again (after a message box over it has gone).
     bool waitUntilActive(const QString &window, int milliseconds) const;
+    // Closes with Return each message box titled `title` that comes, one after the other, until
+    // `window` is active again; how many came.
+    int answerMessages(const QString &title, const QString &window) const;
 
     // Logs in as the delivered administrator (staff ID 999, no password) from the File menu of
     // the frame, which is active; why that failed, or empty once the frame is active again.

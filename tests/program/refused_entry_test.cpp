@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
@@ -127,11 +126,7 @@ QString prepareUnit(const DataFolder &folder)
             return tr->SQLErrText;
     if (tr->commit() != 0)
         return tr->SQLErrText;
-    QFile settings(dir.filePath(QStringLiteral("no-settings.ini")));
-    if (!settings.open(QIODevice::WriteOnly))
-        return settings.errorString();
-    settings.write("[Printer]\nFile=" + dir.filePath(QStringLiteral("receipt.prn")).toUtf8() + "\n");
-    return QString();
+    return folder.printIntoFile(QStringLiteral("receipt.prn"));
 }
 
 // The last receipt stored: its name, the amount of 西药费, and the prepaid, supplementary and
@@ -143,25 +138,13 @@ struct Stored {
 
 Stored lastReceipt(const DataFolder &folder)
 {
-    Stored s;
-    QString error;
-    auto tr = testing_support::connectTo(
-        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(QDir(folder.path()).filePath(QStringLiteral("quillon.db"))), false,
-        &error);
-    if (!tr)
-        return s;
-    auto form = tr->select(QStringLiteral("select xm, yjje, bsje, grje, xlh from sfsj order by xlh desc"));
-    if (form.isValid() && form.next()) {
-        const QVariantList row = form.row().toList();
-        s = {row[0].toString(), {}, row[1], row[2], row[3]};
-        const QString xlh = row[4].toString();
-        tr->rollback();
-        auto item = tr->select(QStringLiteral("select je from sjsfxm where xlh = ? and sfxm2 = ?"), {xlh, QStringLiteral("西药费")});
-        if (item.isValid() && item.next())
-            s.je = item.row().toList().value(0);
-    }
-    tr->rollback();
-    return s;
+    const QList<QVariantList> form = folder.rows(QStringLiteral("select xm, yjje, bsje, grje, xlh from sfsj order by xlh desc"));
+    if (form.isEmpty())
+        return {};
+    const QVariantList &row = form.first();
+    const QList<QVariantList> item = folder.rows(QStringLiteral("select je from sjsfxm where xlh = ? and sfxm2 = ?"),
+                                                 {row[4].toString(), QStringLiteral("西药费")});
+    return {row[0].toString(), item.isEmpty() ? QVariant() : item.first().value(0), row[1], row[2], row[3]};
 }
 
 QString figure(const QVariant &v) { return v.isNull() ? QStringLiteral("<none>") : QString::number(v.toDouble(), 'g', 10); }
@@ -214,17 +197,7 @@ public:
     }
     // Closes with Return each message box that comes, one after the other (the print question,
     // the save's, the notice that it printed), until the window is back; how many came.
-    int answerMessages() const
-    {
-        int answered = 0;
-        for (QString box; answered < 5 && !(box = cashier.waitForActive(kPrompt, answered ? 5000 : 15000)).isEmpty();) {
-            cashier.key(QStringLiteral("Return"));
-            ++answered;
-            waitUntil([&] { return cashier.activeWindow() != box; }, 15000);
-        }
-        cashier.waitUntilActive(frame, 15000);
-        return answered;
-    }
+    int answerMessages() const { return cashier.answerMessages(kPrompt, frame); }
     // No message box comes for a while.
     bool noMessage() const { return !waitUntil([&] { return !desktop.windowsTitled(kPrompt).isEmpty(); }, 2000); }
 
@@ -363,11 +336,11 @@ TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedF
 INSTANTIATE_TEST_SUITE_P(Part, RefusedEntryOnTheDesktop, ::testing::Range(0, kParts));
 
 // A frame command chosen while slot 1 holds a figure whose key was refused (12.5 at no decimals)
-// meets the refusal whichever way it is chosen: by the mouse from the menu bar or the toolbar, or
-// by keys from the menu. The message comes once; the command does not run, since the press that
-// was choosing it is spent (by keys, the menu bar taking the focus closes its menu); the focus is
-// back in the field, and the correction typed next is what is stored. With nothing refused, the
-// same click runs the command.
+// meets the refusal whichever way it is chosen: by the mouse from the menu bar or the toolbar, by
+// keys from the menu, or by its own key (F1). The message comes once; the command does not run,
+// since the press or the key that was choosing it is spent; the focus is back in the field, and
+// the correction typed next is what is stored. With nothing refused, the same click runs the
+// command.
 TEST(RefusedEntryAndFrameCommands, ACommandChosenWhileARefusalStandsLeavesTheFocusInTheField)
 {
     AtTheReceipt at;
@@ -434,6 +407,7 @@ TEST(RefusedEntryAndFrameCommands, ACommandChosenWhileARefusalStandsLeavesTheFoc
              cashier.key(QStringLiteral("alt+q"));
              cashier.key(QStringLiteral("q"));
          }},
+        {"用户手册 by F1", [&] { cashier.key(QStringLiteral("F1")); }},
     };
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);

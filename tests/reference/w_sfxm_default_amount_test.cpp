@@ -1,6 +1,7 @@
 // A charge item's default amount is money to the cent, as the receipt's rows that take it are
-// stored and printed: 收费项目设置 refuses a place beyond it with the message of any invalid entry,
-// keeps the field for the correction and stores nothing until the figure is one it takes.
+// stored and printed: 收费项目设置 refuses a place beyond it, and text that is no amount at all, with
+// the message of any invalid entry, keeps the field for the correction and stores nothing until
+// the figure is one it takes.
 #include "tests/dataedit/dataedit_test_support.h"
 
 #include "reference/settings_windows.h"
@@ -27,7 +28,7 @@ protected:
     }
 };
 
-TEST_P(ChargeItemAmountTest, ADefaultAmountBeyondTheCentIsRefusedInItsFieldAndNothingStored)
+TEST_P(ChargeItemAmountTest, ADefaultAmountBeyondTheCentOrNoAmountIsRefusedInItsFieldAndNothingStored)
 {
     struct Case {
         const char *typed;
@@ -35,6 +36,7 @@ TEST_P(ChargeItemAmountTest, ADefaultAmountBeyondTheCentIsRefusedInItsFieldAndNo
     };
     const Case cases[] = {
         {"12.345", {}},  {"12.3458", {}},        {"0.001", {}}, {"1e-3", {}},
+        {"abc", {}},     {"12a", {}},            {"1.2.3", {}},
         {"12.34", 12.34}, {"12.340", 12.34},    {"1,234.5", 1234.5}, {"7", 7},
     };
     auto *w = show(new w_sfxm);

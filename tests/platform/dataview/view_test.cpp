@@ -580,6 +580,63 @@ TEST(ViewEditing, ASpinStepsInsideItsRange)
     EXPECT_EQ(f.view.getRow(), 1);  // Up and Down spun the value, they did not move the row
 }
 
+// The wheel turned over a field, up and down, changes nothing in it, whatever its edit style and
+// whether it has the focus or another control of the window has: the turn is not taken there but
+// left to what holds the view, which scrolls. Each field stands at an entry with neighbours on
+// both sides, where a drop-down that took the wheel would move to one of them.
+TEST(ViewEditing, TheWheelOverAFieldLeavesItsValue)
+{
+    const struct {
+        const char *view, *column;
+        QVariant value;
+    } cases[] = {
+        {"view_edit", "lx", QStringLiteral("2")},   // a drop-down list
+        {"d_sfsj", "zyks", QStringLiteral("外科")},  // a drop-down view
+        {"view_edit", "yx", QStringLiteral("Y")},   // a check box
+        {"t_paint", "kind", QStringLiteral("W")},   // radio buttons
+        {"view_edit", "cs", 1},                     // a spin
+        {"view_edit", "je", 12.5},                  // an amount
+    };
+    for (const auto &c : cases) {
+        for (const bool focused : {true, false}) {
+            const QString column = QString::fromLatin1(c.column);
+            SCOPED_TRACE(column.toStdString() + (focused ? ", focused" : ", the focus elsewhere"));
+            EditFixture f(QString::fromLatin1(c.view));
+            if (DataStore *child = f.view.store().child(QStringLiteral("zyks")))
+                ASSERT_EQ(child->importText(QStringLiteral("内科\r\n外科\r\n儿科\r\n")), 3);
+            QLineEdit elsewhere(f.view.window());
+            f.view.store().setItem(1, column, c.value);
+            f.view.store().resetUpdate();
+            const QVariant before = f.view.store().getItem(1, column);
+            QWidget *editor = f.focusOn(column);
+            ASSERT_NE(editor, nullptr);
+            if (!focused)
+                elsewhere.setFocus();
+            int edits = 0;
+            f.view.editChanged = [&](long, int, const QString &) { ++edits; };
+            // The field and its parts, not a drop-down's list (a window of its own, and scrolled
+            // by the wheel once opened).
+            QList<QWidget *> under{editor};
+            for (QWidget *w : editor->findChildren<QWidget *>())
+                if (w->window() == editor->window())
+                    under << w;
+            for (QWidget *w : under) {
+                for (const int notches : {-1, 1, 1, -1}) {
+                    const QPointF at = QRectF(w->rect()).center();
+                    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(w, &wheel);
+                    EXPECT_FALSE(wheel.isAccepted()) << "taken by " << w->metaObject()->className();
+                }
+            }
+            EXPECT_EQ(edits, 0);
+            ASSERT_EQ(f.view.acceptText(), 1);
+            EXPECT_EQ(f.view.store().getItem(1, column), before);
+            EXPECT_EQ(f.view.store().modifiedCount(), 0);
+        }
+    }
+}
+
 TEST(ViewEditing, ItemChangedAndItemErrorDecideWhatHappensToARefusedValue)
 {
     struct Case {
@@ -1061,6 +1118,9 @@ struct FrameFixture {
         view->store().insertRow(0);
         view->store().setItem(1, QStringLiteral("yjje"), 50.0);
         view->loseFocus = [this] { view->acceptText(); };
+        command->setShortcut(QKeySequence(Qt::Key_F1));
+        command->setShortcutContext(Qt::WindowShortcut);
+        frame.addAction(command);
         toolbar->setFocusPolicy(Qt::NoFocus);
         QObject::connect(toolbar, &QPushButton::clicked, [this] { ++ran; });
         QObject::connect(command, &QAction::triggered, [this] { ++ran; });
@@ -1085,10 +1145,10 @@ struct FrameFixture {
     QLineEdit *edit() const { return qobject_cast<QLineEdit *>(view->editor()); }
 };
 
-// A command of the frame chosen by a press on its menu bar or on its toolbar while the field's
-// text is refused meets the refusal as a press into another field does: the press is spent (no
-// menu opens, no command runs) and the focus is back in the field. With nothing refused the same
-// press goes on.
+// A command of the frame chosen by a press on its menu bar or on its toolbar, or by its key or the
+// menu's, while the field's text is refused meets the refusal as a press into another field does:
+// the press or the key is spent (no menu opens, no command runs) and the focus is back in the
+// field. With nothing refused the same press or key goes on.
 TEST(ViewFocus, APressOnTheFramesMenuBarOrToolbarLeavesTheFieldFirst)
 {
     const struct {
@@ -1101,6 +1161,8 @@ TEST(ViewFocus, APressOnTheFramesMenuBarOrToolbarLeavesTheFieldFirst)
              f.press(bar, bar->actionGeometry(f.menu->menuAction()).center());
          }},
         {"a toolbar button", [](FrameFixture &f) { f.press(f.toolbar, f.toolbar->rect().center()); }},
+        {"the command's key", [](FrameFixture &f) { QTest::keyClick(f.edit(), Qt::Key_F1); }},
+        {"the menu's key", [](FrameFixture &f) { QTest::keyClick(f.edit(), Qt::Key_S, Qt::AltModifier); }},
     };
     for (const auto &r : routes) {
         for (const bool refused : {true, false}) {
