@@ -413,7 +413,7 @@ class PqCopyRows final : public PqStream {
 public:
     // `described`: the description of the statement's text, which gives the columns (the stream
     // does not).
-    PqCopyRows(PqConnection *conn, const PGresult *described, QByteArray text);
+    PqCopyRows(PqConnection *conn, const PGresult *described, QByteArray key);
     ~PqCopyRows() override;
 
     int next(Diagnosis *why) override;
@@ -441,7 +441,7 @@ private:
     std::vector<Value> m_values;
     std::deque<std::pair<char *, int>> m_queued;  // lines drained while another statement ran
     Diagnosis m_failure;                // a failure drained after the last line
-    QByteArray m_text;                  // the statement's text, as its description is kept
+    QByteArray m_key;                   // the statement's, as its description is kept
 };
 
 class PqConnection final : public Connection {
@@ -496,10 +496,16 @@ public:
     std::unique_ptr<PqStream> selectByCopy(const QString &sql, const QVariantList &params)
     {
         const Frame frame = frameFor(false);
-        const QByteArray text = params.isEmpty() ? pq::numberedMarkers(sql) : withLiterals(sql, params);
+        const QByteArray numbered = pq::numberedMarkers(sql);
+        const QByteArray text = params.isEmpty() ? numbered : withLiterals(sql, params);
         if (text.isEmpty())
             return nullptr;
-        const auto known = m_described.constFind(text);
+        // The columns depend on the text and on the types its values are written in, not on the
+        // values themselves.
+        QByteArray key = numbered;
+        for (const Oid type : Params(params).types)
+            key.append('\0').append(QByteArray::number(type));
+        const auto known = m_described.constFind(key);
         const bool describe = known == m_described.cend();
         // The server parses a whole message before it runs any of it: a text it cannot parse
         // would fail the savepoint with it and spoil the transaction. Inside a transaction, then,
@@ -526,7 +532,7 @@ public:
             PGresult *r = PQgetResult(m_conn);
             ok = PQresultStatus(r) == PGRES_TUPLES_OK;
             if (ok)
-                described = *m_described.insert(text, r);
+                described = *m_described.insert(key, r);
             else
                 PQclear(r);
         }
@@ -534,12 +540,12 @@ public:
         ok = ok && PQresultStatus(opened) == PGRES_COPY_OUT;
         PQclear(opened);
         if (!ok) {
-            forgetDescription(text);
+            forgetDescription(key);
             discard();
             statementEnded(true);
             return nullptr;
         }
-        auto rows = std::make_unique<PqCopyRows>(this, described, text);
+        auto rows = std::make_unique<PqCopyRows>(this, described, key);
         m_streaming = rows.get();
         return rows;
     }
@@ -630,9 +636,9 @@ public:
     PGconn *handle() const { return m_conn; }
 
     // A description that no longer fits the rows the stream sends (a table changed under it).
-    void forgetDescription(const QByteArray &text)
+    void forgetDescription(const QByteArray &key)
     {
-        if (PGresult *described = m_described.take(text))
+        if (PGresult *described = m_described.take(key))
             PQclear(described);
     }
 
@@ -845,8 +851,8 @@ private:
         return done;
     }
 
-    // Statement texts whose copy stream has been described, with their descriptions; a program
-    // runs a few hundred texts at most, values written in included.
+    // The descriptions of the statements read through the copy stream, by their numbered text and
+    // their values' types; a program runs a few hundred such statements.
     static constexpr qsizetype kDescriptionsKept = 512;
     QHash<QByteArray, PGresult *> m_described;
 
@@ -973,8 +979,8 @@ void PqRows::drain()
     }
 }
 
-PqCopyRows::PqCopyRows(PqConnection *conn, const PGresult *described, QByteArray text)
-    : PqStream(conn, true), m_text(std::move(text))
+PqCopyRows::PqCopyRows(PqConnection *conn, const PGresult *described, QByteArray key)
+    : PqStream(conn, true), m_key(std::move(key))
 {
     describeColumns(described);
     m_values.resize(m_types.size());
@@ -1083,7 +1089,7 @@ int PqCopyRows::next(Diagnosis *why)
     }
     if (!split(line, length)) {
         PQfreemem(line);
-        m_conn->forgetDescription(m_text);
+        m_conn->forgetDescription(m_key);
         *why = {QStringLiteral("a row of the copy stream does not hold its %1 values").arg(m_values.size()), QStringLiteral("HY000"), 0};
         m_failed = true;
         release();
