@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <memory>
 
 using namespace w_sj_testing;
 
@@ -81,7 +82,6 @@ TEST_P(WindowRoundTrips, EachWindowOpensWithinItsClientTurns)
         EXPECT_GT(turns, 0) << "the window read nothing through the proxy";
         EXPECT_LE(turns, c.goal);
         EXPECT_EQ(proxy->connections(), 0) << "the window opened a connection of its own";
-        std::printf("%s opened in %ld client turns\n", c.window, turns);
         delete w.data();
         settle();
     }
