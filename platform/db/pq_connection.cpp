@@ -464,7 +464,7 @@ public:
         const bool write = writes(sql);
         const QByteArray text = pq::numberedMarkers(sql);
         if (!write && pq::copyable(text)) {
-            if (auto rows = selectByCopy(sql, params))
+            if (auto rows = selectByCopy(sql, text, params))
                 return rows;
         }
         const Params p(params);
@@ -493,10 +493,9 @@ public:
     // the same message the first time and kept for the connection's life. Null, with nothing
     // left running and the transaction as it was, when the stream cannot be opened: the statement
     // then runs the plain way, which reports its failure.
-    std::unique_ptr<PqStream> selectByCopy(const QString &sql, const QVariantList &params)
+    std::unique_ptr<PqStream> selectByCopy(const QString &sql, const QByteArray &numbered, const QVariantList &params)
     {
         const Frame frame = frameFor(false);
-        const QByteArray numbered = pq::numberedMarkers(sql);
         const QByteArray text = params.isEmpty() ? numbered : withLiterals(sql, params);
         if (text.isEmpty())
             return nullptr;
@@ -714,7 +713,7 @@ private:
     // A command's result taken and its end read: whether it ran.
     bool commandDone(PGresult *r)
     {
-        const bool done = !r || PQresultStatus(r) == PGRES_COMMAND_OK;
+        const bool done = r && PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
         if (m_pipeline)
             // Each statement of a pipeline ends with a null of its own.
