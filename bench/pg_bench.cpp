@@ -37,6 +37,11 @@
 //                            way, on one connection kept open over the runs as the program keeps
 //                            its own (CPU too)
 //   pg_report_ratio          the two (CPU too; goal: at most 1.5)
+//   pg_report_floor_seconds  the cheapest libpq reader of the same rows: the report's statement, its
+//                            values written in as escaped literals, read through the server's copy
+//                            stream (COPY ... TO STDOUT) on the same kept connection, each line's
+//                            values found and the count and four sums added on the way (CPU too)
+//   pg_report_floor_cpu_ratio the report's CPU over that reader's (goal: at most 1.5)
 // The search figures (pg_search_seconds and the rest) are described in bench/browser_search.h.
 #include "bench/bench_support.h"
 #include "bench/browser_felt.h"
@@ -146,6 +151,76 @@ long libpqReport(PGconn *conn, const PqStatement &select, double sums[5])
         PQclear(r);
     }
     return rows;
+}
+
+// The report's statement with its values written in as literals the server's escaping makes, typed
+// as the program sends them, for the copy stream (which takes no bound values).
+QByteArray withLiterals(PGconn *conn, const QString &sql, const QVariantList &params)
+{
+    QByteArray out;
+    qsizetype next = 0;
+    for (const QChar c : sql) {
+        if (c != QLatin1Char('?') || next >= params.size()) {
+            out += QString(c).toUtf8();
+            continue;
+        }
+        const QVariant &v = params[next++];
+        const bool day = v.typeId() == QMetaType::QDate;
+        const QByteArray text = day ? v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00.000")).toLatin1() : v.toString().toUtf8();
+        char *literal = PQescapeLiteral(conn, text.constData(), std::size_t(text.size()));
+        out += literal ? literal : "NULL";
+        if (day)
+            out += "::timestamp";
+        PQfreemem(literal);
+    }
+    return out;
+}
+
+// The cheapest way libpq reads the rows: the server's copy stream, a line of text a row. Each
+// line's values are found between its tabs (none of the report's values holds a tab or a
+// backslash, so no unescaping is left out), the amounts read and the sums added up.
+volatile std::size_t copiedBytes = 0;
+
+long copyReport(PGconn *conn, const QByteArray &select, double sums[5])
+{
+    for (int i = 0; i < 5; ++i)
+        sums[i] = 0;
+    PGresult *opened = PQexec(conn, QByteArray("COPY (" + select + "\n) TO STDOUT").constData());
+    const bool copying = PQresultStatus(opened) == PGRES_COPY_OUT;
+    if (!copying)
+        std::fprintf(stderr, "libpq: %s", PQresultErrorMessage(opened));
+    PQclear(opened);
+    long rows = 0;
+    char *line = nullptr;
+    int length;
+    const char *fields[32];
+    std::size_t bytes = 0;
+    while (copying && (length = PQgetCopyData(conn, &line, 0)) > 0) {
+        ++rows;
+        int n = 0;
+        fields[n++] = line;
+        for (int i = 0; i < length && n < 32; ++i)
+            if (line[i] == '\t')
+                fields[n++] = line + i + 1;
+        bytes += std::size_t(length);
+        const double yb = std::strtod(fields[9], nullptr), gr = std::strtod(fields[10], nullptr);
+        const double yj = std::strtod(fields[12], nullptr), bs = std::strtod(fields[13], nullptr);
+        sums[0] += 1;
+        sums[1] += yb;
+        sums[2] += gr;
+        sums[3] += yb + gr;
+        sums[4] += gr - yj - bs > 0 ? gr - yj - bs : 0;
+        PQfreemem(line);
+    }
+    copiedBytes = bytes; // kept, so that the lines are read
+    while (PGresult *r = PQgetResult(conn)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "libpq: %s", PQresultErrorMessage(r));
+            rows = -1;
+        }
+        PQclear(r);
+    }
+    return copying ? rows : -1;
 }
 
 } // namespace
@@ -279,7 +354,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "libpq: %s", PQerrorMessage(loopConn));
         return 1;
     }
-    bench::Runs reportRuns, libpqRuns;
+    const QByteArray copySelect = withLiterals(loopConn, reportSql, reportParams);
+    bench::Runs reportRuns, libpqRuns, floorRuns;
     for (int run = 0; run < 3; ++run) {
         // Each run reads into a store made anew, as each query window's does.
         reportRuns.time([&] {
@@ -289,18 +365,22 @@ int main(int argc, char **argv)
             for (qsizetype i = 0; i < summary.size(); ++i)
                 band[i] = computedValue(fresh, *summary[i], fresh.rowCount()).toDouble();
         });
-        double sums[5] = {};
-        long loopRows = 0;
+        double sums[5] = {}, copySums[5] = {};
+        long loopRows = 0, copyRows = 0;
         libpqRuns.time([&] { loopRows = libpqReport(loopConn, rows, sums); });
-        if (got <= 0 || loopRows != got || !agrees(sums[1], band[1]) || !agrees(sums[4], band[4])) {
-            std::fprintf(stderr, "the report has %ld rows (%.17g, %.17g); the libpq loop %ld (%.17g, %.17g)\n", got, band[1],
-                         band[4], loopRows, sums[1], sums[4]);
+        floorRuns.time([&] { copyRows = copyReport(loopConn, copySelect, copySums); });
+        if (got <= 0 || loopRows != got || !agrees(sums[1], band[1]) || !agrees(sums[4], band[4]) || copyRows != got
+            || !agrees(copySums[1], band[1]) || !agrees(copySums[4], band[4])) {
+            std::fprintf(stderr, "the report has %ld rows (%.17g, %.17g); the libpq loop %ld (%.17g, %.17g); the copy %ld (%.17g, %.17g)\n",
+                         got, band[1], band[4], loopRows, sums[1], sums[4], copyRows, copySums[1], copySums[4]);
             return 1;
         }
     }
     bench::spread("pg_report", reportRuns);
     bench::spread("pg_report_libpq", libpqRuns);
     bench::spreadRatio("pg_report", reportRuns, libpqRuns);
+    bench::spread("pg_report_floor", floorRuns);
+    bench::spread("pg_report_floor_cpu_ratio", bench::ratios(reportRuns.cpu, floorRuns.cpu));
     if (!bench::searchInNewBrowser("pg_"))
         return 1;
     sqlca.disconnect();

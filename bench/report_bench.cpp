@@ -24,8 +24,8 @@
 //                           CPU seconds as every crosstab figure (spread)
 //   crosstab_shell_seconds  the shell: the cells the crosstab is built from, selected (best of 3)
 //   crosstab_ratio          the median crosstab / the shell (goal: at most 1.5)
-//   crosstab_c_seconds      a C pivot: the crosstab's own statement stepped through SQLite's C API,
-//                           its cells gathered into
+//   crosstab_c_seconds      a C pivot: the crosstab's own statement stepped through SQLite's C API
+//                           on the C loops' kept connection, its cells gathered into
 //                           a row per distinct set of the row columns and a column per item, the
 //                           rows in ascending order, the items' amounts added into their cells and
 //                           each row's total; its row count and column totals checked against the
@@ -349,18 +349,16 @@ struct CellColumns {
     QString item, amount;
 };
 
-// A plain C pivot of the crosstab's cells, read by the crosstab's own statement: a row per distinct
-// set of the row columns, a column per item, both in ascending order, the amounts added into their
-// cells, each row's total.
-Pivot cPivot(const QString &file, const QStringList &settings, const Statement &select, const CellColumns &names)
+// A plain C pivot of the crosstab's cells, read by the crosstab's own statement on a connection
+// kept open over the runs, as the program keeps its own: a row per distinct set of the row
+// columns, a column per item, both in ascending order, the amounts added into their cells, each
+// row's total.
+Pivot cPivot(sqlite3 *db, const Statement &select, const CellColumns &names)
 {
     Pivot out;
-    sqlite3 *db = openAsProgram(file, settings);
     sqlite3_stmt *stmt = db ? bench::prepareBound(db, select.sql, select.params) : nullptr;
-    if (!stmt) {
-        sqlite3_close(db);
+    if (!stmt)
         return out;
-    }
     const auto columnNamed = [stmt](const QString &name) {
         for (int c = 0; c < sqlite3_column_count(stmt); ++c)
             if (name.compare(QString::fromUtf8(sqlite3_column_name(stmt, c)), Qt::CaseInsensitive) == 0)
@@ -374,7 +372,6 @@ Pivot cPivot(const QString &file, const QStringList &settings, const Statement &
     if (std::count(rowAt.begin(), rowAt.end(), -1) || itemAt < 0 || amountAt < 0) {
         std::fprintf(stderr, "the crosstab's statement lacks a column its view names\n");
         sqlite3_finalize(stmt);
-        sqlite3_close(db);
         return out;
     }
     std::unordered_map<std::string, std::uint32_t> rowOf;
@@ -401,7 +398,6 @@ Pivot cPivot(const QString &file, const QStringList &settings, const Statement &
         cells.push_back({row.first->second, col.first->second, sqlite3_column_double(stmt, amountAt)});
     }
     sqlite3_finalize(stmt);
-    sqlite3_close(db);
     // Rows and items in ascending order.
     std::vector<std::uint32_t> order(keys.size());
     for (std::uint32_t i = 0; i < order.size(); ++i)
@@ -633,6 +629,12 @@ int main(int argc, char **argv)
         }
     }
     std::vector<double> crosstabRuns, pivotRuns, crosstabResident;
+    // The kept connection reads the cells once before it is timed, so that each timed run finds
+    // them as warm as the crosstab's runs do.
+    if (cPivot(cdb, crosstabStatement, cellColumns).rows != std::size_t(receipts)) {
+        std::fprintf(stderr, "the C pivot could not read the per-item report's cells\n");
+        return 1;
+    }
     for (int run = 0; run < runs; ++run) {
         DataStore crosstab(QStringLiteral("d_retrievesfsjsfxm2"));
         crosstab.setTransaction(&tr);
@@ -643,7 +645,7 @@ int main(int argc, char **argv)
             return 1;
         crosstabResident.push_back(growth / double(crosstab.memoryBytes()));
         Pivot pivot;
-        pivotRuns.push_back(cpuSeconds([&] { pivot = cPivot(file, settings, crosstabStatement, cellColumns); }));
+        pivotRuns.push_back(cpuSeconds([&] { pivot = cPivot(cdb, crosstabStatement, cellColumns); }));
         if (got != receipts || !samePivot(crosstab, pivot)) {
             std::fprintf(stderr, "the per-item report has %ld rows, the C pivot %zu\n", got, pivot.rows);
             return 1;

@@ -182,11 +182,10 @@ void w_sj::ue_new()
     form.setRow(row);
     // Each receipt is entered from its first field.
     dw_1->setColumn(QStringLiteral("xm"));
+    // Each list read afresh for each receipt, once: asking for the child first would fill it from
+    // the database only for the retrieval to read it again.
     for (const QString &column : kFormLists)
-        if (auto *child = form.child(column)) {
-            child->setTransaction(&sqlca);
-            child->retrieve();
-        }
+        form.retrieveChild(column, {});
     for (DataView *dw : {dw_2, dw_6}) {
         dw->setTransaction(&sqlca);
         dw->retrieve({QString()});

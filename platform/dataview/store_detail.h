@@ -91,6 +91,13 @@ public:
             data()[i] = fill;
         m_size = n;
     }
+    // Size n, the values past the old size left for the caller to write.
+    void resizeUnwritten(std::size_t n)
+    {
+        if (n > capacity())
+            reserve(std::max({n, capacity() * 2, std::size_t(64)}));
+        m_size = n;
+    }
     void push_back(T v) { resize(m_size + 1, v); }
     // Room for n more values at the end, to be written and then kept with keep().
     T *room(std::size_t n)
@@ -135,6 +142,17 @@ struct DataStore::Column {
         case Num: num.resize(n, 0); break;
         case Ticks: ticks.resize(n, 0); break;
         case Text: off.resize(n, 0); len.resize(n, 0); break;
+        }
+    }
+    // Room for ids 0..n-1 whose cells a reader is about to write: nothing is written here, so each
+    // cell is written once.
+    void growUnwritten(std::size_t n)
+    {
+        valid.resizeUnwritten(n);
+        switch (kind) {
+        case Num: num.resizeUnwritten(n); break;
+        case Ticks: ticks.resizeUnwritten(n); break;
+        case Text: off.resizeUnwritten(n); len.resizeUnwritten(n); break;
         }
     }
     void setText(std::size_t id, QStringView s)

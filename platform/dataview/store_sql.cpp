@@ -159,6 +159,7 @@ void DataStore::CellReader::read(DataStore &store, const db::Cursor &cursor, Row
         case AsText:
             if (cursor.isNull(c)) {
                 col.valid[id] = 0;
+                col.off[id] = col.len[id] = 0;
             } else if (const QByteArrayView bytes = cursor.utf8(c); !bytes.isNull()) {
                 col.valid[id] = 1;
                 col.setUtf8(id, bytes, utf8);
@@ -207,12 +208,24 @@ long DataStore::retrieve(const QVariantList &arguments)
         return -1;
     db::Cursor &cursor = *sent;
     CellReader reader(*this, cursor);
-    // Room for rows is made a block at a time, not row by row, and trimmed at the end.
+    // Room for rows is made a block at a time, not row by row, and trimmed at the end: a small
+    // block first, then one of 32768 rows and blocks as large as what was read, so that the
+    // columns grow by remapping rather than by copying. The reader writes each cell of the room
+    // once; only the columns the statement does not give are filled here.
     RowId next = RowId(m_status.size()), room = next;
     const RowId first = next;
     while (cursor.next()) {
-        if (next == room)
-            growRows(room += 512);
+        if (next == room) {
+            const RowId read = next - first;
+            room = next + (read == 0 ? 512 : std::max<RowId>(read, 32768));
+            m_status.resize(room, std::uint8_t(Status::NotModified));
+            for (std::size_t c = 0; c < m_columns.size(); ++c) {
+                if (int(c) < reader.columns)
+                    m_columns[c].growUnwritten(room);
+                else
+                    m_columns[c].grow(room);
+            }
+        }
         if (((next - first) & 0x1fff) == 0x1fff)
             emit reading(long(next - first));
         const RowId id = next++;

@@ -1,13 +1,16 @@
 // The libpq way: a PostgreSQL data source reached through PostgreSQL's own client library. Rows
 // come one at a time as the server sends them, so a large result is never held whole: a select
-// without values through the server's copy stream, one line a row, any other in single-row mode.
-// Values arrive as the server's text either way and are read by type from it.
+// through the server's copy stream, one line a row, any other statement in single-row mode.
+// Values arrive as the server's text either way and are read by type from it. A server across a
+// network makes every wait for it count, so a statement goes in one message with whatever opens
+// and closes it (the transaction's BEGIN, its savepoint) and waits for the server once.
 #include "platform/db/pq_connection.h"
 #include "platform/db/data_source.h"
 #include "platform/db/clock_text.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -143,14 +146,15 @@ qsizetype dollarQuotedEnd(const QByteArray &in, qsizetype open)
     return close < 0 ? n : close + tag.size();
 }
 
-} // namespace
-
-QByteArray numberedMarkers(const QString &sql)
+// The statement's text with each "?" marker the server would read as a token replaced by what
+// `marker` writes for it (given its number from 1).
+template <typename Write>
+QByteArray markersReplaced(const QString &sql, Write marker)
 {
     const QByteArray in = sql.toUtf8();
     QByteArray out;
     out.reserve(in.size() + 16);
-    int marker = 0;
+    int count = 0;
     const qsizetype n = in.size();
     qsizetype i = 0;
     // Text is read a token at a time, as the server's lexer reads it: a "?" counts only where a
@@ -163,7 +167,7 @@ QByteArray numberedMarkers(const QString &sql)
         const char c = in[i];
         const char next = i + 1 < n ? in[i + 1] : '\0';
         if (c == '?') {
-            out.append('$').append(QByteArray::number(++marker));
+            marker(out, ++count);
             ++i;
         } else if (c == '\'' || c == '"') {
             copyTo(quotedEnd(in, i, false));
@@ -198,6 +202,13 @@ QByteArray numberedMarkers(const QString &sql)
         }
     }
     return out;
+}
+
+} // namespace
+
+QByteArray numberedMarkers(const QString &sql)
+{
+    return markersReplaced(sql, [](QByteArray &out, int number) { out.append('$').append(QByteArray::number(number)); });
 }
 
 bool copyable(const QByteArray &sql)
@@ -400,8 +411,9 @@ private:
 // with a backslash. A line is read into one buffer and its values are unescaped in place.
 class PqCopyRows final : public PqStream {
 public:
-    // `described`: the statement's description, which gives the columns (the stream does not).
-    PqCopyRows(PqConnection *conn, const PGresult *described);
+    // `described`: the description of the statement's text, which gives the columns (the stream
+    // does not).
+    PqCopyRows(PqConnection *conn, const PGresult *described, QByteArray key);
     ~PqCopyRows() override;
 
     int next(Diagnosis *why) override;
@@ -429,46 +441,35 @@ private:
     std::vector<Value> m_values;
     std::deque<std::pair<char *, int>> m_queued;  // lines drained while another statement ran
     Diagnosis m_failure;                // a failure drained after the last line
+    QByteArray m_key;                   // the statement's, as its description is kept
 };
 
 class PqConnection final : public Connection {
 public:
     PqConnection(PGconn *conn, bool autoCommit) : m_conn(conn), m_autoCommit(autoCommit) {}
-    ~PqConnection() override { PQfinish(m_conn); }
+    ~PqConnection() override
+    {
+        forgetDescriptions();
+        PQfinish(m_conn);
+    }
 
     QString dbmsName() const override { return QStringLiteral("PostgreSQL"); }
     bool locksRows() const override { return true; }
 
-    bool begin(Diagnosis *why) override
-    {
-        // With AutoCommit off the driver begins a transaction before the first statement; so here.
-        if (m_autoCommit)
-            return true;
-        park();
-        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
-            return true;
-        return command("BEGIN", why);
-    }
+    // No BEGIN is sent on its own: the first statement that writes carries it (see frameFor).
 
     std::unique_ptr<Rows> select(const QString &sql, const QVariantList &params, Diagnosis *why) override
     {
         park();
-        if (!statementBegins(why))
-            return nullptr;
+        const bool write = writes(sql);
         const QByteArray text = pq::numberedMarkers(sql);
-        if (params.isEmpty() && pq::copyable(text)) {
-            if (auto rows = selectByCopy(text))
+        if (!write && pq::copyable(text)) {
+            if (auto rows = selectByCopy(sql, text, params))
                 return rows;
-            if (!statementBegins(why))
-                return nullptr;
         }
         const Params p(params);
-        if (!PQsendQueryParams(m_conn, text.constData(), int(p.values.size()), p.types.data(), p.values.data(),
-                               nullptr, nullptr, 0)) {
-            *why = diagnose(nullptr);
-            statementEnded(true);
+        if (!send(frameFor(write), text, p, why))
             return nullptr;
-        }
         PQsetSingleRowMode(m_conn);
         PGresult *first = PQgetResult(m_conn);
         const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
@@ -484,32 +485,66 @@ public:
         return rows;
     }
 
-    // A select without values is read through the server's copy stream, which sends each row as
-    // a line of text: single-row mode makes a whole result of each row, which costs the client
-    // several times the work of the row itself. The texts are the same. The statement's
-    // description gives the columns. Null, with nothing run and the connection as it was, when
-    // the stream cannot be opened: the statement then runs the plain way, which reports its
-    // failure.
-    std::unique_ptr<PqStream> selectByCopy(const QByteArray &text)
+    // A select is read through the server's copy stream, which sends each row as a line of text:
+    // single-row mode makes a whole result of each row, which costs the client several times the
+    // work of the row itself. The texts are the same. Its values are written into the text as
+    // literals the server's own escaping makes (the stream takes no bound values), typed as they
+    // would have been bound. The columns come from a description of the same text, asked for in
+    // the same message the first time and kept for the connection's life. Null, with nothing
+    // left running and the transaction as it was, when the stream cannot be opened: the statement
+    // then runs the plain way, which reports its failure.
+    std::unique_ptr<PqStream> selectByCopy(const QString &sql, const QByteArray &numbered, const QVariantList &params)
     {
-        PGresult *prepared = PQprepare(m_conn, "", text.constData(), 0, nullptr);
-        bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-        PQclear(prepared);
-        PGresult *described = ok ? PQdescribePrepared(m_conn, "") : nullptr;
-        ok = ok && PQresultStatus(described) == PGRES_COMMAND_OK;
-        // A newline before the closing parenthesis, after a comment that ends the text.
-        ok = ok && PQsendQuery(m_conn, QByteArray("COPY (" + text + "\n) TO STDOUT").constData());
+        const Frame frame = frameFor(false);
+        const QByteArray text = params.isEmpty() ? numbered : withLiterals(sql, params);
+        if (text.isEmpty())
+            return nullptr;
+        // The columns depend on the text and on the types its values are written in, not on the
+        // values themselves.
+        QByteArray key = numbered;
+        for (const Oid type : Params(params).types)
+            key.append('\0').append(QByteArray::number(type));
+        const auto known = m_described.constFind(key);
+        const bool describe = known == m_described.cend();
+        // The server parses a whole message before it runs any of it: a text it cannot parse
+        // would fail the savepoint with it and spoil the transaction. Inside a transaction, then,
+        // only a text the server has parsed before goes this way.
+        if (describe && frame.savepoint)
+            return nullptr;
+        if (describe && m_described.size() >= kDescriptionsKept)
+            forgetDescriptions();
+        // A newline before each closing parenthesis, after a comment that ends the text.
+        QByteArray message;
+        if (frame.savepoint)
+            message += "SAVEPOINT quillon_statement;\n";
+        if (describe)
+            message += "SELECT * FROM (\n" + text + "\n) quillon_described LIMIT 0;\n";
+        message += "COPY (\n" + text + "\n) TO STDOUT";
+        if (frame.savepoint)
+            message += ";\nRELEASE SAVEPOINT quillon_statement";
+        begins(frame, frame.savepoint);
+        bool ok = PQsendQuery(m_conn, message.constData());
+        if (ok && frame.savepoint)
+            ok = commandDone(PQgetResult(m_conn));
+        const PGresult *described = describe ? nullptr : known.value();
+        if (ok && describe) {
+            PGresult *r = PQgetResult(m_conn);
+            ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+            if (ok)
+                described = *m_described.insert(key, r);
+            else
+                PQclear(r);
+        }
         PGresult *opened = ok ? PQgetResult(m_conn) : nullptr;
         ok = ok && PQresultStatus(opened) == PGRES_COPY_OUT;
         PQclear(opened);
         if (!ok) {
-            PQclear(described);
+            forgetDescription(key);
             discard();
             statementEnded(true);
             return nullptr;
         }
-        auto rows = std::make_unique<PqCopyRows>(this, described);
-        PQclear(described);
+        auto rows = std::make_unique<PqCopyRows>(this, described, key);
         m_streaming = rows.get();
         return rows;
     }
@@ -517,18 +552,13 @@ public:
     bool execute(const QString &sql, const QVariantList &params, long *rows, Diagnosis *why) override
     {
         park();
-        if (!statementBegins(why))
+        const Frame frame = frameFor(writes(sql));
+        if (params.isEmpty())
+            return executeScript(sql, frame, rows, why);
+        const Params p(params);
+        if (!send(frame, pq::numberedMarkers(sql), p, why))
             return false;
-        PGresult *r;
-        if (params.isEmpty()) {
-            // Without values the text may hold several statements, as a script does.
-            r = PQexec(m_conn, sql.toUtf8().constData());
-        } else {
-            const QByteArray text = pq::numberedMarkers(sql);
-            const Params p(params);
-            r = PQexecParams(m_conn, text.constData(), int(p.values.size()), p.types.data(), p.values.data(),
-                             nullptr, nullptr, 0);
-        }
+        PGresult *r = PQgetResult(m_conn);
         const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         const bool done = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
         if (done)
@@ -536,6 +566,7 @@ public:
         else
             *why = diagnose(r);
         PQclear(r);
+        discard();
         statementEnded(!done);
         return done;
     }
@@ -573,29 +604,26 @@ public:
     // The result whose rows the connection is still sending, if any.
     PqStream *m_streaming = nullptr;
 
-    // A failed statement takes back only itself, as the ODBC driver has it: the work before it in
-    // the transaction stays, and the next statement runs. PostgreSQL would otherwise refuse every
-    // statement until the rollback. So each statement inside a transaction runs under a savepoint
-    // of its own, released when it has run and rolled back to when it failed.
-    bool statementBegins(Diagnosis *why)
-    {
-        m_savepoint = false;
-        if (m_autoCommit || PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
-            return true;
-        if (!command("SAVEPOINT quillon_statement", why))
-            return false;
-        m_savepoint = true;
-        return true;
-    }
+    // The running statement has sent its last result: what its frame left open is closed. A
+    // failed statement takes back only itself, as the ODBC driver has it: the work before it in
+    // the transaction stays, and the next statement runs (PostgreSQL would otherwise refuse every
+    // statement until the rollback); a statement that was to begin the transaction takes the
+    // transaction back with it.
     void statementEnded(bool failed)
     {
-        if (!m_savepoint)
-            return;
-        m_savepoint = false;
+        finishPipeline();
+        const Frame frame = m_frame;
+        m_frame = {};
         const bool aborted = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
-        PGresult *r = PQexec(m_conn, failed || aborted ? "ROLLBACK TO SAVEPOINT quillon_statement; RELEASE SAVEPOINT quillon_statement"
-                                                        : "RELEASE SAVEPOINT quillon_statement");
-        PQclear(r);
+        const char *closing = nullptr;
+        if (frame.savepoint && (failed || aborted))
+            closing = "ROLLBACK TO SAVEPOINT quillon_statement; RELEASE SAVEPOINT quillon_statement";
+        else if (frame.savepoint && !m_released)
+            closing = "RELEASE SAVEPOINT quillon_statement";
+        else if (frame.begin && (failed || aborted))
+            closing = "ROLLBACK";
+        if (closing)
+            PQclear(PQexec(m_conn, closing));
     }
 
     // Reads what is left of a result nobody wants.
@@ -606,7 +634,195 @@ public:
     }
     PGconn *handle() const { return m_conn; }
 
+    // A description that no longer fits the rows the stream sends (a table changed under it).
+    void forgetDescription(const QByteArray &key)
+    {
+        if (PGresult *described = m_described.take(key))
+            PQclear(described);
+    }
+
 private:
+    // What goes to the server with a statement, in the same message: the BEGIN of a transaction
+    // the statement opens, or the savepoint it runs under inside one.
+    struct Frame {
+        bool begin = false;
+        bool savepoint = false;
+    };
+
+    // With AutoCommit off the driver keeps a transaction from the first statement to the
+    // caller's commit or rollback. A read while nothing is written has nothing to keep and is
+    // ended at once by the transaction's rules, so it runs as a statement of its own; the first
+    // statement that writes begins the transaction. Inside a transaction each statement runs
+    // under a savepoint of its own, released when it has run and rolled back to when it failed.
+    Frame frameFor(bool write) const
+    {
+        if (m_autoCommit)
+            return {};
+        if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+            return {write, false};
+        return {false, true};
+    }
+
+    void begins(const Frame &frame, bool releaseSent)
+    {
+        m_frame = frame;
+        m_released = releaseSent;
+    }
+
+    // Sends one statement with its frame in one go (libpq's pipeline mode: each statement of it
+    // parsed and run on its own, a failure skipping what follows until the pipeline's end), and
+    // reads the frame's opening result. False, with *why and the frame closed, when the statement
+    // never ran.
+    bool send(const Frame &frame, const QByteArray &text, const Params &p, Diagnosis *why)
+    {
+        begins(frame, false);
+        const bool framed = frame.begin || frame.savepoint;
+        const char *opening = frame.begin ? "BEGIN" : "SAVEPOINT quillon_statement";
+        m_pipeline = framed && PQenterPipelineMode(m_conn) == 1;
+        // Not in pipeline mode (which only a busy connection refuses, and park() leaves none) the
+        // frame's opening goes alone.
+        if (framed && !m_pipeline && !command(opening, why)) {
+            m_frame = {};
+            return false;
+        }
+        auto sendCommand = [&](const char *sql) { return PQsendQueryParams(m_conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1; };
+        bool sent = !m_pipeline || sendCommand(opening);
+        sent = sent && PQsendQueryParams(m_conn, text.constData(), int(p.values.size()), p.types.data(), p.values.data(),
+                                         nullptr, nullptr, 0) == 1;
+        if (sent && m_pipeline && frame.savepoint)
+            m_released = sent = sendCommand("RELEASE SAVEPOINT quillon_statement");
+        sent = sent && (!m_pipeline || PQpipelineSync(m_conn) == 1);
+        if (!sent) {
+            *why = diagnose(nullptr);
+            statementEnded(true);
+            return false;
+        }
+        if (!m_pipeline)
+            return true;
+        PGresult *opened = PQgetResult(m_conn);
+        if (PQresultStatus(opened) != PGRES_COMMAND_OK) {
+            *why = diagnose(opened);
+            PQclear(opened);
+            statementEnded(true);
+            return false;
+        }
+        commandDone(opened);
+        return true;
+    }
+
+    // A command's result taken and its end read: whether it ran.
+    bool commandDone(PGresult *r)
+    {
+        const bool done = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (m_pipeline)
+            // Each statement of a pipeline ends with a null of its own.
+            PQclear(PQgetResult(m_conn));
+        return done;
+    }
+
+    // The pipeline's results after the statement's own, to its end; then the connection leaves
+    // pipeline mode. A link that broke sends no end: two nulls in a row are all it gives.
+    void finishPipeline()
+    {
+        if (!m_pipeline)
+            return;
+        m_pipeline = false;
+        for (int nulls = 0; nulls < 2;) {
+            PGresult *r = PQgetResult(m_conn);
+            if (!r) {
+                if (PQstatus(m_conn) == CONNECTION_BAD)
+                    break;
+                ++nulls;
+                continue;
+            }
+            nulls = 0;
+            const ExecStatusType status = PQresultStatus(r);
+            PQclear(r);
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+            // A release skipped after a failure.
+            if (status != PGRES_COMMAND_OK)
+                m_released = false;
+        }
+        PQexitPipelineMode(m_conn);
+    }
+
+    // A statement without values: the text may hold several statements, as a script does, and
+    // goes as one message. Its savepoint goes alone before it: the server parses a whole message
+    // first, and a script it cannot parse would leave the transaction spoilt with no savepoint.
+    bool executeScript(const QString &sql, const Frame &frame, long *rows, Diagnosis *why)
+    {
+        if (frame.savepoint && !command("SAVEPOINT quillon_statement", why))
+            return false;
+        begins(frame, frame.savepoint);
+        QByteArray message = sql.toUtf8();
+        if (frame.begin)
+            message.prepend("BEGIN;\n");
+        if (frame.savepoint)
+            message += "\n;RELEASE SAVEPOINT quillon_statement";
+        bool done = PQsendQuery(m_conn, message.constData());
+        if (!done)
+            *why = diagnose(nullptr);
+        std::vector<PGresult *> results;
+        while (PGresult *r = done ? PQgetResult(m_conn) : nullptr)
+            results.push_back(r);
+        // The frame's own results are not the statement's.
+        std::size_t first = frame.begin ? 1 : 0, last = results.size();
+        for (std::size_t i = 0; i < results.size() && done; ++i) {
+            const ExecStatusType status = PQresultStatus(results[i]);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
+                *why = diagnose(results[i]);
+                done = false;
+                last = i + 1;
+            }
+        }
+        if (done && frame.savepoint && last > first)
+            --last;
+        *rows = done && last > first ? std::atol(PQcmdTuples(results[last - 1])) : 0;
+        for (PGresult *r : results)
+            PQclear(r);
+        statementEnded(!done);
+        return done;
+    }
+
+    // The values written as literals in the text, typed as Params binds them; empty when they
+    // cannot be (a value the server's escaping refuses, or markers and values that differ in
+    // number).
+    QByteArray withLiterals(const QString &sql, const QVariantList &params) const
+    {
+        const Params p(params);
+        bool ok = true;
+        std::size_t markers = 0;
+        const QByteArray text = pq::markersReplaced(sql, [&](QByteArray &out, int number) {
+            const auto i = std::size_t(number) - 1;
+            markers = std::size_t(number);
+            if (i >= p.values.size()) {
+                ok = false;
+            } else if (!p.values[i]) {
+                out += "NULL";
+            } else if (char *literal = PQescapeLiteral(m_conn, p.texts[i].constData(), std::size_t(p.texts[i].size()))) {
+                const Oid type = p.types[i];
+                const char *name = type == Float8Oid ? "float8" : type == Int8Oid ? "int8" : type == TimestampOid ? "timestamp" : nullptr;
+                if (name)
+                    out.append('(').append(literal).append("::").append(name).append(')');
+                else
+                    out.append(literal);
+                PQfreemem(literal);
+            } else {
+                ok = false;
+            }
+        });
+        return ok && markers == p.values.size() ? text : QByteArray();
+    }
+
+    void forgetDescriptions()
+    {
+        for (PGresult *described : std::as_const(m_described))
+            PQclear(described);
+        m_described.clear();
+    }
+
     // Before another statement: rows still streaming are read aside first.
     void park()
     {
@@ -634,9 +850,16 @@ private:
         return done;
     }
 
+    // The descriptions of the statements read through the copy stream, by their numbered text and
+    // their values' types; a program runs a few hundred such statements.
+    static constexpr qsizetype kDescriptionsKept = 512;
+    QHash<QByteArray, PGresult *> m_described;
+
     PGconn *m_conn;
     bool m_autoCommit;
-    bool m_savepoint = false;           // the running statement's, to be released or rolled back to
+    Frame m_frame;                      // the running statement's
+    bool m_released = false;            // its savepoint's release went with it
+    bool m_pipeline = false;            // its results come through a pipeline
 };
 
 void PqStream::describeColumns(const PGresult *r)
@@ -755,7 +978,8 @@ void PqRows::drain()
     }
 }
 
-PqCopyRows::PqCopyRows(PqConnection *conn, const PGresult *described) : PqStream(conn, true)
+PqCopyRows::PqCopyRows(PqConnection *conn, const PGresult *described, QByteArray key)
+    : PqStream(conn, true), m_key(std::move(key))
 {
     describeColumns(described);
     m_values.resize(m_types.size());
@@ -864,6 +1088,7 @@ int PqCopyRows::next(Diagnosis *why)
     }
     if (!split(line, length)) {
         PQfreemem(line);
+        m_conn->forgetDescription(m_key);
         *why = {QStringLiteral("a row of the copy stream does not hold its %1 values").arg(m_values.size()), QStringLiteral("HY000"), 0};
         m_failed = true;
         release();

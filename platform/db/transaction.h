@@ -110,7 +110,9 @@ private:
 // database and user of its definition, the password set here), with the same contract: the same
 // column types and values as the ODBC driver gives, the server's SQLSTATEs, a failed statement
 // taken back alone as the driver takes it back; rows are streamed as the server sends them rather
-// than held whole.
+// than held whole. A read while nothing has been written runs as a statement of its own (this
+// contract ends such a transaction when the read ends anyway); the first statement that writes
+// begins the transaction, in the same message.
 //
 // Each way is one connection class behind one interface (platform/db/driver.h); the rules above
 // live here alone.
