@@ -19,6 +19,7 @@ class ItemEditor;
 class ViewGeometry;
 struct ObjectDef;
 struct PaintOptions;
+struct ViewDef;
 
 // The widget that shows a data view: it paints the store's definition through paintView, scrolls,
 // keeps the current row and column and edits the current item in place.
@@ -56,6 +57,11 @@ struct PaintOptions;
 // the text is refused, the press is spent with its release, nothing opens or runs, and the focus
 // stays in the field for the correction. A refused text always leaves the focus in its field with
 // the text selected, whatever was taking the focus away (a key, a click, a command).
+// The columns of a grid's line as a person reads across it: its column objects of the detail band,
+// left to right (object indexes); those drawn with no width left out. Empty for a view that is
+// not laid out as a grid.
+QList<int> columnsAcross(const ViewDef &def);
+
 class DataView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -164,6 +170,7 @@ private:
     void focusMoved(QWidget *old, QWidget *now);
     void focusEditor(Qt::FocusReason reason);
     bool moveRow(int delta);
+    bool moveAcross(int direction);                // to the grid's column left (-1) or right (+1)
     bool goTo(long row, int column);
     void syncEditor(bool forceRebuild = false);
     void placeEditor();

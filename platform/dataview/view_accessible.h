@@ -27,6 +27,10 @@ void installViewAccessibility();
 // wherever the focus is, as "caption value": a total that follows what is typed elsewhere.
 void announceChanges(DataView &view, const QStringList &objects);
 
+// Tells a screen reader that the current item of a grid that keeps the focus itself (a list,
+// nothing in it typed into) moved: the cell it is on now has the focus.
+void reportCurrentItem(DataView &view);
+
 // Tells a screen reader that a key an editor refused is gone again: the toolkit reports the key
 // typed (and the selection it replaced) before it checks it, and nothing when it takes it back.
 // `before` is the text as it stood, `refused` the text the key would have made.
