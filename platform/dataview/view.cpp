@@ -441,13 +441,14 @@ bool DataView::goTo(long row, int column)
         return true;
     if (acceptText() != 1)
         return false;
-    if (row != current) {
-        if (rowFocusChanging && rowFocusChanging(current, row) != 0)
-            return false;
-        m_store->setRow(row);
-    }
+    if (row != current && rowFocusChanging && rowFocusChanging(current, row) != 0)
+        return false;
+    // The column first: the store's new row brings an editor at once, and it must be the one of
+    // the item reached, not one of the old column that the focus would pass through.
     const bool columnMoved = column != m_column || row != current;
     m_column = column;
+    if (row != current)
+        m_store->setRow(row);
     scrollToRow(row);
     syncEditor();
     if (!m_editor && hasFocus())

@@ -668,10 +668,7 @@ private:
 // computed ones and the texts the window writes) report their changes as they show them.
 class ViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit ViewAccessible(DataView *view)
-        : QAccessibleWidget(view, !view->store().hasDefinition() || view->store().definition().layout() == QLatin1String("freeform")
-                                      ? QAccessible::Form
-                                      : QAccessible::Table)
+    explicit ViewAccessible(DataView *view) : QAccessibleWidget(view, QAccessible::Form)
     {
         // A recomputation sets several items one after the other: what shows is compared once
         // they are all set.
@@ -693,6 +690,13 @@ public:
             QAccessible::deleteAccessibleInterface(m_announcement);
     }
 
+    // A form, or a table of rows: as the definition it shows now lays it out.
+    QAccessible::Role role() const override
+    {
+        const DataStore &store = view()->store();
+        return !store.hasDefinition() || store.definition().layout() == QLatin1String("freeform") ? QAccessible::Form
+                                                                                                   : QAccessible::Table;
+    }
     int childCount() const override { return int(items().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -1273,6 +1277,12 @@ bool staleFocus(QAccessibleEvent *event)
         return false;
     QObject *object = event->object();
     if (auto *view = qobject_cast<DataView *>(object); view && (view->editor() || QApplication::focusWidget() != view))
+        return true;
+    // A widget that handed the focus on to one inside it while it was taking it (a sheet's frame
+    // to its first control, as Tab comes round) reports after the one that has it.
+    QWidget *focused = QApplication::focusWidget();
+    if (auto *widget = qobject_cast<QWidget *>(object); widget && event->child() < 0 && focused && focused != widget
+        && widget->isAncestorOf(focused))
         return true;
     const QAccessible::Id id = object ? 0 : event->uniqueId();
     if (object ? object == lastFocused : id == lastFocusedId)

@@ -84,6 +84,16 @@ public:
     // Where it lies on the screen (its Component interface); empty when it offers none.
     QRect extents(const Node &node) const;
 
+    // A table's rows and columns (its Table interface), and where a cell of it lies: the row and
+    // column of the child at that index, as a screen reader finds a cell's place.
+    int rowCount(const Node &table) const;
+    int columnCount(const Node &table) const;
+    int indexInParent(const Node &node) const;
+    int rowAtIndex(const Node &table, int index) const;
+    int columnAtIndex(const Node &table, int index) const;
+    // The header of a table's column; a null node when it has none.
+    Node columnHeader(const Node &table, int column) const;
+
     // Asks for an action by its name ("Press", "SetFocus") and does not wait for it to be done, since
     // it may open a modal window; false when the object offers no such action.
     bool doAction(const Node &node, const QString &action) const;
