@@ -1314,6 +1314,18 @@ bool unfocusedEditorText(QAccessibleEvent *event)
     return true;
 }
 
+// A field that takes the focus selects its text and places its caret as it takes it, before the
+// toolkit reports the focus: a screen reader would take that for the focus arriving in silence,
+// and not announce the field when its focus is reported. What a field's caret and selection do is
+// told once its focus has been.
+bool textBeforeItsFocus(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::TextCaretMoved && event->type() != QAccessible::TextSelectionChanged)
+        return false;
+    QObject *object = event->object();
+    return object && object->isWidgetType() && object == QApplication::focusWidget() && object != lastFocused;
+}
+
 QAccessible::UpdateHandler nextUpdateHandler = nullptr;
 
 void reportUpdate(QAccessibleEvent *event)
@@ -1327,7 +1339,7 @@ void reportUpdate(QAccessibleEvent *event)
             return;
         }
     }
-    if (staleFocus(event) || unfocusedEditorText(event))
+    if (staleFocus(event) || unfocusedEditorText(event) || textBeforeItsFocus(event))
         return;
     if (nextUpdateHandler) {
         nextUpdateHandler(event);

@@ -362,6 +362,7 @@ TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHear
         EXPECT_EQ(f.last().role, role) << keys.toStdString() << said(heard);
         if (!name.isNull())
             EXPECT_EQ(f.last().name, name) << keys.toStdString() << said(heard);
+        EXPECT_TRUE(quietAroundFocus(heard, f.last())) << keys.toStdString() << said(heard);
         return f.last().event.source;
     };
 
