@@ -21,6 +21,11 @@ struct ObjectDef;
 struct PaintOptions;
 struct ViewDef;
 
+// The columns of a grid's line as a person reads across it: its column objects of the detail band,
+// left to right (object indexes); those drawn with no width left out. Empty for a view that is
+// not laid out as a grid.
+QList<int> columnsAcross(const ViewDef &def);
+
 // The widget that shows a data view: it paints the store's definition through paintView, scrolls,
 // keeps the current row and column and edits the current item in place.
 //
@@ -43,7 +48,8 @@ struct ViewDef;
 // stays on the item. Database errors come from the store: set store().dbErrorHandler.
 // Focus moves with Tab, Shift+Tab and Enter (Enter moves on as Tab does) by the columns'
 // tabsequence, and past the last (first) item on to the window's next (previous) control, once
-// the item's text is accepted; Up and Down move between rows of a grid. Columns with tabsequence
+// the item's text is accepted; Up and Down move between rows of a grid, and Left and Right between
+// the columns of a grid that keeps the focus itself (a list with nothing to type into). Columns with tabsequence
 // 0, display-only columns, a disabled view and a view whose `readonly` property is yes take no
 // editing.
 // The view passes its focus to the current item's editor, so that keys typed after setFocus()
@@ -57,11 +63,6 @@ struct ViewDef;
 // the text is refused, the press is spent with its release, nothing opens or runs, and the focus
 // stays in the field for the correction. A refused text always leaves the focus in its field with
 // the text selected, whatever was taking the focus away (a key, a click, a command).
-// The columns of a grid's line as a person reads across it: its column objects of the detail band,
-// left to right (object indexes); those drawn with no width left out. Empty for a view that is
-// not laid out as a grid.
-QList<int> columnsAcross(const ViewDef &def);
-
 class DataView : public QAbstractScrollArea {
     Q_OBJECT
 public:

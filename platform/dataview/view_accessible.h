@@ -19,6 +19,10 @@ class DataView;
 // shows it; a drop-down also offers its entries, the one chosen marked selected. The editor of the
 // current field lies under that field and carries the same name, so that a drop-down is announced
 // by its caption and not by the value it holds.
+// A grid is also a table, as a toolkit's table view is: a row for each of its rows, a column for
+// each of its columns across (columnsAcross), each cell named by what it holds and found under its
+// column's header, named by the column's caption. While the grid keeps the focus itself (a list,
+// nothing in it typed into) its current cell is what has it.
 //
 // Installed once, by the first view made; every view gets it from its definition.
 void installViewAccessibility();
