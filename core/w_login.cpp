@@ -36,8 +36,8 @@ w_login::w_login() : ResponseWindow(QStringLiteral("w_login"))
     cb_2 = commandButton(this, QStringLiteral("cb_2"), QStringLiteral("取消"), 1472, 1556, 402, 84);
     cb_1 = commandButton(this, QStringLiteral("cb_1"), QStringLiteral("确定"), 1929, 1556, 402, 84);
     // The labels name their fields, for a screen reader as for the eye.
-    st_1->setBuddy(sle_2);
-    st_2->setBuddy(sle_3);
+    labelControl(st_1, sle_2);
+    labelControl(st_2, sle_3);
     setTabOrder(sle_2, sle_3);
     setTabOrder(sle_3, cb_1);
     setTabOrder(cb_1, cb_2);

@@ -207,6 +207,10 @@ void w_dataeditsimp::open()
     dw_1->setTransaction(&sqlca);
     styleList();
     dw_1->retrieve();
+    // The list is what the window opens on: the keyboard is on its current cell, and a screen
+    // reader names the list as the window is named.
+    dw_1->setAccessibleName(windowTitle());
+    dw_1->setFocus(Qt::OtherFocusReason);
     for (DataView *dw : {dw_2, dw_3}) {
         dw->setDataObject(is_editdwname);
         dw->setTransaction(&sqlca);

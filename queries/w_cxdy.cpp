@@ -78,6 +78,8 @@ w_cxdy::w_cxdy() : WorkSheet(QStringLiteral("w_cxdy"), QStringLiteral("查询打
     ole_bottomson = advertPane(this, QStringLiteral("ole_bottomson"), 9, 2196, 2139, kBottomPaneHeight);
     dw_1 = new DataView(this);
     dw_1->setObjectName(QStringLiteral("dw_1"));
+    // The report shown, whichever it is: a screen reader names it as the sheet is named.
+    dw_1->setAccessibleName(windowTitle());
     dw_1->setDataObject(QStringLiteral("d_reportbmp"));
     dw_1->setFrameShape(QFrame::Panel);
     dw_1->setFrameShadow(QFrame::Sunken);

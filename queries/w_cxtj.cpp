@@ -110,6 +110,14 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
                                                        rb_3, rb_4, rb_5, rb_6, rb_7, rb_10, rb_11, st_4, st_6, st_3,
                                                        rb_8, rb_9, cb_3, cb_4, cb_1, cb_2})
         w->setFont(font);
+    // Each field is named by the label before it, for a screen reader as for the eye; the second
+    // date is the end of the range the first begins.
+    labelControl(st_1, em_1);
+    em_2->setAccessibleName(spokenCaption(st_1->text()) + QStringLiteral("至"));
+    labelControl(st_4, dw_1);
+    labelControl(st_6, dw_2);
+    labelControl(st_3, dw_3);
+    dw_4->setAccessibleName(rb_9->text());
     cb_1->setDefault(true);
     cb_1->setAutoDefault(true);
     QWidget *order[] = {em_1, em_2, rb_1, rb_4, rb_10, dw_1, dw_2, dw_3, rb_8, dw_4, cb_3, cb_4, cb_1, cb_2};

@@ -29,6 +29,9 @@ w_cxtj2::w_cxtj2() : ResponseWindow(QStringLiteral("w_cxtj2"))
     sle_1 = singleLineEdit(this, QStringLiteral("sle_1"), 1655, 768, 544, 84);
     for (QWidget *w : std::initializer_list<QWidget *>{sle_1, st_2, cb_2, cb_1, em_1, st_1, p_1, gb_1})
         w->setFont(QFont(QStringLiteral("宋体"), 9));
+    // Each field is named by the label before it, for a screen reader as for the eye.
+    labelControl(st_1, em_1);
+    labelControl(st_2, sle_1);
     cb_1->setDefault(true);
     cb_1->setAutoDefault(true);
     setTabOrder(em_1, sle_1);

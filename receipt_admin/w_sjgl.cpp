@@ -67,6 +67,10 @@ void w_sjgl::createControls()
         dw->setEnabled(false);
     for (QPushButton *b : {cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1})
         b->raise();
+    // Tab goes along the buttons as they are read, left to right.
+    const QList<QPushButton *> row{cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1};
+    for (qsizetype i = 1; i < row.size(); ++i)
+        setTabOrder(row[i - 1], row[i]);
     receipts::showReceiptViews(*dw_1, *dw_2);
 }
 
@@ -110,14 +114,10 @@ void w_sjgl::layoutControls(QSize units)
 
 void w_sjgl::ue_opened()
 {
-    // The sheet takes the focus as it opens, so that a screen reader announces the sheet's first
-    // control (the form and the grid are only looked at) and not what of the frame had it before.
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
-            w->setFocus(Qt::OtherFocusReason);
-            break;
-        }
-    }
+    // The sheet takes the focus as it opens, on 关闭 (the form and the grid are only looked at, and
+    // a stray Enter must void nothing), so that a screen reader announces the sheet's control and
+    // not what of the frame had the focus before.
+    cb_1->setFocus(Qt::OtherFocusReason);
     dw_1->setTransaction(&sqlca);
     dw_1->store().insertRow(0);
     for (DataView *dw : {dw_2, dw_6}) {

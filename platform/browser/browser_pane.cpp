@@ -119,6 +119,8 @@ void BrowserPane::createEngine()
     page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, m_scrollBars);
     m_view->setPage(page);
     layout()->addWidget(m_view);
+    // A click puts the keyboard into the page: a screen reader then names it by what it shows.
+    connect(page, &QWebEnginePage::titleChanged, m_view, &QWidget::setAccessibleName);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         // A link to a file the pane may not load is stopped before it starts: the page shown
         // stays, as loaded as it was.

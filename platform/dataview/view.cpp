@@ -455,15 +455,18 @@ bool DataView::goTo(long row, int column)
         return true;
     if (acceptText() != 1)
         return false;
-    if (row != current) {
-        if (rowFocusChanging && rowFocusChanging(current, row) != 0)
-            return false;
-        m_store->setRow(row);
-    }
+    if (row != current && rowFocusChanging && rowFocusChanging(current, row) != 0)
+        return false;
+    // The column first: the store's new row brings an editor at once, and it must be the one of
+    // the item reached, not one of the old column that the focus would pass through.
     const bool columnMoved = column != m_column || row != current;
     m_column = column;
+    if (row != current)
+        m_store->setRow(row);
     scrollToRow(row);
     syncEditor();
+    if (!m_editor && hasFocus())
+        reportCurrentItem(*this);
     if (row != current && rowFocusChanged)
         rowFocusChanged(row);
     if (columnMoved && itemFocusChanged)
@@ -655,6 +658,35 @@ bool DataView::moveRow(int delta)
     if (target < 1 || target > m_store->rowCount())
         return false;
     return goTo(target, m_column);
+}
+
+bool DataView::moveAcross(int direction)
+{
+    const long row = m_store->getRow();
+    if (!m_store->hasDefinition() || row < 1)
+        return false;
+    const QList<int> across = columnsAcross(m_store->definition());
+    const qsizetype at = across.indexOf(focusObject(row, m_column));
+    const qsizetype to = std::max<qsizetype>(at, 0) + direction;
+    if (to < 0 || to >= across.size())
+        return false;
+    return goTo(row, m_store->definition().objects[across[to]].column + 1);
+}
+
+QList<int> columnsAcross(const ViewDef &def)
+{
+    QList<int> across;
+    if (def.layout() != QLatin1String("grid"))
+        return across;
+    for (int i = 0; i < def.objects.size(); ++i) {
+        const ObjectDef &o = def.objects[i];
+        if (o.type() == ObjectKind::Column && o.band() == BandKind::Detail && o.attrs.number(QStringLiteral("width")) > 0)
+            across << i;
+    }
+    std::stable_sort(across.begin(), across.end(), [&](int a, int b) {
+        return def.objects[a].attrs.number(QStringLiteral("x")) < def.objects[b].attrs.number(QStringLiteral("x"));
+    });
+    return across;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1007,6 +1039,13 @@ void DataView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
         moveRow(1);
         break;
+    // A view that keeps the focus itself (a list, nothing in it typed into) is read cell by cell;
+    // an editor's arrows that it leaves unused move nothing.
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (m_editor || !moveAcross(event->key() == Qt::Key_Left ? -1 : 1))
+            event->ignore();
+        return;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:

@@ -22,6 +22,12 @@ class ItemEditor;
 class ViewGeometry;
 struct ObjectDef;
 struct PaintOptions;
+struct ViewDef;
+
+// The columns of a grid's line as a person reads across it: its column objects of the detail band,
+// left to right (object indexes); those drawn with no width left out. Empty for a view that is
+// not laid out as a grid.
+QList<int> columnsAcross(const ViewDef &def);
 
 // The widget that shows a data view: it paints the store's definition through paintView, scrolls,
 // keeps the current row and column and edits the current item in place.
@@ -45,7 +51,8 @@ struct PaintOptions;
 // stays on the item. Database errors come from the store: set store().dbErrorHandler.
 // Focus moves with Tab, Shift+Tab and Enter (Enter moves on as Tab does) by the columns'
 // tabsequence, and past the last (first) item on to the window's next (previous) control, once
-// the item's text is accepted; Up and Down move between rows of a grid. Columns with tabsequence
+// the item's text is accepted; Up and Down move between rows of a grid, and Left and Right between
+// the columns of a grid that keeps the focus itself (a list with nothing to type into). Columns with tabsequence
 // 0, display-only columns, a disabled view and a view whose `readonly` property is yes take no
 // editing.
 // The view passes its focus to the current item's editor, so that keys typed after setFocus()
@@ -184,6 +191,7 @@ private:
     void focusMoved(QWidget *old, QWidget *now);
     void focusEditor(Qt::FocusReason reason);
     bool moveRow(int delta);
+    bool moveAcross(int direction);                // to the grid's column left (-1) or right (+1)
     bool goTo(long row, int column);
     void syncEditor(bool forceRebuild = false);
     void placeEditor();

@@ -6,6 +6,7 @@
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/view.h"
 #include "platform/dataview/view_editor.h"
+#include "platform/ui/controls.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -28,29 +29,6 @@
 namespace platform::dataview {
 
 namespace {
-
-QString cleanCaption(QString text)
-{
-    text = text.trimmed();
-    if (text.endsWith(QStringLiteral("：")) || text.endsWith(QLatin1Char(':')))
-        text.chop(1);
-    // Blanks between two Chinese characters only spread the label over its box.
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isSpace() && !out.isEmpty() && out.back().unicode() >= 0x2e80) {
-            qsizetype j = i;
-            while (j < text.size() && text.at(j).isSpace())
-                ++j;
-            if (j < text.size() && text.at(j).unicode() >= 0x2e80) {
-                i = j - 1;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return out.trimmed();
-}
 
 // The text object drawn to the left of a field on its line, nearest first, when no other column
 // lies between them.
@@ -100,17 +78,41 @@ QAccessible::Role roleOf(const ViewDef &def, const ObjectDef &o)
 {
     if (o.type() != ObjectKind::Column)
         return QAccessible::StaticText;
+    // A grid's columns are a table's cells, read as a table's are (their column's header, then
+    // what they hold); what is typed into one is its editor's.
+    const bool cell = columnsAcross(def).contains(int(&o - def.objects.data()));
     switch (def.columns[o.column].editStyle()) {
     case EditStyle::DropDownList:
     case EditStyle::DropDownView:
-        return QAccessible::ComboBox;
+        return cell ? QAccessible::Cell : QAccessible::ComboBox;
     case EditStyle::CheckBox:
         return QAccessible::CheckBox;
     case EditStyle::RadioButtons:
         return QAccessible::RadioButton;
     default:
-        return QAccessible::EditableText;
+        return cell ? QAccessible::Cell : QAccessible::EditableText;
     }
+}
+
+// The object of a grid's current cell: the current column's, else the grid's first column; -1
+// for a view that is no grid.
+int currentCellObject(const DataView &view)
+{
+    if (!view.store().hasDefinition())
+        return -1;
+    const ViewDef &def = view.store().definition();
+    const QList<int> across = columnsAcross(def);
+    for (const int object : across)
+        if (def.objects[object].column == view.getColumn() - 1)
+            return object;
+    return across.isEmpty() ? -1 : across.first();
+}
+
+// Whether the view has the keyboard's focus itself, with no editor to hand it to: the person is
+// on its current cell.
+bool keepsFocus(const DataView &view)
+{
+    return !view.editor() && QApplication::focusWidget() == &view;
 }
 
 // The name of an object the view offers: a column's caption, else the caption the window gave
@@ -122,13 +124,13 @@ QString objectCaption(const DataView &view, int object)
     if (o.type() == ObjectKind::Column)
         return accessibleCaption(view, o.column + 1);
     if (const QString given = view.givenCaption(o.name); !given.isEmpty())
-        return cleanCaption(given);
+        return ui::spokenCaption(given);
     // A caption drawn on the form is named by what it says.
     if (o.type() == ObjectKind::Text) {
-        if (const QString own = cleanCaption(o.attrs.get(QStringLiteral("text"))); !own.isEmpty())
+        if (const QString own = ui::spokenCaption(o.attrs.get(QStringLiteral("text"))); !own.isEmpty())
             return own;
     }
-    const QString beside = cleanCaption(labelBeside(def, o));
+    const QString beside = ui::spokenCaption(labelBeside(def, o));
     return beside.isEmpty() ? o.name : beside;
 }
 
@@ -361,7 +363,11 @@ QAccessibleInterface *EntriesAccessible::child(int index) const
 
 // One field of one row as drawn: a column, a computed field or a text the window writes. It has
 // no widget of its own and is read from the view each time it is asked.
-class FieldAccessible : public QAccessibleInterface, public ShownText, public QAccessibleValueInterface, public EntrySource {
+class FieldAccessible : public QAccessibleInterface,
+                        public ShownText,
+                        public QAccessibleValueInterface,
+                        public EntrySource,
+                        public QAccessibleTableCellInterface {
 public:
     FieldAccessible(DataView *view, long row, int object) : m_view(view), m_row(row), m_object(object) {}
     ~FieldAccessible() override
@@ -418,7 +424,8 @@ public:
             return {};
         switch (t) {
         case QAccessible::Name:
-            return objectCaption(*m_view, m_object);
+            // A table's cell is named by what it holds, its column by its header.
+            return role() == QAccessible::Cell ? shownText() : objectCaption(*m_view, m_object);
         case QAccessible::Value:
             return role() == QAccessible::CheckBox ? QString() : shownText();
         case QAccessible::Description:
@@ -453,6 +460,10 @@ public:
         s.readOnly = !editable;
         s.focusable = editable;
         s.editable = editable && role() == QAccessible::EditableText;
+        if (columnIndex() >= 0) {
+            s.focusable = m_view->isEnabled();
+            s.focused = keepsFocus(*m_view) && m_row == m_view->store().getRow() && m_object == currentCellObject(*m_view);
+        }
         s.invisible = !m_view->isVisible() || rect().isEmpty();
         s.checkable = role() == QAccessible::CheckBox;
         if (s.checkable)
@@ -478,8 +489,20 @@ public:
             return static_cast<QAccessibleTextInterface *>(this);
         if (type == QAccessible::ValueInterface && isAmount())
             return static_cast<QAccessibleValueInterface *>(this);
+        if (type == QAccessible::TableCellInterface && columnIndex() >= 0)
+            return static_cast<QAccessibleTableCellInterface *>(this);
         return nullptr;
     }
+
+    // Where a grid's cell lies in its table; its column's header.
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface *> columnHeaderCells() const override;
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return isValid() ? int(columnsAcross(def()).indexOf(m_object)) : -1; }
+    int rowIndex() const override { return int(m_row - 1); }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface *table() const override { return parent(); }
 
     // What the field shows, as the painter draws it.
     QString shownText() const override
@@ -605,15 +628,47 @@ private:
     QString m_message;
 };
 
+// The header of a grid's column, named by the column's caption. The view's header band draws it;
+// a reader finds it through the cells of its column.
+class ColumnHeaderAccessible : public QAccessibleInterface {
+public:
+    ColumnHeaderAccessible(DataView *view, int object) : m_view(view), m_object(object) {}
+    bool isValid() const override
+    {
+        return m_view && m_view->store().hasDefinition() && m_object < m_view->store().definition().objects.size();
+    }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? objectCaption(*m_view, m_object) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    QPointer<DataView> m_view;
+    int m_object;
+};
+
 // The view: its children are its fields in view, row by row, each row's in tab order and then
 // the fields that take no tab, in the order they are drawn. The fields that only show (the
 // computed ones and the texts the window writes) report their changes as they show them.
-class ViewAccessible : public QAccessibleWidget {
+class ViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit ViewAccessible(DataView *view)
-        : QAccessibleWidget(view, !view->store().hasDefinition() || view->store().definition().layout() == QLatin1String("freeform")
-                                      ? QAccessible::Form
-                                      : QAccessible::Table)
+    explicit ViewAccessible(DataView *view) : QAccessibleWidget(view, QAccessible::Form)
     {
         // A recomputation sets several items one after the other: what shows is compared once
         // they are all set.
@@ -626,12 +681,22 @@ public:
     }
     ~ViewAccessible() override
     {
+        forgetCellsOutOfView();
+        for (const QAccessible::Id id : std::as_const(m_headers))
+            QAccessible::deleteAccessibleInterface(id);
         for (const QAccessible::Id id : std::as_const(m_fields))
             QAccessible::deleteAccessibleInterface(id);
         if (m_announcement)
             QAccessible::deleteAccessibleInterface(m_announcement);
     }
 
+    // A form, or a table of rows: as the definition it shows now lays it out.
+    QAccessible::Role role() const override
+    {
+        const DataStore &store = view()->store();
+        return !store.hasDefinition() || store.definition().layout() == QLatin1String("freeform") ? QAccessible::Form
+                                                                                                   : QAccessible::Table;
+    }
     int childCount() const override { return int(items().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -662,15 +727,66 @@ public:
         }
         return nullptr;
     }
-    // The field whose editor has the focus.
+    // The field whose editor has the focus; a grid's current cell while the grid keeps it.
     QAccessibleInterface *focusChild() const override
     {
+        if (keepsFocus(*view()))
+            return currentCell();
         for (int i = 0; i < childCount(); ++i) {
             QAccessibleInterface *c = child(i);
             if (c && c->focusChild())
                 return c;
         }
         return nullptr;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface && !columns().isEmpty())
+            return static_cast<QAccessibleTableInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // A grid as a table: a row for each row of the view, a column for each of its columns across.
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override;
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface *> selectedCells() const override { return {}; }
+    QString columnDescription(int column) const override
+    {
+        QAccessibleInterface *h = header(int(columns().value(column, -1)));
+        return h ? h->text(QAccessible::Name) : QString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return int(columns().size()); }
+    int rowCount() const override { return int(view()->store().rowCount()); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *) override {}
+
+    // The header of a grid's column (an object of the view); null for an object that is none.
+    QAccessibleInterface *header(int object) const
+    {
+        if (object < 0 || !columns().contains(object))
+            return nullptr;
+        auto found = m_headers.constFind(object);
+        if (found == m_headers.constEnd())
+            found = m_headers.insert(object, QAccessible::registerAccessibleInterface(new ColumnHeaderAccessible(view(), object)));
+        return QAccessible::accessibleInterface(*found);
+    }
+    // The grid's current cell; null for a view that is no grid, or has no rows.
+    QAccessibleInterface *currentCell() const
+    {
+        const int column = int(columns().indexOf(currentCellObject(*view())));
+        return column < 0 ? nullptr : cellAt(int(view()->store().getRow()) - 1, column);
     }
 
     // The field of a row and object, when it is in view.
@@ -694,6 +810,16 @@ public:
 
 private:
     DataView *view() const { return static_cast<DataView *>(widget()); }
+    QList<int> columns() const
+    {
+        return view()->store().hasDefinition() ? columnsAcross(view()->store().definition()) : QList<int>();
+    }
+    void forgetCellsOutOfView() const
+    {
+        for (const QAccessible::Id id : std::as_const(m_outOfView))
+            QAccessible::deleteAccessibleInterface(id);
+        m_outOfView.clear();
+    }
 
     void reportChanges()
     {
@@ -767,6 +893,7 @@ private:
             return m_items;
         m_key = key;
         m_items.clear();
+        forgetCellsOutOfView();
         if (!store.hasDefinition() || v->isHidden()) {
             for (const QAccessible::Id id : std::as_const(m_fields))
                 QAccessible::deleteAccessibleInterface(id);
@@ -840,6 +967,10 @@ private:
     mutable QList<int> m_captionFields;
     mutable QHash<QString, QString> m_captionNames;
     mutable QHash<std::pair<long, int>, QAccessible::Id> m_fields;
+    // Cells a reader asked the table for that are not in view (a column's header is found through
+    // the first row's cell), forgotten with the fields in view.
+    mutable QHash<std::pair<long, int>, QAccessible::Id> m_outOfView;
+    mutable QHash<int, QAccessible::Id> m_headers;
     QHash<std::pair<long, int>, QString> m_shown;
     bool m_reportPending = false;
     QAccessible::Id m_announcement = 0;
@@ -862,6 +993,38 @@ QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> FieldAccessible:
                 related.append({field, QAccessible::Labelled});
     }
     return related;
+}
+
+QAccessibleInterface *ViewAccessible::cellAt(int row, int column) const
+{
+    const QList<int> across = columns();
+    if (row < 0 || row >= rowCount() || column < 0 || column >= across.size())
+        return nullptr;
+    const std::pair<long, int> key{long(row) + 1, across.at(column)};
+    if (QAccessibleInterface *inView = field(key.first, key.second))
+        return inView;
+    auto found = m_outOfView.constFind(key);
+    if (found == m_outOfView.constEnd()) {
+        // A reader walking a long list cell by cell keeps only the last of them.
+        if (m_outOfView.size() >= 64)
+            forgetCellsOutOfView();
+        found = m_outOfView.insert(key, QAccessible::registerAccessibleInterface(new FieldAccessible(view(), key.first, key.second)));
+    }
+    return QAccessible::accessibleInterface(*found);
+}
+
+QList<QAccessibleInterface *> FieldAccessible::columnHeaderCells() const
+{
+    auto *viewInterface = isValid() ? dynamic_cast<ViewAccessible *>(parent()) : nullptr;
+    QAccessibleInterface *h = viewInterface ? viewInterface->header(m_object) : nullptr;
+    return h ? QList<QAccessibleInterface *>{h} : QList<QAccessibleInterface *>();
+}
+
+// The current cell of a grid, for a reader to be told the person is on it.
+QAccessibleInterface *currentCellOf(DataView &view)
+{
+    auto *viewInterface = dynamic_cast<ViewAccessible *>(QAccessible::queryAccessibleInterface(&view));
+    return viewInterface ? viewInterface->currentCell() : nullptr;
 }
 
 // The field an editor of a view edits, for the editor to sit under; null when the editor is not
@@ -1115,6 +1278,12 @@ bool staleFocus(QAccessibleEvent *event)
     QObject *object = event->object();
     if (auto *view = qobject_cast<DataView *>(object); view && (view->editor() || QApplication::focusWidget() != view))
         return true;
+    // A widget that handed the focus on to one inside it while it was taking it (a sheet's frame
+    // to its first control, as Tab comes round) reports after the one that has it.
+    QWidget *focused = QApplication::focusWidget();
+    if (auto *widget = qobject_cast<QWidget *>(object); widget && event->child() < 0 && focused && focused != widget
+        && widget->isAncestorOf(focused))
+        return true;
     const QAccessible::Id id = object ? 0 : event->uniqueId();
     if (object ? object == lastFocused : id == lastFocusedId)
         return true;
@@ -1145,11 +1314,32 @@ bool unfocusedEditorText(QAccessibleEvent *event)
     return true;
 }
 
+// A field that takes the focus selects its text and places its caret as it takes it, before the
+// toolkit reports the focus: a screen reader would take that for the focus arriving in silence,
+// and not announce the field when its focus is reported. What a field's caret and selection do is
+// told once its focus has been.
+bool textBeforeItsFocus(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::TextCaretMoved && event->type() != QAccessible::TextSelectionChanged)
+        return false;
+    QObject *object = event->object();
+    return object && object->isWidgetType() && object == QApplication::focusWidget() && object != lastFocused;
+}
+
 QAccessible::UpdateHandler nextUpdateHandler = nullptr;
 
 void reportUpdate(QAccessibleEvent *event)
 {
-    if (staleFocus(event) || unfocusedEditorText(event))
+    // A grid that keeps the focus itself is where its current cell is: the cell is what takes it,
+    // as a table's current cell does.
+    if (auto *view = qobject_cast<DataView *>(event->object()); view && event->type() == QAccessible::Focus && keepsFocus(*view)) {
+        if (QAccessibleInterface *cell = currentCellOf(*view)) {
+            QAccessibleEvent onCell(cell, QAccessible::Focus);
+            reportUpdate(&onCell);
+            return;
+        }
+    }
+    if (staleFocus(event) || unfocusedEditorText(event) || textBeforeItsFocus(event))
         return;
     if (nextUpdateHandler) {
         nextUpdateHandler(event);
@@ -1175,6 +1365,16 @@ void installViewAccessibility()
         return true;
     }();
     (void)installed;
+}
+
+void reportCurrentItem(DataView &view)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *cell = currentCellOf(view)) {
+        QAccessibleEvent moved(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void reportRefusedEdit(QWidget *editor, const QString &before, const QString &refused)
@@ -1217,11 +1417,11 @@ QString accessibleCaption(const DataView &view, int column)
     const QString name = store.columnName(column);
     const QString given = view.columnCaption(column);
     if (given != name)
-        return cleanCaption(given);
+        return ui::spokenCaption(given);
     const ViewDef &def = store.definition();
     const ColumnDef &c = def.columns[column - 1];
     if (c.field >= 0 && c.field < def.objects.size()) {
-        const QString beside = cleanCaption(labelBeside(def, def.objects[c.field]));
+        const QString beside = ui::spokenCaption(labelBeside(def, def.objects[c.field]));
         if (!beside.isEmpty())
             return beside;
     }

@@ -19,6 +19,10 @@ class DataView;
 // shows it; a drop-down also offers its entries, the one chosen marked selected. The editor of the
 // current field lies under that field and carries the same name, so that a drop-down is announced
 // by its caption and not by the value it holds.
+// A grid is also a table, as a toolkit's table view is: a row for each of its rows, a column for
+// each of its columns across (columnsAcross), each cell named by what it holds and found under its
+// column's header, named by the column's caption. While the grid keeps the focus itself (a list,
+// nothing in it typed into) its current cell is what has it.
 //
 // Installed once, by the first view made; every view gets it from its definition.
 void installViewAccessibility();
@@ -26,6 +30,10 @@ void installViewAccessibility();
 // The fields (objects of the view, by name) whose new value a screen reader is told at once,
 // wherever the focus is, as "caption value": a total that follows what is typed elsewhere.
 void announceChanges(DataView &view, const QStringList &objects);
+
+// Tells a screen reader that the current item of a grid that keeps the focus itself (a list,
+// nothing in it typed into) moved: the cell it is on now has the focus.
+void reportCurrentItem(DataView &view);
 
 // Tells a screen reader that a key an editor refused is gone again: the toolkit reports the key
 // typed (and the selection it replaced) before it checks it, and nothing when it takes it back.

@@ -53,6 +53,35 @@ QLabel *staticText(QWidget *parent, const QString &name, const QString &text, in
     return label;
 }
 
+QString spokenCaption(const QString &caption)
+{
+    QString text = caption.trimmed();
+    if (text.endsWith(QStringLiteral("：")) || text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    // Blanks between two Chinese characters only spread the label over its box.
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() && !out.isEmpty() && out.back().unicode() >= 0x2e80) {
+            qsizetype j = i;
+            while (j < text.size() && text.at(j).isSpace())
+                ++j;
+            if (j < text.size() && text.at(j).unicode() >= 0x2e80) {
+                i = j - 1;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out.trimmed();
+}
+
+void labelControl(QLabel *label, QWidget *control)
+{
+    label->setBuddy(control);
+    control->setAccessibleName(spokenCaption(label->text()));
+}
+
 QLabel *shadowPanel(QWidget *parent, const QString &name, int x, int y, int width, int height)
 {
     QLabel *panel = staticText(parent, name, QString(), x, y, width, height);

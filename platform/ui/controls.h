@@ -56,6 +56,12 @@ QLineEdit *singleLineEdit(QWidget *parent, const QString &name, int x, int y, in
 // An empty static text drawn as a sunken box in the system's shadow colour: the frame a sheet's
 // corner pane sits in.
 QLabel *shadowPanel(QWidget *parent, const QString &name, int x, int y, int width, int height);
+// A caption as a screen reader should say it: without its trailing colon and without the blanks
+// that spread a short Chinese label over its box ("日      期：" is "日期").
+QString spokenCaption(const QString &caption);
+// Ties a label to the control it captions, for the ear as for the eye: the control is named by the
+// label's words and the label points to it.
+void labelControl(QLabel *label, QWidget *control);
 // A picture from a file found among the program's pictures (platform/win/picture.h), shown at its natural size with a
 // border; a missing file leaves the place empty.
 QLabel *picture(QWidget *parent, const QString &name, const QString &fileName, int x, int y, int width, int height);

@@ -272,6 +272,39 @@ QRect Reader::extents(const Node &node) const
     return QRect(x, y, width, height);
 }
 
+int Reader::rowCount(const Node &table) const
+{
+    return property(table, QStringLiteral("Table"), QStringLiteral("NRows")).toInt();
+}
+
+int Reader::columnCount(const Node &table) const
+{
+    return property(table, QStringLiteral("Table"), QStringLiteral("NColumns")).toInt();
+}
+
+int Reader::indexInParent(const Node &node) const
+{
+    const QList<QVariant> reply = call(node, kAtspi + QStringLiteral("Accessible"), QStringLiteral("GetIndexInParent"));
+    return reply.isEmpty() ? -1 : reply.first().toInt();
+}
+
+int Reader::rowAtIndex(const Node &table, int index) const
+{
+    const QList<QVariant> reply = call(table, kAtspi + QStringLiteral("Table"), QStringLiteral("GetRowAtIndex"), {index});
+    return reply.isEmpty() ? -1 : reply.first().toInt();
+}
+
+int Reader::columnAtIndex(const Node &table, int index) const
+{
+    const QList<QVariant> reply = call(table, kAtspi + QStringLiteral("Table"), QStringLiteral("GetColumnAtIndex"), {index});
+    return reply.isEmpty() ? -1 : reply.first().toInt();
+}
+
+Node Reader::columnHeader(const Node &table, int column) const
+{
+    return nodeOf(call(table, kAtspi + QStringLiteral("Table"), QStringLiteral("GetColumnHeader"), {column}).value(0));
+}
+
 bool Reader::doAction(const Node &node, const QString &action) const
 {
     const QVariant v = call(node, kAtspi + QStringLiteral("Action"), QStringLiteral("GetActions")).value(0);

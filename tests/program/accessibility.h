@@ -53,7 +53,7 @@ struct Node {
 };
 
 // The AT-SPI states a test asks about (AtspiStateType).
-enum class State { Editable = 7, Focused = 12, Selected = 23, Showing = 25 };
+enum class State { Editable = 7, Focusable = 11, Focused = 12, Selected = 23, Showing = 25 };
 
 // Reads the tree through the accessibility bus's interfaces (org.a11y.atspi.*).
 class Reader {
@@ -83,6 +83,16 @@ public:
     QList<Node> labelledBy(const Node &node) const;
     // Where it lies on the screen (its Component interface); empty when it offers none.
     QRect extents(const Node &node) const;
+
+    // A table's rows and columns (its Table interface), and where a cell of it lies: the row and
+    // column of the child at that index, as a screen reader finds a cell's place.
+    int rowCount(const Node &table) const;
+    int columnCount(const Node &table) const;
+    int indexInParent(const Node &node) const;
+    int rowAtIndex(const Node &table, int index) const;
+    int columnAtIndex(const Node &table, int index) const;
+    // The header of a table's column; a null node when it has none.
+    Node columnHeader(const Node &table, int column) const;
 
     // Asks for an action by its name ("Press", "SetFocus") and does not wait for it to be done, since
     // it may open a modal window; false when the object offers no such action.

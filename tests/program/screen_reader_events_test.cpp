@@ -102,6 +102,31 @@ bool quietAroundFocus(const QList<Heard> &heard, const Heard &focus)
     return true;
 }
 
+// Presses a menu command of the frame as a screen reader's user can: a menu's keys reach a busy
+// program late through the accessibility bus, and may land after the menu has closed.
+bool pressMenuCommand(const Reader &r, const Node &app, const QString &caption)
+{
+    const QList<Node> command = r.find(
+        app, [&](const Node &n) { return r.role(n) == QLatin1String("menu item") && r.name(n).startsWith(caption); },
+        [&](const Node &n) {
+            const QString role = r.role(n);
+            return role == QLatin1String("application") || role == QLatin1String("frame") || role == QLatin1String("menu bar")
+                   || role == QLatin1String("popup menu") || role == QLatin1String("menu item");
+        });
+    return !command.isEmpty() && r.doAction(command.first(), QStringLiteral("Press"));
+}
+
+// Waits until an object of this role, and name when one is given, has taken the focus.
+bool waitForFocus(const Reader &r, EventLog &log, const QString &role, const QString &name = QString())
+{
+    return log.waitFor([&](const QList<Event> &events) {
+        for (const Event &e : events)
+            if (e.kind == kFocused && e.detail1 == 1 && r.role(e.source) == role && (name.isEmpty() || r.name(e.source) == name))
+                return true;
+        return false;
+    }, 60000);
+}
+
 } // namespace
 
 TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTold)
@@ -145,15 +170,7 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
     // program late through the accessibility bus, and may land after the menu has closed.
     const Node app = r.application(QStringLiteral("quillon"));
     ASSERT_FALSE(app.isNull());
-    const QList<Node> command = r.find(
-        app, [&](const Node &n) { return r.role(n) == QLatin1String("menu item") && r.name(n).startsWith(QStringLiteral("新建收据")); },
-        [&](const Node &n) {
-            const QString role = r.role(n);
-            return role == QLatin1String("application") || role == QLatin1String("frame") || role == QLatin1String("menu bar")
-                   || role == QLatin1String("popup menu") || role == QLatin1String("menu item");
-        });
-    ASSERT_FALSE(command.isEmpty()) << "no menu command 新建收据";
-    ASSERT_TRUE(r.doAction(command.first(), QStringLiteral("Press")));
+    ASSERT_TRUE(pressMenuCommand(r, app, QStringLiteral("新建收据"))) << "no menu command 新建收据";
     ASSERT_TRUE(log.waitFor([&](const QList<Event> &events) {
         for (const Event &e : events)
             if (e.kind == kFocused && e.detail1 == 1 && r.name(e.source) == QStringLiteral("姓名"))
@@ -254,6 +271,10 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
     cashier.key(QStringLiteral("Tab"));
     {
         const QList<Heard> heard = step.settle();
+        // Leaving the amount is one move: one focus, on the next slot's item.
+        const QList<Heard> f = focuses(heard);
+        ASSERT_EQ(f.size(), 1) << said(heard);
+        EXPECT_EQ(f.first().name, QStringLiteral("收费项目")) << said(heard);
         bool told = false, totalChanged = false, numeralChanged = false;
         for (const Heard &h : heard) {
             told = told || (h.role == QLatin1String("notification") && h.event.kind == QLatin1String("object:state-changed:showing")
@@ -300,5 +321,107 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
         EXPECT_EQ(f.last().name, QStringLiteral("金额")) << said(heard);
         EXPECT_EQ(f.last().role, QStringLiteral("text")) << said(heard);
     }
+    EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+}
+
+// An administrator by ear: the receipt browser's buttons heard one by one in the order they are
+// read, its search dialog's fields by their captions, and a settings list read as a table, cell
+// by cell.
+TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHeardMoveByMove)
+{
+    PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    Person admin(desktop);
+    ASSERT_TRUE(admin.failure().isEmpty()) << admin.failure().toStdString();
+    DataFolder folder;
+    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
+    SessionBus session(desktop.display());
+    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
+    const Reader r(session.accessibilityBus());
+    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop, session.environment());
+    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
+    QString failure;
+    const QString frame = admin.logInAtTheFrame(quillon, &failure);
+    ASSERT_FALSE(frame.isEmpty()) << failure.toStdString();
+
+    EventLog log(session.accessibilityBus());
+    ASSERT_TRUE(log.failure().isEmpty()) << log.failure().toStdString();
+    Step step(r, log);
+    step.settle();
+    const Node app = r.application(QStringLiteral("quillon"));
+    ASSERT_FALSE(app.isNull());
+
+    // One key, one focus: on this push button, or table cell, or field.
+    auto oneFocus = [&](const QString &keys, const QString &role, const QString &name) -> Node {
+        admin.key(keys);
+        const QList<Heard> heard = step.settle();
+        const QList<Heard> f = focuses(heard);
+        EXPECT_EQ(f.size(), 1) << keys.toStdString() << said(heard);
+        if (f.isEmpty())
+            return {};
+        EXPECT_EQ(f.last().role, role) << keys.toStdString() << said(heard);
+        if (!name.isNull())
+            EXPECT_EQ(f.last().name, name) << keys.toStdString() << said(heard);
+        EXPECT_TRUE(quietAroundFocus(heard, f.last())) << keys.toStdString() << said(heard);
+        return f.last().event.source;
+    };
+
+    // The browser opens on 关闭; Shift+Tab goes to the button before it, Tab round the row to the
+    // first, with nothing between.
+    ASSERT_TRUE(pressMenuCommand(r, app, QStringLiteral("收据管理")));
+    ASSERT_TRUE(waitForFocus(r, log, QStringLiteral("push button"), QStringLiteral("关闭"))) << said(step.settle());
+    step.settle();
+    oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("push button"), QStringLiteral("作废"));
+    oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QStringLiteral("关闭"));
+    oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QStringLiteral("首页"));
+    for (const char *button : {"上一页", "下一页", "尾页", "查询"})
+        oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QString::fromUtf8(button));
+
+    // 查询: the dialog's fields, each heard by its caption.
+    admin.key(QStringLiteral("space"));
+    ASSERT_FALSE(admin.waitForActive(QStringLiteral("查询条件"), 20000).isEmpty()) << "no search dialog";
+    ASSERT_TRUE(waitForFocus(r, log, QStringLiteral("text"), QStringLiteral("日期"))) << said(step.settle());
+    step.settle();
+    oneFocus(QStringLiteral("Tab"), QStringLiteral("text"), QStringLiteral("收据序列号"));
+    admin.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(admin.waitUntilActive(frame, 20000)) << "the search dialog stayed";
+    step.settle();
+
+    // A settings list opens with the keyboard on a cell; each arrow moves it, heard once, and the
+    // list reads as a table: rows, columns, each cell's place and its column's header.
+    ASSERT_TRUE(pressMenuCommand(r, app, QStringLiteral("收费项目设置")));
+    ASSERT_TRUE(waitForFocus(r, log, QStringLiteral("cell"))) << said(step.settle());
+    Node cell;
+    {
+        const QList<Heard> f = focuses(step.settle());
+        ASSERT_FALSE(f.isEmpty());
+        EXPECT_EQ(f.last().role, QStringLiteral("cell"));
+        cell = f.last().event.source;
+    }
+    EXPECT_TRUE(r.hasState(cell, State::Focused));
+    const Node table = r.parent(cell);
+    ASSERT_EQ(r.role(table), QStringLiteral("table"));
+    EXPECT_EQ(r.name(table), QStringLiteral("收费项目设置"));
+    const int rows = r.rowCount(table);
+    ASSERT_GE(rows, 2);
+    EXPECT_EQ(r.columnCount(table), 5);
+    auto place = [&](const Node &c) {
+        const int index = r.indexInParent(c);
+        return std::pair{r.rowAtIndex(table, index), r.columnAtIndex(table, index)};
+    };
+    // On the list's current row, in its first column.
+    const int first = place(cell).first;
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first, rows - 1) << "no row below the current one to move to";
+    EXPECT_EQ(place(cell).second, 0);
+    cell = oneFocus(QStringLiteral("Down"), QStringLiteral("cell"), QString());
+    EXPECT_EQ(place(cell), (std::pair{first + 1, 0}));
+    oneFocus(QStringLiteral("Right"), QStringLiteral("cell"), QString());
+    cell = oneFocus(QStringLiteral("Right"), QStringLiteral("cell"), QString());
+    EXPECT_EQ(place(cell), (std::pair{first + 1, 2}));
+    EXPECT_EQ(r.name(r.columnHeader(table, 2)), QStringLiteral("默认金额"));
+    EXPECT_EQ(r.role(r.columnHeader(table, 2)), QStringLiteral("column header"));
+    cell = oneFocus(QStringLiteral("Up"), QStringLiteral("cell"), QString());
+    EXPECT_EQ(place(cell), (std::pair{first, 2}));
     EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
 }

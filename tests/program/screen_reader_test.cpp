@@ -336,3 +336,115 @@ TEST(ScreenReader, HearsTheReceiptWindowsFieldsTheirValuesAndTheBrowsersAlike)
     }
     EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
 }
+
+// Every control that takes the keyboard, in every window and dialog of the program, tells a screen
+// reader what it is by the caption the person sees: read from outside the program, window by
+// window as each is opened through its menu command or button. A table's cells go by their
+// column's header, as a table's do.
+TEST(AccessibleNames, EveryFocusableControlOfEveryWindowIsNamedByItsCaption)
+{
+    PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    DataFolder folder;
+    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
+    SessionBus session(desktop.display());
+    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
+    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop, session.environment());
+    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
+    const Reader r(session.accessibilityBus());
+    const Listener listen(r);
+    Node app;
+    ASSERT_TRUE(waitUntil([&] {
+        app = r.application(QStringLiteral("quillon"));
+        return !app.isNull() || !quillon.isRunning();
+    }, 60000)) << quillon.standardError().toStdString();
+    ASSERT_FALSE(app.isNull()) << quillon.standardError().toStdString();
+    const Node frame = listen.waitFor(app, QStringLiteral("frame"), QStringLiteral("Pellamy2013"));
+    ASSERT_FALSE(frame.isNull());
+
+    QStringList unnamed;
+    int swept = 0;
+    // The focusable objects of a window with no name, as "window: role".
+    auto sweep = [&](const Node &window, const QString &title) {
+        static const QSet<QString> skipped{QStringLiteral("menu bar"), QStringLiteral("popup menu"), QStringLiteral("menu")};
+        QHash<QString, bool> headerNamed;  // by table and column
+        r.find(window, [&](const Node &n) {
+            // What Tab can reach: a control shown that takes the keyboard.
+            if (!r.hasState(n, State::Focusable) || !r.hasState(n, State::Showing))
+                return false;
+            ++swept;
+            const QString role = r.role(n);
+            if (role == QLatin1String("cell")) {
+                const Node table = r.parent(n);
+                const int column = r.columnAtIndex(table, r.indexInParent(n));
+                const QString key = table.path + QLatin1Char('/') + QString::number(column);
+                if (!headerNamed.contains(key))
+                    headerNamed.insert(key, !r.name(r.columnHeader(table, column)).trimmed().isEmpty());
+                if (!headerNamed.value(key))
+                    unnamed << title + QStringLiteral(": a cell of column ") + QString::number(column) + QStringLiteral(" without a header");
+            } else if (r.name(n).trimmed().isEmpty()) {
+                unnamed << title + QStringLiteral(": ") + role;
+            }
+            return false;
+        }, [&](const Node &n) { return !skipped.contains(r.role(n)); });
+    };
+    auto press = [&](const Node &root, const QString &role, const QString &name) {
+        const Node n = role == QLatin1String("menu item") ? listen.menuCommand(frame, name) : listen.find(root, role, name);
+        return !n.isNull() && r.doAction(n, QStringLiteral("Press"));
+    };
+    // Opens a window by a menu command or a button, sweeps it, and closes it with its button.
+    auto visit = [&](const Node &from, const QString &role, const QString &command, const QString &windowRole, const QString &title,
+                     const QString &closeButton) {
+        SCOPED_TRACE(title.toStdString());
+        if (!press(from, role, command)) {
+            unnamed << title + QStringLiteral(": could not be opened by ") + command;
+            return Node();
+        }
+        const Node window = listen.waitFor(windowRole == QLatin1String("sheet") ? frame : app, QString(), title);
+        if (window.isNull()) {
+            unnamed << title + QStringLiteral(": did not open");
+            return window;
+        }
+        sweep(window, title);
+        if (!closeButton.isEmpty()) {
+            EXPECT_TRUE(press(window, QStringLiteral("push button"), closeButton)) << closeButton.toStdString();
+            EXPECT_TRUE(waitUntil([&] { return listen.find(app, QString(), title).isNull(); }, 30000)) << "stayed open";
+        }
+        return window;
+    };
+
+    sweep(frame, QStringLiteral("frame"));
+    const Node login = visit(frame, QStringLiteral("menu item"), QStringLiteral("登录"), QStringLiteral("dialog"), QStringLiteral("系统登录"), {});
+    ASSERT_FALSE(login.isNull());
+    const QList<Node> staffId = r.find(login, [&](const Node &n) { return r.role(n) == QLatin1String("text") && r.name(n) == QStringLiteral("工号"); });
+    ASSERT_EQ(staffId.size(), 1) << "the staff ID field is not named 工号";
+    ASSERT_TRUE(r.setText(staffId.first(), QStringLiteral("999")));
+    ASSERT_TRUE(press(login, QStringLiteral("push button"), QStringLiteral("确定")));
+    ASSERT_TRUE(waitUntil([&] { return listen.find(app, QStringLiteral("dialog"), QStringLiteral("系统登录")).isNull(); }, 30000));
+
+    visit(frame, QStringLiteral("menu item"), QStringLiteral("新建收据"), QStringLiteral("sheet"), QStringLiteral("新建医疗收据"), {});
+    const Node browser =
+        visit(frame, QStringLiteral("menu item"), QStringLiteral("收据管理"), QStringLiteral("sheet"), QStringLiteral("医疗收据管理"), {});
+    ASSERT_FALSE(browser.isNull());
+    visit(browser, QStringLiteral("push button"), QStringLiteral("查询"), QStringLiteral("dialog"), QStringLiteral("查询条件"),
+          QStringLiteral("取消"));
+    const Node reports =
+        visit(frame, QStringLiteral("menu item"), QStringLiteral("查询打印"), QStringLiteral("sheet"), QStringLiteral("查询打印"), {});
+    ASSERT_FALSE(reports.isNull());
+    visit(reports, QStringLiteral("push button"), QStringLiteral("查询"), QStringLiteral("dialog"), QStringLiteral("查询条件"),
+          QStringLiteral("取消"));
+    const std::pair<const char *, const char *> settings[] = {
+        {"收费参数设置", "收费参数设置"}, {"用户设置", "用户设置"},   {"科室设置", "科室设置"},
+        {"医生设置", "医生设置"},         {"收费项目设置", "收费项目设置"}, {"收费项目报销比例设置", "收费项目报销比例设置"},
+        {"总报销比例设置", "报销比例设置"}, {"结算方式", "结算方式"},
+    };
+    for (const auto &[command, title] : settings)
+        visit(frame, QStringLiteral("menu item"), QString::fromUtf8(command), QStringLiteral("window"), QString::fromUtf8(title),
+              QStringLiteral("退出"));
+    visit(frame, QStringLiteral("menu item"), QStringLiteral("关于"), QStringLiteral("window"), QStringLiteral("关于Pellamy2013"),
+          QStringLiteral("关闭"));
+
+    EXPECT_GT(swept, 40) << "too few controls found to have swept the windows";
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+    EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+}

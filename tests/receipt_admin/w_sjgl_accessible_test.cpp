@@ -6,6 +6,7 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace browser_testing;
 
@@ -56,8 +57,8 @@ TEST_P(BrowserAccessibleTest, TheGridsItemCellsOfferTheEntriesTheReceiptWindowOf
 }
 
 // Opened in the frame while something of the frame has the focus (its news page), the sheet
-// takes the focus on its first control, and a reader is told so.
-TEST_P(BrowserAccessibleTest, OpeningInTheFrameMovesTheFocusOntoTheSheetsFirstControl)
+// takes the focus on 关闭, and a reader is told so.
+TEST_P(BrowserAccessibleTest, OpeningInTheFrameMovesTheFocusOntoTheSheetsCloseButton)
 {
     platform::ui::Frame frame(QStringLiteral("w_main"));
     auto *page = new QLineEdit(frame.client());
@@ -82,6 +83,38 @@ TEST_P(BrowserAccessibleTest, OpeningInTheFrameMovesTheFocusOntoTheSheetsFirstCo
     ASSERT_NE(reported, nullptr);
     EXPECT_EQ(reported->object(), browser->cb_1);
     EXPECT_EQ(reported->text(QAccessible::Name), QStringLiteral("关闭"));
+}
+
+// Tab and Shift+Tab go along the buttons as they are read, round the row, and stop nowhere else:
+// the form and the grid are only looked at, and the sheet itself is no stop.
+TEST_P(BrowserAccessibleTest, TabGoesAlongTheButtonsAsTheyAreReadAndNowhereElse)
+{
+    platform::ui::Frame frame(QStringLiteral("w_main"));
+    frame.resize(1000, 760);
+    frame.show();
+    frame.activateWindow();
+    auto *browser = frame.openSheet<w_sjgl>();
+    ASSERT_NE(browser, nullptr);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), browser->cb_1);
+    const QList<QWidget *> row{browser->cb_7, browser->cb_6, browser->cb_5, browser->cb_4, browser->cb_3, browser->cb_2, browser->cb_1};
+    auto press = [&](bool back) {
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        settle();
+        QWidget *now = QApplication::focusWidget();
+        return now ? now->objectName() + QLatin1Char(' ') + now->metaObject()->className() : QStringLiteral("nothing");
+    };
+    QStringList forth, back, expectedForth, expectedBack;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        forth << press(false);
+        expectedForth << row[i]->objectName() + QStringLiteral(" QPushButton");
+    }
+    for (qsizetype i = row.size() - 2; i >= -1; --i) {
+        back << press(true);
+        expectedBack << row[(i + row.size()) % row.size()]->objectName() + QStringLiteral(" QPushButton");
+    }
+    EXPECT_EQ(forth, expectedForth);
+    EXPECT_EQ(back, expectedBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BrowserAccessibleTest, ::testing::ValuesIn(testing_support::databaseEngines()),

@@ -5,15 +5,45 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
+// The toolkit passes events on to an update handler only while a screen reader is there, which it
+// learns from its platform's accessibility: the offscreen platform has the toolkit's plain one,
+// switched on here as a desktop's bridge switches it on when a reader listens. (Qt's own
+// platform classes, as far as a test needs them; the offscreen platform keeps the plain one.)
+class QPlatformAccessibility {
+public:
+    void setActive(bool active);
+};
+class QPlatformIntegration {
+public:
+    QPlatformAccessibility *accessibility() const;
+};
+class QGuiApplicationPrivate {
+public:
+    static QPlatformIntegration *platform_integration;
+};
+
 using namespace platform::dataview;
 
 namespace {
+
+// A screen reader on the desktop, as the toolkit learns of it, for the length of a test.
+struct ListeningDesktop {
+    ListeningDesktop() { setActive(true); }
+    ~ListeningDesktop() { setActive(false); }
+    static void setActive(bool active)
+    {
+        if (QGuiApplicationPrivate::platform_integration && QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QGuiApplicationPrivate::platform_integration->accessibility()->setActive(active);
+    }
+};
 
 const QString fixtures = QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/dataview/fixtures");
 
@@ -22,6 +52,33 @@ struct ScreenReader {
     ScreenReader() { QAccessible::setActive(true); }
     ~ScreenReader() { QAccessible::setActive(false); }
 };
+
+// What the views' accessibility passes on towards the desktop, recorded while a test listens: the
+// recorder is installed before any view is made, so that the views' handler passes on to it as it
+// would to the toolkit's bridge.
+struct PassedOn {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+    int row = -1;  // a table cell's
+    int column = -1;
+};
+QList<PassedOn> *passedOn = nullptr;
+
+void recordPassedOn(QAccessibleEvent *event)
+{
+    if (!passedOn || event->type() != QAccessible::Focus)
+        return;
+    QAccessibleInterface *iface = event->accessibleInterface();
+    PassedOn p{event->type(), iface ? iface->role() : QAccessible::NoRole, iface ? iface->text(QAccessible::Name) : QString()};
+    if (QAccessibleTableCellInterface *cell = iface ? iface->tableCellInterface() : nullptr) {
+        p.row = cell->rowIndex();
+        p.column = cell->columnIndex();
+    }
+    passedOn->append(p);
+}
+
+[[maybe_unused]] const bool recorderInstalled = (QAccessible::installUpdateHandler(recordPassedOn), true);
 
 // The labelled form with one row filled in, shown.
 class LabelledForm : public ::testing::Test {
@@ -286,4 +343,79 @@ TEST_F(LabelledForm, AHiddenViewOffersNoFields)
     EXPECT_FALSE(form->state().invisible);
     ASSERT_EQ(form->childCount(), shown);
     EXPECT_EQ(form->child(0)->text(QAccessible::Name), QStringLiteral("姓名"));
+}
+
+// A person moving through a grid is told each move once, on what the move reached: a field's
+// editor where there is one to type into, the cell itself in a list. The toolkit's own reports
+// (the view taking the focus it hands on to its editor, a list taking it for its current cell)
+// are not passed on beside them.
+TEST(ScreenReaderFocus, EachMoveInAGridIsPassedOnAsOneFocusOnWhatItReached)
+{
+    struct Move {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QAccessible::Role role;
+        const char *name;       // for an editor: its caption
+        int row, column;        // for a cell: where it is in the table
+    };
+    struct Case {
+        const char *what;
+        bool list;
+        QList<Move> moves;
+    };
+    const QList<Case> cases{
+        {"a grid typed into", false,
+         {{"Tab in from the field before", Qt::Key_Tab, Qt::NoModifier, QAccessible::EditableText, "Dwmc", -1, -1},
+          {"Tab", Qt::Key_Tab, Qt::NoModifier, QAccessible::EditableText, "Xylx", -1, -1},
+          {"Down", Qt::Key_Down, Qt::NoModifier, QAccessible::EditableText, "Xylx", -1, -1},
+          {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, QAccessible::EditableText, "Dwmc", -1, -1}}},
+        {"a list", true,
+         {{"Tab in from the field before", Qt::Key_Tab, Qt::NoModifier, QAccessible::Cell, nullptr, 0, 0},
+          {"Down", Qt::Key_Down, Qt::NoModifier, QAccessible::Cell, nullptr, 1, 0},
+          {"Right", Qt::Key_Right, Qt::NoModifier, QAccessible::Cell, nullptr, 1, 1},
+          {"Right", Qt::Key_Right, Qt::NoModifier, QAccessible::Cell, nullptr, 1, 2},
+          {"Up", Qt::Key_Up, Qt::NoModifier, QAccessible::Cell, nullptr, 0, 2},
+          {"Left", Qt::Key_Left, Qt::NoModifier, QAccessible::Cell, nullptr, 0, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ListeningDesktop reader;
+        ASSERT_TRUE(QAccessible::isActive());
+        platform::ui::FixedLayoutDpi dpi{96, 96};
+        addViewSearchPath(fixtures);
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *view = new DataView(&window);
+        auto *layout = new QHBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(view, 1);
+        ASSERT_EQ(view->setDataObject(QStringLiteral("t_grid_edit")), 1);
+        for (int i = 0; i < 3; ++i)
+            view->store().insertRow(0);
+        if (c.list) {
+            for (int column = 1; column <= view->store().columnCount(); ++column)
+                view->store().modify(view->store().columnName(column) + QStringLiteral(".Edit.DisplayOnly='yes'"));
+        }
+        window.resize(1200, 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+
+        QList<PassedOn> passed;
+        passedOn = &passed;
+        for (const Move &m : c.moves) {
+            SCOPED_TRACE(m.what);
+            passed.clear();
+            QTest::keyClick(QApplication::focusWidget(), m.key, m.modifiers);
+            ASSERT_EQ(passed.size(), 1);
+            EXPECT_EQ(passed.first().role, m.role);
+            if (m.name)
+                EXPECT_EQ(passed.first().name, QString::fromUtf8(m.name));
+            EXPECT_EQ(passed.first().row, m.row);
+            EXPECT_EQ(passed.first().column, m.column);
+        }
+        passedOn = nullptr;
+    }
 }
