@@ -16,11 +16,20 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace platform::db {
 
@@ -325,6 +334,87 @@ struct Params {
     }
 };
 
+// Gives up a server that sends nothing for the answer timeout while the program waits on it. A
+// link whose other end still acknowledges TCP's probes (a hung server, a stopped relay between)
+// stays open for the system however long it stays silent, and libpq waits on it without end. A
+// thread looks every half second: once the program has waited that long and no byte has come
+// for as long, it shuts the socket down, and the wait ends as for a link cut (HYT01).
+class SilenceWatch {
+public:
+    SilenceWatch(int socket, int limitSeconds) : m_socket(socket), m_limitMs(qint64(limitSeconds) * 1000)
+    {
+        if (m_socket >= 0 && m_limitMs > 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~SilenceWatch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    SilenceWatch(const SilenceWatch &) = delete;
+    SilenceWatch &operator=(const SilenceWatch &) = delete;
+
+    // While the program waits on the server; nested waits count as the outermost.
+    class Waiting {
+    public:
+        explicit Waiting(SilenceWatch &watch) : m_watch(watch)
+        {
+            if (m_watch.m_depth++ == 0)
+                m_watch.m_since.store(now());
+        }
+        ~Waiting()
+        {
+            if (--m_watch.m_depth == 0)
+                m_watch.m_since.store(0);
+        }
+        Waiting(const Waiting &) = delete;
+        Waiting &operator=(const Waiting &) = delete;
+
+    private:
+        SilenceWatch &m_watch;
+    };
+
+    bool fired() const { return m_fired.load(); }
+    int limitSeconds() const { return int(m_limitMs / 1000); }
+
+private:
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop && !m_fired) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(500));
+            const qint64 since = m_since.load();
+            if (m_stop || since == 0 || now() - since < m_limitMs)
+                continue;
+            tcp_info info = {};
+            socklen_t length = sizeof info;
+            if (::getsockopt(m_socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_last_data_recv >= m_limitMs) {
+                m_fired = true;
+                ::shutdown(m_socket, SHUT_RDWR);
+            }
+        }
+    }
+
+    const int m_socket;
+    const qint64 m_limitMs;
+    int m_depth = 0;                    // the program's own thread only
+    std::atomic<qint64> m_since{0};     // when the outermost wait began; 0 while not waiting
+    std::atomic<bool> m_fired{false};
+    bool m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
+
 class PqConnection;
 
 // A result being read from the server, by either way: the current row's values are the
@@ -433,14 +523,18 @@ private:
 
 class PqConnection final : public Connection {
 public:
-    PqConnection(PGconn *conn, bool autoCommit) : m_conn(conn), m_autoCommit(autoCommit) {}
+    PqConnection(PGconn *conn, bool autoCommit, int answerTimeout)
+        : m_conn(conn), m_autoCommit(autoCommit), m_watch(PQsocket(conn), answerTimeout) {}
     ~PqConnection() override { PQfinish(m_conn); }
+
+    SilenceWatch::Waiting waiting() { return SilenceWatch::Waiting(m_watch); }
 
     QString dbmsName() const override { return QStringLiteral("PostgreSQL"); }
     bool locksRows() const override { return true; }
 
     bool begin(Diagnosis *why) override
     {
+        const auto waiting = this->waiting();
         // With AutoCommit off the driver begins a transaction before the first statement; so here.
         if (m_autoCommit)
             return true;
@@ -452,6 +546,7 @@ public:
 
     std::unique_ptr<Rows> select(const QString &sql, const QVariantList &params, Diagnosis *why) override
     {
+        const auto waiting = this->waiting();
         park();
         if (!statementBegins(why))
             return nullptr;
@@ -516,6 +611,7 @@ public:
 
     bool execute(const QString &sql, const QVariantList &params, long *rows, Diagnosis *why) override
     {
+        const auto waiting = this->waiting();
         park();
         if (!statementBegins(why))
             return false;
@@ -542,6 +638,7 @@ public:
 
     bool end(bool commit, Diagnosis *why) override
     {
+        const auto waiting = this->waiting();
         park();
         if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
             return true;
@@ -567,6 +664,10 @@ public:
             out.state = QString::fromLatin1(state);
         else
             out.state = PQstatus(m_conn) == CONNECTION_BAD ? QStringLiteral("08S01") : QStringLiteral("HY000");
+        if (m_watch.fired()) {
+            out.state = QStringLiteral("HYT01");
+            out.text = QStringLiteral("no answer from the server for %1 s: ").arg(m_watch.limitSeconds()) + out.text;
+        }
         return out;
     }
 
@@ -637,6 +738,7 @@ private:
     PGconn *m_conn;
     bool m_autoCommit;
     bool m_savepoint = false;           // the running statement's, to be released or rolled back to
+    SilenceWatch m_watch;
 };
 
 void PqStream::describeColumns(const PGresult *r)
@@ -681,6 +783,7 @@ PGresult *PqRows::take()
 
 int PqRows::next(Diagnosis *why)
 {
+    const auto waiting = m_conn->waiting();
     if (m_row && m_index + 1 < PQntuples(m_row)) {
         ++m_index;
         return 1;
@@ -738,7 +841,11 @@ void PqStream::streamEnded()
     m_conn->statementEnded(m_failed);
 }
 
-void PqRows::close() { release(); }
+void PqRows::close()
+{
+    const auto waiting = m_conn->waiting();
+    release();
+}
 
 void PqRows::drain()
 {
@@ -844,6 +951,7 @@ bool PqCopyRows::split(char *line, int length)
 
 int PqCopyRows::next(Diagnosis *why)
 {
+    const auto waiting = m_conn->waiting();
     PQfreemem(m_line);
     m_line = nullptr;
     char *line = nullptr;
@@ -923,7 +1031,11 @@ void PqCopyRows::release()
     m_failed = false;
 }
 
-void PqCopyRows::close() { release(); }
+void PqCopyRows::close()
+{
+    const auto waiting = m_conn->waiting();
+    release();
+}
 
 QVariant PqStream::value(int column) const
 {
@@ -1013,6 +1125,19 @@ std::unique_ptr<Connection> openPq(const pq::Settings &settings, bool autoCommit
     // settings say.
     add("client_encoding", QStringLiteral("UTF8"));
     add("options", QStringLiteral("-c DateStyle=ISO,YMD -c IntervalStyle=postgres"));
+    // A server that does not answer, or a link that went silent, is given up in bounded time
+    // (LinkLimits); 0 keeps the system's own.
+    const LinkLimits &limits = settings.limits;
+    auto seconds = [&](const char *key, int value, int scale = 1) {
+        if (value > 0)
+            add(key, QString::number(qint64(value) * scale));
+    };
+    seconds("connect_timeout", limits.connectTimeout);
+    add("keepalives", QStringLiteral("1"));
+    seconds("keepalives_idle", limits.keepalivesIdle);
+    seconds("keepalives_interval", limits.keepalivesInterval);
+    seconds("keepalives_count", limits.keepalivesCount);
+    seconds("tcp_user_timeout", limits.tcpUserTimeout, 1000);
     std::vector<const char *> k, v;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());
@@ -1025,10 +1150,16 @@ std::unique_ptr<Connection> openPq(const pq::Settings &settings, bool autoCommit
         // As the ODBC driver says it: a connection that could not be made.
         why->text = QString::fromUtf8(conn ? PQerrorMessage(conn) : "out of memory").trimmed();
         why->state = QStringLiteral("08001");
+        // The server was reached and refused the login: it asked for a password none was set for,
+        // or the one sent (or the database named with it) did not do.
+        if (conn && PQconnectionNeedsPassword(conn))
+            why->state = QStringLiteral("28000");
+        else if (conn && PQconnectionUsedPassword(conn))
+            why->state = QStringLiteral("28P01");
         PQfinish(conn);
         return nullptr;
     }
-    return std::make_unique<PqConnection>(conn, autoCommit);
+    return std::make_unique<PqConnection>(conn, autoCommit, settings.limits.answerTimeout);
 }
 
 } // namespace platform::db
