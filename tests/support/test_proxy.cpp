@@ -1,0 +1,77 @@
+#include "tests/support/test_proxy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+
+namespace testsupport {
+
+TestProxy::TestProxy(int targetPort, int delayMs)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillon-test-proxy"));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(program, {QStringLiteral("--to"), QStringLiteral("127.0.0.1:%1").arg(targetPort),
+                              QStringLiteral("--delay-ms"), QString::number(delayMs),
+                              QStringLiteral("--count-file"), m_dir.filePath(QStringLiteral("counts"))});
+    if (!m_process.waitForStarted(10000)) {
+        m_error = QStringLiteral("%1 did not start: %2").arg(program, m_process.errorString());
+        return;
+    }
+    // Its first line names the port it listens on.
+    while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+        m_process.waitForReadyRead(10000);
+    const QByteArray line = m_process.readLine().trimmed();
+    if (line.startsWith("port "))
+        m_port = line.mid(5).toInt();
+    if (m_port <= 0)
+        m_error = QStringLiteral("%1 named no port (it said \"%2\")").arg(program, QString::fromUtf8(line));
+}
+
+TestProxy::~TestProxy()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        signal(SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+}
+
+long TestProxy::count(const char *name) const
+{
+    QFile file(QDir(m_dir.path()).filePath(QStringLiteral("counts")));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(name) + ' ';
+    const long base = qstrcmp(name, "turns") == 0 ? m_turnsBase : m_connectionsBase;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).toLong() - base;
+    return -1;
+}
+
+void TestProxy::resetCounts()
+{
+    m_turnsBase = 0;
+    m_connectionsBase = 0;
+    m_turnsBase = turns();
+    m_connectionsBase = connections();
+}
+
+void TestProxy::signal(int sig)
+{
+    const qint64 pid = m_process.processId();
+    if (pid > 0)
+        ::kill(pid_t(pid), sig);
+}
+
+void TestProxy::kill()
+{
+    signal(SIGKILL);
+    m_process.waitForFinished(10000);
+}
+
+void TestProxy::stop() { signal(SIGSTOP); }
+void TestProxy::resume() { signal(SIGCONT); }
+
+} // namespace testsupport
