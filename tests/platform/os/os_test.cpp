@@ -222,7 +222,8 @@ TEST(IniLines, TheTwoKindsOfFileDifferOnlyInCommentsAndValues)
     }
     // A header with text after its "]", or none: a section all the same, but not closed.
     for (const char *line : {"[Database", "[Database]x"}) {
-        const ini::Line l = ini::readLine(u(line), settings);
+        const QString text = u(line);
+        const ini::Line l = ini::readLine(text, settings);
         EXPECT_EQ(l.kind, L::Section) << line;
         EXPECT_FALSE(l.closed) << line;
         EXPECT_EQ(l.name.toString(), u("Database")) << line;
