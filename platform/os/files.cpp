@@ -143,27 +143,21 @@ SettingsFileRead readSettingsFile(const QString &path)
         out.size = info.st_size;
     } else {
         // A file that grows while it is read stops at the limit all the same.
-        out.bytes.resize(kSettingsFileLimit + 1);
-        qint64 got = 0;
-        while (got < out.bytes.size()) {
-            const ssize_t n = ::read(fd, out.bytes.data() + got, size_t(out.bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                out.error = errno;
-                break;
+        QFile file;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            out.bytes = file.read(kSettingsFileLimit + 1);
+            if (file.error() != QFileDevice::NoError) {
+                out.error = EIO;
+                out.bytes.clear();
             }
-            if (n == 0)
-                break;
-            got += n;
+        } else {
+            out.error = EIO;
         }
-        out.bytes.truncate(got);
         if (out.error != 0) {
             out.outcome = SettingsFileRead::Unreadable;
-            out.bytes.clear();
-        } else if (got > kSettingsFileLimit) {
+        } else if (out.bytes.size() > kSettingsFileLimit) {
             out.outcome = SettingsFileRead::TooLarge;
-            out.size = got;
+            out.size = out.bytes.size();
             out.bytes.clear();
         } else {
             out.outcome = SettingsFileRead::Read;
