@@ -5,6 +5,7 @@
 #include "platform/db/pq_connection.h"
 #include "platform/db/data_source.h"
 #include "platform/db/clock_text.h"
+#include "platform/db/silence_watch.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,20 +17,11 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <tuple>
 #include <vector>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 namespace platform::db {
 
@@ -334,87 +326,6 @@ struct Params {
     }
 };
 
-// Gives up a server that sends nothing for the answer timeout while the program waits on it. A
-// link whose other end still acknowledges TCP's probes (a hung server, a stopped relay between)
-// stays open for the system however long it stays silent, and libpq waits on it without end. A
-// thread looks every half second: once the program has waited that long and no byte has come
-// for as long, it shuts the socket down, and the wait ends as for a link cut (HYT01).
-class SilenceWatch {
-public:
-    SilenceWatch(int socket, int limitSeconds) : m_socket(socket), m_limitMs(qint64(limitSeconds) * 1000)
-    {
-        if (m_socket >= 0 && m_limitMs > 0)
-            m_thread = std::thread([this] { run(); });
-    }
-    ~SilenceWatch()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    SilenceWatch(const SilenceWatch &) = delete;
-    SilenceWatch &operator=(const SilenceWatch &) = delete;
-
-    // While the program waits on the server; nested waits count as the outermost.
-    class Waiting {
-    public:
-        explicit Waiting(SilenceWatch &watch) : m_watch(watch)
-        {
-            if (m_watch.m_depth++ == 0)
-                m_watch.m_since.store(now());
-        }
-        ~Waiting()
-        {
-            if (--m_watch.m_depth == 0)
-                m_watch.m_since.store(0);
-        }
-        Waiting(const Waiting &) = delete;
-        Waiting &operator=(const Waiting &) = delete;
-
-    private:
-        SilenceWatch &m_watch;
-    };
-
-    bool fired() const { return m_fired.load(); }
-    int limitSeconds() const { return int(m_limitMs / 1000); }
-
-private:
-    static qint64 now()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_stop && !m_fired) {
-            m_wake.wait_for(lock, std::chrono::milliseconds(500));
-            const qint64 since = m_since.load();
-            if (m_stop || since == 0 || now() - since < m_limitMs)
-                continue;
-            tcp_info info = {};
-            socklen_t length = sizeof info;
-            if (::getsockopt(m_socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_last_data_recv >= m_limitMs) {
-                m_fired = true;
-                ::shutdown(m_socket, SHUT_RDWR);
-            }
-        }
-    }
-
-    const int m_socket;
-    const qint64 m_limitMs;
-    int m_depth = 0;                    // the program's own thread only
-    std::atomic<qint64> m_since{0};     // when the outermost wait began; 0 while not waiting
-    std::atomic<bool> m_fired{false};
-    bool m_stop = false;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::thread m_thread;
-};
-
 class PqConnection;
 
 // A result being read from the server, by either way: the current row's values are the
@@ -525,7 +436,11 @@ class PqConnection final : public Connection {
 public:
     PqConnection(PGconn *conn, bool autoCommit, int answerTimeout)
         : m_conn(conn), m_autoCommit(autoCommit), m_watch(PQsocket(conn), answerTimeout) {}
-    ~PqConnection() override { PQfinish(m_conn); }
+    ~PqConnection() override
+    {
+        m_watch.stop();
+        PQfinish(m_conn);
+    }
 
     SilenceWatch::Waiting waiting() { return SilenceWatch::Waiting(m_watch); }
 
