@@ -15,11 +15,21 @@ qint64 SilenceWatch::now()
 
 void SilenceWatch::run()
 {
+    // The wait seen at the last look, and since when it has been seen.
+    quint64 seen = 0;
+    qint64 since = 0;
     std::unique_lock lock(m_mutex);
     while (!m_stop && !m_fired) {
         m_wake.wait_for(lock, std::chrono::milliseconds(500));
-        const qint64 since = m_since.load();
-        if (m_stop || since == 0 || now() - since < m_limitMs)
+        if (m_stop)
+            break;
+        const quint64 wait = m_waits.load(std::memory_order_relaxed);
+        if (!m_waiting.load(std::memory_order_relaxed) || wait != seen || since == 0) {
+            seen = wait;
+            since = m_waiting.load(std::memory_order_relaxed) ? now() : 0;
+            continue;
+        }
+        if (now() - since < m_limitMs)
             continue;
         tcp_info info = {};
         socklen_t length = sizeof info;

@@ -12,8 +12,8 @@ namespace platform::db {
 // Gives up a server that sends nothing for the answer timeout while the program waits on it. A
 // link whose other end still acknowledges TCP's probes (a hung server, a stopped relay between)
 // stays open for the system however long it stays silent, and libpq waits on it without end. A
-// thread looks every half second: once the program has waited that long and no byte has come
-// for as long, it shuts the socket down, and the wait ends as for a link cut (HYT01).
+// thread looks every half second: once the program has been in one wait that long and no byte has
+// come for as long, it shuts the socket down, and the wait ends as for a link cut (HYT01).
 class SilenceWatch {
 public:
     SilenceWatch(int socket, int limitSeconds) : m_socket(socket), m_limitMs(qint64(limitSeconds) * 1000)
@@ -39,15 +39,18 @@ public:
     // While the program waits on the server; nested waits count as the outermost.
     class Waiting {
     public:
+        // Cheap enough for every row read: the watch's thread keeps the time, not the reader.
         explicit Waiting(SilenceWatch &watch) : m_watch(watch)
         {
-            if (m_watch.m_depth++ == 0)
-                m_watch.m_since.store(now());
+            if (m_watch.m_depth++ == 0) {
+                m_watch.m_waits.fetch_add(1, std::memory_order_relaxed);
+                m_watch.m_waiting.store(true, std::memory_order_relaxed);
+            }
         }
         ~Waiting()
         {
             if (--m_watch.m_depth == 0)
-                m_watch.m_since.store(0);
+                m_watch.m_waiting.store(false, std::memory_order_relaxed);
         }
         Waiting(const Waiting &) = delete;
         Waiting &operator=(const Waiting &) = delete;
@@ -66,7 +69,8 @@ private:
     const int m_socket;
     const qint64 m_limitMs;
     int m_depth = 0;                    // the program's own thread only
-    std::atomic<qint64> m_since{0};     // when the outermost wait began; 0 while not waiting
+    std::atomic<bool> m_waiting{false}; // in an outermost wait
+    std::atomic<quint64> m_waits{0};    // outermost waits begun so far
     std::atomic<bool> m_fired{false};
     bool m_stop = false;
     std::mutex m_mutex;
