@@ -442,6 +442,8 @@ public:
         PQfinish(m_conn);
     }
 
+    // Held by each call that may wait on the server, so that a server silent for the answer
+    // timeout ends the wait (SilenceWatch).
     SilenceWatch::Waiting waiting() { return SilenceWatch::Waiting(m_watch); }
 
     QString dbmsName() const override { return QStringLiteral("PostgreSQL"); }

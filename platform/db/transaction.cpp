@@ -289,9 +289,9 @@ QString lostRaceReason(const QString &state)
 
 // A failure leaves the connection unusable as it stands when the link is gone (isLinkFailure:
 // SQLSTATE class 08, PostgreSQL's 57P0x for a server shut down under it, a server that stopped
-// answering) or its way says so: the driver's word
-// that the connection is dead, or SQLite failing in a way after which it may have rolled the whole
-// transaction back on its own or keeps its file read-only or unreadable until it opens it again.
+// answering) or its way says so: the driver's word that the connection is dead, or SQLite failing
+// in a way after which it may have rolled the whole transaction back on its own or keeps its file
+// read-only or unreadable until it opens it again.
 // SQLite's driver then still believes in the transaction it began and would let every later
 // statement commit on its own; through SQLite itself the next statement would begin a new
 // transaction without the work before.
