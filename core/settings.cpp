@@ -16,9 +16,56 @@ const platform::os::InstallationSettings &settings()
 }
 } // namespace
 
+namespace {
+
+const struct {
+    const char *key;
+    int platform::db::LinkLimits::*field;
+} kLinkLimitKeys[] = {
+    {"ConnectTimeout", &platform::db::LinkLimits::connectTimeout},
+    {"KeepalivesIdle", &platform::db::LinkLimits::keepalivesIdle},
+    {"KeepalivesInterval", &platform::db::LinkLimits::keepalivesInterval},
+    {"KeepalivesCount", &platform::db::LinkLimits::keepalivesCount},
+    {"TcpUserTimeout", &platform::db::LinkLimits::tcpUserTimeout},
+    {"AnswerTimeout", &platform::db::LinkLimits::answerTimeout},
+};
+
+// The limits as the settings give them, the first value that is no number of seconds named in
+// *problem (the value itself is not shown: it stands in the file that holds the password).
+platform::db::LinkLimits readLinkLimits(const platform::os::InstallationSettings &from, QString *problem)
+{
+    platform::db::LinkLimits limits;
+    for (const auto &k : kLinkLimitKeys) {
+        const QString key = QString::fromLatin1(k.key);
+        const QString text = from.value(QStringLiteral("Database"), key);
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const int seconds = text.toInt(&ok);
+        if (ok && seconds >= 0 && seconds <= 3600)
+            limits.*k.field = seconds;
+        else if (problem && problem->isEmpty())
+            *problem = QStringLiteral("设置 [Database] %1 应是 0 到 3600 之间的整秒数。请管理员改正设置文件 %2。")
+                           .arg(key, from.path());
+    }
+    return limits;
+}
+
+} // namespace
+
 // Read anew at each start rather than taken from the values read once: the start judges the
 // files as they are then.
-QString settingsProblem() { return platform::os::InstallationSettings().problem(); }
+QString settingsProblem()
+{
+    const platform::os::InstallationSettings now;
+    QString problem = now.problem();
+    if (problem.isEmpty())
+        readLinkLimits(now, &problem);
+    return problem;
+}
+
+// Read anew, as settingsProblem() judges them: once for each connection made.
+platform::db::LinkLimits linkLimits() { return readLinkLimits(platform::os::InstallationSettings(), nullptr); }
 
 QString dataSourcePassword() { return settings().value(QStringLiteral("Database"), QStringLiteral("Password")); }
 

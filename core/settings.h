@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/transaction.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,11 @@ namespace core {
 QString settingsProblem();
 // [Database] Password: the data source's password; empty when none is set.
 QString dataSourcePassword();
+// [Database] ConnectTimeout, KeepalivesIdle, KeepalivesInterval, KeepalivesCount, TcpUserTimeout
+// and AnswerTimeout, in whole seconds (0 to 3600): how long a PostgreSQL server that does not
+// answer is waited for (platform::db::LinkLimits). A key not set keeps its default; a value that
+// is no such number is a settings problem, and keeps its default here.
+platform::db::LinkLimits linkLimits();
 // [Web] Root: the publisher's web-site root; empty when none is set (the two web pages of the
 // Help menu then open nothing).
 QString webSiteRoot();

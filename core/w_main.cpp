@@ -193,6 +193,9 @@ void w_main::ue_opened()
     sqlca.AutoCommit = false;
     sqlca.DBParm = QStringLiteral("ConnectString='DSN=Quillon'");
     sqlca.setPassword(core::dataSourcePassword());
+    sqlca.Limits = core::linkLimits();
+    // The database is quillon-dbinit's to make; a file missing here is named, not made empty.
+    sqlca.CreatesDatabaseFile = false;
     sqlca.connect();
     if (sqlca.SQLCode != 0) {
         messageBox(QStringLiteral("错误提示"), sqlca.SQLErrText, StopSign);

@@ -1,6 +1,7 @@
 #include "queries/w_cxtj.h"
 
 #include "platform/dataview/store.h"
+#include "platform/db/link_failure.h"
 #include "platform/db/like.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -146,7 +147,9 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
     // Reading the items at opening and writing the ticks on 确定 fail the same way: the statement
     // is what tells the administrator which item the database refused.
     dw_4->store().dbErrorHandler = [](const DbError &e) {
-        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费项目参数出错：") + e.sql, StopSign);
+        if (platform::db::tellFailure(e.sqlState))
+            messageBox(QStringLiteral("错误提示0001"),
+                       QStringLiteral("更新收费项目参数出错：") + platform::db::failureDetail(e.sqlState, e.text, e.sql), StopSign);
         return 1;
     };
 }

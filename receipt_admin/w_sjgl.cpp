@@ -1,6 +1,7 @@
 #include "receipt_admin/w_sjgl.h"
 
 #include "platform/dataview/definition.h"
+#include "platform/db/link_failure.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
@@ -89,12 +90,16 @@ void w_sjgl::wireEvents()
     on(cb_2, &w_sjgl::clickVoid);
     connect(cb_1, &QPushButton::clicked, this, guard(QStringLiteral("cb_1"), QStringLiteral("clicked"), [this] { close(); }));
 
+    // A lost link is told once for what the user did (platform/db/link_failure.h).
     dw_1->store().dbErrorHandler = [](const DbError &e) {
-        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + e.text, StopSign);
+        if (platform::db::tellFailure(e.sqlState))
+            messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + e.text, StopSign);
         return 1;
     };
     dw_6->store().dbErrorHandler = [](const DbError &e) {
-        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据收费项目出错：") + e.sql, StopSign);
+        if (platform::db::tellFailure(e.sqlState))
+            messageBox(QStringLiteral("错误提示0001"),
+                       QStringLiteral("更新收费单据收费项目出错：") + platform::db::failureDetail(e.sqlState, e.text, e.sql), StopSign);
         return 1;
     };
 }

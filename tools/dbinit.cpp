@@ -61,6 +61,7 @@ int main(int argc, char **argv)
     platform::db::Transaction tr;
     tr.DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
     tr.setPassword(core::dataSourcePassword());
+    tr.Limits = core::linkLimits();
     if (tr.connect() != 0) {
         std::fprintf(stderr, "quillon-dbinit: cannot connect to %s: %s\n",
                      qPrintable(tr.maskedConnectString()), qPrintable(tr.SQLErrText));

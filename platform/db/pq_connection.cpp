@@ -7,6 +7,7 @@
 #include "platform/db/pq_connection.h"
 #include "platform/db/data_source.h"
 #include "platform/db/clock_text.h"
+#include "platform/db/silence_watch.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -446,12 +447,18 @@ private:
 
 class PqConnection final : public Connection {
 public:
-    PqConnection(PGconn *conn, bool autoCommit) : m_conn(conn), m_autoCommit(autoCommit) {}
+    PqConnection(PGconn *conn, bool autoCommit, int answerTimeout)
+        : m_conn(conn), m_autoCommit(autoCommit), m_watch(PQsocket(conn), answerTimeout) {}
     ~PqConnection() override
     {
+        m_watch.stop();
         forgetDescriptions();
         PQfinish(m_conn);
     }
+
+    // Held by each call that may wait on the server, so that a server silent for the answer
+    // timeout ends the wait (SilenceWatch).
+    SilenceWatch::Waiting waiting() { return SilenceWatch::Waiting(m_watch); }
 
     QString dbmsName() const override { return QStringLiteral("PostgreSQL"); }
     bool locksRows() const override { return true; }
@@ -460,6 +467,7 @@ public:
 
     std::unique_ptr<Rows> select(const QString &sql, const QVariantList &params, Diagnosis *why) override
     {
+        const auto waiting = this->waiting();
         park();
         const bool write = writes(sql);
         const QByteArray text = pq::numberedMarkers(sql);
@@ -551,6 +559,7 @@ public:
 
     bool execute(const QString &sql, const QVariantList &params, long *rows, Diagnosis *why) override
     {
+        const auto waiting = this->waiting();
         park();
         const Frame frame = frameFor(writes(sql));
         if (params.isEmpty())
@@ -573,6 +582,7 @@ public:
 
     bool end(bool commit, Diagnosis *why) override
     {
+        const auto waiting = this->waiting();
         park();
         if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
             return true;
@@ -598,6 +608,10 @@ public:
             out.state = QString::fromLatin1(state);
         else
             out.state = PQstatus(m_conn) == CONNECTION_BAD ? QStringLiteral("08S01") : QStringLiteral("HY000");
+        if (m_watch.fired()) {
+            out.state = QStringLiteral("HYT01");
+            out.text = QStringLiteral("no answer from the server for %1 s: ").arg(m_watch.limitSeconds()) + out.text;
+        }
         return out;
     }
 
@@ -860,6 +874,7 @@ private:
     Frame m_frame;                      // the running statement's
     bool m_released = false;            // its savepoint's release went with it
     bool m_pipeline = false;            // its results come through a pipeline
+    SilenceWatch m_watch;
 };
 
 void PqStream::describeColumns(const PGresult *r)
@@ -904,6 +919,7 @@ PGresult *PqRows::take()
 
 int PqRows::next(Diagnosis *why)
 {
+    const auto waiting = m_conn->waiting();
     if (m_row && m_index + 1 < PQntuples(m_row)) {
         ++m_index;
         return 1;
@@ -961,7 +977,11 @@ void PqStream::streamEnded()
     m_conn->statementEnded(m_failed);
 }
 
-void PqRows::close() { release(); }
+void PqRows::close()
+{
+    const auto waiting = m_conn->waiting();
+    release();
+}
 
 void PqRows::drain()
 {
@@ -1068,6 +1088,7 @@ bool PqCopyRows::split(char *line, int length)
 
 int PqCopyRows::next(Diagnosis *why)
 {
+    const auto waiting = m_conn->waiting();
     PQfreemem(m_line);
     m_line = nullptr;
     char *line = nullptr;
@@ -1148,7 +1169,11 @@ void PqCopyRows::release()
     m_failed = false;
 }
 
-void PqCopyRows::close() { release(); }
+void PqCopyRows::close()
+{
+    const auto waiting = m_conn->waiting();
+    release();
+}
 
 QVariant PqStream::value(int column) const
 {
@@ -1238,6 +1263,19 @@ std::unique_ptr<Connection> openPq(const pq::Settings &settings, bool autoCommit
     // settings say.
     add("client_encoding", QStringLiteral("UTF8"));
     add("options", QStringLiteral("-c DateStyle=ISO,YMD -c IntervalStyle=postgres"));
+    // A server that does not answer, or a link that went silent, is given up in bounded time
+    // (LinkLimits); 0 keeps the system's own.
+    const LinkLimits &limits = settings.limits;
+    auto seconds = [&](const char *key, int value, int scale = 1) {
+        if (value > 0)
+            add(key, QString::number(qint64(value) * scale));
+    };
+    seconds("connect_timeout", limits.connectTimeout);
+    add("keepalives", QStringLiteral("1"));
+    seconds("keepalives_idle", limits.keepalivesIdle);
+    seconds("keepalives_interval", limits.keepalivesInterval);
+    seconds("keepalives_count", limits.keepalivesCount);
+    seconds("tcp_user_timeout", limits.tcpUserTimeout, 1000);
     std::vector<const char *> k, v;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());
@@ -1250,10 +1288,16 @@ std::unique_ptr<Connection> openPq(const pq::Settings &settings, bool autoCommit
         // As the ODBC driver says it: a connection that could not be made.
         why->text = QString::fromUtf8(conn ? PQerrorMessage(conn) : "out of memory").trimmed();
         why->state = QStringLiteral("08001");
+        // The server was reached and refused the login: it asked for a password none was set for,
+        // or the one sent (or the database named with it) did not do.
+        if (conn && PQconnectionNeedsPassword(conn))
+            why->state = QStringLiteral("28000");
+        else if (conn && PQconnectionUsedPassword(conn))
+            why->state = QStringLiteral("28P01");
         PQfinish(conn);
         return nullptr;
     }
-    return std::make_unique<PqConnection>(conn, autoCommit);
+    return std::make_unique<PqConnection>(conn, autoCommit, settings.limits.answerTimeout);
 }
 
 } // namespace platform::db

@@ -20,6 +20,7 @@ struct Settings {
     QString user;        // Username (or UID)
     QString password;    // PWD in the connection string (the installation's), else the definition's Password
     QString sslMode;     // SSLmode, as libpq names its values
+    LinkLimits limits;   // the installation's, not the data source's
 };
 
 // The settings of a connection string whose driver is PostgreSQL's ODBC driver, named directly

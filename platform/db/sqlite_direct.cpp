@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTime>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace platform::db::sqlitedirect {
 
@@ -198,13 +201,34 @@ bool mayHaveRolledBack(long native)
     }
 }
 
+namespace {
+
+// A database made in a folder whose files keep the folder's group (set-group-ID, as the package
+// makes /var/lib/quillon) is for every cashier of that group, whoever made it with whatever umask:
+// it is made readable and writable by the group, and by no one else. SQLite makes its journal,
+// its write-ahead log and its shared-memory index with the mode of the database file, so they
+// follow.
+void shareWithFolderGroup(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    struct stat info = {};
+    if (::stat(folder.constData(), &info) == 0 && (info.st_mode & S_ISGID))
+        ::chmod(path.constData(), 0660);
+}
+
+} // namespace
+
 int open(const Settings &settings, sqlite3 **db, Diagnosis *why)
 {
     *db = nullptr;
     sqlite3 *h = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (settings.create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const bool existed = QFileInfo::exists(settings.file);
     int rc = settings.file.isEmpty() ? SQLITE_CANTOPEN
                                      : sqlite3_open_v2(settings.file.toUtf8().constData(), &h, flags, nullptr);
+    if (rc == SQLITE_OK && !existed)
+        shareWithFolderGroup(settings.file);
     auto failed = [&](int code) {
         *why = diagnose(h, code);
         if (settings.file.isEmpty())
@@ -212,8 +236,15 @@ int open(const Settings &settings, sqlite3 **db, Diagnosis *why)
         sqlite3_close_v2(h);
         return code;
     };
-    if (rc != SQLITE_OK)
-        return failed(rc);
+    if (rc != SQLITE_OK) {
+        failed(rc);
+        // Told in the user's words: an empty file made here would only fail at the first table.
+        if (!settings.create && rc == SQLITE_CANTOPEN && !QFileInfo::exists(settings.file))
+            why->text = QStringLiteral("数据库文件 %1 不存在。本程序不建立数据库：请管理员先用 quillon-dbinit 建立它"
+                                       "（quillon-dbinit --connect DSN=Quillon），再启动本程序。")
+                            .arg(settings.file);
+        return rc;
+    }
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, settings.timeoutMs);
     QByteArray setup;

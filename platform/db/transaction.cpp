@@ -2,6 +2,7 @@
 
 #include "platform/db/data_source.h"
 #include "platform/db/driver.h"
+#include "platform/db/link_failure.h"
 #include "platform/db/pq_connection.h"
 #include "platform/db/sqlite_direct.h"
 #include "platform/os/files.h"
@@ -86,6 +87,11 @@ struct Transaction::Impl {
     // without the work before it.
     QString spoiled;
     QString spoiledState;
+    // Connecting again failed in the action of the user that is still going on (counted as
+    // linkFailureActionsOver() counted then), with these words: not tried again before the next.
+    bool refused = false;
+    quint64 refusedBefore = 0;
+    QString refusal, refusalState;
 
     // Since the last commit or rollback: something that can change the database has run (the
     // transaction then waits for the caller), a read has failed (a read-only transaction then
@@ -281,10 +287,11 @@ QString lostRaceReason(const QString &state)
 
 } // namespace
 
-// A failure leaves the connection unusable as it stands when the link is gone (SQLSTATE class
-// 08, PostgreSQL's 57P0x for a server shut down under it) or its way says so: the driver's word
-// that the connection is dead, or SQLite failing in a way after which it may have rolled the whole
-// transaction back on its own or keeps its file read-only or unreadable until it opens it again.
+// A failure leaves the connection unusable as it stands when the link is gone (isLinkFailure:
+// SQLSTATE class 08, PostgreSQL's 57P0x for a server shut down under it, a server that stopped
+// answering) or its way says so: the driver's word that the connection is dead, or SQLite failing
+// in a way after which it may have rolled the whole transaction back on its own or keeps its file
+// read-only or unreadable until it opens it again.
 // SQLite's driver then still believes in the transaction it began and would let every later
 // statement commit on its own; through SQLite itself the next statement would begin a new
 // transaction without the work before.
@@ -295,8 +302,11 @@ void Transaction::recordFailure(Diagnosis why)
     if (why.text.isEmpty())
         why.text = QStringLiteral("数据库驱动报告了错误，但没有说明原因");
     why.text.prepend(lostRaceReason(why.state));
+    why.text.prepend(linkFailureReason(why.state));
+    if (isLinkFailure(why.state))
+        noteLinkFailure();
     fail(why.text, why.state);
-    const bool linkGone = why.state.startsWith(QLatin1String("08")) || why.state.startsWith(QLatin1String("57P0"));
+    const bool linkGone = isLinkFailure(why.state);
     if (d->wanted && (linkGone || (d->conn && d->conn->lostBy(why)))) {
         d->lost = true;
         if (d->wrote && d->spoiled.isEmpty()) {
@@ -396,6 +406,13 @@ int Transaction::connect()
     } else if (resolved.engine == datasource::Engine::PostgreSQL && PostgreSQLDirect) {
         d->way = Way::Pq;
         read = pq::settingsFor(d->connectString, &d->pqSettings);
+        d->pqSettings.limits = Limits;
+    }
+    if (!CreatesDatabaseFile) {
+        d->liteSettings.create = false;
+        // SQLite's driver reads the same wish from its own attribute.
+        if (d->way == Way::Odbc && resolved.engine == datasource::Engine::Sqlite)
+            d->connectString += QStringLiteral(";NoCreat=1");
     }
     if (!read) {
         d->connectString.clear();
@@ -458,9 +475,23 @@ bool Transaction::ready()
         fail(QStringLiteral("事务中的前一条语句已失败，所做的修改没有保存，需先回滚：") + d->spoiled, QStringLiteral("25000"));
         return false;
     }
+    if (!d->lost && d->conn)
+        return true;
     // Made again with the parameters it was first made with; a server that is still away fails
-    // this statement with the driver's words, and the next statement tries again.
-    return (!d->lost && d->conn) || reopen() == 0;
+    // this statement with the driver's words. Within the same action of the user the statements
+    // after it fail alike at once: each would wait on the server again, the user for all of them.
+    if (d->refused && linkFailedInThisAction() && d->refusedBefore == linkFailureActionsOver()) {
+        fail(d->refusal, d->refusalState);
+        return false;
+    }
+    d->refused = false;
+    if (reopen() == 0)
+        return true;
+    d->refused = true;
+    d->refusedBefore = linkFailureActionsOver();
+    d->refusal = SQLErrText;
+    d->refusalState = SQLState;
+    return false;
 }
 
 int Transaction::disconnect()
@@ -473,7 +504,7 @@ int Transaction::disconnect()
     if (d->conn)
         d->conn->abandon();
     d->release();
-    d->wanted = d->lost = false;
+    d->wanted = d->lost = d->refused = false;
     d->spoiled.clear();
     d->connectString.clear();
     succeed();

@@ -29,6 +29,24 @@ struct ColumnInfo {
 class Transaction;
 struct Diagnosis;
 
+// How long the program waits on a database server that does not answer, and how soon a link that
+// went silent counts as lost; in seconds, 0 for the system's own behaviour. They hold for a server
+// reached through libpq. The defaults tell a cashier of a lost link within about half a minute on
+// a clinic's network: a server that does not take the connection within connectTimeout; a link
+// silent for keepalivesIdle, then keepalivesCount probes keepalivesInterval apart unanswered
+// (a pulled cable, a server machine gone); data sent and not acknowledged for tcpUserTimeout. A
+// server machine that still answers the probes but whose server sends nothing while the program
+// waits on it (a hung server, a stopped relay) is given up after answerTimeout, which is longer
+// because a statement may rightly run that long before its first row.
+struct LinkLimits {
+    int connectTimeout = 10;
+    int keepalivesIdle = 10;
+    int keepalivesInterval = 5;
+    int keepalivesCount = 3;
+    int tcpUserTimeout = 20;
+    int answerTimeout = 60;
+};
+
 // One open statement with its result. Rows are read one at a time; values come back as
 // QString, qint64, double, QDate (a date-time at midnight is still a QDateTime), QDateTime
 // or QTime, and a null column as an invalid QVariant.
@@ -91,7 +109,10 @@ private:
 // Faults end in a known state. A statement that fails because the connection is gone (SQLSTATE
 // class 08), or because SQLite failed in a way that may have rolled its transaction back behind
 // the driver (a full disk, an I/O error, a file it cannot write), is reported as usual, and the
-// next statement first connects again with the parameters of connect(). Work written before such
+// next statement first connects again with the parameters of connect(). A failure of the link
+// (platform/db/link_failure.h) has its reason in the user's words before the engine's text; when
+// connecting again fails, the statements after it in the same action of the user fail at once
+// with the same words instead of waiting on the server again, and the next action tries again. Work written before such
 // a failure is lost with it: until commit() or rollback() ends that work every statement fails
 // (state 25000), and commit() fails with the first failure's text, so nothing is ever committed
 // statement by statement or without the work before it. A COMMIT or ROLLBACK the driver refuses
@@ -135,6 +156,11 @@ public:
     // libpq, with the server, port, database and user of the definition and the password set
     // here; false before connect() keeps such a one on ODBC.
     bool PostgreSQLDirect = true;
+    // Read at connect(): see LinkLimits.
+    LinkLimits Limits;
+    // Whether connect() makes a missing SQLite database file (an empty one, as SQLite does), or
+    // fails naming it. The program leaves that to quillon-dbinit, which makes the tables with it.
+    bool CreatesDatabaseFile = true;
 
     long SQLCode = 0;
     // The driver's text. A statement the server gave up so that another workstation's could go

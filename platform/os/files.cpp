@@ -120,6 +120,53 @@ bool isDatabaseFile(const QString &path)
     return false;
 }
 
+SettingsFileRead readSettingsFile(const QString &path)
+{
+    SettingsFileRead out;
+    // Not blocking: opening a pipe for reading would otherwise wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        out.error = errno;
+        out.outcome = out.error == ENOENT || out.error == ENOTDIR ? SettingsFileRead::Missing : SettingsFileRead::Unreadable;
+        return out;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        out.error = errno;
+        out.outcome = SettingsFileRead::Unreadable;
+    } else if (S_ISDIR(info.st_mode)) {
+        out.outcome = SettingsFileRead::Folder;
+    } else if (!S_ISREG(info.st_mode)) {
+        out.outcome = SettingsFileRead::NotAFile;
+    } else if (info.st_size > kSettingsFileLimit) {
+        out.outcome = SettingsFileRead::TooLarge;
+        out.size = info.st_size;
+    } else {
+        // A file that grows while it is read stops at the limit all the same.
+        QFile file;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            out.bytes = file.read(kSettingsFileLimit + 1);
+            if (file.error() != QFileDevice::NoError) {
+                out.error = EIO;
+                out.bytes.clear();
+            }
+        } else {
+            out.error = EIO;
+        }
+        if (out.error != 0) {
+            out.outcome = SettingsFileRead::Unreadable;
+        } else if (out.bytes.size() > kSettingsFileLimit) {
+            out.outcome = SettingsFileRead::TooLarge;
+            out.size = out.bytes.size();
+            out.bytes.clear();
+        } else {
+            out.outcome = SettingsFileRead::Read;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 bool appendLines(const QString &file, const QStringList &lines)
 {
     if (file.isEmpty() || isDatabaseFile(file))
@@ -139,9 +186,11 @@ bool appendLines(const QString &file, const QStringList &lines)
         struct stat before {};
         const bool sized = ::fstat(fd, &before) == 0;
         ok = writeAll(fd, bytes);
-        // The size was taken under the lock, so cutting back removes only our own part.
-        if (!ok && sized)
-            (void)::ftruncate(fd, before.st_size);
+        // The size was taken under the lock, so cutting back removes only our own part. Where
+        // even that fails, the part written is ended as a line of its own, so that the next
+        // writer's line does not run on from it.
+        if (!ok && sized && ::ftruncate(fd, before.st_size) != 0)
+            writeAll(fd, QByteArrayLiteral("\r\n"));
     }
     ::close(fd); // releases the lock
     return ok;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,20 @@ void setDatabaseFiles(const void *owner, const QStringList &files);
 // as another hard link. Opens nothing. Whatever a page, a setting or a typed file name leads the
 // program to open or write asks this first.
 bool isDatabaseFile(const QString &path);
+
+// A settings file read whole, or why it was not. Only a regular file (a symbolic link to one
+// counts) of at most kSettingsFileLimit bytes is read: a pipe, a device or a socket put there by
+// accident would make the reader wait without end or read without end, and a file that large is
+// none an administrator wrote.
+constexpr qint64 kSettingsFileLimit = 1024 * 1024;
+struct SettingsFileRead {
+    enum Outcome { Read, Missing, Unreadable, Folder, NotAFile, TooLarge };
+    Outcome outcome = Missing;
+    int error = 0;      // errno, for Unreadable
+    qint64 size = 0;    // for TooLarge
+    QByteArray bytes;   // for Read
+};
+SettingsFileRead readSettingsFile(const QString &path);
 
 // Appends each line in GBK followed by CR LF, creating the file when needed. An exclusive flock
 // is held while writing, so the lines of two writers (processes or threads) never interleave.

@@ -1,6 +1,7 @@
 #include "platform/os/ini_file.h"
 
 #include "platform/os/files.h"
+#include "platform/os/ini_line.h"
 
 #include "platform/text/gbk.h"
 #include "platform/text/utf8.h"
@@ -15,25 +16,12 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QStringView trimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
+// Quillon.ini: comments start with ";", a value is all after the "=".
+const ini::Dialect kDialect{u";", ini::ValueRule::AsWritten};
 
 bool sameName(QStringView a, QStringView b)
 {
-    return trimBlanks(a).compare(trimBlanks(b), Qt::CaseInsensitive) == 0;
+    return ini::trimBlanks(a).compare(ini::trimBlanks(b), Qt::CaseInsensitive) == 0;
 }
 
 bool isAscii(QByteArrayView bytes)
@@ -44,30 +32,6 @@ bool isAscii(QByteArrayView bytes)
 bool hasLineBreak(const QString &text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-}
-
-// A header without its "]" still starts a section, so that its lines are never taken for keys
-// of the section above.
-bool sectionOf(const QString &line, QStringView *name)
-{
-    const QStringView content = trimBlanks(line);
-    if (!content.startsWith(QLatin1Char('[')))
-        return false;
-    QStringView inner = content.sliced(1);
-    const qsizetype close = inner.indexOf(QLatin1Char(']'));
-    if (close >= 0)
-        inner.truncate(close);
-    *name = inner;
-    return true;
-}
-
-// Position of the "=" of a key line, or -1 for headers, comments and lines without one.
-qsizetype equalsOf(const QString &line)
-{
-    const QStringView content = trimBlanks(line);
-    if (content.startsWith(QLatin1Char(';')) || content.startsWith(QLatin1Char('[')))
-        return -1;
-    return line.indexOf(QLatin1Char('='));
 }
 
 } // namespace
@@ -86,15 +50,12 @@ bool IniFile::load()
     // A database's file is no settings file, and reading it would drop SQLite's locks.
     if (m_path.isEmpty() || isDatabaseFile(m_path))
         return false;
-    QFile file(m_path);
-    if (!file.exists())
+    const SettingsFileRead read = readSettingsFile(m_path);
+    if (read.outcome == SettingsFileRead::Missing)
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    if (read.outcome != SettingsFileRead::Read)
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    parse(bytes);
+    parse(read.bytes);
     return true;
 }
 
@@ -140,21 +101,17 @@ IniFile::Lookup IniFile::find(const QString &section, const QString &key) const
     bool inSection = false;
     bool inFirstSection = false;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QString &text = m_lines[i].text;
-        QStringView name;
-        if (sectionOf(text, &name)) {
-            inSection = sameName(name, section);
+        const ini::Line line = ini::readLine(m_lines[i].text, kDialect);
+        if (line.kind == ini::Line::Section) {
+            inSection = sameName(line.name, section);
             inFirstSection = inSection && found.lastLineOfSection < 0;
             if (inFirstSection)
                 found.lastLineOfSection = i;
             continue;
         }
-        if (!inSection)
+        if (!inSection || line.kind != ini::Line::Key)
             continue;
-        const qsizetype equals = equalsOf(text);
-        if (equals < 0)
-            continue;
-        if (sameName(QStringView(text).left(equals), key)) {
+        if (sameName(line.name, key)) {
             found.keyLine = i;
             return found;
         }
@@ -170,8 +127,7 @@ QString IniFile::value(const QString &section, const QString &key,
     const Lookup found = find(section, key);
     if (found.keyLine < 0)
         return defaultValue;
-    const QString &text = m_lines[found.keyLine].text;
-    return text.mid(text.indexOf(QLatin1Char('=')) + 1);
+    return ini::readLine(m_lines[found.keyLine].text, kDialect).value.toString();
 }
 
 QByteArray IniFile::encode(const QString &text) const
@@ -186,8 +142,8 @@ IniFile::Line IniFile::makeLine(const QString &text) const
 
 bool IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    const QString sectionName = trimBlanks(section).toString();
-    const QString keyName = trimBlanks(key).toString();
+    const QString sectionName = ini::trimBlanks(section).toString();
+    const QString keyName = ini::trimBlanks(key).toString();
     if (sectionName.isEmpty() || keyName.isEmpty() || hasLineBreak(sectionName)
         || hasLineBreak(keyName) || hasLineBreak(value)
         || sectionName.contains(QLatin1Char(']')) || keyName.contains(QLatin1Char('='))

@@ -12,7 +12,7 @@ namespace platform::os {
 //
 // Reading:
 //  - "[name]" starts a section; a line whose first non-blank character is ";" is a comment; any
-//    other line with "=" is a key. Lines before the first section belong to no section.
+//    other line with "=" is a key (platform/os/ini_line.h reads each line). Lines before the first section belong to no section.
 //  - Section and key names match case-insensitively, blanks (space, tab) around them ignored,
 //    in the file and in the names asked for.
 //  - A value is everything after the first "=" up to the line end, blanks included; only the
@@ -30,8 +30,9 @@ public:
     explicit IniFile(const QString &path);
 
     // A missing file loads as empty and is created by save() with CR LF line ends. False when
-    // the file exists but cannot be read (a directory, no permission, a database's file); the
-    // object is then empty.
+    // the file exists but cannot be read (a directory, no permission, a database's file), or is
+    // no settings file (not a regular file, or larger than kSettingsFileLimit, platform/os/files.h);
+    // the object is then empty.
     bool load();
 
     QString value(const QString &section, const QString &key,

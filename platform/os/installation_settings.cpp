@@ -1,5 +1,8 @@
 #include "platform/os/installation_settings.h"
 
+#include "platform/os/files.h"
+#include "platform/os/ini_line.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -52,16 +55,11 @@ QString userName()
     return QString::number(geteuid());
 }
 
-QString blanksTrimmed(QStringView text)
-{
-    qsizetype from = 0, to = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text[from]))
-        ++from;
-    while (to > from && blank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from).toString();
-}
+// The installation settings: comments start with "#" or ";", blanks around a value are dropped and
+// double quotes around it keep them.
+const ini::Dialect kDialect{u"#;", ini::ValueRule::Trimmed};
+
+QString blanksTrimmed(QStringView text) { return ini::trimBlanks(text).toString(); }
 
 QString badLine(const QString &path, qsizetype number, const QString &why)
 {
@@ -77,13 +75,12 @@ QString badLine(const QString &path, qsizetype number, const QString &why)
 QString readFile(const QString &path, bool machine, QHash<QString, QString> *values, bool *loaded)
 {
     *loaded = false;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return {};
-        if (error == EACCES || error == EPERM) {
+    SettingsFileRead read = readSettingsFile(path);
+    switch (read.outcome) {
+    case SettingsFileRead::Missing:
+        return {};
+    case SettingsFileRead::Unreadable:
+        if (read.error == EACCES || read.error == EPERM) {
             const QString user = userName();
             if (machine)
                 return QStringLiteral("无法读取本工作站的设置文件 %1：用户 %2 没有读取它的权限。"
@@ -92,19 +89,22 @@ QString readFile(const QString &path, bool machine, QHash<QString, QString> *val
                     .arg(path, user);
             return QStringLiteral("无法读取设置文件 %1：用户 %2 没有读取它的权限。请检查该文件的所有者和权限。").arg(path, user);
         }
-        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, file.errorString());
-    }
-    struct stat info = {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(read.error)));
+    case SettingsFileRead::Folder:
         return QStringLiteral("无法读取设置文件 %1：它是一个文件夹，不是文件。请管理员改正。").arg(path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, file.errorString());
+    case SettingsFileRead::NotAFile:
+        return QStringLiteral("无法读取设置文件 %1：它不是普通文件（是管道、设备或套接字，或指向它们的链接）。"
+                              "设置文件须是管理员写的文字文件。请管理员改正。")
+            .arg(path);
+    case SettingsFileRead::TooLarge:
+        return QStringLiteral("无法读取设置文件 %1：它有 %2 字节，设置文件最多 %3 字节，这不是管理员写的设置文件。请管理员改正。")
+            .arg(path)
+            .arg(read.size)
+            .arg(kSettingsFileLimit);
+    case SettingsFileRead::Read:
+        break;
+    }
+    QByteArray &bytes = read.bytes;
     *loaded = true;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -126,41 +126,37 @@ QString readFile(const QString &path, bool machine, QHash<QString, QString> *val
             report(QStringLiteral("不是 UTF-8 文字"));
             continue;
         }
-        const QString line = blanksTrimmed(text);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+        const ini::Line line = ini::readLine(text, kDialect);
+        switch (line.kind) {
+        case ini::Line::Blank:
+        case ini::Line::Comment:
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']'))) {
+        case ini::Line::Section:
+            section = line.name.toString().toLower();
+            if (!line.closed) {
                 report(QStringLiteral("节名缺少“]”"));
                 // Keys under it must not land in the section before.
                 section = QStringLiteral("\n");
-                continue;
-            }
-            section = blanksTrimmed(QStringView(line).mid(1, line.size() - 2)).toLower();
-            if (section.isEmpty()) {
+            } else if (section.isEmpty()) {
                 report(QStringLiteral("节名为空"));
                 section = QStringLiteral("\n");
             }
             continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) {
+        case ini::Line::Other:
             report(QStringLiteral("没有“=”"));
             continue;
+        case ini::Line::Key:
+            break;
         }
-        const QString key = blanksTrimmed(QStringView(line).left(eq)).toLower();
-        if (key.isEmpty()) {
+        if (line.name.isEmpty()) {
             report(QStringLiteral("“=”前没有名称"));
             continue;
         }
-        QString value = blanksTrimmed(QStringView(line).mid(eq + 1));
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-            value = value.mid(1, value.size() - 2);
         if (section == QStringLiteral("\n"))
             continue;
-        const QString where = section + QLatin1Char('\n') + key;
-        if (!values->contains(where))
-            values->insert(where, value);
+        // The last of a repeated key counts, also across a repeated section, as other INI
+        // readers have it: a line added under the old one changes the setting.
+        values->insert(section + QLatin1Char('\n') + line.name.toString().toLower(), line.value.toString());
     }
     return problem;
 }

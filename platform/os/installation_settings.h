@@ -26,7 +26,10 @@ QStringList machineSettingsPaths();
 //    comment; blank lines are skipped; any other line is "name = value".
 //  - Blanks (space, tab) around the name, the "=" and the value are dropped. A value that must
 //    keep blanks at its ends is written in double quotes, which are dropped: Password=" x ".
-//  - Section and key names match case-insensitively. The first occurrence of a key wins.
+//  - Section and key names match case-insensitively. Of a key written twice in a section the
+//    last counts, also when the section itself is written twice, as other INI readers have it.
+//  - Only a regular file of at most kSettingsFileLimit bytes (platform/os/files.h) is read; a
+//    pipe, a device, a folder or a larger file there is a problem, named with its file.
 //  - A line that is none of these ("[Database" without its "]", a key without "=", text that is
 //    not UTF-8) is a problem; so is a file that exists but cannot be read. A file that does not
 //    exist is none: it has no values.

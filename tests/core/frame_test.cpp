@@ -143,6 +143,20 @@ TEST_F(FrameTest, AFailedConnectionShowsTheDriverTextAndHalts)
     EXPECT_TRUE(frame->ole_title->isBlank()) << "the panes are never shown";
 }
 
+// Started before the administrator made the database, the program makes no empty file that the
+// first cashier would own: it names the missing file and quillon-dbinit, and stops.
+TEST_F(FrameTest, AMissingDatabaseFileIsNamedAndNotMade)
+{
+    QFile::remove(databaseFile());
+    start();
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("数据库文件 %1 不存在。本程序不建立数据库：请管理员先用 quillon-dbinit 建立它"
+                                                       "（quillon-dbinit --connect DSN=Quillon），再启动本程序。")
+                                             .arg(databaseFile()));
+    ASSERT_EQ(halts.requests().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(databaseFile())) << "the program made the database file";
+}
+
 // Settings the program cannot read as written stop the start before the connection, with the
 // file named: a password or a [Printer] skipped without a word would send the cashier elsewhere.
 TEST_F(FrameTest, SettingsThatCannotBeReadStopTheStartNamingTheFile)

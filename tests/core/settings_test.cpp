@@ -85,3 +85,44 @@ TEST(PrinterSettingsInTheDataFolder, NothingIsSaidWhenTheDataFolderHoldsTheInsta
     SettingsFile use(data.path() + QStringLiteral("/./Quillon.ini"));
     EXPECT_TRUE(core::unreadPrinterSectionNote(data.path()).isEmpty());
 }
+
+// How long a silent server is waited for is the workstation's to set, in whole seconds; a value
+// that is no such number stops the start naming the key and the file, never the value (the file
+// holds the password), and the limit keeps its default meanwhile.
+TEST(LinkLimitSettings, AreWholeSecondsOrAProblemNamingTheKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("quillon.ini"));
+    SettingsFile use(settings);
+    const platform::db::LinkLimits defaults;
+    struct Case {
+        QByteArray written;
+        int connectTimeout, keepalivesIdle, answerTimeout;
+        const char *problemKey;  // null: none
+    };
+    const Case cases[] = {
+        {"[Database]\nPassword=x\n", defaults.connectTimeout, defaults.keepalivesIdle, defaults.answerTimeout, nullptr},
+        {"[Database]\nConnectTimeout = 3\nKeepalivesIdle=4\nAnswerTimeout=0\n", 3, 4, 0, nullptr},
+        {"[database]\nconnecttimeout=3600\n", 3600, defaults.keepalivesIdle, defaults.answerTimeout, nullptr},
+        {"[Database]\nConnectTimeout=\n", defaults.connectTimeout, defaults.keepalivesIdle, defaults.answerTimeout, nullptr},
+        {"[Database]\nConnectTimeout=ten\n", defaults.connectTimeout, defaults.keepalivesIdle, defaults.answerTimeout, "ConnectTimeout"},
+        {"[Database]\nKeepalivesIdle=-1\n", defaults.connectTimeout, defaults.keepalivesIdle, defaults.answerTimeout, "KeepalivesIdle"},
+        {"[Database]\nAnswerTimeout=3601\n", defaults.connectTimeout, defaults.keepalivesIdle, defaults.answerTimeout, "AnswerTimeout"},
+        {"[Database]\nTcpUserTimeout=1.5\n", defaults.connectTimeout, defaults.keepalivesIdle, defaults.answerTimeout, "TcpUserTimeout"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        writeFile(settings, c.written);
+        const platform::db::LinkLimits limits = core::linkLimits();
+        EXPECT_EQ(limits.connectTimeout, c.connectTimeout);
+        EXPECT_EQ(limits.keepalivesIdle, c.keepalivesIdle);
+        EXPECT_EQ(limits.answerTimeout, c.answerTimeout);
+        const QString problem = core::settingsProblem();
+        if (c.problemKey)
+            EXPECT_EQ(problem, QStringLiteral("设置 [Database] %1 应是 0 到 3600 之间的整秒数。请管理员改正设置文件 %2。")
+                                   .arg(QString::fromLatin1(c.problemKey), settings));
+        else
+            EXPECT_EQ(problem, QString());
+    }
+}

@@ -317,6 +317,16 @@ define_source() {
       "$pg_port" "$pg_database" "$pg_role" ;;
   esac | sed "s|=/var/lib|=$root/var/lib|" >"$root/etc/odbc.ini"
 }
+# The README's lines for a workstation done with for good, in the scratch root: they must work
+# whether the package is purged yet or not, and when run again.
+readme_removal() {
+  local out=$work/removal.out
+  # getent asks the host's accounts; the scratch root's are its own file.
+  { rm -rf "$root/var/lib/quillon" && if grep -q '^quillon:' "$root/etc/group"; then groupdel --prefix "$root" quillon; fi; } \
+    >"$out" 2>&1 || fail "the README's removal lines failed: $(cat "$out")"
+  [ -s "$out" ] && fail "the README's removal lines said: $(cat "$out")"
+  rm -f "$out"
+}
 engines=(sqlite)
 [ -z "$pg_database" ] || engines+=(postgresql)
 
@@ -401,20 +411,28 @@ if dpkg_root --install "$deb"; then
   [ "$left" = "$(printf '%s\n' "$root/var/lib/quillon" "$root/var/lib/quillon/quillon.db")" ] ||
     fail "purging the package left other than the receipts' database: $left"
   [ "$(group_id)" = "$gid" ] || fail "purging the package took the group that owns the receipts' database"
-  # The README's lines for a workstation done with for good, in the scratch root.
-  rm -r "$root/var/lib/quillon"
-  groupdel --prefix "$root" quillon
+  readme_removal
   left=$(left_in_root)
   [ -z "$left" ] || fail "the README's removal lines left behind: $left"
   cmp -s "$root/etc/group" /usr/share/base-passwd/group.master || fail "the accounts differ after removal: $(diff "$root/etc/group" /usr/share/base-passwd/group.master)"
 
-  # A workstation whose database is elsewhere (PostgreSQL): purged, nothing at all is left.
-  if dpkg_root --install "$deb" && dpkg_root --purge quillon; then
+  # A workstation whose database is elsewhere (PostgreSQL), its settings file given to root alone
+  # by dpkg-statoverride: the package leaves the override as registered; purged, only the group
+  # is left (files it owns may live elsewhere), which the README's lines then remove, as they do
+  # when run a second time.
+  dpkg-statoverride --root "$root" --add root root 600 /etc/xdg/quillon/quillon.ini || fail "dpkg-statoverride --add failed"
+  if dpkg_root --install "$deb"; then
+    [ "$(mode_of "$settings")" = "0:0 600" ] || fail "the package did not honour the registered override: the settings file is $(mode_of "$settings")"
+    dpkg-statoverride --root "$root" --remove /etc/xdg/quillon/quillon.ini || fail "dpkg-statoverride --remove failed"
+    dpkg_root --purge quillon || fail "purging the package again failed: $(cat "$work/dpkg.out")"
     left=$(left_in_root)
     [ -z "$left" ] || fail "purging a package that kept no database left behind: $left"
-    [ -z "$(group_id)" ] || fail "purging a package that kept no database left the group"
+    [ -n "$(group_id)" ] || fail "purging a package that kept no database took its system group"
+    readme_removal
+    readme_removal
+    cmp -s "$root/etc/group" /usr/share/base-passwd/group.master || fail "the README's removal lines left the group: $(diff "$root/etc/group" /usr/share/base-passwd/group.master)"
   else
-    fail "installing and purging the package again failed: $(cat "$work/dpkg.out")"
+    fail "installing the package again failed: $(cat "$work/dpkg.out")"
   fi
 else
   fail "dpkg --install failed: $(cat "$work/dpkg.out")"

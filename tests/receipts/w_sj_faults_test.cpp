@@ -177,6 +177,8 @@ TEST_P(LostServerTest, TheTypedReceiptSurvivesTheServerGoingAwayAndIsStoredOnceI
     w->cb_3->click();
     EXPECT_EQ(texts().last(), QStringLiteral("获取系列号出错！"));
     ASSERT_TRUE(server.start()) << server.error().toStdString();
+    // The program waits for the next press: the press after it connects again.
+    settle();
     responder.answer(1);
     w->cb_3->click();
     EXPECT_EQ(texts().last(), QStringLiteral("您确定要新建收据吗？"));

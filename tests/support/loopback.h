@@ -43,6 +43,7 @@ public:
 
     // False when the queue could not be filled on this machine.
     bool stalled() const { return m_stalled; }
+    quint16 port() const { return m_port; }
     QString address(const QString &path = QStringLiteral("/")) const;
 
 private:

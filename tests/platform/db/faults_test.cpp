@@ -1,10 +1,12 @@
 // The transaction under faults: a write that runs out of room, a commit the database refuses, a
 // file that cannot be written, a server that goes away. Each ends with nothing half-stored and
 // the next transaction working as one.
+#include "platform/db/link_failure.h"
 #include "platform/db/transaction.h"
 #include "tests/support/database.h"
 #include "tests/support/private_server.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -194,13 +196,21 @@ TEST_F(LostServer, TheNextStatementAfterTheLossConnectsAgain)
     EXPECT_EQ(tr.execute(QStringLiteral("insert into t (k) values ('while-down')")), -1);
     EXPECT_FALSE(tr.SQLErrText.isEmpty());
     tr.rollback();
-    // Still away: each statement tries again and says why it failed.
+    // Still away: the next statement tries again and says why it failed.
     EXPECT_EQ(tr.execute(QStringLiteral("insert into t (k) values ('still-down')")), -1);
-    EXPECT_FALSE(tr.SQLErrText.isEmpty());
+    EXPECT_EQ(tr.SQLState, QStringLiteral("08001"));
+    const QString refused = tr.SQLErrText;
+    EXPECT_TRUE(refused.startsWith(platform::db::linkFailureReason(QStringLiteral("08001")))) << refused.toStdString();
     tr.rollback();
     EXPECT_TRUE(tr.isConnected()) << "the program still wants its connection";
 
+    // Within the same action of the user nothing waits on the server again: even a server back by
+    // now is not tried until the program has gone back to waiting for the user.
     ASSERT_TRUE(server.start()) << server.error().toStdString();
+    EXPECT_EQ(tr.execute(QStringLiteral("insert into t (k) values ('same-action')")), -1);
+    EXPECT_EQ(tr.SQLErrText, refused);
+    tr.rollback();
+    QCoreApplication::processEvents();
     ASSERT_EQ(tr.execute(QStringLiteral("insert into t (k) values ('back')")), 0) << tr.SQLErrText.toStdString();
     ASSERT_EQ(tr.commit(), 0) << tr.SQLErrText.toStdString();
     EXPECT_EQ(stored(), QStringList{QStringLiteral("back")});

@@ -1,5 +1,6 @@
 #include "platform/os/files.h"
 #include "platform/os/ini.h"
+#include "platform/os/ini_line.h"
 #include "platform/os/installation_settings.h"
 #include "platform/os/pictures.h"
 #include "platform/os/program_files.h"
@@ -16,6 +17,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <ostream>
 
@@ -143,6 +145,89 @@ TEST_F(OsFiles, IniReadGivesTheDefaultWhenTheFileCannotBeRead)
     const QString files[] = {path(u("missing.ini")), path(u("folder.ini")), QString()};
     for (const QString &file : files)
         EXPECT_EQ(iniRead(file, u("Option"), u("bs"), u("收费")), u("收费")) << file.toStdString();
+}
+
+// A pipe, a device or a huge file where a settings file belongs is refused at once, by either
+// reader, and named with its reason; neither waits on it nor reads it whole.
+TEST_F(OsFiles, OnlyARegularFileOfSaneSizeIsReadAsSettings)
+{
+    const QString pipe = path(u("pipe.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = path(u("zero.ini"));
+    ASSERT_TRUE(QFile::link(u("/dev/zero"), zero));
+    QByteArray large = "[Database]\nPassword=Kassa-2026\n[Option]\nbs=x\n";
+    large += QByteArray(int(kSettingsFileLimit) + 1 - int(large.size()), ';');
+    const QString huge = write(u("huge.ini"), large);
+    QByteArray atLimit = "[Database]\nPassword=Kassa-2026\n[Option]\nbs=x\n";
+    atLimit += QByteArray(int(kSettingsFileLimit) - int(atLimit.size()), ';');
+    const QString full = write(u("full.ini"), atLimit);
+
+    struct Case {
+        QString file;
+        QString problem;  // the start of the message; empty: read
+    };
+    const Case cases[] = {
+        {pipe, u("无法读取设置文件 %1：它不是普通文件").arg(pipe)},
+        {zero, u("无法读取设置文件 %1：它不是普通文件").arg(zero)},
+        {huge, u("无法读取设置文件 %1：它有 %2 字节，设置文件最多 1048576 字节").arg(huge).arg(large.size())},
+        {full, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const InstallationSettings settings(c.file);
+        EXPECT_TRUE(settings.problem().startsWith(c.problem)) << settings.problem().toStdString();
+        EXPECT_EQ(settings.value(u("Database"), u("Password"), u("<none>")), c.problem.isEmpty() ? u("Kassa-2026") : u("<none>"));
+        EXPECT_EQ(iniRead(c.file, u("Option"), u("bs"), u("默认")), c.problem.isEmpty() ? u("x") : u("默认"));
+    }
+}
+
+// The two kinds of INI file read a line alike but for their comments and their values: the data
+// folder's Quillon.ini keeps a value as written, the installation settings drop its blanks.
+TEST(IniLines, TheTwoKindsOfFileDifferOnlyInCommentsAndValues)
+{
+    const ini::Dialect profile{u";", ini::ValueRule::AsWritten};
+    const ini::Dialect settings{u"#;", ini::ValueRule::Trimmed};
+    struct Case {
+        const char *line;
+        ini::Line::Kind kind;
+        const char *name;
+        const char *profileValue, *settingsValue;
+        ini::Line::Kind profileKind;  // where the kinds differ
+    };
+    using L = ini::Line;
+    const Case cases[] = {
+        {"Password = x ", L::Key, "Password", " x ", "x", L::Key},
+        {"\tPassword\t=\t\" x \"\t", L::Key, "Password", "\t\" x \"\t", " x ", L::Key},
+        {"Password==x=", L::Key, "Password", "=x=", "=x=", L::Key},
+        {" = x", L::Key, "", " x", "x", L::Key},
+        {"  [ Database ]  ", L::Section, "Database", "", "", L::Section},
+        {"; note=1", L::Comment, "", "", "", L::Comment},
+        {"# note=1", L::Comment, "", "", "", L::Key},
+        {"Password x", L::Other, "", "", "", L::Other},
+        {" \t ", L::Blank, "", "", "", L::Blank},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString text = u(c.line);
+        const ini::Line p = ini::readLine(text, profile), s = ini::readLine(text, settings);
+        EXPECT_EQ(s.kind, c.kind);
+        EXPECT_EQ(p.kind, c.profileKind);
+        if (c.kind == L::Key || c.kind == L::Section)
+            EXPECT_EQ(s.name.toString(), u(c.name));
+        if (c.kind == L::Key) {
+            EXPECT_EQ(p.name.toString(), u(c.name));
+            EXPECT_EQ(p.value.toString(), u(c.profileValue));
+            EXPECT_EQ(s.value.toString(), u(c.settingsValue));
+        }
+    }
+    // A header with text after its "]", or none: a section all the same, but not closed.
+    for (const char *line : {"[Database", "[Database]x"}) {
+        const QString text = u(line);
+        const ini::Line l = ini::readLine(text, settings);
+        EXPECT_EQ(l.kind, L::Section) << line;
+        EXPECT_FALSE(l.closed) << line;
+        EXPECT_EQ(l.name.toString(), u("Database")) << line;
+    }
 }
 
 TEST_F(OsFiles, IniWriteChangesOnlyTheValueAndKeepsTheEncoding)
@@ -530,8 +615,10 @@ TEST_F(OsFiles, InstallationSettingsAreReadAsAdministratorsWriteThem)
         {"[Database]\nPassword=\"\"\n", QString()},
         {"[Database]\nPassword=\n", QString()},
         {"[Database]\nPassword=\"x\n", u("\"x")},
-        // The first of a repeated key counts, also over a repeated section.
-        {"[Database]\nPassword=first\n[Web]\n[Database]\nPassword=second\n", u("first")},
+        // The last of a repeated key counts, also across a repeated section.
+        {"[Database]\nPassword=old\nPassword=Kassa-2026\n", u("Kassa-2026")},
+        {"[Database]\nPassword=first\n[Web]\n[Database]\nPassword=second\n", u("second")},
+        {"[Database]\nPassword=Kassa-2026\n[Database]\nUser=x\n", u("Kassa-2026")},
         {"[Web]\nPassword=elsewhere\n", std::nullopt},
     };
     for (const Case &c : cases) {

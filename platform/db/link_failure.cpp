@@ -1,0 +1,97 @@
+#include "platform/db/link_failure.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+namespace platform::db {
+
+bool isLinkFailure(const QString &state)
+{
+    if (state.startsWith(QLatin1String("08")))
+        return state != QLatin1String("08003");
+    return state.startsWith(QLatin1String("28")) || state.startsWith(QLatin1String("57P0")) || state == QLatin1String("HYT01");
+}
+
+QString linkFailureReason(const QString &state)
+{
+    if (!isLinkFailure(state))
+        return {};
+    if (state == QLatin1String("08001") || state == QLatin1String("08004"))
+        return QStringLiteral("无法连接数据库服务器：服务器没有运行、网络不通或服务器地址不对。请检查网络，或请管理员检查数据库服务器。"
+                              "数据库的说明：");
+    if (state.startsWith(QLatin1String("28")))
+        return QStringLiteral("数据库服务器拒绝了登录：用户名或密码不对（密码见本工作站设置文件的 [Database] Password），"
+                              "或没有这个数据库。请管理员检查。数据库的说明：");
+    if (state == QLatin1String("HYT01"))
+        return QStringLiteral("数据库服务器长时间没有应答，连接已断开，这次操作没有完成。请检查网络后重试，程序会重新连接。"
+                              "数据库的说明：");
+    return QStringLiteral("与数据库服务器的连接已中断，这次操作没有完成。请检查网络后重试，程序会重新连接。数据库的说明：");
+}
+
+namespace {
+
+// The action that met a failure of the link, until the program waits for the user again.
+struct Action {
+    bool met = false;
+    bool told = false;
+    int loopLevel = 0;
+    quint64 over = 0;
+};
+
+Action &action()
+{
+    static Action a;
+    return a;
+}
+
+// Runs from the event loop. A box or a dialog the action opened runs a loop of its own, deeper
+// than the one the action came from: the action is over only once that one runs again.
+void endActionWhenWaiting()
+{
+    Action &a = action();
+    if (!a.met)
+        return;
+    if (QThread::currentThread()->loopLevel() > a.loopLevel) {
+        QTimer::singleShot(50, QCoreApplication::instance(), endActionWhenWaiting);
+        return;
+    }
+    a = Action{false, false, 0, a.over + 1};
+}
+
+} // namespace
+
+void noteLinkFailure()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    Action &a = action();
+    if (a.met || !app || QThread::currentThread() != app->thread())
+        return;
+    a.met = true;
+    a.loopLevel = QThread::currentThread()->loopLevel();
+    QTimer::singleShot(0, app, endActionWhenWaiting);
+}
+
+bool tellFailure(const QString &state)
+{
+    if (!isLinkFailure(state))
+        return true;
+    Action &a = action();
+    if (!a.met)
+        return true;
+    if (a.told)
+        return false;
+    a.told = true;
+    return true;
+}
+
+QString failureDetail(const QString &state, const QString &text, const QString &detail)
+{
+    return isLinkFailure(state) ? text : detail;
+}
+
+quint64 linkFailureActionsOver() { return action().over; }
+
+bool linkFailedInThisAction() { return action().met; }
+
+} // namespace platform::db

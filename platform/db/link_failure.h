@@ -1,0 +1,44 @@
+#pragma once
+
+// A database server the program cannot reach, or whose link went away, is told to the user once
+// for what the user did, in the user's words, with the engine's own words after them: the
+// statements after the first in that action fail the same way, and a box for each of them would
+// only bury the first under copies.
+
+#include <QString>
+
+namespace platform::db {
+
+// Whether a failure with this SQLSTATE is the link's, not the statement's: no connection could be
+// made (08001, 08004), the server refused the login (class 28), the link broke (the rest of class
+// 08 but 08003, the program's own "not connected"), the server shut down under the statement
+// (57P01-57P03) or stopped answering (HYT01).
+bool isLinkFailure(const QString &state);
+
+// What happened, for the user, ending where the engine's words follow; empty for a failure that is
+// not the link's.
+QString linkFailureReason(const QString &state);
+
+// The transaction met a failure of the link: from now until the program waits for the user again
+// (its event loop runs at the level it ran when the failure came), the action is one that has met
+// it. Without an application object there is no such wait, and nothing is noted.
+void noteLinkFailure();
+
+// Whether a failure with this SQLSTATE is to be shown: every failure that is not the link's, and
+// the first failure of the link in an action. A caller that shows database failures asks before
+// each box and shows none on false.
+bool tellFailure(const QString &state);
+
+// What a box about a store's failed statement shows after the window's own words: `detail` as the
+// window has it (the statement, say), but for a failure of the link the reason and the engine's
+// words, `text`: the statement tells nothing of a link.
+QString failureDetail(const QString &state, const QString &text, const QString &detail);
+
+// Counts the actions that met a failure of the link and are over: the transaction tries to connect
+// again once per action, not once per statement.
+quint64 linkFailureActionsOver();
+
+// Whether the current action has met a failure of the link.
+bool linkFailedInThisAction();
+
+} // namespace platform::db

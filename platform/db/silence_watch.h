@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace platform::db {
+
+// Gives up a server that sends nothing for the answer timeout while the program waits on it. A
+// link whose other end still acknowledges TCP's probes (a hung server, a stopped relay between)
+// stays open for the system however long it stays silent, and libpq waits on it without end. A
+// thread looks every half second: once the program has been in one wait that long and no byte has
+// come for as long, it shuts the socket down, and the wait ends as for a link cut (HYT01).
+class SilenceWatch {
+public:
+    SilenceWatch(int socket, int limitSeconds) : m_socket(socket), m_limitMs(qint64(limitSeconds) * 1000)
+    {
+        if (m_socket >= 0 && m_limitMs > 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~SilenceWatch() { stop(); }
+    // Before the socket closes: the watch never touches a descriptor the number may go to next.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    SilenceWatch(const SilenceWatch &) = delete;
+    SilenceWatch &operator=(const SilenceWatch &) = delete;
+
+    // While the program waits on the server; nested waits count as the outermost.
+    class Waiting {
+    public:
+        // Cheap enough for every row read: the watch's thread keeps the time, not the reader.
+        explicit Waiting(SilenceWatch &watch) : m_watch(watch)
+        {
+            if (m_watch.m_depth++ == 0) {
+                m_watch.m_waits.fetch_add(1, std::memory_order_relaxed);
+                m_watch.m_waiting.store(true, std::memory_order_relaxed);
+            }
+        }
+        ~Waiting()
+        {
+            if (--m_watch.m_depth == 0)
+                m_watch.m_waiting.store(false, std::memory_order_relaxed);
+        }
+        Waiting(const Waiting &) = delete;
+        Waiting &operator=(const Waiting &) = delete;
+
+    private:
+        SilenceWatch &m_watch;
+    };
+
+    bool fired() const { return m_fired.load(); }
+    int limitSeconds() const { return int(m_limitMs / 1000); }
+
+private:
+    static qint64 now();
+    void run();
+
+    const int m_socket;
+    const qint64 m_limitMs;
+    int m_depth = 0;                    // the program's own thread only
+    std::atomic<bool> m_waiting{false}; // in an outermost wait
+    std::atomic<quint64> m_waits{0};    // outermost waits begun so far
+    std::atomic<bool> m_fired{false};
+    bool m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
+
+} // namespace platform::db
