@@ -136,7 +136,7 @@ long libpqReport(PGconn *conn, const PqStatement &select, double sums[5])
             const int n = PQnfields(r);
             volatile std::size_t bytes = 0;
             for (int c = 0; c < n; ++c)
-                bytes += std::size_t(PQgetlength(r, 0, c));
+                bytes = bytes + std::size_t(PQgetlength(r, 0, c));
             const double yb = std::strtod(PQgetvalue(r, 0, 9), nullptr), gr = std::strtod(PQgetvalue(r, 0, 10), nullptr);
             const double yj = std::strtod(PQgetvalue(r, 0, 12), nullptr), bs = std::strtod(PQgetvalue(r, 0, 13), nullptr);
             sums[0] += 1;

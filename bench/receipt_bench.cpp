@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     for (platform::dataview::DataStore *s : {&charges, &ratios, &ratioLookup, &departmentLookup})
         s->setTransaction(&tr);
     if (charges.retrieve() != 100 || ratios.retrieve() != 102) {
-        std::fprintf(stderr, "the lists read %ld and %ld rows\n", charges.rowCount(), ratios.rowCount());
+        std::fprintf(stderr, "the lists read %ld and %ld rows\n", long(charges.rowCount()), long(ratios.rowCount()));
         return 1;
     }
 

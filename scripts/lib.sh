@@ -18,6 +18,7 @@ BUILD_PACKAGES=(
   libcups2-dev libcrypt-dev
   fonts-noto-cjk fonts-arphic-uming
   libgtest-dev libgmock-dev
+  qt6-base-private-dev  # the toolkit's platform classes: the accessibility tests switch a screen reader's presence on
 )
 
 # What the test run needs beyond the build: a PostgreSQL server and a print scheduler of its own;

@@ -8,40 +8,30 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-// The toolkit passes events on to an update handler only while a screen reader is there, which it
-// learns from its platform's accessibility: the offscreen platform has the toolkit's plain one,
-// switched on here as a desktop's bridge switches it on when a reader listens. (Qt's own
-// platform classes, as far as a test needs them; the offscreen platform keeps the plain one.)
-class QPlatformAccessibility {
-public:
-    void setActive(bool active);
-};
-class QPlatformIntegration {
-public:
-    QPlatformAccessibility *accessibility() const;
-};
-class QGuiApplicationPrivate {
-public:
-    static QPlatformIntegration *platform_integration;
-};
-
 using namespace platform::dataview;
 
 namespace {
 
-// A screen reader on the desktop, as the toolkit learns of it, for the length of a test.
+// A screen reader on the desktop, as the toolkit learns of it, for the length of a test. The
+// toolkit passes events on to an update handler only while a screen reader is there, which it
+// learns from its platform's accessibility: the offscreen platform has the toolkit's plain one,
+// switched on here as a desktop's bridge switches it on when a reader listens.
 struct ListeningDesktop {
     ListeningDesktop() { setActive(true); }
     ~ListeningDesktop() { setActive(false); }
     static void setActive(bool active)
     {
-        if (QGuiApplicationPrivate::platform_integration && QGuiApplication::platformName() == QLatin1String("offscreen"))
-            QGuiApplicationPrivate::platform_integration->accessibility()->setActive(active);
+        QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
+        if (platform && platform->accessibility() && QGuiApplication::platformName() == QLatin1String("offscreen"))
+            platform->accessibility()->setActive(active);
     }
 };
 
