@@ -68,10 +68,11 @@ void w_sjgl::createControls()
         dw->setEnabled(false);
     for (QPushButton *b : {cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1})
         b->raise();
-    // Tab goes along the buttons as they are read, left to right.
-    const QList<QPushButton *> row{cb_7, cb_6, cb_5, cb_4, cb_3, cb_2, cb_1};
-    for (qsizetype i = 1; i < row.size(); ++i)
-        setTabOrder(row[i - 1], row[i]);
+    // Tab goes along the buttons by their tab order: 作废 and 关闭 first, then 查询, 尾页 and the
+    // paging buttons (those of one rank as they were made).
+    const QList<QPushButton *> order{cb_2, cb_1, cb_3, cb_4, cb_7, cb_6, cb_5};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     receipts::showReceiptViews(*dw_1, *dw_2);
 }
 

@@ -366,15 +366,14 @@ TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHear
         return f.last().event.source;
     };
 
-    // The browser opens on 关闭; Shift+Tab goes to the button before it, Tab round the row to the
-    // first, with nothing between.
+    // The browser opens on 关闭; Shift+Tab goes to the button before it in the tab order, Tab round
+    // the row back to 查询, with nothing between.
     ASSERT_TRUE(pressMenuCommand(r, app, QStringLiteral("收据管理")));
     ASSERT_TRUE(waitForFocus(r, log, QStringLiteral("push button"), QStringLiteral("关闭"))) << said(step.settle());
     step.settle();
     oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("push button"), QStringLiteral("作废"));
     oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QStringLiteral("关闭"));
-    oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QStringLiteral("首页"));
-    for (const char *button : {"上一页", "下一页", "尾页", "查询"})
+    for (const char *button : {"查询", "尾页", "首页", "上一页", "下一页", "作废", "关闭", "查询"})
         oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QString::fromUtf8(button));
 
     // 查询: the dialog's fields, each heard by its caption.

@@ -85,9 +85,9 @@ TEST_P(BrowserAccessibleTest, OpeningInTheFrameMovesTheFocusOntoTheSheetsCloseBu
     EXPECT_EQ(reported->text(QAccessible::Name), QStringLiteral("关闭"));
 }
 
-// Tab and Shift+Tab go along the buttons as they are read, round the row, and stop nowhere else:
+// Tab and Shift+Tab go along the buttons in their tab order, round the row, and stop nowhere else:
 // the form and the grid are only looked at, and the sheet itself is no stop.
-TEST_P(BrowserAccessibleTest, TabGoesAlongTheButtonsAsTheyAreReadAndNowhereElse)
+TEST_P(BrowserAccessibleTest, TabGoesAlongTheButtonsInTheirTabOrderAndNowhereElse)
 {
     platform::ui::Frame frame(QStringLiteral("w_main"));
     frame.resize(1000, 760);
@@ -97,7 +97,8 @@ TEST_P(BrowserAccessibleTest, TabGoesAlongTheButtonsAsTheyAreReadAndNowhereElse)
     ASSERT_NE(browser, nullptr);
     settle();
     ASSERT_EQ(QApplication::focusWidget(), browser->cb_1);
-    const QList<QWidget *> row{browser->cb_7, browser->cb_6, browser->cb_5, browser->cb_4, browser->cb_3, browser->cb_2, browser->cb_1};
+    // From 关闭, where the sheet opens: 查询, 尾页, 首页, 上一页, 下一页, 作废 and 关闭 again.
+    const QList<QWidget *> row{browser->cb_3, browser->cb_4, browser->cb_7, browser->cb_6, browser->cb_5, browser->cb_2, browser->cb_1};
     auto press = [&](bool back) {
         QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
         settle();
