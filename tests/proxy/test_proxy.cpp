@@ -3,8 +3,11 @@
 // counts the client's turns (how often the client speaks again after the server has answered:
 // the waits a real network makes the user sit through), and is cut or stalled from outside by
 // signals (SIGKILL resets both links; SIGSTOP leaves them silent with no FIN, SIGCONT resumes).
+// A rate (--bytes-per-ms) passes each direction on no faster than a line of that speed would, so
+// that a long answer is still on its way, held here, when the link is cut.
 //
-//   quillon-test-proxy --to 127.0.0.1:PORT [--listen-port P] [--delay-ms N] [--count-file FILE]
+//   quillon-test-proxy --to 127.0.0.1:PORT [--listen-port P] [--delay-ms N] [--bytes-per-ms R]
+//                      [--count-file FILE]
 //
 // Prints "port <n>" on a line of its own once it listens on 127.0.0.1. The count file is written
 // anew (by rename) after every change, as lines "connections <n>" and "turns <n>".
@@ -91,14 +94,22 @@ int connectTo(const sockaddr_in &target)
 }
 
 // Reads what there is; false when the side is closed or broken.
-bool readInto(Flow &flow, std::chrono::milliseconds delay, bool *gotBytes)
+// A chunk is due after the delay, and after the chunk before it has gone through the line at its
+// rate (0: no limit).
+bool readInto(Flow &flow, std::chrono::milliseconds delay, long bytesPerMs, bool *gotBytes)
 {
     char buffer[65536];
     *gotBytes = false;
     for (;;) {
         const ssize_t n = ::read(flow.from, buffer, sizeof buffer);
         if (n > 0) {
-            flow.queue.push_back({Clock::now() + delay, std::string(buffer, size_t(n))});
+            auto due = Clock::now() + delay;
+            if (bytesPerMs > 0) {
+                if (!flow.queue.empty())
+                    due = std::max(due, flow.queue.back().due);
+                due += std::chrono::microseconds(n * 1000 / bytesPerMs);
+            }
+            flow.queue.push_back({due, std::string(buffer, size_t(n))});
             *gotBytes = true;
             continue;
         }
@@ -150,7 +161,8 @@ bool parseTarget(const char *text, sockaddr_in *target)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quillon-test-proxy --to HOST:PORT [--listen-port P] [--delay-ms N] [--count-file FILE]\n");
+    std::fprintf(stderr, "usage: quillon-test-proxy --to HOST:PORT [--listen-port P] [--delay-ms N] [--bytes-per-ms R] "
+                         "[--count-file FILE]\n");
     return 2;
 }
 
@@ -162,6 +174,7 @@ int main(int argc, char **argv)
     bool haveTarget = false;
     int listenPort = 0;
     std::chrono::milliseconds delay{0};
+    long bytesPerMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -173,6 +186,8 @@ int main(int argc, char **argv)
             listenPort = std::atoi(value);
         else if (arg == "--delay-ms")
             delay = std::chrono::milliseconds(std::atol(value));
+        else if (arg == "--bytes-per-ms")
+            bytesPerMs = std::atol(value);
         else if (arg == "--count-file")
             g_countFile = value;
         else
@@ -251,7 +266,7 @@ int main(int argc, char **argv)
                 if (f != &l.up && f != &l.down)
                     continue;
                 bool got = false;
-                if (!readInto(*f, delay, &got))
+                if (!readInto(*f, delay, bytesPerMs, &got))
                     l.dead = true;
                 if (got && f == &l.up && l.serverSpoke) {
                     l.serverSpoke = false;

@@ -71,7 +71,8 @@ class CutLink : public BrowserLinkTest {};
 TEST_P(CutLink, CutWhileTheListIsReadIsToldOnce)
 {
     storeMany(20000);
-    testsupport::TestProxy proxy(serverPort(), 10);
+    // A line of 1 MB/s: the list takes about a second to come, so the cut finds most of it on the way.
+    testsupport::TestProxy proxy(serverPort(), 10, 1000);
     ASSERT_TRUE(proxy.error().isEmpty()) << proxy.error().toStdString();
     connectThrough(proxy.port());
     auto *w = new w_sjgl;

@@ -8,12 +8,13 @@
 
 namespace testsupport {
 
-TestProxy::TestProxy(int targetPort, int delayMs)
+TestProxy::TestProxy(int targetPort, int delayMs, int bytesPerMs)
 {
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillon-test-proxy"));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(program, {QStringLiteral("--to"), QStringLiteral("127.0.0.1:%1").arg(targetPort),
                               QStringLiteral("--delay-ms"), QString::number(delayMs),
+                              QStringLiteral("--bytes-per-ms"), QString::number(bytesPerMs),
                               QStringLiteral("--count-file"), m_dir.filePath(QStringLiteral("counts"))});
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("%1 did not start: %2").arg(program, m_process.errorString());

@@ -8,12 +8,12 @@ namespace testsupport {
 
 // The loopback proxy (quillon-test-proxy) between a test and a database server: a child process
 // that forwards every connection to the target port, optionally holding each chunk delayMs in
-// each direction, and counts connections and client turns (the client speaking again after the
-// server answered). kill() cuts every link at once (both ends see it end),
+// each direction and passing no more than bytesPerMs in each (0: no limit), and counts connections
+// and client turns (the client speaking again after the server answered). kill() cuts every link at once (both ends see it end),
 // stop() leaves them silent with no end (SIGSTOP), resume() lets them go on. Ended with its owner.
 class TestProxy {
 public:
-    explicit TestProxy(int targetPort, int delayMs = 0);
+    explicit TestProxy(int targetPort, int delayMs = 0, int bytesPerMs = 0);
     ~TestProxy();
     TestProxy(const TestProxy &) = delete;
     TestProxy &operator=(const TestProxy &) = delete;

@@ -167,4 +167,22 @@ TEST(NetworkProxy, AStoppedProxyIsSilentUntilResumedAndAKilledOneEndsTheLink)
     ::close(fd);
 }
 
+TEST(NetworkProxy, ALongAnswerOnASlowLineIsStillOnItsWayWhenTheLinkIsCut)
+{
+    AnsweringServer server;
+    testsupport::TestProxy proxy(server.port(), 0, 1000);
+    ASSERT_EQ(proxy.error(), QString());
+    const int fd = connectTo(proxy.port());
+    ASSERT_GE(fd, 0);
+    // 400 KB at 1000 bytes a millisecond take some 0.8 s back, after as long on the way there.
+    const std::string question(400 * 1024, 'q');
+    ASSERT_EQ(::write(fd, question.data(), question.size()), ssize_t(question.size()));
+    const std::string first = readAnswers(fd, 1);
+    ASSERT_FALSE(first.empty()) << "no answer began";
+    proxy.kill();
+    const std::string rest = readAnswers(fd, question.size());
+    EXPECT_LT(first.size() + rest.size(), question.size()) << "the whole answer came past a cut line";
+    ::close(fd);
+}
+
 } // namespace
