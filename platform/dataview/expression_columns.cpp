@@ -18,6 +18,8 @@ namespace platform::dataview::expr {
 
 namespace {
 
+// Small enough that a band's registers (a dozen of them, a double and a validity byte a row)
+// stay in the first-level cache between the operations that pass them on.
 constexpr int kChunk = 256;
 
 // What a node can hold, as far as the tree shows. Number and Bool mean "or null".
