@@ -10,9 +10,10 @@
 // What the fields do beyond the loop: after the change the store checks its rows are still in
 // their stored order (the values are then read in place), the expressions run operation by
 // operation over blocks of rows, each intermediate with its nulls and checked to be finite as a
-// row's evaluation would, each block checked for whole numbers past 2^53 (where the row
-// evaluation's integer arithmetic and doubles part), and the sums are added in row order; the
-// loop does the five in one pass over values it knows are plain doubles.
+// row's evaluation would, each block's results of whole-number arithmetic checked to stay below
+// 2^53 (where the row evaluation's integer arithmetic and doubles part; this band has none: its
+// one whole number is the constant 0), and the sums are added in row order; the loop does the
+// five in one pass over values it knows are plain doubles.
 #include "bench/bench_support.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"

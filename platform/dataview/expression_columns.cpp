@@ -18,7 +18,9 @@ namespace platform::dataview::expr {
 
 namespace {
 
-constexpr int kChunk = 1024;
+// Small enough that a band's registers (a dozen of them, a double and a validity byte a row)
+// stay in the first-level cache between the operations that pass them on.
+constexpr int kChunk = 256;
 
 // What a node can hold, as far as the tree shows. Number and Bool mean "or null".
 enum class Type : std::int8_t { Unset = -1, Null, Number, Bool, Text, Date, Unknown };
@@ -491,11 +493,22 @@ private:
         return addOp(plan, op);
     }
 
+    // Whether a register's values can reach 2^53 on some row, so that each chunk must look. A
+    // constant tells once; a choice holds its branches' values, and each branch that may hold
+    // whole numbers is looked at itself.
+    static bool mayPassExactWhole(const VOp &op)
+    {
+        if (op.kind == VOpKind::Const)
+            return op.valid && !(std::fabs(op.value) < kExactWhole);
+        return op.kind != VOpKind::If;
+    }
+
     int compile(Plan &plan, const BoundProgram &bp, int node)
     {
         const int r = compileNode(plan, bp, node);
         const NumberKind kind = numberKind(bp, node);
-        if (typeOf(bp, node) != Type::Bool && (kind == NumberKind::Whole || kind == NumberKind::Mixed)) {
+        if (typeOf(bp, node) != Type::Bool && (kind == NumberKind::Whole || kind == NumberKind::Mixed)
+            && mayPassExactWhole(plan.ops[std::size_t(r)])) {
             plan.isChecked.resize(std::size_t(plan.registers), 0);
             if (!plan.isChecked[std::size_t(r)]) {
                 plan.isChecked[std::size_t(r)] = 1;
@@ -619,7 +632,7 @@ private:
             const Type t = typeOf(bp, node);
             if (t != Type::Number && t != Type::Bool && t != Type::Null)
                 return -1;
-            const int c = compileTruth(plan, bp, n.args[0]);
+            const int c = compileCondition(plan, bp, n.args[0]);
             const int a = sub(1);
             return addOp(plan, VOpKind::If, c, a, sub(2));
         }
@@ -683,6 +696,16 @@ private:
         const Type t = typeOf(bp, node);
         if (t == Type::Bool)
             return addOp(plan, VOpKind::Truth, compile(plan, bp, node));
+        return compileCondition(plan, bp, node);
+    }
+
+    // A register whose rows are true where they are valid and not 0, as a choice reads its
+    // condition: a boolean as it is, without a pass that turns its nulls into false first.
+    int compileCondition(Plan &plan, const BoundProgram &bp, int node)
+    {
+        const Type t = typeOf(bp, node);
+        if (t == Type::Bool)
+            return compile(plan, bp, node);
         if (t == Type::Unknown)
             return fallback(plan, bp, node, true);
         return constant(plan, 0, true);  // numbers, texts, dates and null are never true
@@ -1100,14 +1123,14 @@ void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
                 std::fill_n(k, len, std::uint8_t(1));
                 break;
             case VOpKind::If:
-                // a is the condition (a truth register), b and c the branches.
+                // a is the condition (true where valid and not 0), b and c the branches.
                 for (int i = 0; i < len; ++i) {
                     const double yes = b[i], no = c[i];
-                    d[i] = a[i] != 0 ? yes : no;
+                    d[i] = (ka[i] != 0) & (a[i] != 0) ? yes : no;
                 }
                 for (int i = 0; i < len; ++i) {
                     const std::uint8_t yes = kb[i], no = kc[i];
-                    k[i] = a[i] != 0 ? yes : no;
+                    k[i] = (ka[i] != 0) & (a[i] != 0) ? yes : no;
                 }
                 break;
             case VOpKind::Abs:
@@ -1212,10 +1235,16 @@ void addUp(int len, const double *const *v, const std::uint8_t *const *k, double
         s[j] = sum[j];
         c[j] = count[j];
     }
+    // A null row adds 0.0, picked by a mask rather than a branch: a branch per sum and row kept
+    // the sums waiting on its jumps and left too few registers for M sums.
     for (int i = 0; i < len; ++i) {
         for (int j = 0; j < M; ++j) {
-            const double x = v[j][i];
-            s[j] += k[j][i] ? x : 0.0;
+            std::uint64_t bits;
+            std::memcpy(&bits, &v[j][i], sizeof bits);
+            bits &= 0 - std::uint64_t(k[j][i] != 0);
+            double x;
+            std::memcpy(&x, &bits, sizeof x);
+            s[j] += x;
             c[j] += k[j][i];
         }
     }

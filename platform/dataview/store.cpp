@@ -87,6 +87,7 @@ void DataStore::clearRows(bool keepRoom)
     }
     m_current = -1;
     ++m_generation;
+    ++m_rowsGeneration;
 }
 
 void DataStore::announce(Change change, long first, long last)
@@ -95,6 +96,8 @@ void DataStore::announce(Change change, long first, long last)
     // when only the current row moves.
     if (change != Change::Current)
         ++m_generation;
+    if (change != Change::Current && change != Change::Item && change != Change::Status)
+        ++m_rowsGeneration;
     // A child's rows become the caller's as soon as the caller changes them.
     if (m_parent && !m_parentFilling && change != Change::Current && change != Change::Definition)
         m_callerRows = true;
@@ -626,6 +629,7 @@ int DataStore::filter()
             return -1;
         m_primary = all;
         ++m_generation;
+        ++m_rowsGeneration;
         std::vector<std::uint8_t> keep(all.size());
         for (std::size_t i = 0; i < all.size(); ++i)
             keep[i] = e->evaluateBool(*this, int(i)) ? 1 : 0;
@@ -767,6 +771,11 @@ void DataStore::refreshColumnCaches() const
     m_numericCache.assign(m_columns.size(), {});
     m_validCache.assign(m_columns.size(), {});
     m_validFilled.assign(m_columns.size(), 0);
+    m_numericGeneration = m_generation;
+    const std::tuple<std::uint64_t, const RowId *, std::size_t> rows{m_rowsGeneration, m_primary.data(), m_primary.size()};
+    if (m_orderLookedAt == rows)
+        return;
+    m_orderLookedAt = rows;
     // Block by block without a branch per row, so that the check runs as a vector loop.
     m_primaryInOrder = true;
     const std::size_t n = m_primary.size();
@@ -777,7 +786,6 @@ void DataStore::refreshColumnCaches() const
             apart |= m_primary[i] ^ RowId(i);
         m_primaryInOrder = apart == 0;
     }
-    m_numericGeneration = m_generation;
 }
 
 bool DataStore::validColumn(int col, const std::uint8_t **valid) const

@@ -12,6 +12,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <tuple>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -342,6 +344,11 @@ private:
     mutable std::vector<std::vector<std::uint8_t>> m_validCache;
     mutable std::vector<std::uint8_t> m_validFilled;  // per column: m_validCache holds this generation's mask
     mutable bool m_primaryInOrder = false;            // this generation's primary rows are ids 0, 1, 2, ...
+    // Counts the changes that may move, add or take away rows: a changed item or status leaves
+    // the primary rows as they stood, so their order need not be looked at again. The order was
+    // last looked at for this count and these rows.
+    std::uint64_t m_rowsGeneration = 0;
+    mutable std::tuple<std::uint64_t, const RowId *, std::size_t> m_orderLookedAt{~0ull, nullptr, 0};
     mutable std::uint64_t m_groupGeneration = ~0ull;
     mutable std::vector<std::vector<int>> m_groupStarts;  // per level: first row of each group
     mutable QHash<QString, QVariant> m_kept;

@@ -812,6 +812,10 @@ TEST(Expression, WholeColumnEqualsRowByRowPastTwoToTheFiftyThree)
         "n > 9007199254740992",
         "n + 1 > n",
         "if(n > 0, n + 2, n - 2)",
+        // A choice holds its branches' values: a branch past 2^53 decides, a constant as well.
+        "if(m > 3, n, 0)",
+        "if(m > 3, 9007199254740993, m)",
+        "sum(if(m > 3, n + m, 0) for all)",
         "abs(n) - 1",
         "max(n, m) + 1",
         "mod(n, 10)",

@@ -809,6 +809,37 @@ TEST(StoreComputedFields, FollowChangedValuesAndDefinitions)
     EXPECT_EQ(s->evaluate(QStringLiteral("twice"), 1).toDouble(), 17.0) << "a changed field is seen at once";
 }
 
+TEST(StoreComputedFields, TotalsOverAllRowsFollowTheRowsOrder)
+{
+    // A total that weighs each row by its place: it changes with the order of the rows, not with
+    // a change of a value alone.
+    auto s = receiptLines();
+    for (double je : {1.0, 2.0, 3.0}) {
+        const long r = s->insertRow(0);
+        ASSERT_EQ(s->setItem(r, QStringLiteral("je"), je), 1);
+    }
+    const QString weighed = QStringLiteral("sum(je * getrow() for all)");
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        double total;  // the rows' je in their order, each times its row number, added up
+    };
+    const Step steps[] = {
+        {"as inserted: 1, 2, 3", [] {}, 14},
+        {"sorted descending: 3, 2, 1", [&] { s->setSort(QStringLiteral("je D")); s->sort(); }, 10},
+        {"a value changed after the sort: 4, 2, 1", [&] { s->setItem(1, QStringLiteral("je"), 4.0); }, 11},
+        {"a status changed: the order stays", [&] { s->setItemStatus(2, 0, Buffer::Primary, Status::NotModified); }, 11},
+        {"sorted ascending again: 1, 2, 4", [&] { s->setSort(QStringLiteral("je A")); s->sort(); }, 17},
+        {"the first row deleted: 2, 4", [&] { s->deleteRow(1); }, 10},
+        {"filtered to above 2: 4", [&] { s->setFilter(QStringLiteral("je > 2")); s->filter(); }, 4},
+        {"the filter lifted, the filtered row after the shown: 4, 2", [&] { s->setFilter(QString()); s->filter(); }, 8},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        EXPECT_DOUBLE_EQ(s->evaluate(weighed, 1).toDouble(), step.total) << step.what;
+    }
+}
+
 TEST(StoreItems, TimesTakeNullTextsAndShortForms)
 {
     auto s = receiptLines();
