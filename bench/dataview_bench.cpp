@@ -285,7 +285,7 @@ int main(int argc, char **argv)
 
     // The store against the bare loops, turn about, so that both see the same machine.
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "sqlite3_open: %s\n", sqlite3_errmsg(db));
         return 1;
     }

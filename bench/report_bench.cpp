@@ -221,11 +221,12 @@ struct Statement {
     QVariantList params;
 };
 
-// Opens the database as the program's connection is set, read only; null when it cannot.
+// Opens the database as the program's connection is set (no mutex, as the program has it on its one
+// thread), read only; null when it cannot.
 sqlite3 *openAsProgram(const QString &file, const QStringList &settings)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
