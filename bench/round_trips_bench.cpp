@@ -15,6 +15,7 @@
 // The statements are read from the server's log (QUILLON_BENCH_PG_LOG, which scripts/bench sets);
 // without it the psql figures are left out.
 #include "bench/bench_support.h"
+#include "tests/proxy/test_proxy.h"
 #include "platform/ui/scripted_responder.h"
 #include "receipt_admin/w_sjgl.h"
 #include "receipts/today.h"
@@ -43,46 +44,6 @@ QString attribute(const QString &connect, const char *key)
         .match(connect)
         .captured(1);
 }
-
-// The tests' proxy, built beside the benchmarks, holding each chunk `delayMs` each way.
-class Proxy {
-public:
-    Proxy(int targetPort, int delayMs)
-    {
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/quillon-test-proxy"));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, {QStringLiteral("--to"), QStringLiteral("127.0.0.1:%1").arg(targetPort), QStringLiteral("--delay-ms"),
-                                  QString::number(delayMs), QStringLiteral("--count-file"), m_dir.filePath(QStringLiteral("counts"))});
-        if (!m_process.waitForStarted(10000))
-            return;
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(10000);
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("port "))
-            m_port = line.mid(5).toInt();
-    }
-    ~Proxy()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    int port() const { return m_port; }
-    long turns() const
-    {
-        QFile file(m_dir.filePath(QStringLiteral("counts")));
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (line.startsWith("turns "))
-                return line.mid(6).toLong();
-        return 0;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
-};
 
 // The server log's length now, so that what a window makes the server log can be read after it.
 qint64 logLength(const QString &log) { return QFileInfo(log).size(); }
@@ -192,7 +153,7 @@ int main(int argc, char **argv)
         }
     }
 
-    Proxy proxy(attribute(server, "Port").toInt(), 5);
+    testsupport::TestProxy proxy(attribute(server, "Port").toInt(), 5);
     if (proxy.port() <= 0) {
         std::fprintf(stderr, "the test proxy did not start\n");
         return 1;

@@ -597,13 +597,11 @@ private:
 // Where a view keeps the fields whose new values are told at once.
 const char kAnnounced[] = "dataview.announced";
 
-// What a view tells a screen reader at once, wherever the focus is: the new value of a field
-// the window named (a total that follows the amounts typed). A notification, which a screen
-// reader speaks as it shows; it is not among the view's fields, which read the value as well.
-class AnnouncementAccessible : public QAccessibleInterface {
+// Something of a view that a screen reader reads and that has no widget of its own and no
+// children: it only shows.
+class ViewLeafAccessible : public QAccessibleInterface {
 public:
-    explicit AnnouncementAccessible(DataView *view) : m_view(view) {}
-    void setMessage(const QString &message) { m_message = message; }
+    explicit ViewLeafAccessible(DataView *view) : m_view(view) {}
     bool isValid() const override { return !m_view.isNull(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
@@ -612,10 +610,8 @@ public:
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_message : QString(); }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
@@ -623,43 +619,40 @@ public:
         return s;
     }
 
-private:
+protected:
     QPointer<DataView> m_view;
+};
+
+// What a view tells a screen reader at once, wherever the focus is: the new value of a field
+// the window named (a total that follows the amounts typed). A notification, which a screen
+// reader speaks as it shows; it is not among the view's fields, which read the value as well.
+class AnnouncementAccessible : public ViewLeafAccessible {
+public:
+    using ViewLeafAccessible::ViewLeafAccessible;
+    void setMessage(const QString &message) { m_message = message; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_message : QString(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+
+private:
     QString m_message;
 };
 
 // The header of a grid's column, named by the column's caption. The view's header band draws it;
 // a reader finds it through the cells of its column.
-class ColumnHeaderAccessible : public QAccessibleInterface {
+class ColumnHeaderAccessible : public ViewLeafAccessible {
 public:
-    ColumnHeaderAccessible(DataView *view, int object) : m_view(view), m_object(object) {}
+    ColumnHeaderAccessible(DataView *view, int object) : ViewLeafAccessible(view), m_object(object) {}
     bool isValid() const override
     {
         return m_view && m_view->store().hasDefinition() && m_object < m_view->store().definition().objects.size();
     }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         return t == QAccessible::Name && isValid() ? objectCaption(*m_view, m_object) : QString();
     }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.readOnly = true;
-        return s;
-    }
 
 private:
-    QPointer<DataView> m_view;
     int m_object;
 };
 

@@ -6,7 +6,7 @@
 #include "receipt_admin/w_sjgl.h"
 #include "reference/register_settings.h"
 #include "tests/receipts/w_sj_test_support.h"
-#include "tests/support/test_proxy.h"
+#include "tests/proxy/test_proxy.h"
 
 #include <QRegularExpression>
 

@@ -6,7 +6,7 @@
 
 #include "platform/db/link_failure.h"
 #include "tests/support/private_server.h"
-#include "tests/support/test_proxy.h"
+#include "tests/proxy/test_proxy.h"
 
 #include <QRegularExpression>
 

@@ -63,18 +63,34 @@ bool connects(int fd, const sockaddr_in &to, int waitMs)
 
 } // namespace
 
-StalledPort::StalledPort()
+int listenOnLoopback(int backlog, int *port)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof at;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 ||
-        ::listen(m_listener, 0) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&at), &length) != 0)
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(fd, backlog) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&at), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    *port = ntohs(at.sin_port);
+    return fd;
+}
+
+StalledPort::StalledPort()
+{
+    int port = 0;
+    m_listener = listenOnLoopback(0, &port);
+    if (m_listener < 0)
         return;
-    m_port = ntohs(at.sin_port);
+    m_port = quint16(port);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(m_port);
     // Fill the queue until an attempt hangs: from then on every new attempt does.
     for (int i = 0; i < 16 && !m_stalled; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

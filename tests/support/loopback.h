@@ -31,6 +31,10 @@ private:
     int m_hanging = 0;
 };
 
+// A socket listening on a free loopback port with the given queue, its port in *port; -1 when
+// none could be made.
+int listenOnLoopback(int backlog, int *port);
+
 // A loopback port whose new connections neither complete nor fail for seconds: a listener that
 // never accepts, its queue full, so further connection attempts go unanswered (as with a server
 // that has gone quiet).

@@ -3,10 +3,10 @@
 // action connects again.
 #include "platform/db/link_failure.h"
 #include "platform/db/transaction.h"
+#include "tests/proxy/test_proxy.h"
 #include "tests/support/database.h"
 #include "tests/support/loopback.h"
 #include "tests/support/private_server.h"
-#include "tests/support/test_proxy.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -54,18 +54,12 @@ QString throughPort(const QString &connectString, int port)
 // A listener whose connections the system completes and nobody ever answers.
 class MuteListener {
 public:
-    MuteListener()
+    MuteListener() { m_fd = testsupport::listenOnLoopback(8, &m_port); }
+    ~MuteListener()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_fd, 8) == 0
-            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &n) == 0)
-            m_port = ntohs(a.sin_port);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    ~MuteListener() { ::close(m_fd); }
     int port() const { return m_port; }
 
 private:

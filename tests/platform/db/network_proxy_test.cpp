@@ -1,7 +1,8 @@
 // The loopback proxy that the network tests put between the program and its server: what it
 // counts is what those tests judge the program by, so it is checked here against a server whose
 // every exchange is known.
-#include "tests/support/test_proxy.h"
+#include "tests/proxy/test_proxy.h"
+#include "tests/support/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,7 @@ class AnsweringServer {
 public:
     AnsweringServer()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_listener, 8);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &n);
-        m_port = ntohs(a.sin_port);
+        m_listener = testsupport::listenOnLoopback(8, &m_port);
         m_thread = std::thread([this] {
             for (;;) {
                 const int c = ::accept(m_listener, nullptr, nullptr);

@@ -4,7 +4,7 @@
 // turns are counted by the loopback proxy between the transaction and the test server.
 #include "platform/db/transaction.h"
 #include "tests/support/database.h"
-#include "tests/support/test_proxy.h"
+#include "tests/proxy/test_proxy.h"
 
 #include <QRegularExpression>
 
