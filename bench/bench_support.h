@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -205,6 +206,40 @@ inline void offscreenUnlessTold()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+
+// A database of the benchmark's own on a PostgreSQL server (`server`: a connection string without
+// a database), named at once, made by create() and dropped at the end.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(const QString &server)
+        : name(QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+    {
+        admin.DBParm = QStringLiteral("ConnectString='%1;Database=postgres'").arg(server);
+        admin.AutoCommit = true;
+    }
+    ~ScratchDatabase()
+    {
+        if (m_made)
+            admin.execute(QStringLiteral("drop database if exists ") + name);
+    }
+    ScratchDatabase(const ScratchDatabase &) = delete;
+    ScratchDatabase &operator=(const ScratchDatabase &) = delete;
+
+    // False, with the server's words on standard error, when it could not be made.
+    bool create()
+    {
+        m_made = admin.connect() == 0 && admin.execute(QStringLiteral("create database ") + name) == 0;
+        if (!m_made)
+            std::fprintf(stderr, "database: %s\n", qPrintable(admin.SQLErrText));
+        return m_made;
+    }
+
+    const QString name;
+    platform::db::Transaction admin;  // on the server's database "postgres", AutoCommit on
+
+private:
+    bool m_made = false;
+};
 
 // The database scripts of the source tree the benchmark was built from (build folders sit inside
 // it); empty, and said on standard error, when they are not there.

@@ -61,7 +61,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <libpq-fe.h>
 
@@ -238,7 +237,8 @@ int main(int argc, char **argv)
     const QString scripts = bench::databaseScripts();
     if (scripts.isEmpty())
         return 1;
-    const QString name = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    bench::ScratchDatabase database(server);
+    const QString &name = database.name;
     // The frame reaches the database as the data source "Quillon", a PostgreSQL section.
     QTemporaryDir listDir;
     if (!bench::listDataSource(listDir.filePath(QStringLiteral("odbc.ini")),
@@ -246,18 +246,8 @@ int main(int argc, char **argv)
                                    .arg(attribute(server, "DRIVER").remove(QLatin1Char('{')).remove(QLatin1Char('}')),
                                         attribute(server, "Server"), attribute(server, "Port"), name, attribute(server, "UID"))))
         return 1;
-    platform::db::Transaction admin;
-    admin.DBParm = QStringLiteral("ConnectString='%1;Database=postgres'").arg(server);
-    admin.AutoCommit = true;
-    if (admin.connect() != 0 || admin.execute(QStringLiteral("create database ") + name) != 0) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(admin.SQLErrText));
+    if (!database.create())
         return 1;
-    }
-    struct Drop {
-        platform::db::Transaction &admin;
-        QString name;
-        ~Drop() { admin.execute(QStringLiteral("drop database if exists ") + name); }
-    } drop{admin, name};
 
     sqlca.DBParm = QStringLiteral("ConnectString='%1;Database=%2'").arg(server, name);
     if (sqlca.connect() != 0 || !sqlca.isPostgreSQLDirect() || core::createDatabase(sqlca, scripts, true) != 0) {

@@ -31,7 +31,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <cstdio>
 #include <functional>
@@ -126,19 +125,11 @@ int main(int argc, char **argv)
     const QString scripts = bench::databaseScripts();
     if (scripts.isEmpty())
         return 1;
-    const QString name = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    platform::db::Transaction admin;
-    admin.DBParm = QStringLiteral("ConnectString='%1;Database=postgres'").arg(server);
-    admin.AutoCommit = true;
-    if (admin.connect() != 0 || admin.execute(QStringLiteral("create database ") + name) != 0) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(admin.SQLErrText));
+    bench::ScratchDatabase database(server);
+    if (!database.create())
         return 1;
-    }
-    struct Drop {
-        platform::db::Transaction &admin;
-        QString name;
-        ~Drop() { admin.execute(QStringLiteral("drop database if exists ") + name); }
-    } drop{admin, name};
+    const QString &name = database.name;
+    platform::db::Transaction &admin = database.admin;
     // Every statement on this database is logged, so that psql can be given the same ones.
     if (!log.isEmpty() && admin.execute(QStringLiteral("alter database %1 set log_statement = 'all'").arg(name)) != 0) {
         std::fprintf(stderr, "log: %s\n", qPrintable(admin.SQLErrText));
