@@ -14,19 +14,18 @@ namespace receipt_admin {
 
 namespace {
 
-// The first row whose serial satisfies `match`. The serials are read as views on the store's
-// own text, not as a value per row: a search runs over a list of a million receipts.
+// The first row whose serial satisfies `match`. The serials are read into one string, not as a
+// value per row: a search runs over a list of a million receipts.
 long firstSerial(const DataStore &list, const std::function<bool(QStringView)> &match)
 {
     const int col = list.column(QStringLiteral("xlh"));
     if (col == 0)
         return 0;
     const long rows = list.rowCount();
-    for (long row = 1; row <= rows; ++row) {
-        const QStringView xlh = list.itemText(row, col);
-        if (!xlh.isNull() && match(xlh))
+    QString xlh;
+    for (long row = 1; row <= rows; ++row)
+        if (list.itemText(row, col, &xlh) && match(xlh))
             return row;
-    }
     return 0;
 }
 

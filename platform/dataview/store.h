@@ -143,10 +143,10 @@ public:
     QVariant getItem(long row, int column, Buffer buffer = Buffer::Primary, bool original = false) const;
     QVariant getItem(long row, const QString &column, Buffer buffer = Buffer::Primary, bool original = false) const;
     QString getItemString(long row, const QString &column) const;
-    // The text a text column holds in a primary row, without a copy, for scans over many rows:
-    // valid until the store next changes. A null view for null, for a row or column that does
+    // The text a text column holds in a primary row into `text`, whose room is kept, for scans
+    // over many rows without a string made per row. False for null, for a row or column that does
     // not exist and for a column that holds no text.
-    QStringView itemText(long row, int column) const;
+    bool itemText(long row, int column, QString *text) const;
     // Every value the column holds in the primary rows, each once and in no particular order; null
     // among them when a row has none. A column's values are read as stored, so that what differs in
     // only a few of many rows (days, names) is made into values a few times.

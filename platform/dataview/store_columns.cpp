@@ -147,23 +147,22 @@ QVariant DataStore::cell(RowId id, int col) const
             return QVariant(QTime::fromMSecsSinceStartOfDay(int(c.ticks[id])));
         return QVariant(dateTimeOf(c.ticks[id]));
     case Column::Text:
-        return QVariant(QString(reinterpret_cast<const QChar *>(c.arena.data() + c.off[id]), qsizetype(c.len[id])));
+        return QVariant(decodeUtf8(c.textAt(id)));
     }
     return {};
 }
 
-QStringView DataStore::itemText(long row, int col) const
+bool DataStore::itemText(long row, int col, QString *text) const
 {
     RowId id;
     if (col < 1 || col > int(m_columns.size()) || !rowAt(row, Buffer::Primary, &id))
-        return {};
+        return false;
     const Column &c = m_columns[std::size_t(col - 1)];
     if (c.kind != Column::Text || !c.valid[id])
-        return {};
-    // An empty text is still a text, not a null: its view must not be a null one.
-    if (c.len[id] == 0)
-        return QStringView(u"");
-    return QStringView(c.arena.data() + c.off[id], qsizetype(c.len[id]));
+        return false;
+    text->truncate(0);  // keeps its room
+    appendUtf8(*text, c.textAt(id));
+    return true;
 }
 
 QVariantList DataStore::distinctValues(int column) const
@@ -177,13 +176,13 @@ QVariantList DataStore::distinctValues(int column) const
     // One row of each value, found by the value as stored: no value is made for the others.
     std::vector<RowId> firsts;
     if (c.kind == Column::Text) {
-        QHash<QStringView, RowId> seen;
+        QHash<QByteArrayView, RowId> seen;
         for (const RowId id : m_primary) {
             if (!c.valid[id]) {
                 null = true;
                 continue;
             }
-            const QStringView text(reinterpret_cast<const QChar *>(c.arena.data() + c.off[id]), qsizetype(c.len[id]));
+            const QByteArrayView text = c.textAt(id);
             if (!seen.contains(text)) {
                 seen.insert(text, id);
                 firsts.push_back(id);
@@ -354,8 +353,8 @@ std::size_t DataStore::memoryBytes() const
     std::size_t bytes = m_status.capacity() + (m_primary.capacity() + m_filter.capacity() + m_deleted.capacity()) * sizeof(RowId);
     for (const Column &c : m_columns)
         bytes += c.num.capacity() * sizeof(double) + c.ticks.capacity() * sizeof(qint64)
-                 + (c.off.capacity() + c.len.capacity()) * sizeof(std::uint32_t)
-                 + c.arena.capacity() * sizeof(char16_t) + c.valid.capacity();
+                 + c.off.capacity() * sizeof(std::uint32_t) + c.arena.capacity()
+                 + c.shared.capacity() * sizeof(std::uint32_t) + c.valid.capacity();
     for (const auto &[id, ch] : m_changes)
         bytes += sizeof(ch) + ch.modified.capacity() + ch.original.capacity() * sizeof(QVariant);
     return bytes;

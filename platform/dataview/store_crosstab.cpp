@@ -172,6 +172,9 @@ std::optional<DataStore::Crosstab> DataStore::pivotCrosstab(const QVariantList &
     db::Cursor &cursor = *sent;
     source.clearRows();
     source.growRows(1);
+    // Its one row is read into again for every cell: its texts are not kept to be met again.
+    for (Column &c : source.m_columns)
+        c.mayShare = false;
     CellReader reader(source, cursor);
 
     Crosstab x;
@@ -211,7 +214,7 @@ std::optional<DataStore::Crosstab> DataStore::pivotCrosstab(const QVariantList &
             emit reading(cells);
         ++cells;
         for (Column &c : source.m_columns)
-            c.arena.clear();
+            c.clearTexts();
         reader.read(source, cursor, 0);
 
         // A receipt's cells mostly come one after another: the row of the cell before is tried first.
@@ -413,7 +416,6 @@ void DataStore::takeCrosstabRows(Crosstab &x)
             gather(from.num, x.rowOrder);
             gather(from.ticks, x.rowOrder);
             gather(from.off, x.rowOrder);
-            gather(from.len, x.rowOrder);
         }
         from.shrink();
         m_columns[col] = std::move(from);

@@ -22,8 +22,11 @@ namespace platform::dataview {
 // ---------------------------------------------------------------------------------------------
 // Storage. Every row ever created has an id; its values live in per-column arrays at that id,
 // so moving rows between buffers, filtering and sorting only shuffle ids and never copy values.
-// Texts sit in one UTF-16 arena per column; a changed text is appended and the old one left
-// behind (reset() starts afresh).
+// Texts sit in one UTF-8 arena per column, each after its length; a cell holds where its text
+// starts. A text a column met before is kept once: the few names, departments and kinds that fill
+// most of a column's cells take no room of their own (up to a few thousand distinct texts; a
+// column with more keeps each new text where it came). A changed text is appended and the old one
+// left behind (reset() starts afresh).
 
 namespace storedetail {
 
@@ -125,14 +128,62 @@ private:
 
 } // namespace storedetail
 
+// Text helpers of the store: UTF-8 as the arenas hold it.
+namespace storedetail {
+
+// A hash of a text's bytes, eight at a time.
+inline std::uint64_t textHash(QByteArrayView bytes)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ std::uint64_t(bytes.size());
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, std::size_t(n));
+        h = (h ^ word) * 0xc4ceb9fe1a85ec53ull;
+    }
+    h ^= h >> 29;
+    return h;
+}
+
+// Two UTF-8 texts in the order of their UTF-16 units, as QString::compare orders them: code point
+// order but for the characters beyond U+FFFF, which UTF-16 writes as surrogates and so puts before
+// U+E000..U+FFFF.
+int compareUtf8(QByteArrayView a, QByteArrayView b);
+
+// The text as a QString; a leading byte order mark is a character of the text, not dropped.
+QString decodeUtf8(QByteArrayView bytes);
+
+// The text's UTF-16 units after `out`'s, into its own room.
+void appendUtf8(QString &out, QByteArrayView bytes);
+
+// True when the bytes are well-formed UTF-8.
+bool isUtf8(QByteArrayView bytes);
+
+} // namespace storedetail
+
 struct DataStore::Column {
     enum Kind { Num, Ticks, Text } kind = Text;
     ColType type = ColType::Char;
     storedetail::PodArray<double> num;
     storedetail::PodArray<qint64> ticks;          // Date: julian day; DateTime: day * 86400000 + ms; Time: ms
-    storedetail::PodArray<std::uint32_t> off, len;
-    storedetail::PodArray<char16_t> arena;
+    storedetail::PodArray<std::uint32_t> off;     // Text: where the cell's text starts in the arena
+    storedetail::PodArray<char> arena;            // Text: each text's byte count (7 bits a byte, low first), then its UTF-8
     storedetail::PodArray<std::uint8_t> valid;
+    // The texts kept once so far, by their hash: where each starts, plus one; 0 for a free slot.
+    // At most half the slots are taken.
+    std::vector<std::uint32_t> shared;
+    std::uint32_t sharedCount = 0;
+    bool sharing = true;        // whether new texts are still looked up in `shared`
+    bool mayShare = true;       // false for a column read into over and over (a crosstab's source)
+
+    static constexpr std::uint32_t sharedLimit = 4096;
 
     // Room for ids 0..n-1, new ones null; fewer than there are drops the last.
     void grow(std::size_t n)
@@ -141,7 +192,7 @@ struct DataStore::Column {
         switch (kind) {
         case Num: num.resize(n, 0); break;
         case Ticks: ticks.resize(n, 0); break;
-        case Text: off.resize(n, 0); len.resize(n, 0); break;
+        case Text: off.resize(n, 0); break;
         }
     }
     // Room for ids 0..n-1 whose cells a reader is about to write: nothing is written here, so each
@@ -152,25 +203,85 @@ struct DataStore::Column {
         switch (kind) {
         case Num: num.resizeUnwritten(n); break;
         case Ticks: ticks.resizeUnwritten(n); break;
-        case Text: off.resizeUnwritten(n); len.resizeUnwritten(n); break;
+        case Text: off.resizeUnwritten(n); break;
         }
     }
-    void setText(std::size_t id, QStringView s)
+    // The text stored at `at` in the arena.
+    QByteArrayView textFrom(std::uint32_t at) const
     {
-        off[id] = std::uint32_t(arena.size());
-        len[id] = std::uint32_t(s.size());
-        arena.append(reinterpret_cast<const char16_t *>(s.utf16()), std::size_t(s.size()));
+        const auto *p = reinterpret_cast<const unsigned char *>(arena.data()) + at;
+        std::size_t n = *p & 0x7f;
+        for (int shift = 7; *p++ & 0x80; shift += 7)
+            n |= std::size_t(*p & 0x7f) << shift;
+        return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(n));
     }
-    // A text in UTF-8, decoded straight into the arena: one pass, no copy on the way. The arena
-    // has room for as many UTF-16 units as there are bytes, which no UTF-8 text exceeds.
+    QByteArrayView textAt(std::size_t id) const { return textFrom(off[id]); }
+    // Where well-formed UTF-8 `bytes` stand in the arena: where the same text already stands, or
+    // where they are appended.
+    std::uint32_t putText(QByteArrayView bytes)
+    {
+        std::uint32_t *slot = nullptr;
+        if (sharing && mayShare) {
+            if (std::size_t(sharedCount) * 2 >= shared.size())
+                growShared();
+            const std::size_t mask = shared.size() - 1;
+            for (std::size_t i = storedetail::textHash(bytes) & mask;; i = (i + 1) & mask) {
+                if (shared[i] == 0) {
+                    slot = &shared[i];
+                    break;
+                }
+                const QByteArrayView known = textFrom(shared[i] - 1);
+                if (known.size() == bytes.size() && std::memcmp(known.data(), bytes.data(), std::size_t(bytes.size())) == 0)
+                    return shared[i] - 1;
+            }
+        }
+        const std::uint32_t at = std::uint32_t(arena.size());
+        std::size_t n = std::size_t(bytes.size());
+        char *p = arena.room(n + 5);
+        std::size_t head = 0;
+        for (; n >= 0x80; n >>= 7)
+            p[head++] = char((n & 0x7f) | 0x80);
+        p[head++] = char(n);
+        if (!bytes.isEmpty())
+            std::memcpy(p + head, bytes.data(), std::size_t(bytes.size()));
+        arena.keep(head + std::size_t(bytes.size()));
+        if (slot) {
+            *slot = at + 1;
+            // A column of many distinct texts (serials, record numbers) stops looking them up.
+            if (++sharedCount == sharedLimit)
+                stopSharing();
+        }
+        return at;
+    }
+    // Twice the slots (64 at first), the texts kept so far placed again.
+    void growShared()
+    {
+        std::vector<std::uint32_t> old(std::max<std::size_t>(64, shared.size() * 2), 0u);
+        old.swap(shared);
+        const std::size_t mask = shared.size() - 1;
+        for (const std::uint32_t atPlusOne : old) {
+            if (atPlusOne == 0)
+                continue;
+            std::size_t i = storedetail::textHash(textFrom(atPlusOne - 1)) & mask;
+            while (shared[i] != 0)
+                i = (i + 1) & mask;
+            shared[i] = atPlusOne;
+        }
+    }
+    void stopSharing()
+    {
+        sharing = false;
+        std::vector<std::uint32_t>().swap(shared);
+    }
+    void setText(std::size_t id, QStringView s) { off[id] = putText(s.toUtf8()); }
+    // A text in UTF-8 as a database hands it over, kept as it came when well-formed; anything else
+    // is read as QStringDecoder reads it (each broken sequence a replacement character).
     void setUtf8(std::size_t id, QByteArrayView bytes, QStringDecoder &utf8)
     {
-        char16_t *at = arena.room(std::size_t(bytes.size()));
-        const QChar *end = utf8.appendToBuffer(reinterpret_cast<QChar *>(at), bytes);
-        const std::size_t n = std::size_t(end - reinterpret_cast<const QChar *>(at));
-        off[id] = std::uint32_t(arena.size());
-        len[id] = std::uint32_t(n);
-        arena.keep(n);
+        if (storedetail::isUtf8(bytes))
+            off[id] = putText(bytes);
+        else
+            setText(id, QString(utf8.decode(bytes)));
     }
     // A cell of another column of the same type into cell `id`, as it is stored.
     void copyCell(const Column &from, std::size_t fromId, std::size_t id)
@@ -181,12 +292,8 @@ struct DataStore::Column {
         switch (kind) {
         case Num: num[id] = from.num[fromId]; break;
         case Ticks: ticks[id] = from.ticks[fromId]; break;
-        case Text: setText(id, from.textAt(fromId)); break;
+        case Text: off[id] = putText(from.textAt(fromId)); break;
         }
-    }
-    QStringView textAt(std::size_t id) const
-    {
-        return QStringView(reinterpret_cast<const QChar *>(arena.data() + off[id]), qsizetype(len[id]));
     }
     // Cell a of this column against cell b of a column of the same type, ordered as compareValues
     // orders the values they stand for (nulls first), without making a value.
@@ -198,10 +305,7 @@ struct DataStore::Column {
         switch (kind) {
         case Num: return num[a] < other.num[b] ? -1 : (other.num[b] < num[a] ? 1 : 0);
         case Ticks: return ticks[a] < other.ticks[b] ? -1 : (other.ticks[b] < ticks[a] ? 1 : 0);
-        case Text: {
-            const int r = textAt(a).compare(other.textAt(b), Qt::CaseSensitive);
-            return r < 0 ? -1 : (r > 0 ? 1 : 0);
-        }
+        case Text: return storedetail::compareUtf8(textAt(a), other.textAt(b));
         }
         return 0;
     }
@@ -220,9 +324,17 @@ struct DataStore::Column {
             return bits;
         }
         case Ticks: return std::uint64_t(ticks[id]);
-        case Text: return qHash(textAt(id));
+        case Text: return storedetail::textHash(textAt(id));
         }
         return 0;
+    }
+    // No texts, the cells left as they are (to be written again).
+    void clearTexts()
+    {
+        arena.clear();
+        std::vector<std::uint32_t>().swap(shared);
+        sharedCount = 0;
+        sharing = true;
     }
     // Empty, keeping the room for rows read again.
     void clear()
@@ -230,18 +342,18 @@ struct DataStore::Column {
         num.clear();
         ticks.clear();
         off.clear();
-        len.clear();
-        arena.clear();
+        clearTexts();
         valid.clear();
     }
+    // Hands back the room a retrieval did not use. Texts written later are no longer looked up.
     void shrink()
     {
         num.shrink();
         ticks.shrink();
         off.shrink();
-        len.shrink();
         arena.shrink();
         valid.shrink();
+        stopSharing();
     }
 };
 

@@ -159,7 +159,7 @@ void DataStore::CellReader::read(DataStore &store, const db::Cursor &cursor, Row
         case AsText:
             if (cursor.isNull(c)) {
                 col.valid[id] = 0;
-                col.off[id] = col.len[id] = 0;
+                col.off[id] = 0;
             } else if (const QByteArrayView bytes = cursor.utf8(c); !bytes.isNull()) {
                 col.valid[id] = 1;
                 col.setUtf8(id, bytes, utf8);

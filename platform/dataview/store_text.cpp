@@ -46,6 +46,87 @@ void appendTimeOfDay(QString &out, qint64 ms)
 
 } // namespace
 
+namespace storedetail {
+
+namespace {
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (*p & 0x80)
+            return false;
+    return true;
+}
+
+// The code point starting at p, of well-formed UTF-8.
+char32_t codePointAt(const unsigned char *p)
+{
+    if (p[0] < 0x80)
+        return p[0];
+    if (p[0] < 0xe0)
+        return char32_t(p[0] & 0x1f) << 6 | (p[1] & 0x3f);
+    if (p[0] < 0xf0)
+        return char32_t(p[0] & 0x0f) << 12 | char32_t(p[1] & 0x3f) << 6 | (p[2] & 0x3f);
+    return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3f) << 12 | char32_t(p[2] & 0x3f) << 6 | (p[3] & 0x3f);
+}
+
+} // namespace
+
+bool isUtf8(QByteArrayView bytes) { return isAscii(bytes) || bytes.isValidUtf8(); }
+
+int compareUtf8(QByteArrayView a, QByteArrayView b)
+{
+    const std::size_t common = std::size_t(std::min(a.size(), b.size()));
+    const int r = common ? std::memcmp(a.data(), b.data(), common) : 0;
+    if (r == 0)
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    // The first character that differs; the bytes before it are the same in both.
+    const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
+    const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
+    std::size_t at = 0;
+    while (pa[at] == pb[at])
+        ++at;
+    while (at > 0 && (pa[at] & 0xc0) == 0x80)
+        --at;
+    const char32_t ca = codePointAt(pa + at), cb = codePointAt(pb + at);
+    // Beyond U+FFFF UTF-16 begins with a surrogate (U+D800..U+DBFF): after U+D7FF, before U+E000.
+    const bool wideA = ca > 0xffff, wideB = cb > 0xffff;
+    if (wideA != wideB)
+        return (wideA ? cb >= 0xe000 : ca < 0xe000) ? -1 : 1;
+    return ca < cb ? -1 : 1;
+}
+
+QString decodeUtf8(QByteArrayView bytes)
+{
+    // QString::fromUtf8 drops a leading byte order mark.
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        return QChar(0xfeff) + QString::fromUtf8(bytes.sliced(3));
+    return QString::fromUtf8(bytes);
+}
+
+void appendUtf8(QString &out, QByteArrayView bytes)
+{
+    if (isAscii(bytes)) {
+        out += QLatin1String(bytes.data(), bytes.size());
+        return;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    const QChar *end = utf8.appendToBuffer(out.data() + at, bytes);
+    out.truncate(end - out.constData());
+}
+
+} // namespace storedetail
+
 // Each value is written straight into the text as exportText() words it, without a QVariant or
 // a string of its own on the way: an export of a hundred thousand rows is one pass. Values whose
 // words need more than that (numbers far from the ones people write, dates outside years 1 to
@@ -75,9 +156,7 @@ bool DataStore::writeText(const TextSink &sink, bool headers, const QStringList 
         out += names.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     }
     // A tab or line break inside a value would break the row apart.
-    auto appendClean = [&out](QStringView s) {
-        const qsizetype at = out.size();
-        out += s;
+    auto cleanFrom = [&out](qsizetype at) {
         for (QChar *p = out.data() + at, *end = out.data() + out.size(); p != end; ++p)
             if (*p == QLatin1Char('\t') || *p == QLatin1Char('\r') || *p == QLatin1Char('\n'))
                 *p = QLatin1Char(' ');
@@ -92,8 +171,12 @@ bool DataStore::writeText(const TextSink &sink, bool headers, const QStringList 
                 continue;
             switch (col.kind) {
             case Column::Text:
-                appendClean(QStringView(reinterpret_cast<const QChar *>(col.arena.data() + col.off[id]), qsizetype(col.len[id])));
+            {
+                const qsizetype at = out.size();
+                storedetail::appendUtf8(out, col.textAt(id));
+                cleanFrom(at);
                 continue;
+            }
             case Column::Num: {
                 double v = col.num[id];
                 // A real number goes out as the screen shows it: its 15 significant digits,
@@ -141,7 +224,9 @@ bool DataStore::writeText(const TextSink &sink, bool headers, const QStringList 
                 continue;
             }
             }
-            appendClean(exportText(cell(id, c)));
+            const qsizetype at = out.size();
+            out += exportText(cell(id, c));
+            cleanFrom(at);
         }
         out += QStringLiteral("\r\n");
         if (out.size() >= pieceSize) {

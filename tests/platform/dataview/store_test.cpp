@@ -204,6 +204,33 @@ TEST_P(StoreTest, ManyRowsAndATextLongerThanDeclaredRetrieveWhole)
     tr.rollback();
 }
 
+TEST_P(StoreTest, TextsComeBackAsStoredAndBrokenBytesAsReplacementCharacters)
+{
+    auto &tr = db->tr();
+    const QString marked = QStringLiteral("\uFEFF带标记"), wide = QStringLiteral("表情\U0001F600\U00020000");
+    ASSERT_EQ(tr.execute(QStringLiteral("insert into ks (ks, bz) values (?, ?)"), {QStringLiteral("标记"), marked}), 0);
+    ASSERT_EQ(tr.execute(QStringLiteral("insert into ks (ks, bz) values (?, ?)"), {QStringLiteral("宽字"), wide}), 0);
+    const bool sqlite = GetParam() == QLatin1String("sqlite");
+    // SQLite keeps bytes that are not UTF-8 in a text; a server refuses them.
+    if (sqlite)
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into ks (ks, bz) values ('坏字', cast(x'61ff62c3' as text))")), 0)
+            << tr.SQLErrText.toStdString();
+    ASSERT_EQ(tr.commit(), 0);
+    auto s = store(QStringLiteral("t_ks"));
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), sqlite ? 6 : 5);
+    ASSERT_EQ(s->setSort(QStringLiteral("ks A")), 1);
+    ASSERT_EQ(s->sort(), 1);
+    auto remarkOf = [&](const QString &ks) {
+        const long row = s->find(QStringLiteral("ks = '%1'").arg(ks), 1, s->rowCount());
+        return row > 0 ? s->getItemString(row, QStringLiteral("bz")) : QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(remarkOf(QStringLiteral("标记")), marked);
+    EXPECT_EQ(remarkOf(QStringLiteral("宽字")), wide);
+    if (sqlite)
+        EXPECT_EQ(remarkOf(QStringLiteral("坏字")), QStringLiteral("a\uFFFDb\uFFFD"));
+    tr.rollback();
+}
+
 TEST_P(StoreTest, CopiedRowsAreNewRowsOfTheTarget)
 {
     auto from = store(QStringLiteral("t_ks"));
@@ -794,6 +821,101 @@ std::unique_ptr<DataStore> receiptLines()
     auto s = std::make_unique<DataStore>();
     s->setDefinition(def);
     return s;
+}
+
+// A store of one text column, `rows` rows of `text(row)`.
+std::unique_ptr<DataStore> textRows(int rows, const std::function<QVariant(int)> &text)
+{
+    auto def = std::make_shared<ViewDef>();
+    QString error;
+    EXPECT_TRUE(parseViewDefinition(QStringLiteral("view t_texts\nband detail height=80\n"
+                                                   "column t type=char(200) x=0 y=0 width=100 height=60\n"),
+                                    def.get(), &error))
+        << error.toStdString();
+    auto s = std::make_unique<DataStore>();
+    s->setDefinition(def);
+    for (int r = 1; r <= rows; ++r) {
+        EXPECT_EQ(s->insertRow(0), r);
+        EXPECT_EQ(s->setItem(r, 1, text(r)), 1);
+    }
+    return s;
+}
+
+TEST(StoreTexts, SortInTheOrderOfTheirUtf16UnitsWithNullsFirst)
+{
+    // Beyond U+FFFF a character is two surrogates in UTF-16 and sorts before U+E000..U+FFFF, though
+    // after them by code point.
+    const QStringList texts = {
+        QStringLiteral("b"), QString(), QStringLiteral(""), QStringLiteral("ab"), QStringLiteral("a"),
+        QStringLiteral("\uFFFD"), QStringLiteral("\U0001F600"), QStringLiteral("\uE000"), QStringLiteral("\uD7FF"),
+        QStringLiteral("中国"), QStringLiteral("中"), QStringLiteral("x\U00020000"), QStringLiteral("x\uFF01"),
+        QStringLiteral("x\u00E9"), QStringLiteral("x\U0001F600"), QStringLiteral("\u00FF"), QStringLiteral("\u0100"),
+    };
+    auto s = textRows(int(texts.size()), [&](int r) { return texts[r - 1].isNull() ? QVariant() : QVariant(texts[r - 1]); });
+    ASSERT_EQ(s->setSort(QStringLiteral("t A")), 1);
+    ASSERT_EQ(s->sort(), 1);
+    QStringList expected = texts;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        if (a.isNull() || b.isNull())
+            return a.isNull() && !b.isNull();
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+    QStringList sorted;
+    for (long r = 1; r <= s->rowCount(); ++r) {
+        const QVariant v = s->getItem(r, 1);
+        sorted << (v.isNull() ? QString() : v.toString());
+    }
+    EXPECT_EQ(sorted, expected);
+    EXPECT_TRUE(sorted.first().isNull());
+}
+
+TEST(StoreTexts, ATextMetInManyRowsIsStoredOnceAndEachRowKeepsItsOwn)
+{
+    const int rows = 20000;
+    // A few departments over and over, and a serial of its own in every tenth row.
+    auto text = [](int r) {
+        return r % 10 == 0 ? QStringLiteral("MZ%1").arg(r, 11, 10, QLatin1Char('0'))
+                           : QStringLiteral("科室名称第%1号病区").arg(r % 7);
+    };
+    auto s = textRows(rows, text);
+    // The repeated texts take no room of their own: the same rows with a text of that length each
+    // their own hold at least 20 bytes a row more.
+    auto distinct = textRows(rows, [](int r) { return QStringLiteral("科室名称第%1号病区").arg(r, 5, 10, QLatin1Char('0')); });
+    EXPECT_GT(distinct->memoryBytes(), s->memoryBytes() + std::size_t(rows) * 20);
+    // A changed cell is its own: the rows that held the same text keep it.
+    ASSERT_EQ(s->setItem(8, 1, QStringLiteral("急诊")), 1);
+    ASSERT_EQ(s->setItem(15, 1, text(1)), 1);
+    for (int r = 1; r <= rows; ++r) {
+        const QString want = r == 8 ? QStringLiteral("急诊") : r == 15 ? text(1) : text(r);
+        ASSERT_EQ(s->getItem(r, 1).toString(), want) << r;
+    }
+    const QString exported = s->toText();
+    auto again = textRows(0, {});
+    ASSERT_EQ(again->importText(exported), rows);
+    EXPECT_EQ(again->toText(), exported);
+}
+
+TEST(StoreTexts, TextsOfAnyLengthComeBackWhole)
+{
+    const QString cases[] = {
+        QStringLiteral(""), QStringLiteral("a"), QString(127, QLatin1Char('x')), QString(128, QLatin1Char('y')),
+        QString(42, QChar(0x4E2D)), QString(43, QChar(0x4E2D)), QString(16383, QLatin1Char('z')),
+        QString(16384, QLatin1Char('w')), QString(70000, QChar(0x957F)), QStringLiteral("\uFEFF开头"),
+    };
+    auto s = textRows(int(std::size(cases)), [&](int r) { return cases[r - 1]; });
+    for (int r = 1; r <= int(std::size(cases)); ++r) {
+        SCOPED_TRACE(r);
+        const QVariant v = s->getItem(r, 1);
+        EXPECT_FALSE(v.isNull());
+        EXPECT_EQ(v.toString(), cases[r - 1]);
+        QString into = QStringLiteral("left over");
+        EXPECT_TRUE(s->itemText(r, 1, &into));
+        EXPECT_EQ(into, cases[r - 1]);
+    }
+    ASSERT_EQ(s->insertRow(0), int(std::size(cases)) + 1);
+    QString into;
+    EXPECT_FALSE(s->itemText(s->rowCount(), 1, &into)) << "a null text";
+    EXPECT_FALSE(s->itemText(s->rowCount() + 1, 1, &into)) << "a row that is not there";
 }
 
 TEST(StoreComputedFields, FollowChangedValuesAndDefinitions)
