@@ -4,6 +4,7 @@
 // row and the conversions between stored ticks and Qt's dates.
 
 #include "platform/dataview/store.h"
+#include "platform/db/transaction.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -368,6 +369,9 @@ struct DataStore::CellReader {
     enum Way : std::uint8_t { AsText, AsNumber, AsTicks, Converted };
     int columns = 0;
     std::vector<Way> ways;
+    // The same ways as the cursor takes them, and the row it took.
+    std::vector<db::CellWay> asked;
+    std::vector<db::CellValue> cells;
     QVariant converted;
     QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };

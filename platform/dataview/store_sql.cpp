@@ -132,6 +132,8 @@ std::optional<db::Cursor> DataStore::sendSelect(const ViewDef &def, const QVaria
 DataStore::CellReader::CellReader(const DataStore &store, const db::Cursor &cursor)
     : columns(int(std::min<qsizetype>(cursor.columns().size(), qsizetype(store.m_columns.size()))))
     , ways(std::size_t(columns), Converted)
+    , asked(std::size_t(columns), db::CellWay::Skip)
+    , cells(std::size_t(columns))
 {
     if (!cursor.isBlock())
         return;
@@ -147,42 +149,44 @@ DataStore::CellReader::CellReader(const DataStore &store, const db::Cursor &curs
                  && (t == db::ColumnType::DateTime || t == db::ColumnType::Date))
             ways[std::size_t(c)] = AsTicks;
     }
+    for (std::size_t c = 0; c < ways.size(); ++c)
+        asked[c] = ways[c] == AsText ? db::CellWay::Text
+                   : ways[c] == AsNumber ? db::CellWay::Real
+                   : ways[c] == AsTicks ? db::CellWay::DateTime : db::CellWay::Skip;
 }
 
 void DataStore::CellReader::read(DataStore &store, const db::Cursor &cursor, RowId id)
 {
-    // A cursor may fall back from blocks to single rows on the way (an overlong text).
-    const bool block = cursor.isBlock();
+    // A cursor may fall back from blocks to single rows on the way (an overlong text). The typed
+    // cells of a row in blocks come in one call.
+    const bool block = cursor.readRow(asked.data(), cells.data(), columns);
     for (int c = 0; c < columns; ++c) {
         Column &col = store.m_columns[std::size_t(c)];
+        const db::CellValue &cell = cells[std::size_t(c)];
         switch (block ? ways[std::size_t(c)] : Converted) {
         case AsText:
-            if (cursor.isNull(c)) {
+            if (!cell.present) {
                 col.valid[id] = 0;
                 col.off[id] = 0;
-            } else if (const QByteArrayView bytes = cursor.utf8(c); !bytes.isNull()) {
+            } else if (!cell.utf8.isNull()) {
                 col.valid[id] = 1;
-                col.setUtf8(id, bytes, utf8);
+                col.setUtf8(id, cell.utf8, utf8);
             } else {
                 col.valid[id] = 1;
-                col.setText(id, cursor.text(c));
+                col.setText(id, cell.text);
             }
             break;
-        case AsNumber: {
-            double d = 0;
-            col.valid[id] = cursor.real(c, &d) ? 1 : 0;
-            col.num[id] = d;
+        case AsNumber:
+            col.valid[id] = cell.present ? 1 : 0;
+            col.num[id] = cell.present ? cell.real : 0;
             break;
-        }
-        case AsTicks: {
-            QDate day;
-            int ms = 0;
-            col.valid[id] = cursor.dateTime(c, &day, &ms) && day.isValid() ? 1 : 0;
+        case AsTicks:
+            col.valid[id] = cell.present && cell.date.isValid() ? 1 : 0;
             // A null or unreadable date has no day number to scale.
             col.ticks[id] = !col.valid[id] ? 0
-                            : col.type == ColType::Date ? day.toJulianDay() : day.toJulianDay() * msPerDay + ms;
+                            : col.type == ColType::Date ? cell.date.toJulianDay()
+                                                        : cell.date.toJulianDay() * msPerDay + cell.msecsOfDay;
             break;
-        }
         case Converted: {
             // A value that does not fit the column is left null, also in a row read into again.
             const QVariant v = cursor.value(c);

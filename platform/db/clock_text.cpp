@@ -2,17 +2,6 @@
 
 namespace platform::db::clock_text {
 
-int digits(const char *p, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
 int timeOfDay(const char *p, qsizetype n, TimeText text)
 {
     const bool stored = text == TimeText::Stored;

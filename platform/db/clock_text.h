@@ -7,8 +7,18 @@
 // engine's own library (libpq, SQLite's C API). One reading; what differs is how strict it is.
 namespace platform::db::clock_text {
 
-// The number written by the `n` decimal digits at p; -1 when one of them is not a digit.
-int digits(const char *p, int n);
+// The number written by the `n` decimal digits at p; -1 when one of them is not a digit. Inline:
+// a date read from a row takes it five times.
+inline int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
 
 // Whose text a time of day is.
 enum class TimeText {

@@ -45,11 +45,17 @@ public:
     virtual QByteArrayView utf8(int) const { return {}; }
     virtual bool real(int, double *) const { return false; }
     virtual bool dateTime(int, QDate *, int *) const { return false; }
+    // The current row's first `count` columns by the reads above (Cursor::readRow); a way whose
+    // reads cost little reads them without the calls.
+    virtual void readRow(const CellWay *ways, CellValue *cells, int count) const;
 
     long delivered = 0;                 // rows handed out so far
     void setColumns(QVector<ColumnInfo> columns) { m_columns = std::move(columns); }
 
 protected:
+    // One column of readRow by the reads above.
+    void readCell(int column, CellWay way, CellValue &cell) const;
+
     QVector<ColumnInfo> m_columns;
 };
 

@@ -16,10 +16,15 @@
 #include <QTime>
 
 #include <libpq-fe.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -291,6 +296,29 @@ bool parseDateTime(const char *p, int n, QDate *date, int *ms)
     return moment(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2), time, end - 11, TimeText::Server, date, ms);
 }
 
+// A number of the server's text (n bytes, a null after them) as strtod reads it. The plain
+// decimals the server writes for nearly every number go through from_chars, which rounds as
+// strtod does at a fraction of its cost; whatever it does not take whole and finite (NaN,
+// Infinity, a value beyond a double's range) is left to strtod.
+double realNumber(const char *p, int n)
+{
+    double v = 0;
+    const auto [end, failed] = std::from_chars(p, p + n, v);
+    if (failed == std::errc() && end == p + n && std::isfinite(v))
+        return v;
+    return std::strtod(p, nullptr);
+}
+
+// A whole number as strtoll reads it, one beyond 64 bits too (held at the nearer end).
+qint64 wholeNumber(const char *p, int n)
+{
+    qint64 v = 0;
+    const auto [end, failed] = std::from_chars(p, p + n, v);
+    if (failed == std::errc() && end == p + n)
+        return v;
+    return qint64(std::strtoll(p, nullptr, 10));
+}
+
 // Values bound as the server's text, with the types the ODBC way binds them as; a text goes
 // untyped, so the server reads it as whatever its place asks for.
 struct Params {
@@ -361,13 +389,58 @@ public:
         const char *p = m_columns[column].type == ColumnType::Text && m_types[std::size_t(column)] != BoolOid ? cell(column, &n) : nullptr;
         return p ? QByteArrayView(p, n) : QByteArrayView();
     }
-    bool real(int column, double *v) const override;
-    bool dateTime(int column, QDate *date, int *msecsOfDay) const override;
+    bool real(int column, double *v) const override
+    {
+        int n = 0;
+        const char *p = cell(column, &n);
+        return realOf(p, n, column, v);
+    }
+    bool dateTime(int column, QDate *date, int *msecsOfDay) const override
+    {
+        int n = 0;
+        const char *p = cell(column, &n);
+        return dateTimeOf(p, n, column, date, msecsOfDay);
+    }
 
 protected:
     PqStream(PqConnection *conn, bool streaming) : m_conn(conn), m_streaming(streaming) {}
     // The current row's text of a column and its length; null for a null (or no row).
     virtual const char *cell(int column, int *length) const = 0;
+    // The typed reads of a column's text p (n bytes; null for a null).
+    bool realOf(const char *p, int n, int column, double *v) const;
+    bool dateTimeOf(const char *p, int n, int column, QDate *date, int *msecsOfDay) const;
+    // readRow over the cells of `rows`, a final class whose cell() is then called directly.
+    template <typename Stream>
+    static void readCells(const Stream &rows, const CellWay *ways, CellValue *cells, int count)
+    {
+        for (int c = 0; c < count; ++c) {
+            CellValue &out = cells[c];
+            if (ways[c] == CellWay::Skip)
+                continue;
+            int n = 0;
+            const char *p = rows.cell(c, &n);
+            switch (ways[c]) {
+            case CellWay::Skip:
+                break;
+            case CellWay::Text:
+                out.present = p != nullptr;
+                if (p && rows.m_columns[c].type == ColumnType::Text && rows.m_types[std::size_t(c)] != BoolOid) {
+                    out.utf8 = QByteArrayView(p, n);
+                    out.text = {};
+                } else {
+                    out.utf8 = {};
+                    out.text = p ? rows.text(c) : QStringView();
+                }
+                break;
+            case CellWay::Real:
+                out.present = rows.realOf(p, n, c, &out.real);
+                break;
+            case CellWay::DateTime:
+                out.present = rows.dateTimeOf(p, n, c, &out.date, &out.msecsOfDay);
+                break;
+            }
+        }
+    }
     // The columns as a result (or a statement's description) describes them.
     void describeColumns(const PGresult *r);
     // The connection has sent the whole result: the statement is over, failed or not.
@@ -389,8 +462,10 @@ public:
     int next(Diagnosis *why) override;
     void close() override;
     void drain() override;
+    void readRow(const CellWay *ways, CellValue *cells, int count) const override { readCells(*this, ways, cells, count); }
 
 private:
+    friend class PqStream;
     const char *cell(int column, int *length) const override
     {
         if (!m_row || PQgetisnull(m_row, m_index, column))
@@ -420,8 +495,10 @@ public:
     int next(Diagnosis *why) override;
     void close() override;
     void drain() override;
+    void readRow(const CellWay *ways, CellValue *cells, int count) const override { readCells(*this, ways, cells, count); }
 
 private:
+    friend class PqStream;
     const char *cell(int column, int *length) const override
     {
         const Value &v = m_values[std::size_t(column)];
@@ -430,6 +507,11 @@ private:
     }
     // Splits a line into its values; false when it does not hold one for each column.
     bool split(char *line, int length);
+    // The same for a line whose only escapes are nulls, its values left in place: false, the
+    // line untouched, for any other.
+    bool splitPlain(char *line, char *end);
+    // Any line, its values unescaped in place.
+    bool splitEscaped(char *line, char *end);
     // The statement's end, after the last line: false, with *why, when it failed.
     bool finish(Diagnosis *why);
     void release();
@@ -440,6 +522,7 @@ private:
     };
     char *m_line = nullptr;             // the current row's line, its values unescaped
     std::vector<Value> m_values;
+    std::vector<int> m_stops;           // the places of its tabs and backslashes
     std::deque<std::pair<char *, int>> m_queued;  // lines drained while another statement ran
     Diagnosis m_failure;                // a failure drained after the last line
     QByteArray m_key;                   // the statement's, as its description is kept
@@ -1026,11 +1109,74 @@ bool PqCopyRows::split(char *line, int length)
 {
     if (m_values.empty())
         return true;
-    char *in = line;
     char *const end = line + length;
     // The line ends with its newline.
-    if (in < end && end[-1] == '\n')
+    if (line < end && end[-1] == '\n')
         *(end - 1) = '\t';
+    return splitPlain(line, end) || splitEscaped(line, end);
+}
+
+namespace {
+
+// The places of every tab and backslash of [line, end), in order: 16 bytes at a time, as a line of
+// the copy stream holds little else.
+void findStops(const char *line, const char *end, std::vector<int> &stops)
+{
+    stops.clear();
+    const char *p = line;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        for (unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, backslash))));
+             found; found &= found - 1)
+            stops.push_back(int(p - line) + __builtin_ctz(found));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\t' || *p == '\\')
+            stops.push_back(int(p - line));
+}
+
+} // namespace
+
+bool PqCopyRows::splitPlain(char *line, char *end)
+{
+    findStops(line, end, m_stops);
+    // The values are marked first and ended with a null only once the whole line has read this
+    // way, so that a line that does not is left as it came.
+    char *start = line;
+    std::size_t next = 0;
+    for (Value &v : m_values) {
+        if (start >= end)
+            return false;
+        char *at = next < m_stops.size() ? line + m_stops[next++] : end;
+        if (at < end && *at == '\\') {
+            // A null: \N alone up to its separator, the next stop.
+            if (at != start || end - at < 2 || at[1] != 'N' || (end - at > 2 && at[2] != '\t'))
+                return false;
+            next += end - at > 2;
+            at += 2;
+            v.text = nullptr;
+            v.length = 0;
+        } else {
+            v.text = start;
+            v.length = int(at - start);
+        }
+        start = at + 1;
+    }
+    if (start < end)
+        return false;
+    // Each value ends where its separator stood, for the number readers that stop at one.
+    for (Value &v : m_values)
+        if (v.text)
+            const_cast<char *>(v.text)[v.length] = '\0';
+    return true;
+}
+
+bool PqCopyRows::splitEscaped(char *line, char *end)
+{
+    char *in = line;
     for (std::size_t column = 0; column < m_values.size(); ++column) {
         if (in >= end)
             return false;
@@ -1183,9 +1329,9 @@ QVariant PqStream::value(int column) const
         return {};
     switch (m_columns[column].type) {
     case ColumnType::Integer:
-        return QVariant(qint64(std::strtoll(p, nullptr, 10)));
+        return QVariant(wholeNumber(p, n));
     case ColumnType::Real:
-        return QVariant(std::strtod(p, nullptr));
+        return QVariant(realNumber(p, n));
     case ColumnType::Date:
     case ColumnType::DateTime: {
         QDate day;
@@ -1219,21 +1365,17 @@ QStringView PqStream::text(int column) const
     return out;
 }
 
-bool PqStream::real(int column, double *v) const
+bool PqStream::realOf(const char *p, int n, int column, double *v) const
 {
-    int n = 0;
-    const char *p = cell(column, &n);
     const ColumnType type = m_columns[column].type;
     if (!p || (type != ColumnType::Real && type != ColumnType::Integer))
         return false;
-    *v = type == ColumnType::Integer ? double(std::strtoll(p, nullptr, 10)) : std::strtod(p, nullptr);
+    *v = type == ColumnType::Integer ? double(wholeNumber(p, n)) : realNumber(p, n);
     return true;
 }
 
-bool PqStream::dateTime(int column, QDate *date, int *msecsOfDay) const
+bool PqStream::dateTimeOf(const char *p, int n, int column, QDate *date, int *msecsOfDay) const
 {
-    int n = 0;
-    const char *p = cell(column, &n);
     const ColumnType type = m_columns[column].type;
     if (!p || (type != ColumnType::Date && type != ColumnType::DateTime) || !parseDateTime(p, n, date, msecsOfDay))
         return false;

@@ -42,8 +42,10 @@ public:
         // Cheap enough for every row read: the watch's thread keeps the time, not the reader.
         explicit Waiting(SilenceWatch &watch) : m_watch(watch)
         {
+            // Only this thread counts the waits: a plain store does, where a locked add would be
+            // paid at every row read.
             if (m_watch.m_depth++ == 0) {
-                m_watch.m_waits.fetch_add(1, std::memory_order_relaxed);
+                m_watch.m_waits.store(m_watch.m_waits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
                 m_watch.m_waiting.store(true, std::memory_order_relaxed);
             }
         }

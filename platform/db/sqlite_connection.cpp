@@ -104,6 +104,32 @@ public:
         return true;
     }
 
+    void readRow(const CellWay *ways, CellValue *cells, int count) const override
+    {
+        for (int c = 0; m_onRow && c < count; ++c) {
+            if (ways[c] == CellWay::Skip)
+                continue;
+            CellValue &out = cells[c];
+            const ColumnType type = m_columns[c].type;
+            sqlite3_value *cell = sqlite3_column_value(m_stmt, c);
+            if (ways[c] == CellWay::Text && type == ColumnType::Text) {
+                out.present = sqlite3_value_type(cell) != SQLITE_NULL;
+                out.utf8 = out.present ? sqlitedirect::utf8(cell) : QByteArrayView();
+                out.text = {};
+            } else if (ways[c] == CellWay::Real && type == ColumnType::Real) {
+                out.present = sqlitedirect::real(cell, &out.real);
+            } else if (ways[c] == CellWay::DateTime && (type == ColumnType::DateTime || type == ColumnType::Date)) {
+                out.present = sqlitedirect::dateTime(cell, &out.date, &out.msecsOfDay);
+                if (type == ColumnType::Date)
+                    out.msecsOfDay = 0;
+            } else {
+                readCell(c, ways[c], out);
+            }
+        }
+        if (!m_onRow)
+            Rows::readRow(ways, cells, count);
+    }
+
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;

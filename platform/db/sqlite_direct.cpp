@@ -100,9 +100,9 @@ bool parseDateTime(const char *p, qsizetype n, QDate *date, int *ms)
 }
 
 // A text that is a whole number as the driver reads it into a double: all of it, nothing else.
-bool textReal(sqlite3_stmt *stmt, int column, double *value)
+bool textReal(sqlite3_value *cell, double *value)
 {
-    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(cell));
     if (!p || !*p)
         return false;
     char *end = nullptr;
@@ -373,32 +373,32 @@ ColumnInfo describe(sqlite3_stmt *stmt, int column, bool rowReady)
     return c;
 }
 
-bool real(sqlite3_stmt *stmt, int column, double *value)
+bool real(sqlite3_value *cell, double *value)
 {
-    switch (sqlite3_column_type(stmt, column)) {
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        *value = sqlite3_column_double(stmt, column);
+        *value = sqlite3_value_double(cell);
         return true;
     case SQLITE_TEXT:
-        return textReal(stmt, column, value);
+        return textReal(cell, value);
     default:
         return false;
     }
 }
 
-bool integer(sqlite3_stmt *stmt, int column, qint64 *value)
+bool integer(sqlite3_value *cell, qint64 *value)
 {
-    switch (sqlite3_column_type(stmt, column)) {
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER:
-        *value = sqlite3_column_int64(stmt, column);
+        *value = sqlite3_value_int64(cell);
         return true;
     case SQLITE_FLOAT:
-        *value = qint64(sqlite3_column_double(stmt, column));
+        *value = qint64(sqlite3_value_double(cell));
         return true;
     case SQLITE_TEXT: {
         double d = 0;
-        if (!textReal(stmt, column, &d))
+        if (!textReal(cell, &d))
             return false;
         *value = qint64(d);
         return true;
@@ -408,12 +408,29 @@ bool integer(sqlite3_stmt *stmt, int column, qint64 *value)
     }
 }
 
+bool dateTime(sqlite3_value *cell, QDate *date, int *msecsOfDay)
+{
+    if (sqlite3_value_type(cell) != SQLITE_TEXT)
+        return false;
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(cell));
+    return parseDateTime(p, sqlite3_value_bytes(cell), date, msecsOfDay);
+}
+
+QByteArrayView utf8(sqlite3_value *cell)
+{
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(cell));
+    if (!p)
+        return {};
+    return QByteArrayView(p, sqlite3_value_bytes(cell));
+}
+
+bool real(sqlite3_stmt *stmt, int column, double *value) { return real(sqlite3_column_value(stmt, column), value); }
+
+bool integer(sqlite3_stmt *stmt, int column, qint64 *value) { return integer(sqlite3_column_value(stmt, column), value); }
+
 bool dateTime(sqlite3_stmt *stmt, int column, QDate *date, int *msecsOfDay)
 {
-    if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
-        return false;
-    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-    return parseDateTime(p, sqlite3_column_bytes(stmt, column), date, msecsOfDay);
+    return dateTime(sqlite3_column_value(stmt, column), date, msecsOfDay);
 }
 
 bool time(sqlite3_stmt *stmt, int column, QTime *out)
@@ -431,13 +448,7 @@ bool time(sqlite3_stmt *stmt, int column, QTime *out)
     return true;
 }
 
-QByteArrayView utf8(sqlite3_stmt *stmt, int column)
-{
-    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-    if (!p)
-        return {};
-    return QByteArrayView(p, sqlite3_column_bytes(stmt, column));
-}
+QByteArrayView utf8(sqlite3_stmt *stmt, int column) { return utf8(sqlite3_column_value(stmt, column)); }
 
 QVariant value(sqlite3_stmt *stmt, int column, ColumnType type)
 {

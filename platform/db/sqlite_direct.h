@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace platform::db {
 
@@ -66,6 +67,13 @@ bool dateTime(sqlite3_stmt *stmt, int column, QDate *date, int *msecsOfDay);
 bool time(sqlite3_stmt *stmt, int column, QTime *time);
 // The text as SQLite holds it (UTF-8); a null view for null.
 QByteArrayView utf8(sqlite3_stmt *stmt, int column);
+// The same of a value the statement's row holds (sqlite3_column_value): one call to the statement
+// for a value instead of one for each thing asked of it. Such a value is not guarded by the
+// connection's lock, which the program's connections, each on one thread, go without.
+bool real(sqlite3_value *cell, double *value);
+bool integer(sqlite3_value *cell, qint64 *value);
+bool dateTime(sqlite3_value *cell, QDate *date, int *msecsOfDay);
+QByteArrayView utf8(sqlite3_value *cell);
 
 // A value of the current row as the ODBC path gives it for the column's type.
 QVariant value(sqlite3_stmt *stmt, int column, ColumnType type);

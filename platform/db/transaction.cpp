@@ -247,6 +247,39 @@ bool Cursor::real(int column, double *v) const
     return d->rows->real(column, v);
 }
 
+bool Cursor::readRow(const CellWay *ways, CellValue *cells, int count) const
+{
+    if (!isBlock() || count < 0 || count > d->rows->columns().size())
+        return false;
+    d->rows->readRow(ways, cells, count);
+    return true;
+}
+
+void Rows::readRow(const CellWay *ways, CellValue *cells, int count) const
+{
+    for (int c = 0; c < count; ++c)
+        readCell(c, ways[c], cells[c]);
+}
+
+void Rows::readCell(int column, CellWay way, CellValue &cell) const
+{
+    switch (way) {
+    case CellWay::Skip:
+        break;
+    case CellWay::Text:
+        cell.present = !isNull(column);
+        cell.utf8 = cell.present ? utf8(column) : QByteArrayView();
+        cell.text = cell.present && cell.utf8.isNull() ? text(column) : QStringView();
+        break;
+    case CellWay::Real:
+        cell.present = real(column, &cell.real);
+        break;
+    case CellWay::DateTime:
+        cell.present = dateTime(column, &cell.date, &cell.msecsOfDay);
+        break;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Transaction::Transaction() : d(std::make_unique<Impl>()) {}

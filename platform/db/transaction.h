@@ -5,9 +5,11 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <QVector>
 
+#include <cstdint>
 #include <memory>
 
 namespace platform::db {
@@ -24,6 +26,19 @@ struct ColumnInfo {
     int sqlType = 0;    // the ODBC SQL type the driver reported
     long size = 0;      // declared size (characters for text)
     int decimals = 0;
+};
+
+// How Cursor::readRow takes a column's value: by the typed read of that name, or not at all.
+enum class CellWay : std::uint8_t { Skip, Text, Real, DateTime };
+
+// A value of the current row as readRow took it; its views hold until the cursor moves on.
+struct CellValue {
+    bool present = false;   // false for a null, and for a value the way does not read
+    QByteArrayView utf8;    // Text: the bytes, where utf8() gives them
+    QStringView text;       // Text: else what text() gives
+    double real = 0;        // Real
+    QDate date;             // DateTime
+    int msecsOfDay = 0;
 };
 
 class Transaction;
@@ -79,6 +94,11 @@ public:
     QByteArrayView utf8(int column) const;
     bool real(int column, double *value) const;  // numbers; false for null
     bool dateTime(int column, QDate *date, int *msecsOfDay) const;  // dates and date-times; false for null
+    // The current row's first `count` columns at once, column c taken as ways[c] asks into
+    // cells[c]: what isNull() with utf8() or text(), real() or dateTime() give for it, in one call
+    // a row instead of two or three a value. False, with nothing written, when the cursor does
+    // not read in blocks or has fewer columns.
+    bool readRow(const CellWay *ways, CellValue *cells, int count) const;
 
 private:
     friend class Transaction;

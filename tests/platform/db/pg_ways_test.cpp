@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using platform::db::Transaction;
@@ -284,6 +285,76 @@ TEST_F(PgWays, ADeferredCheckRefusedAtCommitIsTheSameEitherWay)
         EXPECT_EQ(tr->SQLState, QStringLiteral("23505"));
         EXPECT_EQ(tr->rollback(), 0);
         EXPECT_EQ(db->count(QStringLiteral("c")), 0);
+    }
+}
+
+// Values at the edges of what the server writes read as they always have: numbers beyond a
+// double's range or none at all, days the program has no date for, texts full of the copy stream's
+// escapes; each read alike through the copy stream and row by row inside a transaction.
+TEST_F(PgWays, ValuesAtTheEdgesReadTheSameThroughEitherStream)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { const char *expression; QVariant value; };
+    const Case cases[] = {
+        {"'NaN'::float8", nan},
+        {"'Infinity'::float8", inf},
+        {"'-Infinity'::float8", -inf},
+        {"1e300::float8", 1e300},
+        {"'4.9e-324'::float8", 4.9406564584124654e-324},
+        {"'-0'::float8", -0.0},
+        {"0.1::float8", 0.1},
+        {"123456789.123456789::numeric(20, 9)", 123456789.123456789},
+        {"'NaN'::numeric", nan},
+        {"('1' || repeat('0', 400))::numeric", inf},
+        {"9223372036854775807::bigint", std::numeric_limits<qint64>::max()},
+        {"(-9223372036854775807 - 1)::bigint", std::numeric_limits<qint64>::min()},
+        {"'1969-12-31 23:59:59.5'::timestamp", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500))},
+        {"'1900-02-28'::date", QDate(1900, 2, 28)},
+        {"'9999-12-31 23:59:59.999999'::timestamp", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))},
+        {"'10000-01-01'::timestamp", QVariant()},
+        {"'infinity'::timestamp", QVariant()},
+        {"'0044-03-15 BC'::date", QVariant()},
+        {"E'a\\\\b\\tc\\nd\\re\\\\N'", QStringLiteral("a\\b\tc\nd\re\\N")},
+        {"'\\N'", QStringLiteral("\\N")},
+        {"'\\'", QStringLiteral("\\")},
+        {"''", QString(QLatin1String(""))},
+        {"null::text", QVariant()},
+        {"'门诊' || chr(9)", QStringLiteral("门诊\t")},
+    };
+    QStringList expressions;
+    for (const Case &c : cases)
+        expressions << QString::fromUtf8(c.expression);
+    // Once with the escaped texts in the line, once without: a line of plain values is split
+    // otherwise than one with escapes.
+    const QString withTexts = QStringLiteral("select ") + expressions.join(QStringLiteral(", "));
+    const QString plain = QStringLiteral("select ") + expressions.mid(0, 18).join(QStringLiteral(", "));
+    for (const QString &sql : {withTexts, plain}) {
+        for (const bool inTransaction : {true, false}) {
+            SCOPED_TRACE((inTransaction ? "row by row: " : "copy stream: ") + sql.toStdString());
+            // A statement not read before, inside a transaction, goes row by row.
+            if (inTransaction)
+                ASSERT_EQ(insert(*direct, {QStringLiteral("w"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}), 0);
+            auto c = direct->select(sql);
+            ASSERT_TRUE(c.next()) << direct->SQLErrText.toStdString();
+            ways_test::expectRowReadAlike(c);
+            for (int i = 0; i < c.columns().size(); ++i) {
+                SCOPED_TRACE(cases[i].expression);
+                const QVariant &want = cases[i].value;
+                const QVariant got = c.value(i);
+                EXPECT_EQ(got.typeId(), want.typeId());
+                if (want.typeId() == QMetaType::Double) {
+                    double real = 0;
+                    EXPECT_TRUE(c.real(i, &real));
+                    for (const double v : {got.toDouble(), real})
+                        EXPECT_EQ(QByteArray::number(v, 'g', 17), QByteArray::number(want.toDouble(), 'g', 17));
+                } else {
+                    EXPECT_EQ(got, want);
+                }
+            }
+            EXPECT_FALSE(c.next());
+            EXPECT_EQ(direct->SQLCode, 0) << direct->SQLErrText.toStdString();
+            ASSERT_EQ(direct->rollback(), 0);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ways_test {
 
@@ -30,6 +32,52 @@ struct Read {
     long code = 0;
     QString state;
 };
+
+// The current row read whole, every column taken each way, gives what the reads of single values
+// give.
+inline void expectRowReadAlike(const platform::db::Cursor &c)
+{
+    using platform::db::CellValue;
+    using platform::db::CellWay;
+    const int n = int(c.columns().size());
+    for (const CellWay way : {CellWay::Text, CellWay::Real, CellWay::DateTime}) {
+        const std::vector<CellWay> ways(std::size_t(n), way);
+        std::vector<CellValue> cells(static_cast<std::size_t>(n));
+        if (!c.readRow(ways.data(), cells.data(), n)) {
+            EXPECT_FALSE(c.isBlock());
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(c.columns()[i].name.toStdString() + " taken as " + std::to_string(int(way)));
+            const CellValue &cell = cells[std::size_t(i)];
+            double real = 0;
+            QDate day;
+            int ms = 0;
+            switch (way) {
+            case CellWay::Text:
+                EXPECT_EQ(cell.present, !c.isNull(i));
+                EXPECT_EQ(cell.utf8, cell.present ? c.utf8(i) : QByteArrayView());
+                EXPECT_EQ(cell.utf8.isNull(), !cell.present || c.utf8(i).isNull());
+                EXPECT_EQ(cell.text.toString(), cell.present && cell.utf8.isNull() ? c.text(i).toString() : QString());
+                break;
+            case CellWay::Real:
+                EXPECT_EQ(cell.present, c.real(i, &real));
+                if (cell.present)
+                    EXPECT_EQ(QByteArray::number(cell.real, 'g', 17), QByteArray::number(real, 'g', 17));
+                break;
+            case CellWay::DateTime:
+                EXPECT_EQ(cell.present, c.dateTime(i, &day, &ms));
+                if (cell.present) {
+                    EXPECT_EQ(cell.date, day);
+                    EXPECT_EQ(cell.msecsOfDay, ms);
+                }
+                break;
+            case CellWay::Skip:
+                break;
+            }
+        }
+    }
+}
 
 inline Read readAll(platform::db::Transaction &tr, const QString &sql, const QVariantList &params, const Rules &rules)
 {
@@ -56,6 +104,7 @@ inline Read readAll(platform::db::Transaction &tr, const QString &sql, const QVa
             if (rules.checkUtf8 && !c.utf8(i).isNull())
                 EXPECT_EQ(QString::fromUtf8(c.utf8(i)), v.toString()) << out.columns[i].name.toStdString();
         }
+        expectRowReadAlike(c);
     }
     out.code = tr.SQLCode;
     if (rules.compareStates)
