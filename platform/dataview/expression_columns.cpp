@@ -1061,6 +1061,189 @@ void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &ro
     });
 }
 
+// Every operation of the plan over the chunk of rows from start, in turn. Made twice, for the
+// processors with 256-bit vector registers and for the others; the two give the same doubles (the
+// same operations of IEEE arithmetic, four rows a step instead of two).
+__attribute__((target_clones("avx2", "default")))
+void runChunk(const Plan &plan, int start, int len, double *ownValues, Mask *ownValid, const Mask *allValid,
+              const double **values, const Mask **valid)
+{
+    for (const VOp &op : plan.ops) {
+        const std::size_t r = std::size_t(op.dst);
+        double *d = &ownValues[r * kChunk];
+        Mask *k = &ownValid[r * kChunk];
+        const double *a = op.a >= 0 ? values[std::size_t(op.a)] : nullptr;
+        const Mask *ka = op.a >= 0 ? valid[std::size_t(op.a)] : nullptr;
+        const double *b = op.b >= 0 ? values[std::size_t(op.b)] : nullptr;
+        const Mask *kb = op.b >= 0 ? valid[std::size_t(op.b)] : nullptr;
+        const double *c = op.c >= 0 ? values[std::size_t(op.c)] : nullptr;
+        const Mask *kc = op.c >= 0 ? valid[std::size_t(op.c)] : nullptr;
+        switch (op.kind) {
+        case VOpKind::Const:
+            break;
+        case VOpKind::View:
+            // The values are read where the context keeps them; the nulls are widened to
+            // masks only in a chunk that has one.
+            values[r] = op.values + start;
+            valid[r] = allValid;
+            if (op.valids && !allSet(op.valids + start, len)) {
+                const std::uint8_t *__restrict present = op.valids + start;
+                for (int i = 0; i < len; ++i)
+                    k[i] = maskOf(present[i] != 0);
+                valid[r] = k;
+            }
+            break;
+        case VOpKind::RowNumber:
+            for (int i = 0; i < len; ++i) {
+                d[i] = double(start + i + 1);
+                k[i] = kValid;
+            }
+            break;
+        case VOpKind::Neg:
+            unary(d, k, a, ka, len, [](double x) { return -x; });
+            break;
+        // Arithmetic whose result is not finite gives no number, as in the row evaluator.
+        case VOpKind::Add:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x + y; });
+            break;
+        case VOpKind::Sub:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x - y; });
+            break;
+        case VOpKind::Mul:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x * y; });
+            break;
+        // Division by zero gives infinity or NaN, so it is no number here too.
+        case VOpKind::Div:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x / y; });
+            break;
+        case VOpKind::Pow:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return std::pow(x, y); });
+            break;
+        // Plain comparisons: the arithmetic above marks a result that is not finite as no number,
+        // so no NaN it could make reaches them.
+        case VOpKind::Eq:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x == y; });
+            break;
+        case VOpKind::Ne:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x < y || x > y; });
+            break;
+        case VOpKind::Lt:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x < y; });
+            break;
+        case VOpKind::Gt:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x > y; });
+            break;
+        case VOpKind::Le:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x <= y; });
+            break;
+        case VOpKind::Ge:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x >= y; });
+            break;
+        case VOpKind::Between:
+            for (int i = 0; i < len; ++i) {
+                d[i] = double(a[i] >= b[i] && a[i] <= c[i]);
+                k[i] = ka[i] & kb[i] & kc[i];
+            }
+            break;
+        case VOpKind::Not:
+            unary(d, k, a, ka, len, [](double x) { return double(x == 0); });
+            break;
+        // The logic and the choice are written without branches (both sides read, one kept)
+        // so that the compiler turns them into vector loops.
+        case VOpKind::Truth:
+            for (int i = 0; i < len; ++i) {
+                d[i] = doubleOf(ka[i] & maskOf(a[i] != 0) & bitsOf(1.0));
+                k[i] = kValid;
+            }
+            break;
+        case VOpKind::And:
+            for (int i = 0; i < len; ++i) {
+                d[i] = (a[i] != 0) & (b[i] != 0) ? 1.0 : 0.0;
+                k[i] = kValid;
+            }
+            break;
+        case VOpKind::Or:
+            for (int i = 0; i < len; ++i) {
+                d[i] = (a[i] != 0) | (b[i] != 0) ? 1.0 : 0.0;
+                k[i] = kValid;
+            }
+            break;
+        case VOpKind::If:
+            // a is the condition (true where valid and not 0), b and c the branches.
+            for (int i = 0; i < len; ++i) {
+                const Mask yes = ka[i] & maskOf(a[i] != 0);
+                d[i] = doubleOf((bitsOf(b[i]) & yes) | (bitsOf(c[i]) & ~yes));
+                k[i] = (kb[i] & yes) | (kc[i] & ~yes);
+            }
+            break;
+        case VOpKind::Abs:
+            unary(d, k, a, ka, len, [](double x) { return std::fabs(x); });
+            break;
+        case VOpKind::Sign:
+            unary(d, k, a, ka, len, [](double x) { return double((x > 0) - (x < 0)); });
+            break;
+        case VOpKind::Floor:
+            unary(d, k, a, ka, len, [](double x) { return std::floor(x); });
+            break;
+        case VOpKind::Ceil:
+            unary(d, k, a, ka, len, [](double x) { return std::ceil(x); });
+            break;
+        case VOpKind::Sqrt:
+            for (int i = 0; i < len; ++i) {
+                d[i] = a[i] < 0 ? 0.0 : std::sqrt(a[i]);
+                k[i] = ka[i] & maskOf(!(a[i] < 0));
+            }
+            break;
+        case VOpKind::Mod:
+            for (int i = 0; i < len; ++i) {
+                d[i] = std::fmod(a[i], b[i]);
+                k[i] = ka[i] & kb[i] & maskOf(b[i] != 0);
+            }
+            break;
+        case VOpKind::Max:
+        case VOpKind::Min: {
+            const bool max = op.kind == VOpKind::Max;
+            for (int i = 0; i < len; ++i) {
+                d[i] = (max ? a[i] >= b[i] : a[i] <= b[i]) ? a[i] : b[i];
+                k[i] = ka[i] & kb[i] & maskOf(!std::isnan(a[i]) && !std::isnan(b[i]));
+            }
+            break;
+        }
+        case VOpKind::Round:
+        case VOpKind::Trunc: {
+            const bool round = op.kind == VOpKind::Round;
+            for (int i = 0; i < len; ++i) {
+                k[i] = ka[i] & kb[i];
+                d[i] = k[i] ? (round ? roundDecimal(a[i], b[i]) : truncateDecimal(a[i], b[i])) : 0.0;
+            }
+            break;
+        }
+        case VOpKind::Fallback:
+            for (int i = 0; i < len; ++i) {
+                const QVariant v = op.rowEval->eval(*op.bp, op.node, start + i);
+                double x = 0;
+                if (numberOf(v, &x)) {
+                    d[i] = x;
+                    k[i] = kValid;
+                } else if (kindOf(v) == Kind::Bool) {
+                    d[i] = v.toBool() ? 1.0 : 0.0;
+                    k[i] = kValid;
+                } else {
+                    d[i] = 0;
+                    k[i] = 0;
+                }
+            }
+            break;
+        case VOpKind::FallbackTruth:
+            for (int i = 0; i < len; ++i) {
+                d[i] = isTrue(op.rowEval->eval(*op.bp, op.node, start + i)) ? 1.0 : 0.0;
+                k[i] = kValid;
+            }
+            break;
+        }
+    }
+}
+
 void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
 {
     const std::size_t registers = std::size_t(plan.registers);
@@ -1081,180 +1264,7 @@ void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
 
     for (int start = 0; start < m_n; start += kChunk) {
         const int len = std::min(kChunk, m_n - start);
-        for (const VOp &op : plan.ops) {
-            const std::size_t r = std::size_t(op.dst);
-            double *d = &ownValues[r * kChunk];
-            Mask *k = &ownValid[r * kChunk];
-            const double *a = op.a >= 0 ? values[std::size_t(op.a)] : nullptr;
-            const Mask *ka = op.a >= 0 ? valid[std::size_t(op.a)] : nullptr;
-            const double *b = op.b >= 0 ? values[std::size_t(op.b)] : nullptr;
-            const Mask *kb = op.b >= 0 ? valid[std::size_t(op.b)] : nullptr;
-            const double *c = op.c >= 0 ? values[std::size_t(op.c)] : nullptr;
-            const Mask *kc = op.c >= 0 ? valid[std::size_t(op.c)] : nullptr;
-            switch (op.kind) {
-            case VOpKind::Const:
-                break;
-            case VOpKind::View:
-                // The values are read where the context keeps them; the nulls are widened to
-                // masks only in a chunk that has one.
-                values[r] = op.values + start;
-                valid[r] = allValid.data();
-                if (op.valids && !allSet(op.valids + start, len)) {
-                    const std::uint8_t *__restrict present = op.valids + start;
-                    for (int i = 0; i < len; ++i)
-                        k[i] = maskOf(present[i] != 0);
-                    valid[r] = k;
-                }
-                break;
-            case VOpKind::RowNumber:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = double(start + i + 1);
-                    k[i] = kValid;
-                }
-                break;
-            case VOpKind::Neg:
-                unary(d, k, a, ka, len, [](double x) { return -x; });
-                break;
-            // Arithmetic whose result is not finite gives no number, as in the row evaluator.
-            case VOpKind::Add:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x + y; });
-                break;
-            case VOpKind::Sub:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x - y; });
-                break;
-            case VOpKind::Mul:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x * y; });
-                break;
-            // Division by zero gives infinity or NaN, so it is no number here too.
-            case VOpKind::Div:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x / y; });
-                break;
-            case VOpKind::Pow:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return std::pow(x, y); });
-                break;
-            // Plain comparisons: the arithmetic above marks a result that is not finite as no number,
-            // so no NaN it could make reaches them.
-            case VOpKind::Eq:
-                comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x == y; });
-                break;
-            case VOpKind::Ne:
-                comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x < y || x > y; });
-                break;
-            case VOpKind::Lt:
-                comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x < y; });
-                break;
-            case VOpKind::Gt:
-                comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x > y; });
-                break;
-            case VOpKind::Le:
-                comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x <= y; });
-                break;
-            case VOpKind::Ge:
-                comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x >= y; });
-                break;
-            case VOpKind::Between:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = double(a[i] >= b[i] && a[i] <= c[i]);
-                    k[i] = ka[i] & kb[i] & kc[i];
-                }
-                break;
-            case VOpKind::Not:
-                unary(d, k, a, ka, len, [](double x) { return double(x == 0); });
-                break;
-            // The logic and the choice are written without branches (both sides read, one kept)
-            // so that the compiler turns them into vector loops.
-            case VOpKind::Truth:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = doubleOf(ka[i] & maskOf(a[i] != 0) & bitsOf(1.0));
-                    k[i] = kValid;
-                }
-                break;
-            case VOpKind::And:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = (a[i] != 0) & (b[i] != 0) ? 1.0 : 0.0;
-                    k[i] = kValid;
-                }
-                break;
-            case VOpKind::Or:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = (a[i] != 0) | (b[i] != 0) ? 1.0 : 0.0;
-                    k[i] = kValid;
-                }
-                break;
-            case VOpKind::If:
-                // a is the condition (true where valid and not 0), b and c the branches.
-                for (int i = 0; i < len; ++i) {
-                    const Mask yes = ka[i] & maskOf(a[i] != 0);
-                    d[i] = doubleOf((bitsOf(b[i]) & yes) | (bitsOf(c[i]) & ~yes));
-                    k[i] = (kb[i] & yes) | (kc[i] & ~yes);
-                }
-                break;
-            case VOpKind::Abs:
-                unary(d, k, a, ka, len, [](double x) { return std::fabs(x); });
-                break;
-            case VOpKind::Sign:
-                unary(d, k, a, ka, len, [](double x) { return double((x > 0) - (x < 0)); });
-                break;
-            case VOpKind::Floor:
-                unary(d, k, a, ka, len, [](double x) { return std::floor(x); });
-                break;
-            case VOpKind::Ceil:
-                unary(d, k, a, ka, len, [](double x) { return std::ceil(x); });
-                break;
-            case VOpKind::Sqrt:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = a[i] < 0 ? 0.0 : std::sqrt(a[i]);
-                    k[i] = ka[i] & maskOf(!(a[i] < 0));
-                }
-                break;
-            case VOpKind::Mod:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = std::fmod(a[i], b[i]);
-                    k[i] = ka[i] & kb[i] & maskOf(b[i] != 0);
-                }
-                break;
-            case VOpKind::Max:
-            case VOpKind::Min: {
-                const bool max = op.kind == VOpKind::Max;
-                for (int i = 0; i < len; ++i) {
-                    d[i] = (max ? a[i] >= b[i] : a[i] <= b[i]) ? a[i] : b[i];
-                    k[i] = ka[i] & kb[i] & maskOf(!std::isnan(a[i]) && !std::isnan(b[i]));
-                }
-                break;
-            }
-            case VOpKind::Round:
-            case VOpKind::Trunc: {
-                const bool round = op.kind == VOpKind::Round;
-                for (int i = 0; i < len; ++i) {
-                    k[i] = ka[i] & kb[i];
-                    d[i] = k[i] ? (round ? roundDecimal(a[i], b[i]) : truncateDecimal(a[i], b[i])) : 0.0;
-                }
-                break;
-            }
-            case VOpKind::Fallback:
-                for (int i = 0; i < len; ++i) {
-                    const QVariant v = op.rowEval->eval(*op.bp, op.node, start + i);
-                    double x = 0;
-                    if (numberOf(v, &x)) {
-                        d[i] = x;
-                        k[i] = kValid;
-                    } else if (kindOf(v) == Kind::Bool) {
-                        d[i] = v.toBool() ? 1.0 : 0.0;
-                        k[i] = kValid;
-                    } else {
-                        d[i] = 0;
-                        k[i] = 0;
-                    }
-                }
-                break;
-            case VOpKind::FallbackTruth:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = isTrue(op.rowEval->eval(*op.bp, op.node, start + i)) ? 1.0 : 0.0;
-                    k[i] = kValid;
-                }
-                break;
-            }
-        }
+        runChunk(plan, start, len, ownValues.data(), ownValid.data(), allValid.data(), values.data(), valid.data());
         sink(start, len, values, valid);
     }
 }
