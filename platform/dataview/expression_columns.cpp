@@ -22,6 +22,19 @@ namespace {
 // stay in the first-level cache between the operations that pass them on.
 constexpr int kChunk = 256;
 
+// Validity within a chunk: all ones where a row holds a number, 0 where it is null.
+using Mask = std::uint64_t;
+constexpr Mask kValid = ~Mask(0);
+
+// Whether no byte of a context's validity is 0: a chunk without nulls needs no masks made.
+bool allSet(const std::uint8_t *__restrict valid, int len)
+{
+    std::uint8_t all = 1;
+    for (int i = 0; i < len; ++i)
+        all &= std::uint8_t(valid[i] != 0);
+    return all != 0;
+}
+
 // What a node can hold, as far as the tree shows. Number and Bool mean "or null".
 enum class Type : std::int8_t { Unset = -1, Null, Number, Bool, Text, Date, Unknown };
 
@@ -153,11 +166,11 @@ public:
         bool integral = true;
         Plan plan;
         const int root = compile(plan, bp, arg);
-        execute(plan, root, bp, arg, [&](int, int len, const double *v, const std::uint8_t *k) {
+        execute(plan, root, bp, arg, [&](int, int len, const double *v, const Mask *k) {
             // In row order, as the row evaluator adds them, so that both give the same double.
             for (int i = 0; i < len; ++i) {
                 sum += k[i] ? v[i] : 0.0;
-                count += k[i];
+                count += qint64(k[i] & 1);
             }
             if (extreme) {
                 for (int i = 0; i < len; ++i) {
@@ -204,7 +217,7 @@ public:
 
     // Runs the plan chunk by chunk, handing each chunk's registers to the sink.
     using RegistersSink = std::function<void(int start, int len, const std::vector<const double *> &values,
-                                             const std::vector<const std::uint8_t *> &valid)>;
+                                             const std::vector<const Mask *> &valid)>;
     void executeAll(const Plan &plan, const RegistersSink &sink);
 
     // The node's value for every row into values/valid (m_n entries each).
@@ -212,9 +225,9 @@ public:
     {
         Plan plan;
         const int root = compile(plan, bp, node);
-        execute(plan, root, bp, node, [&](int start, int len, const double *v, const std::uint8_t *k) {
+        execute(plan, root, bp, node, [&](int start, int len, const double *v, const Mask *k) {
             for (int i = 0; i < len; ++i) {
-                valid[start + i] = k[i];
+                valid[start + i] = std::uint8_t(k[i] & 1);
                 values[start + i] = k[i] ? v[i] : 0.0;
             }
         });
@@ -790,7 +803,7 @@ private:
     }
 
     // Runs the plan chunk by chunk, handing each chunk of the root's values to the sink.
-    using ChunkSink = std::function<void(int start, int len, const double *values, const std::uint8_t *valid)>;
+    using ChunkSink = std::function<void(int start, int len, const double *values, const Mask *valid)>;
     // A chunk where a register that may hold whole numbers reaches 2^53 is worked out row by row
     // (bp and node are what root was compiled from), so the values stay those of evaluate().
     void execute(const Plan &plan, int root, const BoundProgram &bp, int node, const ChunkSink &sink);
@@ -922,10 +935,45 @@ private:
 // --- the array loops ---------------------------------------------------------------------------
 
 using Values = double *__restrict;
-using Valid = std::uint8_t *__restrict;
+using Valid = Mask *__restrict;
 using InValues = const double *__restrict;
-using InValid = const std::uint8_t *__restrict;
+using InValid = const Mask *__restrict;
 
+// A double's bits, and a double made of bits: the masks pick values with integer arithmetic,
+// which the compiler keeps in vector registers beside the doubles.
+inline std::uint64_t bitsOf(double x)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline double doubleOf(std::uint64_t bits)
+{
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// All ones where the test holds. Made from 1.0 or 0.0 (1.0's bits have bit 61 set, 0.0's none)
+// rather than from the bool: the compiler then makes one comparison of doubles for two rows,
+// where a bool widened to 64 bits kept the loop to one row a step.
+inline Mask maskOf(bool b)
+{
+    const double t = b ? 1.0 : 0.0;
+    return 0 - (bitsOf(t) >> 61);
+}
+
+// A double's exponent field: all ones for an infinity or NaN; 1023 + e for a magnitude in
+// [2^e, 2^(e+1)).
+inline std::uint64_t exponentField(double x) { return (bitsOf(x) >> 52) & 0x7ffU; }
+
+// All ones where x is finite: the exponent read with arithmetic rather than a comparison, so that
+// the loops around it stay vector loops (SSE2 has no comparison of 64-bit integers).
+inline Mask finiteMask(double x) { return ((exponentField(x) + 1) >> 11) - 1; }
+
+// Each operation is one pass over the chunk, writing values and masks together: both are eight
+// bytes a row, so no pass has to narrow or widen one to the other.
 template <class F>
 void unary(Values d, Valid k, InValues a, InValid ka, int len, F f)
 {
@@ -944,41 +992,41 @@ void binary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, i
     }
 }
 
-// A double's exponent field: all ones for an infinity or NaN; 1023 + e for a magnitude in
-// [2^e, 2^(e+1)).
-inline unsigned exponentField(double x)
+// A comparison's result is 1 or 0.
+template <class F>
+void comparison(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, int len, F f)
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return unsigned(bits >> 52) & 0x7ffU;
+    const std::uint64_t one = bitsOf(1.0);
+    for (int i = 0; i < len; ++i) {
+        d[i] = doubleOf(maskOf(f(a[i], b[i])) & one);
+        k[i] = ka[i] & kb[i];
+    }
 }
 
-// A result that is not finite is no number. Values first, then validity: the finiteness is read
-// from the exponent with arithmetic rather than a comparison, so both loops run in vector
-// registers (a comparison of doubles turned into bytes keeps the compiler to one value a step).
+// A result that is not finite is no number.
 template <class F>
 void finiteBinary(Values d, Valid k, InValues a, InValid ka, InValues b, InValid kb, int len, F f)
 {
-    for (int i = 0; i < len; ++i)
-        d[i] = f(a[i], b[i]);
-    for (int i = 0; i < len; ++i)
-        k[i] = ka[i] & kb[i] & std::uint8_t(((exponentField(d[i]) + 1) >> 11) ^ 1);
+    for (int i = 0; i < len; ++i) {
+        const double x = f(a[i], b[i]);
+        d[i] = x;
+        k[i] = ka[i] & kb[i] & finiteMask(x);
+    }
 }
 
 // Whether every register that may hold whole numbers stays below 2^53 in this chunk: past it the
 // doubles are no longer the whole numbers evaluate() gives.
-bool chunkExact(const Plan &plan, int len, const std::vector<const double *> &values,
-                const std::vector<const std::uint8_t *> &valid)
+bool chunkExact(const Plan &plan, int len, const std::vector<const double *> &values, const std::vector<const Mask *> &valid)
 {
     // |v| >= 2^53, or NaN, is an exponent field of at least 1023 + 53: read with arithmetic and
     // without an early way out, so that the loop runs in vector registers.
     static_assert(kExactWhole == 9007199254740992.0, "2^53, the exponent field 1076");
-    std::uint8_t inexact = 0;
+    std::uint64_t inexact = 0;
     for (const int r : plan.checked) {
         const double *__restrict v = values[std::size_t(r)];
-        const std::uint8_t *__restrict k = valid[std::size_t(r)];
+        const Mask *__restrict k = valid[std::size_t(r)];
         for (int i = 0; i < len; ++i)
-            inexact |= k[i] & std::uint8_t((exponentField(v[i]) + (2048U - 1076U)) >> 11);
+            inexact |= k[i] & ((exponentField(v[i]) + (2048U - 1076U)) >> 11);
         if (inexact)
             return false;
     }
@@ -989,9 +1037,9 @@ void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &ro
                               const ChunkSink &sink)
 {
     std::vector<double> rowValues;
-    std::vector<std::uint8_t> rowValid;
+    std::vector<Mask> rowValid;
     executeAll(plan, [&](int start, int len, const std::vector<const double *> &values,
-                         const std::vector<const std::uint8_t *> &valid) {
+                         const std::vector<const Mask *> &valid) {
         if (chunkExact(plan, len, values, valid)) {
             sink(start, len, values[std::size_t(root)], valid[std::size_t(root)]);
             return;
@@ -1003,202 +1051,220 @@ void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &ro
             double x = 0;
             if (numberOf(v, &x)) {
                 rowValues[std::size_t(i)] = x;
-                rowValid[std::size_t(i)] = 1;
+                rowValid[std::size_t(i)] = kValid;
             } else {
                 rowValues[std::size_t(i)] = kindOf(v) == Kind::Bool && v.toBool() ? 1.0 : 0.0;
-                rowValid[std::size_t(i)] = kindOf(v) == Kind::Bool;
+                rowValid[std::size_t(i)] = maskOf(kindOf(v) == Kind::Bool);
             }
         }
         sink(start, len, rowValues.data(), rowValid.data());
     });
 }
 
+// Every operation of the plan over the chunk of rows from start, in turn. Made twice, for the
+// processors with 256-bit vector registers and for the others; the two give the same doubles (the
+// same operations of IEEE arithmetic, four rows a step instead of two).
+__attribute__((target_clones("avx2", "default")))
+void runChunk(const Plan &plan, int start, int len, double *ownValues, Mask *ownValid, const Mask *allValid,
+              const double **values, const Mask **valid)
+{
+    for (const VOp &op : plan.ops) {
+        const std::size_t r = std::size_t(op.dst);
+        double *d = &ownValues[r * kChunk];
+        Mask *k = &ownValid[r * kChunk];
+        const double *a = op.a >= 0 ? values[std::size_t(op.a)] : nullptr;
+        const Mask *ka = op.a >= 0 ? valid[std::size_t(op.a)] : nullptr;
+        const double *b = op.b >= 0 ? values[std::size_t(op.b)] : nullptr;
+        const Mask *kb = op.b >= 0 ? valid[std::size_t(op.b)] : nullptr;
+        const double *c = op.c >= 0 ? values[std::size_t(op.c)] : nullptr;
+        const Mask *kc = op.c >= 0 ? valid[std::size_t(op.c)] : nullptr;
+        switch (op.kind) {
+        case VOpKind::Const:
+            break;
+        case VOpKind::View:
+            // The values are read where the context keeps them; the nulls are widened to
+            // masks only in a chunk that has one.
+            values[r] = op.values + start;
+            valid[r] = allValid;
+            if (op.valids && !allSet(op.valids + start, len)) {
+                const std::uint8_t *__restrict present = op.valids + start;
+                for (int i = 0; i < len; ++i)
+                    k[i] = maskOf(present[i] != 0);
+                valid[r] = k;
+            }
+            break;
+        case VOpKind::RowNumber:
+            for (int i = 0; i < len; ++i) {
+                d[i] = double(start + i + 1);
+                k[i] = kValid;
+            }
+            break;
+        case VOpKind::Neg:
+            unary(d, k, a, ka, len, [](double x) { return -x; });
+            break;
+        // Arithmetic whose result is not finite gives no number, as in the row evaluator.
+        case VOpKind::Add:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x + y; });
+            break;
+        case VOpKind::Sub:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x - y; });
+            break;
+        case VOpKind::Mul:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x * y; });
+            break;
+        // Division by zero gives infinity or NaN, so it is no number here too.
+        case VOpKind::Div:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x / y; });
+            break;
+        case VOpKind::Pow:
+            finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return std::pow(x, y); });
+            break;
+        // Plain comparisons: the arithmetic above marks a result that is not finite as no number,
+        // so no NaN it could make reaches them.
+        case VOpKind::Eq:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x == y; });
+            break;
+        case VOpKind::Ne:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x < y || x > y; });
+            break;
+        case VOpKind::Lt:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x < y; });
+            break;
+        case VOpKind::Gt:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x > y; });
+            break;
+        case VOpKind::Le:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x <= y; });
+            break;
+        case VOpKind::Ge:
+            comparison(d, k, a, ka, b, kb, len, [](double x, double y) { return x >= y; });
+            break;
+        case VOpKind::Between:
+            for (int i = 0; i < len; ++i) {
+                d[i] = double(a[i] >= b[i] && a[i] <= c[i]);
+                k[i] = ka[i] & kb[i] & kc[i];
+            }
+            break;
+        case VOpKind::Not:
+            unary(d, k, a, ka, len, [](double x) { return double(x == 0); });
+            break;
+        // The logic and the choice are written without branches (both sides read, one kept)
+        // so that the compiler turns them into vector loops.
+        case VOpKind::Truth:
+            for (int i = 0; i < len; ++i) {
+                d[i] = doubleOf(ka[i] & maskOf(a[i] != 0) & bitsOf(1.0));
+                k[i] = kValid;
+            }
+            break;
+        case VOpKind::And:
+            for (int i = 0; i < len; ++i) {
+                d[i] = (a[i] != 0) & (b[i] != 0) ? 1.0 : 0.0;
+                k[i] = kValid;
+            }
+            break;
+        case VOpKind::Or:
+            for (int i = 0; i < len; ++i) {
+                d[i] = (a[i] != 0) | (b[i] != 0) ? 1.0 : 0.0;
+                k[i] = kValid;
+            }
+            break;
+        case VOpKind::If:
+            // a is the condition (true where valid and not 0), b and c the branches.
+            for (int i = 0; i < len; ++i) {
+                const Mask yes = ka[i] & maskOf(a[i] != 0);
+                d[i] = doubleOf((bitsOf(b[i]) & yes) | (bitsOf(c[i]) & ~yes));
+                k[i] = (kb[i] & yes) | (kc[i] & ~yes);
+            }
+            break;
+        case VOpKind::Abs:
+            unary(d, k, a, ka, len, [](double x) { return std::fabs(x); });
+            break;
+        case VOpKind::Sign:
+            unary(d, k, a, ka, len, [](double x) { return double((x > 0) - (x < 0)); });
+            break;
+        case VOpKind::Floor:
+            unary(d, k, a, ka, len, [](double x) { return std::floor(x); });
+            break;
+        case VOpKind::Ceil:
+            unary(d, k, a, ka, len, [](double x) { return std::ceil(x); });
+            break;
+        case VOpKind::Sqrt:
+            for (int i = 0; i < len; ++i) {
+                d[i] = a[i] < 0 ? 0.0 : std::sqrt(a[i]);
+                k[i] = ka[i] & maskOf(!(a[i] < 0));
+            }
+            break;
+        case VOpKind::Mod:
+            for (int i = 0; i < len; ++i) {
+                d[i] = std::fmod(a[i], b[i]);
+                k[i] = ka[i] & kb[i] & maskOf(b[i] != 0);
+            }
+            break;
+        case VOpKind::Max:
+        case VOpKind::Min: {
+            const bool max = op.kind == VOpKind::Max;
+            for (int i = 0; i < len; ++i) {
+                d[i] = (max ? a[i] >= b[i] : a[i] <= b[i]) ? a[i] : b[i];
+                k[i] = ka[i] & kb[i] & maskOf(!std::isnan(a[i]) && !std::isnan(b[i]));
+            }
+            break;
+        }
+        case VOpKind::Round:
+        case VOpKind::Trunc: {
+            const bool round = op.kind == VOpKind::Round;
+            for (int i = 0; i < len; ++i) {
+                k[i] = ka[i] & kb[i];
+                d[i] = k[i] ? (round ? roundDecimal(a[i], b[i]) : truncateDecimal(a[i], b[i])) : 0.0;
+            }
+            break;
+        }
+        case VOpKind::Fallback:
+            for (int i = 0; i < len; ++i) {
+                const QVariant v = op.rowEval->eval(*op.bp, op.node, start + i);
+                double x = 0;
+                if (numberOf(v, &x)) {
+                    d[i] = x;
+                    k[i] = kValid;
+                } else if (kindOf(v) == Kind::Bool) {
+                    d[i] = v.toBool() ? 1.0 : 0.0;
+                    k[i] = kValid;
+                } else {
+                    d[i] = 0;
+                    k[i] = 0;
+                }
+            }
+            break;
+        case VOpKind::FallbackTruth:
+            for (int i = 0; i < len; ++i) {
+                d[i] = isTrue(op.rowEval->eval(*op.bp, op.node, start + i)) ? 1.0 : 0.0;
+                k[i] = kValid;
+            }
+            break;
+        }
+    }
+}
+
 void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
 {
     const std::size_t registers = std::size_t(plan.registers);
     std::vector<double> ownValues(registers * kChunk);
-    std::vector<std::uint8_t> ownValid(registers * kChunk);
-    const std::vector<std::uint8_t> allValid(kChunk, 1);
+    std::vector<Mask> ownValid(registers * kChunk);
+    const std::vector<Mask> allValid(kChunk, kValid);
     std::vector<const double *> values(registers);
-    std::vector<const std::uint8_t *> valid(registers);
+    std::vector<const Mask *> valid(registers);
     for (const VOp &op : plan.ops) {
         const std::size_t r = std::size_t(op.dst);
         values[r] = &ownValues[r * kChunk];
         valid[r] = &ownValid[r * kChunk];
         if (op.kind == VOpKind::Const) {
             std::fill_n(&ownValues[r * kChunk], kChunk, op.value);
-            std::fill_n(&ownValid[r * kChunk], kChunk, std::uint8_t(op.valid));
+            std::fill_n(&ownValid[r * kChunk], kChunk, maskOf(op.valid));
         }
     }
 
     for (int start = 0; start < m_n; start += kChunk) {
         const int len = std::min(kChunk, m_n - start);
-        for (const VOp &op : plan.ops) {
-            const std::size_t r = std::size_t(op.dst);
-            double *d = &ownValues[r * kChunk];
-            std::uint8_t *k = &ownValid[r * kChunk];
-            const double *a = op.a >= 0 ? values[std::size_t(op.a)] : nullptr;
-            const std::uint8_t *ka = op.a >= 0 ? valid[std::size_t(op.a)] : nullptr;
-            const double *b = op.b >= 0 ? values[std::size_t(op.b)] : nullptr;
-            const std::uint8_t *kb = op.b >= 0 ? valid[std::size_t(op.b)] : nullptr;
-            const double *c = op.c >= 0 ? values[std::size_t(op.c)] : nullptr;
-            const std::uint8_t *kc = op.c >= 0 ? valid[std::size_t(op.c)] : nullptr;
-            switch (op.kind) {
-            case VOpKind::Const:
-                break;
-            case VOpKind::View:
-                values[r] = op.values + start;
-                valid[r] = op.valids ? op.valids + start : allValid.data();
-                break;
-            case VOpKind::RowNumber:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = double(start + i + 1);
-                    k[i] = 1;
-                }
-                break;
-            case VOpKind::Neg:
-                unary(d, k, a, ka, len, [](double x) { return -x; });
-                break;
-            // Arithmetic whose result is not finite gives no number, as in the row evaluator.
-            case VOpKind::Add:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x + y; });
-                break;
-            case VOpKind::Sub:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x - y; });
-                break;
-            case VOpKind::Mul:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x * y; });
-                break;
-            // Division by zero gives infinity or NaN, so it is no number here too.
-            case VOpKind::Div:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return x / y; });
-                break;
-            case VOpKind::Pow:
-                finiteBinary(d, k, a, ka, b, kb, len, [](double x, double y) { return std::pow(x, y); });
-                break;
-            // Plain comparisons: the arithmetic above marks a result that is not finite as no number,
-            // so no NaN it could make reaches them.
-            case VOpKind::Eq:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x == y); });
-                break;
-            case VOpKind::Ne:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x < y || x > y); });
-                break;
-            case VOpKind::Lt:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x < y); });
-                break;
-            case VOpKind::Gt:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x > y); });
-                break;
-            case VOpKind::Le:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x <= y); });
-                break;
-            case VOpKind::Ge:
-                binary(d, k, a, ka, b, kb, len, [](double x, double y) { return double(x >= y); });
-                break;
-            case VOpKind::Between:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = double(a[i] >= b[i] && a[i] <= c[i]);
-                    k[i] = ka[i] & kb[i] & kc[i];
-                }
-                break;
-            case VOpKind::Not:
-                unary(d, k, a, ka, len, [](double x) { return double(x == 0); });
-                break;
-            // The logic and the choice are written without branches (both sides read, one kept)
-            // so that the compiler turns them into vector loops; values first, then validity.
-            case VOpKind::Truth:
-                for (int i = 0; i < len; ++i)
-                    d[i] = (ka[i] != 0) & (a[i] != 0) ? 1.0 : 0.0;
-                std::fill_n(k, len, std::uint8_t(1));
-                break;
-            case VOpKind::And:
-                for (int i = 0; i < len; ++i)
-                    d[i] = (a[i] != 0) & (b[i] != 0) ? 1.0 : 0.0;
-                std::fill_n(k, len, std::uint8_t(1));
-                break;
-            case VOpKind::Or:
-                for (int i = 0; i < len; ++i)
-                    d[i] = (a[i] != 0) | (b[i] != 0) ? 1.0 : 0.0;
-                std::fill_n(k, len, std::uint8_t(1));
-                break;
-            case VOpKind::If:
-                // a is the condition (true where valid and not 0), b and c the branches.
-                for (int i = 0; i < len; ++i) {
-                    const double yes = b[i], no = c[i];
-                    d[i] = (ka[i] != 0) & (a[i] != 0) ? yes : no;
-                }
-                for (int i = 0; i < len; ++i) {
-                    const std::uint8_t yes = kb[i], no = kc[i];
-                    k[i] = (ka[i] != 0) & (a[i] != 0) ? yes : no;
-                }
-                break;
-            case VOpKind::Abs:
-                unary(d, k, a, ka, len, [](double x) { return std::fabs(x); });
-                break;
-            case VOpKind::Sign:
-                unary(d, k, a, ka, len, [](double x) { return double((x > 0) - (x < 0)); });
-                break;
-            case VOpKind::Floor:
-                unary(d, k, a, ka, len, [](double x) { return std::floor(x); });
-                break;
-            case VOpKind::Ceil:
-                unary(d, k, a, ka, len, [](double x) { return std::ceil(x); });
-                break;
-            case VOpKind::Sqrt:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = a[i] < 0 ? 0.0 : std::sqrt(a[i]);
-                    k[i] = ka[i] & std::uint8_t(!(a[i] < 0));
-                }
-                break;
-            case VOpKind::Mod:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = std::fmod(a[i], b[i]);
-                    k[i] = ka[i] & kb[i] & std::uint8_t(b[i] != 0);
-                }
-                break;
-            case VOpKind::Max:
-            case VOpKind::Min: {
-                const bool max = op.kind == VOpKind::Max;
-                for (int i = 0; i < len; ++i) {
-                    d[i] = (max ? a[i] >= b[i] : a[i] <= b[i]) ? a[i] : b[i];
-                    k[i] = ka[i] & kb[i] & std::uint8_t(!std::isnan(a[i]) && !std::isnan(b[i]));
-                }
-                break;
-            }
-            case VOpKind::Round:
-            case VOpKind::Trunc: {
-                const bool round = op.kind == VOpKind::Round;
-                for (int i = 0; i < len; ++i) {
-                    k[i] = ka[i] & kb[i];
-                    d[i] = k[i] ? (round ? roundDecimal(a[i], b[i]) : truncateDecimal(a[i], b[i])) : 0.0;
-                }
-                break;
-            }
-            case VOpKind::Fallback:
-                for (int i = 0; i < len; ++i) {
-                    const QVariant v = op.rowEval->eval(*op.bp, op.node, start + i);
-                    double x = 0;
-                    if (numberOf(v, &x)) {
-                        d[i] = x;
-                        k[i] = 1;
-                    } else if (kindOf(v) == Kind::Bool) {
-                        d[i] = v.toBool() ? 1.0 : 0.0;
-                        k[i] = 1;
-                    } else {
-                        d[i] = 0;
-                        k[i] = 0;
-                    }
-                }
-                break;
-            case VOpKind::FallbackTruth:
-                for (int i = 0; i < len; ++i) {
-                    d[i] = isTrue(op.rowEval->eval(*op.bp, op.node, start + i)) ? 1.0 : 0.0;
-                    k[i] = 1;
-                }
-                break;
-            }
-        }
+        runChunk(plan, start, len, ownValues.data(), ownValid.data(), allValid.data(), values.data(), valid.data());
         sink(start, len, values, valid);
     }
 }
@@ -1227,7 +1293,7 @@ namespace {
 // Several sums and counts over one chunk, each in row order as allRows adds them, side by side:
 // the additions of different sums do not wait for each other.
 template <int M>
-void addUp(int len, const double *const *v, const std::uint8_t *const *k, double *sum, qint64 *count)
+void addUp(int len, const double *const *v, const Mask *const *k, double *sum, qint64 *count)
 {
     double s[M];
     qint64 c[M];
@@ -1239,13 +1305,8 @@ void addUp(int len, const double *const *v, const std::uint8_t *const *k, double
     // the sums waiting on its jumps and left too few registers for M sums.
     for (int i = 0; i < len; ++i) {
         for (int j = 0; j < M; ++j) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &v[j][i], sizeof bits);
-            bits &= 0 - std::uint64_t(k[j][i] != 0);
-            double x;
-            std::memcpy(&x, &bits, sizeof x);
-            s[j] += x;
-            c[j] += k[j][i];
+            s[j] += doubleOf(bitsOf(v[j][i]) & k[j][i]);
+            c[j] += qint64(k[j][i] & 1);
         }
     }
     for (int j = 0; j < M; ++j) {
@@ -1309,12 +1370,12 @@ void aggregateAllRowsTogether(const EvalContext &ctx, const std::vector<const Bi
     std::vector<double> sums(m, 0.0), best(m, 0.0);
     std::vector<qint64> counts(m, 0);
     std::vector<const double *> v(m);
-    std::vector<const std::uint8_t *> k(m);
+    std::vector<const Mask *> k(m);
     // A chunk past 2^53 in a whole-number register leaves these aggregates to their own path,
     // which works such chunks out row by row.
     bool exact = true;
     evaluators.front()->executeAll(plan, [&](int, int len, const std::vector<const double *> &values,
-                                             const std::vector<const std::uint8_t *> &valid) {
+                                             const std::vector<const Mask *> &valid) {
         if (!exact || !chunkExact(plan, len, values, valid)) {
             exact = false;
             return;
@@ -1338,7 +1399,7 @@ void aggregateAllRowsTogether(const EvalContext &ctx, const std::vector<const Bi
         for (std::size_t j = 0; j < m; ++j) {
             Pending &p = pending[j];
             const double *x = v[j];
-            const std::uint8_t *ok = k[j];
+            const Mask *ok = k[j];
             if (p.extreme) {
                 for (int i = 0; i < len; ++i) {
                     if (ok[i] && (!p.haveBest || (p.max ? x[i] > best[j] : x[i] < best[j])))
