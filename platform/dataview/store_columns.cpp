@@ -45,6 +45,45 @@ QTime parseTimeText(const QString &text)
     return {};
 }
 
+namespace {
+
+constexpr std::size_t hugePage = 2 * 1024 * 1024;
+
+// `bytes` (whole pages) of fresh memory starting on a huge-page boundary and advised to be huge
+// pages: only a huge page wholly inside the region can be one, and the first write to each makes
+// it whole, so that a region of many megabytes fills with a fault each 2 MiB rather than each
+// 4 KiB (on a virtual machine a fault costs several microseconds).
+void *hugeAlignedRegion(std::size_t bytes)
+{
+    const std::size_t span = bytes + hugePage;
+    void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return MAP_FAILED;
+    char *const from = static_cast<char *>(raw);
+    char *const start = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(from) + hugePage - 1)
+                                                 & ~std::uintptr_t(hugePage - 1));
+    if (start > from)
+        munmap(from, std::size_t(start - from));
+    if (from + span > start + bytes)
+        munmap(start + bytes, std::size_t(from + span - (start + bytes)));
+    madvise(start, bytes, MADV_HUGEPAGE);
+    return start;
+}
+
+} // namespace
+
+void PodBuffer::prepare(std::size_t from, std::size_t to)
+{
+    constexpr std::size_t pageSize = 4096;
+    if (!m_mapped || to <= from)
+        return;
+    // Whole pages only; a page the range shares with its neighbours is left to its fault.
+    const std::size_t first = (from + pageSize - 1) / pageSize * pageSize, end = to / pageSize * pageSize;
+    // Where the system cannot (before Linux 5.14) the pages fault in as they are written.
+    if (end > first)
+        madvise(static_cast<char *>(m_data) + first, end - first, MADV_POPULATE_WRITE);
+}
+
 void PodBuffer::release()
 {
     if (m_mapped)
@@ -68,7 +107,16 @@ void PodBuffer::resize(std::size_t bytes, std::size_t keep)
     const std::size_t rounded = (bytes + pageSize - 1) / pageSize * pageSize;
     if (bytes >= mapped) {
         void *p = nullptr;
-        if (m_mapped) {
+        if (rounded >= hugePage && rounded > m_bytes) {
+            // Copied, not remapped: pages moved keep their size, and the partly written one at the
+            // end would keep every page of its huge page small.
+            p = hugeAlignedRegion(rounded);
+            if (p != MAP_FAILED) {
+                if (keep)
+                    std::memcpy(p, m_data, keep);
+                release();
+            }
+        } else if (m_mapped) {
             p = mremap(m_data, m_bytes, rounded, MREMAP_MAYMOVE);
         } else {
             p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -61,6 +61,9 @@ public:
     std::size_t bytes() const { return m_bytes; }
     // Exactly `bytes` of room, the first `keep` bytes kept.
     void resize(std::size_t bytes, std::size_t keep);
+    // Makes the pages of bytes [from, to) ready to be written in one call rather than a fault at
+    // each page's first write, where the room is mapped; nothing else changes.
+    void prepare(std::size_t from, std::size_t to);
 
 private:
     void release();
@@ -121,6 +124,11 @@ public:
         m_size += n;
     }
     void shrink() { m_buffer.resize(m_size * sizeof(T), m_size * sizeof(T)); }
+    // Values [from, to), about to be written, made ready in one call (PodBuffer::prepare).
+    void prepare(std::size_t from, std::size_t to)
+    {
+        m_buffer.prepare(from * sizeof(T), std::min(to, capacity()) * sizeof(T));
+    }
 
 private:
     PodBuffer m_buffer;
@@ -205,6 +213,16 @@ struct DataStore::Column {
         case Num: num.resizeUnwritten(n); break;
         case Ticks: ticks.resizeUnwritten(n); break;
         case Text: off.resizeUnwritten(n); break;
+        }
+    }
+    // Cells [from, to), about to be written by a reader, made ready at once.
+    void prepare(std::size_t from, std::size_t to)
+    {
+        valid.prepare(from, to);
+        switch (kind) {
+        case Num: num.prepare(from, to); break;
+        case Ticks: ticks.prepare(from, to); break;
+        case Text: off.prepare(from, to); break;
         }
     }
     // The text stored at `at` in the arena.

@@ -216,8 +216,10 @@ long DataStore::retrieve(const QVariantList &arguments)
     // block first, then one of 32768 rows and blocks as large as what was read, so that the
     // columns grow by remapping rather than by copying. The reader writes each cell of the room
     // once; only the columns the statement does not give are filled here.
+    constexpr RowId prepareStep = 16384;
     RowId next = RowId(m_status.size()), room = next;
     const RowId first = next;
+    RowId prepared = next;
     while (cursor.next()) {
         if (next == room) {
             const RowId read = next - first;
@@ -229,6 +231,13 @@ long DataStore::retrieve(const QVariantList &arguments)
                 else
                     m_columns[c].grow(room);
             }
+        }
+        // The next rows' cells are made ready a step at a time: one call for a step's pages
+        // rather than a fault at each, and no more made ready than is about to be written.
+        if (next == prepared) {
+            prepared = std::min(room, next + prepareStep);
+            for (std::size_t c = 0; c < std::size_t(reader.columns); ++c)
+                m_columns[c].prepare(next, prepared);
         }
         if (((next - first) & 0x1fff) == 0x1fff)
             emit reading(long(next - first));

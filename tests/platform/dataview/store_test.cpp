@@ -1,5 +1,6 @@
 #include "platform/dataview/format.h"
 #include "platform/dataview/store.h"
+#include "platform/dataview/store_detail.h"
 #include "platform/dataview/values.h"
 #include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
@@ -839,6 +840,31 @@ std::unique_ptr<DataStore> textRows(int rows, const std::function<QVariant(int)>
         EXPECT_EQ(s->setItem(r, 1, text(r)), 1);
     }
     return s;
+}
+
+TEST(StoreRoom, ValuesSurviveEveryWayTheRoomGrowsAndShrinks)
+{
+    // From the heap to mapped pages to regions of huge pages, and back: what was written stays.
+    using platform::dataview::storedetail::PodArray;
+    PodArray<std::uint32_t> values;
+    const std::size_t steps[] = {10, 1000, 70000, 600000, 3000000, 5000, 40};
+    std::size_t written = 0;
+    for (const std::size_t n : steps) {
+        SCOPED_TRACE(n);
+        if (n > written) {
+            values.resizeUnwritten(n);
+            values.prepare(written, n);
+            for (std::size_t i = written; i < n; ++i)
+                values[i] = std::uint32_t(i * 2654435761u);
+        } else {
+            values.resize(n);
+            values.shrink();
+        }
+        written = n;
+        ASSERT_EQ(values.size(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(values[i], std::uint32_t(i * 2654435761u)) << i;
+    }
 }
 
 TEST(StoreTexts, SortInTheOrderOfTheirUtf16UnitsWithNullsFirst)
