@@ -152,9 +152,18 @@ inline std::uint64_t textHash(QByteArrayView bytes)
         h = (h ^ word) * 0xff51afd7ed558ccdull;
         h ^= h >> 32;
     }
+    // The last bytes by whole loads (two that may overlap, or three single bytes): the length
+    // is already in the hash.
     if (n > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, std::size_t(n));
+        std::uint64_t word;
+        if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            word = std::uint64_t(a) << 32 | b;
+        } else {
+            word = std::uint64_t(std::uint8_t(p[0])) << 16 | std::uint64_t(std::uint8_t(p[n >> 1])) << 8 | std::uint8_t(p[n - 1]);
+        }
         h = (h ^ word) * 0xc4ceb9fe1a85ec53ull;
     }
     h ^= h >> 29;
