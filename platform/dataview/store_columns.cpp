@@ -97,7 +97,8 @@ void PodBuffer::release()
 
 void PodBuffer::resize(std::size_t bytes, std::size_t keep)
 {
-    // Below this the heap serves; above, whole pages that grow and shrink by remapping.
+    // Below this the heap serves; above, whole pages that grow by remapping until they reach a
+    // huge page, then by copying into regions of huge pages; they shrink by remapping.
     constexpr std::size_t pageSize = 4096, mapped = 256 * 1024;
     keep = std::min(keep, bytes);
     if (bytes == 0) {
@@ -119,13 +120,8 @@ void PodBuffer::resize(std::size_t bytes, std::size_t keep)
         } else if (m_mapped) {
             p = mremap(m_data, m_bytes, rounded, MREMAP_MAYMOVE);
         } else {
+            // Less than a huge page: small pages whatever the advice.
             p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            // Huge pages where the system has them: a million rows then fill a few hundred pages
-            // rather than tens of thousands, each of which costs a fault and a page-table entry
-            // when it is first written (on a virtual machine several times more). Growing by
-            // remapping keeps the advice.
-            if (p != MAP_FAILED)
-                madvise(p, rounded, MADV_HUGEPAGE);
             if (p != MAP_FAILED && keep)
                 std::memcpy(p, m_data, keep);
             if (p != MAP_FAILED)
