@@ -85,12 +85,13 @@ void w_sjgl::clickVoid()
     if (!core::checkAdministratorRight())
         return;
     const receipts::WriteEnd end = receipts::voidReceipt(sqlca, form, row, !wasVoided);
-    if (end.commitRefused) {
-        // The write went out but did not last: the same report as a refused write.
+    if (end.commitRefused || end.outcomeUnknown) {
+        // The write went out but did not last, or whether it lasted cannot be found out now: the
+        // same report as a refused write, with what is known.
         messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + end.error, StopSign);
     }
-    // Nothing stored: the form keeps the flag as changed, with its stamp, and the caption its
-    // text: the next click starts from the flag the form holds, and showing the receipt again
+    // Not known to be stored: the form keeps the flag as changed, with its stamp, and the caption
+    // its text: the next click starts from the flag the form holds, and showing the receipt again
     // shows the stored one.
     if (!end.stored)
         return;

@@ -193,7 +193,7 @@ int w_sjgl::uf_savedata()
     }
     const receipts::WriteEnd end = receipts::endWrite(sqlca, items.update(true, false) == 1, {&form});
     items.reset();
-    if (end.commitRefused)
+    if (end.commitRefused || end.outcomeUnknown)
         messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + end.error, StopSign);
     return end.stored ? 0 : -1;
 }

@@ -204,7 +204,9 @@ WriteEnd endWrite(Transaction &tr, bool written, std::initializer_list<DataStore
         // The refused COMMIT has rolled the work back already; the ROLLBACK leaves the connection
         // in a known state whatever the driver did.
         end.error = tr.SQLErrText;
-        end.commitRefused = true;
+        end.outcomeUnknown = tr.SQLState == QLatin1String("08007");
+        end.unresolved = tr.unresolvedCommit();
+        end.commitRefused = !end.outcomeUnknown;
         tr.rollback();
         return end;
     }
@@ -266,6 +268,8 @@ WriteResult writeReceipt(Transaction &tr, Receipt &receipt, DataStore &form, Dat
         result.error = end.error;
         // A refused COMMIT reaches no handler: the caller says it.
         result.commitRefused = end.commitRefused;
+        result.outcomeUnknown = end.outcomeUnknown;
+        result.unresolved = end.unresolved;
         if (end.stored)
             result.outcome = WriteOutcome::Stored;
         return result;

@@ -83,6 +83,10 @@ struct WriteResult {
     int attempts = 0;
     bool serialsExhausted = false; // refused as a duplicate kMaxSerialTries times without the day moving on
     bool commitRefused = false;    // both writes went out, the COMMIT did not: nothing is stored
+    // The COMMIT went out and the server could not be asked what became of it: the receipt may be
+    // stored. `unresolved` names it to the server (null where the database cannot be asked).
+    bool outcomeUnknown = false;
+    platform::db::CommitMark unresolved;
     bool renumbered() const { return attempts > 1; }
 };
 
@@ -99,10 +103,14 @@ bool roundFormAmounts(platform::dataview::DataStore &form);
 // How a write of a receipt ends, the one way for the save, the void and the browser's older save:
 // when every statement went out (`written`), COMMIT, after which the rows of `saved` count as
 // stored; otherwise, or when the COMMIT is refused, ROLLBACK, and the rows stay unsaved so that a
-// later write sends them all again. `error` keeps the driver's text of what failed.
+// later write sends them all again. `error` keeps the driver's text of what failed. A COMMIT whose
+// answer the link lost is what the server says it was (Transaction::commit); when the server cannot
+// be asked, the outcome is unknown, and the rows stay unsaved too.
 struct WriteEnd {
     bool stored = false;
     bool commitRefused = false; // the statements went out, the COMMIT did not: nothing is stored
+    bool outcomeUnknown = false; // the COMMIT went out, and whether it was taken is not known
+    platform::db::CommitMark unresolved; // what to ask the server about it later
     QString error;
 };
 WriteEnd endWrite(platform::db::Transaction &tr, bool written,

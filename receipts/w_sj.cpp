@@ -180,6 +180,10 @@ void w_sj::ue_opened()
 
 void w_sj::ue_new()
 {
+    // A receipt whose save had an unknown outcome is given up with the form: the cashier was told
+    // how to find it.
+    m_saveUnknown = false;
+    m_unknownSave = {};
     auto &form = dw_1->store();
     dw_1->setTransaction(&sqlca);
     dw_1->retrieve({QString()});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataview/view.h"
+#include "platform/db/transaction.h"
 #include "receipts/receipt.h"
 #include "receipts/receipt_sheet.h"
 #include "utility/work_sheet.h"
@@ -83,6 +84,11 @@ private:
     void clickNew();
     void clickPrint();   // w_sj_print.cpp
     bool acceptPending();
+    // After a save whose outcome was unknown: asks the server what became of it. True when the
+    // receipt turned out stored (it is then printed as stored) or not stored (the form is open
+    // again and the save runs anew); false, with the cashier told, while it is still unknown.
+    bool settleUnknownSave();
+    void tellUnknownSave(const QString &error);
 
     // Edit events (w_sj_edit.cpp).
     int dw_1_itemchanged(long row, int column, const QString &data);
@@ -97,4 +103,8 @@ private:
     receipts::Numerals m_numerals;        // the total in capital numerals, as the form shows them
     bool m_serialAllocated = true;
     bool m_serialRefused = false;
+    // The receipt's save went to the server and its outcome is not known: the form stays locked,
+    // and the next Print asks the server first instead of storing the receipt a second time.
+    bool m_saveUnknown = false;
+    platform::db::CommitMark m_unknownSave;
 };

@@ -15,6 +15,8 @@ void w_sj::clickPrint()
         return;
     if (messageBox(prompt, QStringLiteral("您确定要打印票据吗？"), Question, YesNo, 1) != 1)
         return;
+    if (m_saveUnknown && !settleUnknownSave())
+        return;
     if (dw_1->isEnabled() && dw_2->isEnabled()) {
         if (uf_savedata() != 0)
             return;

@@ -85,6 +85,17 @@ int w_sj::uf_savedata()
         messageBox(QStringLiteral("错误提示"), QStringLiteral("获取系列号出错！"));
         break;
     case receipts::WriteOutcome::Failed:
+        if (written.outcomeUnknown) {
+            // Stored or not, only the server knows: the receipt is kept as it went, locked, until
+            // the server can be asked. Storing it again now could store it twice.
+            m_saveUnknown = true;
+            m_unknownSave = written.unresolved;
+            dw_1->setEnabled(false);
+            dw_2->setEnabled(false);
+            tellUnknownSave(written.error);
+            items.reset();
+            return -1;
+        }
         // A run of duplicates longer than the tries was kept silent by the form's handler, and a
         // refused COMMIT reaches no handler: the cashier must hear of every receipt not stored.
         if (written.serialsExhausted)
@@ -95,4 +106,40 @@ int w_sj::uf_savedata()
     }
     items.reset();
     return -1;
+}
+
+void w_sj::tellUnknownSave(const QString &error)
+{
+    // The engine's words after the program's own: the reason is said here in the cashier's terms,
+    // in place of the transaction's (or of the failure to reach the server again).
+    const QString said = QStringLiteral("数据库的说明：");
+    const qsizetype at = error.lastIndexOf(said);
+    const QString engine = at < 0 ? error : error.mid(at + said.size());
+    const QString serial = dw_1->store().getItemString(1, QStringLiteral("xlh"));
+    messageBox(QStringLiteral("错误提示0001"),
+               QStringLiteral("无法确认收费单据（序列号 %1）是否已经保存：提交时与数据库服务器的连接中断，程序无法向服务器查明。\n"
+                              "这张收据已锁定，不会重复保存：网络恢复后再按“打印”，程序会先查明，已经保存就直接打印，没有保存才保存并打印。"
+                              "也可以在“收据管理”中按序列号查找。\n数据库的说明：")
+                       .arg(serial)
+                   + engine,
+               StopSign);
+}
+
+bool w_sj::settleUnknownSave()
+{
+    switch (sqlca.fateOf(m_unknownSave)) {
+    case platform::db::CommitFate::Committed:
+        m_saveUnknown = false;
+        dw_1->store().resetUpdate();
+        return true;
+    case platform::db::CommitFate::RolledBack:
+        m_saveUnknown = false;
+        dw_1->setEnabled(true);
+        dw_2->setEnabled(true);
+        return true;
+    case platform::db::CommitFate::Unknown:
+        break;
+    }
+    tellUnknownSave(sqlca.SQLErrText);
+    return false;
 }

@@ -87,6 +87,16 @@ public:
     // of any transaction, in the commit mode it was made with. False when the connection cannot
     // say so, and is to be made anew.
     virtual bool settle() = 0;
+    // What names the open transaction to the server once this connection is gone, so that
+    // another connection can ask what became of it; null where the way cannot ask.
+    virtual CommitMark mark() const { return {}; }
+    // What became of the transaction `mark` names, asked on this connection; Unknown, with *why,
+    // when the engine cannot say.
+    virtual CommitFate fateOf(const CommitMark &, Diagnosis *why)
+    {
+        *why = {QStringLiteral("this database cannot be asked what became of a transaction"), QStringLiteral("08007"), 0};
+        return CommitFate::Unknown;
+    }
     // Whether a failure leaves this connection unusable as it stands, beyond what its SQLSTATE
     // says (the transaction knows those): the driver's word that it is dead, or an engine that may
     // have rolled back its transaction behind the driver's back.

@@ -6,6 +6,16 @@
 
 namespace platform::db {
 
+namespace {
+
+// How long the program waited on the server, for the user.
+QString waited(int seconds)
+{
+    return seconds > 0 ? QStringLiteral("数据库服务器 %1 秒内").arg(seconds) : QStringLiteral("数据库服务器长时间");
+}
+
+} // namespace
+
 bool isLinkFailure(const QString &state)
 {
     if (state.startsWith(QLatin1String("08")))
@@ -13,7 +23,7 @@ bool isLinkFailure(const QString &state)
     return state.startsWith(QLatin1String("28")) || state.startsWith(QLatin1String("57P0")) || state == QLatin1String("HYT01");
 }
 
-QString linkFailureReason(const QString &state)
+QString linkFailureReason(const QString &state, int answerSeconds)
 {
     if (!isLinkFailure(state))
         return {};
@@ -23,10 +33,23 @@ QString linkFailureReason(const QString &state)
     if (state.startsWith(QLatin1String("28")))
         return QStringLiteral("数据库服务器拒绝了登录：用户名或密码不对（密码见本工作站设置文件的 [Database] Password），"
                               "或没有这个数据库。请管理员检查。数据库的说明：");
+    if (state == QLatin1String("08007"))
+        return QStringLiteral("提交时与数据库服务器的连接中断，程序无法向服务器查明这次操作是否已经保存。请不要直接重做：等网络恢复后，"
+                              "先查看数据是否已经保存（收费单据请在“收据管理”中按序列号查找），确实没有保存再重做。数据库的说明：");
     if (state == QLatin1String("HYT01"))
-        return QStringLiteral("数据库服务器长时间没有应答，连接已断开，这次操作没有完成。请检查网络后重试，程序会重新连接。"
-                              "数据库的说明：");
+        return waited(answerSeconds)
+            + QStringLiteral("没有应答，取消语句的请求也没有应答（服务器正忙，或已无法连接），连接已断开，这次操作没有完成。"
+                             "程序会重新连接；若服务器常常这样忙，请管理员加大设置文件中的 AnswerTimeout。数据库的说明：");
     return QStringLiteral("与数据库服务器的连接已中断，这次操作没有完成。请检查网络后重试，程序会重新连接。数据库的说明：");
+}
+
+QString cancelledReason(const QString &state, int answerSeconds)
+{
+    if (state != QLatin1String("HYT00"))
+        return {};
+    return waited(answerSeconds)
+        + QStringLiteral("没有完成这条语句（服务器正忙，或在等待别的工作站正在修改的数据），程序已让服务器取消它，这次操作没有完成。"
+                         "请稍后重试；若大的查询或管理员的维护常要更久，请管理员加大设置文件中的 AnswerTimeout。数据库的说明：");
 }
 
 namespace {

@@ -11,13 +11,19 @@ namespace platform::db {
 
 // Whether a failure with this SQLSTATE is the link's, not the statement's: no connection could be
 // made (08001, 08004), the server refused the login (class 28), the link broke (the rest of class
-// 08 but 08003, the program's own "not connected"), the server shut down under the statement
-// (57P01-57P03) or stopped answering (HYT01).
+// 08 but 08003, the program's own "not connected"; 08007 when it broke at a COMMIT and the server
+// could not be asked what became of it), the server shut down under the statement (57P01-57P03)
+// or stopped answering (HYT01).
 bool isLinkFailure(const QString &state);
 
 // What happened, for the user, ending where the engine's words follow; empty for a failure that is
-// not the link's.
-QString linkFailureReason(const QString &state);
+// not the link's. `answerSeconds`: the answer timeout the program waited (HYT01), 0 when unknown.
+QString linkFailureReason(const QString &state, int answerSeconds = 0);
+
+// The same for a statement the server did not finish within the answer timeout and cancelled when
+// the program asked it to (HYT00): the link is fine, the server busy or waiting on another
+// workstation's lock. Empty for any other state.
+QString cancelledReason(const QString &state, int answerSeconds = 0);
 
 // The transaction met a failure of the link: from now until the program waits for the user again
 // (its event loop runs at the level it ran when the failure came), the action is one that has met

@@ -8,7 +8,6 @@
 
 #include "platform/db/driver.h"
 
-#include <QByteArray>
 #include <QString>
 
 namespace platform::db::pq {
@@ -27,16 +26,6 @@ struct Settings {
 // (DRIVER=) or through a data source (DSN=, read with the ODBC installer; attributes in the
 // string win over the definition's). False for any other driver.
 bool settingsFor(const QString &connectString, Settings *out);
-
-// The statement with the program's "?" markers numbered as PostgreSQL's ($1, $2, ...). The text
-// is read as the server's lexer reads it: a "?" inside a literal (an E'' one with its backslash
-// escapes), a quoted or plain name, a comment (nested ones too) or a dollar-quoted body stays.
-QByteArray numberedMarkers(const QString &sql);
-
-// Whether a statement without values is read through the server's copy stream: a single SELECT
-// that neither locks rows (FOR UPDATE, FOR SHARE ...) nor makes a table (INTO). A statement it
-// cannot tell is read the plain way.
-bool copyable(const QByteArray &sql);
 
 } // namespace platform::db::pq
 

@@ -92,6 +92,8 @@ struct Transaction::Impl {
     bool refused = false;
     quint64 refusedBefore = 0;
     QString refusal, refusalState;
+    // The work of the last commit whose outcome the server could not be asked about.
+    CommitMark unresolved;
 
     // Since the last commit or rollback: something that can change the database has run (the
     // transaction then waits for the caller), a read has failed (a read-only transaction then
@@ -334,8 +336,10 @@ void Transaction::recordFailure(Diagnosis why)
         why.state = QStringLiteral("HY000");
     if (why.text.isEmpty())
         why.text = QStringLiteral("数据库驱动报告了错误，但没有说明原因");
+    const int answerSeconds = d->way == Way::Pq ? d->pqSettings.limits.answerTimeout : 0;
     why.text.prepend(lostRaceReason(why.state));
-    why.text.prepend(linkFailureReason(why.state));
+    why.text.prepend(cancelledReason(why.state, answerSeconds));
+    why.text.prepend(linkFailureReason(why.state, answerSeconds));
     if (isLinkFailure(why.state))
         noteLinkFailure();
     fail(why.text, why.state);
@@ -605,12 +609,17 @@ int Transaction::endTransaction(bool commit)
         succeed();
         return 0;
     }
+    if (commit)
+        d->unresolved = {};
+    const CommitMark mark = commit ? d->conn->mark() : CommitMark{};
     Diagnosis why;
     if (!d->conn->end(commit, &why)) {
         recordFailure(why);
         const QString text = SQLErrText, state = SQLState;
-        // The work is rolled back either way, and the connection is left in a known state.
+        // A refused COMMIT has rolled the work back, and the connection is left in a known state.
         settle();
+        if (commit && isLinkFailure(state))
+            return resolveCommit(mark, why);
         if (commit) {
             fail(text, state);
             return -1;
@@ -621,6 +630,53 @@ int Transaction::endTransaction(bool commit)
     d->wrote = d->readFailed = false;
     succeed();
     return 0;
+}
+
+// The COMMIT may have reached the server and the link broken before its answer came back: the
+// work is then stored, and a cashier told otherwise stores it a second time. Nothing is said
+// before the server has been asked.
+int Transaction::resolveCommit(const CommitMark &mark, const Diagnosis &lost)
+{
+    const QString text = SQLErrText, state = SQLState;
+    switch (fateOf(mark)) {
+    case CommitFate::Committed:
+        succeed();
+        return 0;
+    case CommitFate::RolledBack:
+        fail(text, state);
+        return -1;
+    case CommitFate::Unknown:
+        break;
+    }
+    d->unresolved = mark;
+    fail(linkFailureReason(QStringLiteral("08007")) + lost.text, QStringLiteral("08007"));
+    return -1;
+}
+
+CommitMark Transaction::unresolvedCommit() const { return d->unresolved; }
+
+CommitFate Transaction::fateOf(const CommitMark &mark)
+{
+    if (mark.isNull()) {
+        fail(QStringLiteral("这个数据库无法查询一次提交的结果"), QStringLiteral("08007"));
+        return CommitFate::Unknown;
+    }
+    if (!ready())
+        return CommitFate::Unknown;
+    Diagnosis why;
+    const CommitFate fate = d->conn->fateOf(mark, &why);
+    if (fate == CommitFate::Unknown) {
+        // The link may have gone again while asking; a server that cannot tell has not lost it.
+        if (isLinkFailure(why.state) && why.state != QLatin1String("08007"))
+            recordFailure(why);
+        else
+            fail(why.text, why.state);
+        return fate;
+    }
+    if (d->unresolved == mark)
+        d->unresolved = {};
+    succeed();
+    return fate;
 }
 
 int Transaction::commit() { return endTransaction(true); }

@@ -44,6 +44,20 @@ struct CellValue {
 class Transaction;
 struct Diagnosis;
 
+// A transaction whose COMMIT went out and whose answer never came (the link broke, or the server
+// fell silent) may be stored or not: only the server knows. What names it to the server (its
+// transaction id and the server process that ran it), so that another connection can ask; null
+// where the way to the database cannot ask.
+struct CommitMark {
+    qint64 xid = 0;
+    int pid = 0;
+    bool isNull() const { return xid == 0; }
+    bool operator==(const CommitMark &) const = default;
+};
+
+// What became of such a transaction, as far as the server can tell now.
+enum class CommitFate { Committed, RolledBack, Unknown };
+
 // How long the program waits on a database server that does not answer, and how soon a link that
 // went silent counts as lost; in seconds, 0 for the system's own behaviour. They hold for a server
 // reached through libpq. The defaults tell a cashier of a lost link within about half a minute on
@@ -210,8 +224,20 @@ public:
     int disconnect();
     // Connected, or lost and to be connected again at the next statement.
     bool isConnected() const;
+    // A COMMIT whose answer is lost with the link (or cut off by the answer timeout) is not taken
+    // for refused: the transaction connects again and asks the server what became of the work.
+    // Stored, and commit() succeeds; rolled back, and it fails with the link's failure, as any
+    // write lost with the link; when the server cannot be reached or cannot tell, it fails with
+    // SQLSTATE 08007 (the outcome unknown), and unresolvedCommit() names the work, to be asked
+    // about again with fateOf() before it is done a second time.
     int commit();
     int rollback();
+    // The work of the last commit() that failed with 08007; null after any other commit().
+    CommitMark unresolvedCommit() const;
+    // What became of the work `mark` names, asked of the server (connecting again first when the
+    // link was lost). Unknown, with the reason in SQLErrText and SQLState, when it cannot be
+    // found out now; Unknown at once for a null mark.
+    CommitFate fateOf(const CommitMark &mark);
     // A rollback right after a failed statement that leaves SQLCode, SQLErrText, SQLState and
     // SQLNRows as that statement set them, so that the caller still reads why it failed.
     int rollbackAfterFailure();
@@ -261,6 +287,7 @@ private:
     void recordFailure(Diagnosis why);
     void succeed(long rows = 0);
     int endTransaction(bool commit);
+    int resolveCommit(const CommitMark &mark, const Diagnosis &lost);
     void readEnded(bool failed);
     int open();
     int reopen();

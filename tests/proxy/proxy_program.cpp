@@ -6,12 +6,25 @@
 // A rate (--bytes-per-ms) passes each direction on no faster than a line of that speed would, so
 // that a long answer is still on its way, held here, when the link is cut.
 //
+// A cut at a given point of a conversation is armed from outside: the cut file (--cut-file) holds
+// a line "<action> <bytes> <refuse> <pattern>", and SIGUSR1 makes the proxy read it. The next bytes
+// a client sends that hold the pattern then cut that link once:
+//   before   they are not passed on, and both ends are closed at once;
+//   swallow  they are not passed on, and the link stays open, silent both ways (a stalled line);
+//   drop     they are passed on, and the server's answer is dropped and both ends closed as it comes;
+//   part     the first <bytes> bytes of the answer are passed on, then both ends are closed;
+//   hold     the answer is never passed on and the link stays open, silent.
+// With <refuse> 1, from the cut on every new connection is closed as soon as it comes, until the
+// cut file is read again (a network gone down). Later links, and every other link, pass as before.
+//
 //   quillon-test-proxy --to 127.0.0.1:PORT [--listen-port P] [--delay-ms N] [--bytes-per-ms R]
-//                      [--count-file FILE]
+//                      [--count-file FILE] [--cut-file FILE]
 //
 // Prints "port <n>" on a line of its own once it listens on 127.0.0.1. The count file is written
-// anew (by rename) after every change, as lines "connections <n>" and "turns <n>".
+// anew (by rename) after every change, as lines "connections <n>", "turns <n>", "armed <n>" (cuts
+// read from the cut file) and "cuts <n>" (cuts made).
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -49,16 +62,38 @@ struct Flow {
     bool writeShut = false;   // and that was passed on once the queue drained
 };
 
+// What a link does with the server's answer after the client's bytes that armed a cut.
+enum class Cut { None, Before, Swallow, Drop, Part, Hold };
+
 struct Link {
     Flow up;     // client to server
     Flow down;   // server to client
     bool serverSpoke = true;  // so that a connection's first bytes count as a turn
     bool dead = false;
+    Cut cut = Cut::None;      // the cut this link is in, once its pattern came
+    size_t answerLeft = 0;    // for Part: how much of the answer still passes
+    bool closeWhenSent = false;
 };
 
 long g_connections = 0;
 long g_turns = 0;
+long g_armed = 0;
+long g_cuts = 0;
 std::string g_countFile;
+std::string g_cutFile;
+
+// The armed cut, waiting for its pattern.
+struct ArmedCut {
+    Cut action = Cut::None;
+    size_t bytes = 0;
+    bool refuse = false;
+    std::string pattern;
+};
+ArmedCut g_cut;
+volatile sig_atomic_t g_rearm = 0;
+bool g_refusing = false;    // after a cut that lost the network
+
+void onRearm(int) { g_rearm = 1; }
 
 void writeCounts()
 {
@@ -68,7 +103,7 @@ void writeCounts()
     FILE *f = std::fopen(part.c_str(), "w");
     if (!f)
         return;
-    std::fprintf(f, "connections %ld\nturns %ld\n", g_connections, g_turns);
+    std::fprintf(f, "connections %ld\nturns %ld\narmed %ld\ncuts %ld\n", g_connections, g_turns, g_armed, g_cuts);
     std::fclose(f);
     std::rename(part.c_str(), g_countFile.c_str());
 }
@@ -147,6 +182,80 @@ bool writeDue(Flow &flow)
     return true;
 }
 
+// Reads the cut file: "<action> <bytes> <pattern>", the pattern to the end of the line.
+void readCut()
+{
+    g_cut = {};
+    g_refusing = false;
+    FILE *f = g_cutFile.empty() ? nullptr : std::fopen(g_cutFile.c_str(), "r");
+    if (!f)
+        return;
+    char action[16] = {};
+    unsigned long bytes = 0;
+    int refuse = 0;
+    char pattern[256] = {};
+    if (std::fscanf(f, "%15s %lu %d %255[^\n]", action, &bytes, &refuse, pattern) == 4) {
+        const std::string a = action;
+        g_cut.action = a == "before" ? Cut::Before : a == "swallow" ? Cut::Swallow : a == "drop" ? Cut::Drop
+            : a == "part" ? Cut::Part : a == "hold" ? Cut::Hold : Cut::None;
+        g_cut.bytes = bytes;
+        g_cut.refuse = refuse != 0;
+        g_cut.pattern = pattern;
+    }
+    std::fclose(f);
+    ++g_armed;
+    writeCounts();
+}
+
+// The client's chunks read just now (from `first` on): when one holds the armed pattern, the link
+// takes the cut.
+void takeCut(Link &l, size_t first)
+{
+    if (g_cut.action == Cut::None || l.cut != Cut::None)
+        return;
+    for (size_t i = first; i < l.up.queue.size(); ++i) {
+        if (l.up.queue[i].bytes.find(g_cut.pattern) == std::string::npos)
+            continue;
+        l.cut = g_cut.action;
+        l.answerLeft = g_cut.bytes;
+        g_refusing = g_cut.refuse;
+        g_cut = {};
+        ++g_cuts;
+        writeCounts();
+        if (l.cut == Cut::Before || l.cut == Cut::Swallow)
+            l.up.queue.erase(l.up.queue.begin() + long(i), l.up.queue.end());
+        l.dead = l.cut == Cut::Before;
+        return;
+    }
+}
+
+// The server's chunks read just now (from `first` on), on a link in a cut.
+void cutAnswer(Link &l, size_t first)
+{
+    auto &q = l.down.queue;
+    switch (l.cut) {
+    case Cut::None:
+    case Cut::Before:
+    case Cut::Swallow:
+    case Cut::Hold:
+        return;
+    case Cut::Drop:
+        q.erase(q.begin() + long(first), q.end());
+        l.dead = true;
+        return;
+    case Cut::Part:
+        for (size_t i = first; i < q.size(); ++i) {
+            const size_t keep = std::min(l.answerLeft, q[i].bytes.size());
+            q[i].bytes.resize(keep);
+            l.answerLeft -= keep;
+        }
+        while (!q.empty() && q.back().bytes.empty())
+            q.pop_back();
+        l.closeWhenSent = true;
+        return;
+    }
+}
+
 bool parseTarget(const char *text, sockaddr_in *target)
 {
     const char *colon = std::strrchr(text, ':');
@@ -162,7 +271,7 @@ bool parseTarget(const char *text, sockaddr_in *target)
 int usage()
 {
     std::fprintf(stderr, "usage: quillon-test-proxy --to HOST:PORT [--listen-port P] [--delay-ms N] [--bytes-per-ms R] "
-                         "[--count-file FILE]\n");
+                         "[--count-file FILE] [--cut-file FILE]\n");
     return 2;
 }
 
@@ -190,6 +299,8 @@ int main(int argc, char **argv)
             bytesPerMs = std::atol(value);
         else if (arg == "--count-file")
             g_countFile = value;
+        else if (arg == "--cut-file")
+            g_cutFile = value;
         else
             return usage();
     }
@@ -210,12 +321,20 @@ int main(int argc, char **argv)
         return 1;
     }
     setNonBlocking(listener);
+    // SIGUSR1 reads the cut file; without SA_RESTART it ends the wait in poll().
+    struct sigaction rearm = {};
+    rearm.sa_handler = onRearm;
+    ::sigaction(SIGUSR1, &rearm, nullptr);
     writeCounts();
     std::printf("port %d\n", ntohs(here.sin_port));
     std::fflush(stdout);
 
     std::list<Link> links;
     for (;;) {
+        if (g_rearm) {
+            g_rearm = 0;
+            readCut();
+        }
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
         std::vector<Flow *> flows;  // the flow whose reading side each further entry is
         auto soonest = Clock::time_point::max();
@@ -228,6 +347,9 @@ int main(int argc, char **argv)
                     else
                         soonest = std::min(soonest, f->queue.front().due);
                 }
+                // A held answer stays where the server put it; a swallowed line reads nothing more.
+                if ((f == &l.down && l.cut == Cut::Hold) || (f == &l.up && l.cut == Cut::Swallow))
+                    continue;
                 fds.push_back({f->from, events, 0});
                 flows.push_back(f);
             }
@@ -245,6 +367,10 @@ int main(int argc, char **argv)
                 const int client = ::accept(listener, nullptr, nullptr);
                 if (client < 0)
                     break;
+                if (g_refusing) {
+                    ::close(client);
+                    continue;
+                }
                 setNonBlocking(client);
                 const int server = connectTo(target);
                 if (server < 0) {
@@ -266,8 +392,13 @@ int main(int argc, char **argv)
                 if (f != &l.up && f != &l.down)
                     continue;
                 bool got = false;
+                const size_t first = f->queue.size();
                 if (!readInto(*f, delay, bytesPerMs, &got))
                     l.dead = true;
+                if (got && f == &l.up)
+                    takeCut(l, first);
+                else if (got && f == &l.down)
+                    cutAnswer(l, first);
                 if (got && f == &l.up && l.serverSpoke) {
                     l.serverSpoke = false;
                     ++g_turns;
@@ -281,7 +412,7 @@ int main(int argc, char **argv)
             Link &l = *it;
             if (!l.dead && (!writeDue(l.up) || !writeDue(l.down)))
                 l.dead = true;
-            const bool done = l.up.writeShut && l.down.writeShut;
+            const bool done = (l.up.writeShut && l.down.writeShut) || (l.closeWhenSent && l.down.queue.empty());
             if (l.dead || done) {
                 ::close(l.up.from);
                 ::close(l.up.to);

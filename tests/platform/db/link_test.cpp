@@ -134,7 +134,7 @@ TEST(SilentLink, MidReadIsGivenUpAfterTheAnswerTimeoutAndTheNextActionReadsAgain
         EXPECT_LT(read, 100000) << "the whole result came before the link went silent";
         EXPECT_EQ(tr.SQLCode, -1);
         EXPECT_EQ(tr.SQLState, QStringLiteral("HYT01"));
-        EXPECT_TRUE(tr.SQLErrText.startsWith(platform::db::linkFailureReason(QStringLiteral("HYT01")))) << tr.SQLErrText.toStdString();
+        EXPECT_TRUE(tr.SQLErrText.startsWith(platform::db::linkFailureReason(QStringLiteral("HYT01"), 2))) << tr.SQLErrText.toStdString();
     }
     proxy.resume();
     actionOver();
@@ -185,6 +185,7 @@ TEST(LinkFailureReasons, NameWhatHappenedInTheUsersWords)
         {"28P01", "数据库服务器拒绝了登录"}, {"28000", "数据库服务器拒绝了登录"},
         {"08S01", "与数据库服务器的连接已中断"}, {"08006", "与数据库服务器的连接已中断"},
         {"57P01", "与数据库服务器的连接已中断"}, {"HYT01", "数据库服务器长时间没有应答"},
+        {"08007", "提交时与数据库服务器的连接中断"},
         {"08003", nullptr}, {"23505", nullptr}, {"HY000", nullptr}, {"", nullptr},
     };
     for (const Case &c : cases) {

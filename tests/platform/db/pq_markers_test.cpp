@@ -4,6 +4,7 @@
 // also prepared on the test server, which must accept it and see as many parameters as were
 // numbered.
 #include "platform/db/pq_connection.h"
+#include "platform/db/pq_statement_text.h"
 
 #include <libpq-fe.h>
 

@@ -1,0 +1,113 @@
+// Voiding a receipt while the link to the PostgreSQL server goes at the COMMIT, cut by the test
+// proxy at each point: the administrator is told what the server did - voided, not voided, or not
+// known - and showing the receipt again shows what is stored.
+#include "browser_test_support.h"
+
+#include "tests/proxy/test_proxy.h"
+
+#include <QRegularExpression>
+
+using namespace browser_testing;
+using Cut = testsupport::TestProxy::Cut;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("您确定要对当前收据进行作废处理吗？");
+const QString kVoided = QStringLiteral("您已成功完成收据的作废操作！");
+
+class VoidCutTest : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        const int port = QRegularExpression(QStringLiteral("Port=(\\d+)"), QRegularExpression::CaseInsensitiveOption)
+                             .match(db->connectString())
+                             .captured(1)
+                             .toInt();
+        proxy = std::make_unique<testsupport::TestProxy>(port);
+        ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
+        QString through = db->connectString();
+        through.replace(QRegularExpression(QStringLiteral("Port=\\d+"), QRegularExpression::CaseInsensitiveOption),
+                        QStringLiteral("Port=%1").arg(proxy->port()));
+        sqlca.disconnect();
+        sqlca.Limits.connectTimeout = 2;
+        sqlca.Limits.answerTimeout = 2;
+        sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(through);
+        ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText.toStdString();
+    }
+    void TearDown() override
+    {
+        BrowserTest::TearDown();
+        sqlca.Limits = platform::db::LinkLimits{};
+    }
+    // A press, with the question it asks answered Yes when there is one.
+    QStringList press(QPushButton *button, bool asks = false)
+    {
+        const qsizetype before = responder.boxes().size();
+        if (asks)
+            responder.answer(1);
+        button->click();
+        settle();
+        QStringList shown;
+        for (qsizetype i = before; i < responder.boxes().size(); ++i)
+            shown << responder.boxes()[i].text;
+        return shown;
+    }
+    QString storedFlag()
+    {
+        const auto rows = stored(QStringLiteral("select zf from sfsj where xlh = 'V1'"));
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows[0].value(0).toString();
+    }
+
+    std::unique_ptr<testsupport::TestProxy> proxy;
+};
+
+TEST_P(VoidCutTest, TheAdministratorIsToldWhatTheServerDid)
+{
+    struct Case {
+        const char *what;
+        Cut cut;
+        int bytes;
+        bool refuse;        // the network stays down after the cut
+        const char *told;   // what the box after the question starts with
+        const char *flag;   // as stored afterwards
+    };
+    const Case cases[] = {
+        {"the COMMIT never reaches the server", Cut::Before, 0, false, "更新收费单据出错：与数据库服务器的连接已中断", "否"},
+        {"the server commits and its answer is dropped", Cut::DropAnswer, 0, false, "您已成功完成收据的作废操作！", "是"},
+        {"the server commits and 5 bytes of its answer pass", Cut::PartOfAnswer, 5, false, "您已成功完成收据的作废操作！", "是"},
+        {"the server commits and its answer is held past the answer timeout", Cut::HoldAnswer, 0, false,
+         "您已成功完成收据的作废操作！", "是"},
+        {"the server commits and the network goes down", Cut::DropAnswer, 0, true, "更新收费单据出错：提交时与数据库服务器的连接中断", "是"},
+    };
+    storeReceipt(QStringLiteral("V1"), testDay());
+    w_sjgl *w = openBrowser();
+    ASSERT_EQ(shownSerial(w), QStringLiteral("V1"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update sfsj set zf = '否' where xlh = 'V1'"));
+        ASSERT_TRUE(press(w->cb_7).isEmpty());
+        ASSERT_EQ(w->cb_2->text(), QStringLiteral("作废"));
+        ASSERT_TRUE(proxy->cutAt("COMMIT", c.cut, c.bytes, c.refuse));
+        const QStringList shown = press(w->cb_2, true);
+        ASSERT_EQ(shown.size(), 2) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(shown[0], kQuestion);
+        EXPECT_TRUE(shown[1].startsWith(QString::fromUtf8(c.told))) << shown[1].toStdString();
+        ASSERT_TRUE(proxy->acceptAgain());
+        EXPECT_EQ(storedFlag(), QString::fromUtf8(c.flag));
+        // Showing it again shows what is stored.
+        ASSERT_TRUE(press(w->cb_7).isEmpty());
+        EXPECT_EQ(w->dw_1->store().getItemString(1, QStringLiteral("zf")), QString::fromUtf8(c.flag));
+        EXPECT_EQ(w->cb_2->text(), c.flag == std::string("是") ? QStringLiteral("取消作废") : QStringLiteral("作废"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VoidCutTest,
+                         ::testing::ValuesIn(qEnvironmentVariableIsEmpty("QUILLON_TEST_PG") ? QStringList{}
+                                                                                            : QStringList{QStringLiteral("postgresql")}),
+                         [](const auto &info) { return info.param.toStdString(); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VoidCutTest);
+
+} // namespace
