@@ -158,6 +158,37 @@ TEST_P(CommitCutTest, AnUnknownOutcomeLocksTheReceiptUntilTheServerSaysWhatHappe
     }
 }
 
+// An administrator's maintenance holds the receipts table past the answer timeout: the save is
+// cancelled on the server (nothing of it waits there afterwards), the cashier hears once that the
+// server did not finish in time, and 打印 once the table is free stores the receipt once.
+TEST_P(CommitCutTest, ASaveWaitingOnAnAdministratorsLockIsCancelledToldOnceAndStoredOnceLater)
+{
+    w_sj *w = typed();
+    const QString xlh = serial(w);
+    const long before = receipts();
+    auto admin = db->connectAgain();
+    ASSERT_TRUE(admin);
+    ASSERT_EQ(admin->execute(QStringLiteral("lock table sfsj in share row exclusive mode")), 0) << admin->SQLErrText.toStdString();
+
+    const QStringList shown = print(w);
+    ASSERT_EQ(shown.size(), 2) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("数据库服务器 2 秒内没有完成这条语句"))) << shown[1].toStdString();
+    EXPECT_FALSE(shown[1].contains(QStringLiteral("检查网络"))) << shown[1].toStdString();
+    EXPECT_TRUE(w->dw_1->isEnabled());
+    auto watcher = db->connectAgain();
+    QVariantList waiting;
+    ASSERT_EQ(watcher->selectInto(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                                 "and wait_event_type = 'Lock'"),
+                                  {}, waiting),
+              0);
+    EXPECT_EQ(waiting.value(0).toLongLong(), 0) << "the cancelled save still waits on the server";
+
+    ASSERT_EQ(admin->commit(), 0);
+    EXPECT_EQ(print(w), (QStringList{kPrintQuestion, kPrinted}));
+    EXPECT_EQ(receipts(), before + 1);
+    EXPECT_EQ(items(xlh), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CommitCutTest,
                          ::testing::ValuesIn(qEnvironmentVariableIsEmpty("QUILLON_TEST_PG") ? QStringList{}
                                                                                             : QStringList{QStringLiteral("postgresql")}),

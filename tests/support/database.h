@@ -12,6 +12,7 @@
 
 // Test names and failure messages show Qt strings as text.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << l.join(QStringLiteral(" | ")).toStdString(); }
 
 namespace testing_support {
 
