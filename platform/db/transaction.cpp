@@ -616,7 +616,8 @@ int Transaction::endTransaction(bool commit)
     if (!d->conn->end(commit, &why)) {
         recordFailure(why);
         const QString text = SQLErrText, state = SQLState;
-        // A refused COMMIT has rolled the work back, and the connection is left in a known state.
+        // The connection is left in a known state. A COMMIT the server refused has rolled the work
+        // back; one whose answer the link lost may have been taken, and the server is asked.
         settle();
         if (commit && isLinkFailure(state))
             return resolveCommit(mark, why);

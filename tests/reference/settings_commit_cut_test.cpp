@@ -1,0 +1,96 @@
+// A settings row saved while the link to the PostgreSQL server goes at the COMMIT: the
+// administrator is told what the server did, and a save told as stored is stored.
+#include "tests/dataedit/dataedit_test_support.h"
+
+#include "reference/settings_windows.h"
+#include "tests/proxy/test_proxy.h"
+
+#include <QRegularExpression>
+
+using namespace dataedit_testing;
+using Cut = testsupport::TestProxy::Cut;
+
+namespace {
+
+class SettingsCommitCutTest : public DataEditTest {
+protected:
+    void SetUp() override
+    {
+        DataEditTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        logInAdministrator();
+        const int port = QRegularExpression(QStringLiteral("Port=(\\d+)"), QRegularExpression::CaseInsensitiveOption)
+                             .match(db->connectString())
+                             .captured(1)
+                             .toInt();
+        proxy = std::make_unique<testsupport::TestProxy>(port);
+        ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
+        QString through = db->connectString();
+        through.replace(QRegularExpression(QStringLiteral("Port=\\d+"), QRegularExpression::CaseInsensitiveOption),
+                        QStringLiteral("Port=%1").arg(proxy->port()));
+        sqlca.disconnect();
+        sqlca.Limits.connectTimeout = 2;
+        sqlca.Limits.answerTimeout = 2;
+        sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(through);
+        ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText.toStdString();
+    }
+    void TearDown() override
+    {
+        DataEditTest::TearDown();
+        sqlca.Limits = platform::db::LinkLimits{};
+    }
+    std::unique_ptr<testsupport::TestProxy> proxy;
+};
+
+TEST_P(SettingsCommitCutTest, ASaveIsToldAsTheServerTookIt)
+{
+    struct Case {
+        const char *what;
+        Cut cut;
+        bool refuse;
+        const char *told;
+        long stored;
+    };
+    const Case cases[] = {
+        {"the COMMIT never reaches the server", Cut::Before, false, "与数据库服务器的连接已中断", 0},
+        {"the server commits and its answer is dropped", Cut::DropAnswer, false, "您已成功保存数据！", 1},
+        {"the server commits and the network goes down", Cut::DropAnswer, true, "提交时与数据库服务器的连接中断", 1},
+    };
+    auto *w = show(new w_jsfs);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("记账%1").arg(++n);
+        click(w->uo_1);
+        type(w->dw_1, QStringLiteral("jsfs"), name);
+        const qsizetype before = responder.boxes().size();
+        ASSERT_TRUE(proxy->cutAt("COMMIT", c.cut, 0, c.refuse));
+        click(w->uo_11);
+        const QStringList shown = textsFrom(before);
+        ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8(c.told))) << shown[0].toStdString();
+        ASSERT_TRUE(proxy->acceptAgain());
+        EXPECT_EQ(count(QStringLiteral("jsfs"), QStringLiteral("jsfs = ?"), {name}), c.stored);
+        QCoreApplication::processEvents();
+        if (c.stored == 0) {
+            // Told it was not stored: saving again stores it once.
+            const qsizetype again = responder.boxes().size();
+            click(w->uo_11);
+            EXPECT_EQ(textsFrom(again), QStringList{QStringLiteral("您已成功保存数据！")});
+            EXPECT_EQ(count(QStringLiteral("jsfs"), QStringLiteral("jsfs = ?"), {name}), 1);
+        }
+        // Back to the list for the next row; a row whose fate is unknown stays in the form (last).
+        if (!c.refuse)
+            click(w->uo_12);
+        QCoreApplication::processEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SettingsCommitCutTest,
+                         ::testing::ValuesIn(qEnvironmentVariableIsEmpty("QUILLON_TEST_PG") ? QStringList{}
+                                                                                            : QStringList{QStringLiteral("postgresql")}),
+                         [](const auto &info) { return info.param.toStdString(); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SettingsCommitCutTest);
+
+} // namespace
