@@ -4,8 +4,8 @@
 
 #include "reference/settings_windows.h"
 #include "tests/proxy/test_proxy.h"
+#include "tests/support/connect.h"
 
-#include <QRegularExpression>
 
 using namespace dataedit_testing;
 using Cut = testsupport::TestProxy::Cut;
@@ -20,20 +20,9 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         logInAdministrator();
-        const int port = QRegularExpression(QStringLiteral("Port=(\\d+)"), QRegularExpression::CaseInsensitiveOption)
-                             .match(db->connectString())
-                             .captured(1)
-                             .toInt();
-        proxy = std::make_unique<testsupport::TestProxy>(port);
+        proxy = std::make_unique<testsupport::TestProxy>(testing_support::serverPort(db->connectString()));
         ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
-        QString through = db->connectString();
-        through.replace(QRegularExpression(QStringLiteral("Port=\\d+"), QRegularExpression::CaseInsensitiveOption),
-                        QStringLiteral("Port=%1").arg(proxy->port()));
-        sqlca.disconnect();
-        sqlca.Limits.connectTimeout = 2;
-        sqlca.Limits.answerTimeout = 2;
-        sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(through);
-        ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText.toStdString();
+        ASSERT_EQ(testing_support::connectByWayOf(sqlca, db->connectString(), proxy->port()), 0) << sqlca.SQLErrText.toStdString();
     }
     void TearDown() override
     {

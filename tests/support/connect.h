@@ -5,6 +5,7 @@
 
 #include "platform/db/transaction.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,31 @@ inline std::unique_ptr<platform::db::Transaction> connectTo(const QString &conne
         return nullptr;
     }
     return tr;
+}
+
+// The server port an ODBC connection string names (Port=...); 0 when it names none.
+inline int serverPort(const QString &connect)
+{
+    return QRegularExpression(QStringLiteral("Port=(\\d+)"), QRegularExpression::CaseInsensitiveOption)
+        .match(connect)
+        .captured(1)
+        .toInt();
+}
+
+// Connects `tr` anew to the database of `connect` by way of `port` (a test proxy's), with link
+// limits short enough for a test to meet them in seconds. 0, or -1 with the driver's text in
+// tr.SQLErrText.
+inline int connectByWayOf(platform::db::Transaction &tr, const QString &connect, int port)
+{
+    QString through = connect;
+    through.replace(QRegularExpression(QStringLiteral("Port=\\d+"), QRegularExpression::CaseInsensitiveOption),
+                    QStringLiteral("Port=%1").arg(port));
+    if (tr.isConnected())
+        tr.disconnect();
+    tr.Limits.connectTimeout = 2;
+    tr.Limits.answerTimeout = 2;
+    tr.DBParm = QStringLiteral("ConnectString='%1'").arg(through);
+    return tr.connect();
 }
 
 } // namespace testing_support

@@ -4,10 +4,10 @@
 #include "platform/db/link_failure.h"
 #include "platform/db/transaction.h"
 #include "tests/proxy/test_proxy.h"
+#include "tests/support/connect.h"
 #include "tests/support/database.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,6 @@ using Cut = testsupport::TestProxy::Cut;
 
 void actionOver() { QCoreApplication::processEvents(); }
 
-int portOf(const QString &connectString)
-{
-    return QRegularExpression(QStringLiteral("Port=(\\d+)"), QRegularExpression::CaseInsensitiveOption)
-        .match(connectString)
-        .captured(1)
-        .toInt();
-}
-
-QString throughPort(QString connectString, int port)
-{
-    return connectString.replace(QRegularExpression(QStringLiteral("Port=\\d+"), QRegularExpression::CaseInsensitiveOption),
-                                 QStringLiteral("Port=%1").arg(port));
-}
-
 class CommitOutcome : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,12 +32,9 @@ protected:
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         ASSERT_EQ(db->tr().execute(QStringLiteral("create table paid (k varchar(10) primary key, amount double precision)")), 0);
         ASSERT_EQ(db->tr().commit(), 0);
-        proxy = std::make_unique<testsupport::TestProxy>(portOf(db->connectString()));
+        proxy = std::make_unique<testsupport::TestProxy>(testing_support::serverPort(db->connectString()));
         ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
-        tr.Limits.connectTimeout = 2;
-        tr.Limits.answerTimeout = 2;
-        tr.DBParm = QStringLiteral("ConnectString='%1'").arg(throughPort(db->connectString(), proxy->port()));
-        ASSERT_EQ(tr.connect(), 0) << tr.SQLErrText.toStdString();
+        ASSERT_EQ(testing_support::connectByWayOf(tr, db->connectString(), proxy->port()), 0) << tr.SQLErrText.toStdString();
     }
     void TearDown() override { actionOver(); }
 
