@@ -3,8 +3,7 @@
 // known - and showing the receipt again shows what is stored.
 #include "browser_test_support.h"
 
-#include "tests/proxy/test_proxy.h"
-#include "tests/support/connect.h"
+#include "tests/support/proxied_window.h"
 
 
 using namespace browser_testing;
@@ -15,22 +14,8 @@ namespace {
 const QString kQuestion = QStringLiteral("您确定要对当前收据进行作废处理吗？");
 const QString kVoided = QStringLiteral("您已成功完成收据的作废操作！");
 
-class VoidCutTest : public BrowserTest {
+class VoidCutTest : public testing_support::ProxiedWindowTest<BrowserTest> {
 protected:
-    void SetUp() override
-    {
-        BrowserTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        proxy = std::make_unique<testsupport::TestProxy>(testing_support::serverPort(db->connectString()));
-        ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
-        ASSERT_EQ(testing_support::connectByWayOf(sqlca, db->connectString(), proxy->port()), 0) << sqlca.SQLErrText.toStdString();
-    }
-    void TearDown() override
-    {
-        BrowserTest::TearDown();
-        sqlca.Limits = platform::db::LinkLimits{};
-    }
     // A press, with the question it asks answered Yes when there is one.
     QStringList press(QPushButton *button, bool asks = false)
     {
@@ -50,7 +35,6 @@ protected:
         return rows.isEmpty() ? QStringLiteral("<none>") : rows[0].value(0).toString();
     }
 
-    std::unique_ptr<testsupport::TestProxy> proxy;
 };
 
 TEST_P(VoidCutTest, TheAdministratorIsToldWhatTheServerDid)
@@ -94,8 +78,7 @@ TEST_P(VoidCutTest, TheAdministratorIsToldWhatTheServerDid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VoidCutTest,
-                         ::testing::ValuesIn(qEnvironmentVariableIsEmpty("QUILLON_TEST_PG") ? QStringList{}
-                                                                                            : QStringList{QStringLiteral("postgresql")}),
+                         ::testing::ValuesIn(testing_support::proxiedEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VoidCutTest);
 

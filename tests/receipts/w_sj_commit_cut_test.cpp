@@ -3,8 +3,7 @@
 // stored, and pressing 打印 again never stores it a second time.
 #include "w_sj_test_support.h"
 
-#include "tests/proxy/test_proxy.h"
-#include "tests/support/connect.h"
+#include "tests/support/proxied_window.h"
 
 #include <QPushButton>
 
@@ -18,22 +17,8 @@ const QString kPrinted = QStringLiteral("已完成打印操作！");
 const QString kSaveFailed = QStringLiteral("保存收费单据出错：");
 const QString kUnknown = QStringLiteral("无法确认收费单据");
 
-class CommitCutTest : public ReceiptWindowTest {
+class CommitCutTest : public testing_support::ProxiedWindowTest<ReceiptWindowTest> {
 protected:
-    void SetUp() override
-    {
-        ReceiptWindowTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        proxy = std::make_unique<testsupport::TestProxy>(testing_support::serverPort(db->connectString()));
-        ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
-        ASSERT_EQ(testing_support::connectByWayOf(sqlca, db->connectString(), proxy->port()), 0) << sqlca.SQLErrText.toStdString();
-    }
-    void TearDown() override
-    {
-        ReceiptWindowTest::TearDown();
-        sqlca.Limits = platform::db::LinkLimits{};
-    }
 
     w_sj *typed()
     {
@@ -57,7 +42,6 @@ protected:
     long receipts() { return count(QStringLiteral("sfsj")); }
     long items(const QString &xlh) { return count(QStringLiteral("sjsfxm"), QStringLiteral("xlh = ?"), {xlh}); }
 
-    std::unique_ptr<testsupport::TestProxy> proxy;
 };
 
 TEST_P(CommitCutTest, TheCashierIsToldWhatTheServerDidAndTheRetryNeverStoresTwice)
@@ -179,8 +163,7 @@ TEST_P(CommitCutTest, ASaveWaitingOnAnAdministratorsLockIsCancelledToldOnceAndSt
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommitCutTest,
-                         ::testing::ValuesIn(qEnvironmentVariableIsEmpty("QUILLON_TEST_PG") ? QStringList{}
-                                                                                            : QStringList{QStringLiteral("postgresql")}),
+                         ::testing::ValuesIn(testing_support::proxiedEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CommitCutTest);
 

@@ -3,33 +3,20 @@
 #include "tests/dataedit/dataedit_test_support.h"
 
 #include "reference/settings_windows.h"
-#include "tests/proxy/test_proxy.h"
-#include "tests/support/connect.h"
-
+#include "tests/support/proxied_window.h"
 
 using namespace dataedit_testing;
 using Cut = testsupport::TestProxy::Cut;
 
 namespace {
 
-class SettingsCommitCutTest : public DataEditTest {
+class SettingsCommitCutTest : public testing_support::ProxiedWindowTest<DataEditTest> {
 protected:
     void SetUp() override
     {
-        DataEditTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
+        testing_support::ProxiedWindowTest<DataEditTest>::SetUp();
         logInAdministrator();
-        proxy = std::make_unique<testsupport::TestProxy>(testing_support::serverPort(db->connectString()));
-        ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
-        ASSERT_EQ(testing_support::connectByWayOf(sqlca, db->connectString(), proxy->port()), 0) << sqlca.SQLErrText.toStdString();
     }
-    void TearDown() override
-    {
-        DataEditTest::TearDown();
-        sqlca.Limits = platform::db::LinkLimits{};
-    }
-    std::unique_ptr<testsupport::TestProxy> proxy;
 };
 
 TEST_P(SettingsCommitCutTest, ASaveIsToldAsTheServerTookIt)
@@ -77,8 +64,7 @@ TEST_P(SettingsCommitCutTest, ASaveIsToldAsTheServerTookIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SettingsCommitCutTest,
-                         ::testing::ValuesIn(qEnvironmentVariableIsEmpty("QUILLON_TEST_PG") ? QStringList{}
-                                                                                            : QStringList{QStringLiteral("postgresql")}),
+                         ::testing::ValuesIn(testing_support::proxiedEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SettingsCommitCutTest);
 
