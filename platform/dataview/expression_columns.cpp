@@ -1,6 +1,7 @@
 #include "platform/dataview/expression_tree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1061,12 +1062,12 @@ void ColumnEvaluator::execute(const Plan &plan, int root, const BoundProgram &ro
     });
 }
 
-// Every operation of the plan over the chunk of rows from start, in turn. Made twice, for the
-// processors with 256-bit vector registers and for the others; the two give the same doubles (the
-// same operations of IEEE arithmetic, four rows a step instead of two).
-__attribute__((target_clones("avx2", "default")))
-void runChunk(const Plan &plan, int start, int len, double *ownValues, Mask *ownValid, const Mask *allValid,
-              const double **values, const Mask **valid)
+// Every operation of the plan over the chunk of rows from start, in turn. Built twice below, for
+// the processors with 256-bit vector registers and for the others; the two give the same doubles
+// (the same operations of IEEE arithmetic in the same order, four rows a step instead of two).
+__attribute__((always_inline)) inline void runChunkOps(const Plan &plan, int start, int len, double *ownValues,
+                                                       Mask *ownValid, const Mask *allValid, const double **values,
+                                                       const Mask **valid)
 {
     for (const VOp &op : plan.ops) {
         const std::size_t r = std::size_t(op.dst);
@@ -1244,6 +1245,59 @@ void runChunk(const Plan &plan, int start, int len, double *ownValues, Mask *own
     }
 }
 
+using ChunkRunner = void (*)(const Plan &, int, int, double *, Mask *, const Mask *, const double **, const Mask **);
+
+__attribute__((target("avx2"))) void runChunkAvx2(const Plan &plan, int start, int len, double *ownValues, Mask *ownValid,
+                                                  const Mask *allValid, const double **values, const Mask **valid)
+{
+    runChunkOps(plan, start, len, ownValues, ownValid, allValid, values, valid);
+}
+
+void runChunkBaseline(const Plan &plan, int start, int len, double *ownValues, Mask *ownValid, const Mask *allValid,
+                      const double **values, const Mask **valid)
+{
+    runChunkOps(plan, start, len, ownValues, ownValid, allValid, values, valid);
+}
+
+bool hasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+ChunkRunner byProcessor() { return hasAvx2() ? runChunkAvx2 : runChunkBaseline; }
+
+// The copy the chunks run through: the processor's (chosen at the first use), unless a test chose.
+std::atomic<ChunkRunner> chunkRunner{nullptr};
+
+ChunkRunner currentRunner()
+{
+    ChunkRunner runner = chunkRunner.load(std::memory_order_relaxed);
+    if (!runner) {
+        runner = byProcessor();
+        chunkRunner.store(runner, std::memory_order_relaxed);
+    }
+    return runner;
+}
+
+} // namespace
+
+bool useChunkCopy(ChunkCopy copy)
+{
+    switch (copy) {
+    case ChunkCopy::ByProcessor: chunkRunner = byProcessor(); return true;
+    case ChunkCopy::Baseline: chunkRunner = runChunkBaseline; return true;
+    case ChunkCopy::Avx2:
+        if (!hasAvx2())
+            return false;
+        chunkRunner = runChunkAvx2;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
 void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
 {
     const std::size_t registers = std::size_t(plan.registers);
@@ -1262,6 +1316,7 @@ void ColumnEvaluator::executeAll(const Plan &plan, const RegistersSink &sink)
         }
     }
 
+    const ChunkRunner runChunk = currentRunner();
     for (int start = 0; start < m_n; start += kChunk) {
         const int len = std::min(kChunk, m_n - start);
         runChunk(plan, start, len, ownValues.data(), ownValid.data(), allValid.data(), values.data(), valid.data());

@@ -206,4 +206,10 @@ QVariant aggregateAllRows(const EvalContext &ctx, const Binding &binding, const 
 // array form, and kept as aggregateAllRows keeps them. The others are left to aggregateAllRows.
 void aggregateAllRowsTogether(const EvalContext &ctx, const std::vector<const Binding *> &bindings);
 
+// The whole-column loop is built twice, for processors with AVX2 and for the others, and the
+// processor picks one; a test runs each in turn, since a machine runs only one of them on its own.
+// False, with the choice as it was, for a copy this processor cannot run.
+enum class ChunkCopy { ByProcessor, Avx2, Baseline };
+bool useChunkCopy(ChunkCopy copy);
+
 } // namespace platform::dataview::expr

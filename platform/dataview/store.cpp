@@ -268,22 +268,25 @@ int DataStore::setItem(long row, int col, const QVariant &value)
         return -1;
     }
     const auto status = Status(m_status[id]);
+    const bool retrieved = status == Status::NotModified || status == Status::DataModified;
+    // The first change of a retrieved row remembers the row as it was.
+    std::vector<QVariant> original;
+    if (const auto it = m_changes.find(id); retrieved && (it == m_changes.end() || it->second.original.empty())) {
+        original.reserve(m_columns.size());
+        for (int c = 0; c < int(m_columns.size()); ++c)
+            original.push_back(cell(id, c));
+    }
+    if (!storeCell(id, col - 1, converted)) {
+        m_lastError = QStringLiteral("setItem: row %1, column %2: the column's texts are at their limit").arg(row).arg(col);
+        return -1;
+    }
     RowChange &change = m_changes[id];
     if (change.modified.empty())
         change.modified.assign(m_columns.size(), 0);
-    if (status == Status::NotModified || status == Status::DataModified) {
-        // The first change of a retrieved row remembers the row as it was.
-        if (change.original.empty()) {
-            change.original.reserve(m_columns.size());
-            for (int c = 0; c < int(m_columns.size()); ++c)
-                change.original.push_back(cell(id, c));
-        }
-        m_status[id] = std::uint8_t(Status::DataModified);
-    } else {
-        m_status[id] = std::uint8_t(Status::NewModified);
-    }
+    if (!original.empty())
+        change.original = std::move(original);
+    m_status[id] = std::uint8_t(retrieved ? Status::DataModified : Status::NewModified);
     change.modified[std::size_t(col - 1)] = 1;
-    storeCell(id, col - 1, converted);
     announce(Change::Item, row, col);
     return 1;
 }
@@ -340,7 +343,7 @@ long DataStore::modifiedCount() const
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-void DataStore::applyInitialValues(RowId id)
+bool DataStore::applyInitialValues(RowId id)
 {
     for (int c = 0; c < m_def->columns.size(); ++c) {
         const Attributes &a = m_def->columns[c].attrs;
@@ -350,11 +353,18 @@ void DataStore::applyInitialValues(RowId id)
         QVariant v;
         if (text.compare(QLatin1String("today"), Qt::CaseInsensitive) == 0 && m_columns[std::size_t(c)].kind == Column::Ticks)
             v = QDateTime(QDate::currentDate(), QTime(0, 0));
-        else if (convertForColumn(c + 1, text, &v))
-            storeCell(id, c, v);
-        if (v.isValid())
-            storeCell(id, c, v);
+        else if (!convertForColumn(c + 1, text, &v))
+            continue;
+        if (v.isValid() && !storeCell(id, c, v))
+            return false;
     }
+    return true;
+}
+
+void DataStore::dropRows(RowId first)
+{
+    m_changes.erase(m_changes.lower_bound(first), m_changes.end());
+    growRows(first);
 }
 
 long DataStore::insertRow(long before)
@@ -365,7 +375,11 @@ long DataStore::insertRow(long before)
     }
     const RowId id = newRow();
     m_status[id] = std::uint8_t(Status::New);
-    applyInitialValues(id);
+    if (!applyInitialValues(id)) {
+        dropRows(id);
+        m_lastError = QStringLiteral("insertRow: an initial text finds no room in its column");
+        return -1;
+    }
     const std::size_t at = before == 0 ? m_primary.size() : std::size_t(before - 1);
     m_primary.insert(m_primary.begin() + qsizetype(at), id);
     if (m_current >= int(at))
@@ -411,23 +425,23 @@ int DataStore::setRow(long row)
     return 1;
 }
 
-DataStore::RowId DataStore::adoptRow(const DataStore &source, RowId from, bool keepStatus)
+bool DataStore::adoptRow(const DataStore &source, RowId from, bool keepStatus, RowId *id)
 {
-    const RowId id = newRow();
+    *id = newRow();
     QVariant converted;
     for (int c = 0; c < int(m_columns.size()); ++c)
-        if (convertForColumn(c + 1, source.cell(from, c), &converted))
-            storeCell(id, c, converted);
+        if (convertForColumn(c + 1, source.cell(from, c), &converted) && !storeCell(*id, c, converted))
+            return false;
     if (!keepStatus) {
         // A copy is a new row with every value set.
-        m_status[id] = std::uint8_t(Status::NewModified);
-        m_changes[id].modified.assign(m_columns.size(), 1);
-        return id;
+        m_status[*id] = std::uint8_t(Status::NewModified);
+        m_changes[*id].modified.assign(m_columns.size(), 1);
+        return true;
     }
-    m_status[id] = source.m_status[from];
+    m_status[*id] = source.m_status[from];
     if (const auto it = source.m_changes.find(from); it != source.m_changes.end())
-        m_changes[id] = it->second;
-    return id;
+        m_changes[*id] = it->second;
+    return true;
 }
 
 void DataStore::insertIds(Buffer to, long before, const std::vector<RowId> &ids)
@@ -451,9 +465,15 @@ int DataStore::rowsCopy(long start, long end, Buffer from, DataStore &target, lo
     if (start < 1 || end < start || end > long(src->size()) || !target.m_def
         || target.m_columns.size() != m_columns.size())
         return -1;
-    std::vector<RowId> ids;
-    for (long r = start; r <= end; ++r)
-        ids.push_back(target.adoptRow(*this, (*src)[std::size_t(r - 1)], false));
+    // All or none: the rows adopted before one that did not fit are taken back.
+    const RowId first = RowId(target.m_status.size());
+    std::vector<RowId> ids(std::size_t(end - start + 1));
+    for (long r = start; r <= end; ++r) {
+        if (!target.adoptRow(*this, (*src)[std::size_t(r - 1)], false, &ids[std::size_t(r - start)])) {
+            target.dropRows(first);
+            return -1;
+        }
+    }
     target.insertIds(to, before, ids);
     return 1;
 }
@@ -467,8 +487,13 @@ int DataStore::rowsMove(long start, long end, Buffer from, DataStore &target, lo
     if (&target != this) {
         if (!target.m_def || target.m_columns.size() != m_columns.size())
             return -1;
-        for (RowId &id : ids)
-            id = target.adoptRow(*this, id, true);
+        const RowId first = RowId(target.m_status.size());
+        for (RowId &id : ids) {
+            if (!target.adoptRow(*this, id, true, &id)) {
+                target.dropRows(first);
+                return -1;
+            }
+        }
     }
     rowsDiscard(start, end, from);
     target.insertIds(to, before, ids);

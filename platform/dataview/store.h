@@ -277,10 +277,14 @@ private:
     RowId newRow();
     void growRows(std::size_t count);  // row ids 0..count-1 exist (fewer: the last ones go)
     QVariant cell(RowId id, int col) const;
-    void storeCell(RowId id, int col, const QVariant &value);  // value already converted
-    // Another store's cell into one of ours as it is stored, without making a value when both
-    // columns hold the same type.
-    void copyCell(const DataStore &from, RowId fromId, int fromCol, RowId id, int col);
+    // The value (already converted) into the cell; false, with the cell as it was, when it is a
+    // text its column has no room for.
+    [[nodiscard]] bool storeCell(RowId id, int col, const QVariant &value);
+    // What a retrieval tells when a text of column `col` (0-based) found its column's texts at
+    // their limit.
+    QString retrievalTooLarge(int col) const;
+    // Takes back rows from id `first` on, made for an action that failed: they are in no buffer.
+    void dropRows(RowId first);
     int compareCells(RowId a, RowId b, int col) const;         // as compareValues on the two cells
     bool validFilter(const QString &expression) const;
     bool validSort(const QString &sort) const;
@@ -307,10 +311,10 @@ private:
     std::optional<Crosstab> pivotCrosstab(const QVariantList &arguments);
     std::shared_ptr<ViewDef> crosstabDefinition(const Crosstab &crosstab) const;
     void takeCrosstabRows(Crosstab &crosstab);
-    void applyInitialValues(RowId id);
-    // A row of another store (or this one) made a row of this store: as a copy, or keeping its
-    // status, changes and original values when it moves.
-    RowId adoptRow(const DataStore &source, RowId from, bool keepStatus);
+    bool applyInitialValues(RowId id);  // false when a text found no room
+    // A row of another store (or this one) made a row of this store (*id): as a copy, or keeping
+    // its status, changes and original values when it moves. False when a text found no room.
+    bool adoptRow(const DataStore &source, RowId from, bool keepStatus, RowId *id);
     void insertIds(Buffer to, long before, const std::vector<RowId> &ids);
     long appendImported(const QList<QVector<QVariant>> &rows);
     std::shared_ptr<const Expression> compiled(const QString &text, QString *error = nullptr) const;

@@ -45,6 +45,8 @@ QTime parseTimeText(const QString &text)
     return {};
 }
 
+std::size_t arenaLimit = kArenaLimit;
+
 namespace {
 
 constexpr std::size_t hugePage = 2 * 1024 * 1024;
@@ -260,14 +262,13 @@ QVariantList DataStore::distinctValues(int column) const
     return out;
 }
 
-void DataStore::storeCell(RowId id, int col, const QVariant &v)
+bool DataStore::storeCell(RowId id, int col, const QVariant &v)
 {
     Column &c = m_columns[std::size_t(col)];
     if (!v.isValid() || v.isNull()) {
         c.valid[id] = 0;
-        return;
+        return true;
     }
-    c.valid[id] = 1;
     switch (c.kind) {
     case Column::Num: c.num[id] = v.toDouble(); break;
     case Column::Ticks:
@@ -278,19 +279,18 @@ void DataStore::storeCell(RowId id, int col, const QVariant &v)
         else
             c.ticks[id] = ticksOf(v.toDateTime());
         break;
-    case Column::Text: c.setText(id, v.toString()); break;
+    case Column::Text:
+        if (!c.setText(id, v.toString()))
+            return false;
+        break;
     }
+    c.valid[id] = 1;
+    return true;
 }
 
-void DataStore::copyCell(const DataStore &from, RowId fromId, int fromCol, RowId id, int col)
+QString DataStore::retrievalTooLarge(int col) const
 {
-    const Column &a = from.m_columns[std::size_t(fromCol)];
-    // A text of this store's own arena could move while it is appended to that arena.
-    if (&from == this || a.type != m_columns[std::size_t(col)].type) {
-        storeCell(id, col, from.cell(fromId, fromCol));
-        return;
-    }
-    m_columns[std::size_t(col)].copyCell(a, fromId, id);
+    return QStringLiteral("检索到的数据太多：%1 列的文字超出了一列能存放的上限，请缩小检索范围后重试。").arg(columnName(col + 1));
 }
 
 // The values of one column are of one type, so the typed arrays order them as compareValues

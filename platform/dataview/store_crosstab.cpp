@@ -209,13 +209,19 @@ std::optional<DataStore::Crosstab> DataStore::pivotCrosstab(const QVariantList &
     std::uint32_t lastRow = none, lastValue = none;
     std::size_t room = 0;
     long cells = 0;
+    // The source column (0-based) whose text found no room, in the cell read or in the pivot's own
+    // columns; -1 while every text fits.
+    int full = -1;
     while (cursor.next()) {
         if ((cells & 0x1fff) == 0x1fff)
             emit reading(cells);
         ++cells;
         for (Column &c : source.m_columns)
             c.clearTexts();
-        reader.read(source, cursor, 0);
+        if (!reader.read(source, cursor, 0)) {
+            full = reader.fullColumn;
+            break;
+        }
 
         // A receipt's cells mostly come one after another: the row of the cell before is tried first.
         if (lastRow == none || !sameRow(lastRow)) {
@@ -226,8 +232,12 @@ std::optional<DataStore::Crosstab> DataStore::pivotCrosstab(const QVariantList &
             if (lastRow == x.rowCount) {
                 if (x.rowCount == room)
                     x.growRows(room = std::max<std::size_t>(1024, room * 2));
-                for (std::size_t c = 0; c < rowCells.size(); ++c)
-                    x.rows[c].copyCell(*rowCells[c], 0, lastRow);
+                for (std::size_t c = 0; c < rowCells.size() && full < 0; ++c) {
+                    if (!x.rows[c].copyCell(*rowCells[c], 0, lastRow))
+                        full = rowIdx[int(c)];
+                }
+                if (full >= 0)
+                    break;
                 ++x.rowCount;
             }
         }
@@ -235,7 +245,10 @@ std::optional<DataStore::Crosstab> DataStore::pivotCrosstab(const QVariantList &
             lastValue = valueIndex.find(mixHash(0, spreadCell.hashCell(0)), std::uint32_t(x.values.size()), sameValue);
             if (lastValue == x.values.size()) {
                 x.spread.grow(x.values.size() + 1);
-                x.spread.copyCell(spreadCell, 0, lastValue);
+                if (!x.spread.copyCell(spreadCell, 0, lastValue)) {
+                    full = colIdx;
+                    break;
+                }
                 x.values.push_back(source.cell(0, colIdx));
                 Column sums;
                 sums.kind = Column::Num;
@@ -251,6 +264,14 @@ std::optional<DataStore::Crosstab> DataStore::pivotCrosstab(const QVariantList &
         }
     }
     emit readEnded();
+    if (full >= 0) {
+        const QString why = source.retrievalTooLarge(full);
+        source.clearRows();
+        // The cells left unread go with the cursor before anyone is told.
+        sent.reset();
+        reportDbError({-1, why, sql, Buffer::Primary, 0, {}});
+        return std::nullopt;
+    }
     source.clearRows();
     if (m_tr->SQLCode == db::Failure) {
         reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0, m_tr->SQLState});

@@ -27,13 +27,17 @@ namespace platform::dataview {
 // starts. A text a column met before is kept once: the few names, departments and kinds that fill
 // most of a column's cells take no room of their own (up to a few thousand distinct texts; a
 // column with more keeps each new text where it came). A changed text is appended and the old one
-// left behind (reset() starts afresh).
+// left behind, never written over where it stands, since other cells may share it (reset() starts
+// afresh). Where a text starts is held in 32 bits, so an arena stops short of 4 GiB: a text that
+// would take it further is refused, and the retrieval or the set that brought it fails.
 
 namespace storedetail {
 
-// A growable array of plain values. Large arrays live in their own pages and grow by remapping
-// them, so a retrieval of a million rows never copies what it has read so far and touches each
-// page once; shrink() hands back what a retrieval did not use.
+// A growable array of plain values. Small arrays live on the heap. Larger ones live in pages of
+// their own, which grow by remapping up to a huge page (2 MiB); beyond it they are copied into a
+// fresh region of huge pages at each doubling and the old region is handed back at once, so that
+// a retrieval of a million rows fills with a fault each 2 MiB. shrink() hands back what a
+// retrieval did not use.
 class PodBuffer {
 public:
     PodBuffer() = default;
@@ -140,6 +144,12 @@ private:
 // Text helpers of the store: UTF-8 as the arenas hold it.
 namespace storedetail {
 
+// The most bytes a column's arena may hold: below 2^32, so that every start fits a cell's 32 bits
+// and one more (a shared text's slot holds its start plus one). Only a test sets it lower, to meet
+// the limit without gigabytes of texts.
+extern std::size_t arenaLimit;
+constexpr std::size_t kArenaLimit = std::numeric_limits<std::uint32_t>::max();
+
 // A hash of a text's bytes, eight at a time.
 inline std::uint64_t textHash(QByteArrayView bytes)
 {
@@ -244,9 +254,11 @@ struct DataStore::Column {
         return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(n));
     }
     QByteArrayView textAt(std::size_t id) const { return textFrom(off[id]); }
+    // No start: the text would take the arena past arenaLimit.
+    static constexpr std::uint32_t noRoom = std::numeric_limits<std::uint32_t>::max();
     // Where well-formed UTF-8 `bytes` stand in the arena: where the same text already stands, or
-    // where they are appended.
-    std::uint32_t putText(QByteArrayView bytes)
+    // where they are appended; noRoom, with nothing changed, when they do not fit.
+    [[nodiscard]] std::uint32_t putText(QByteArrayView bytes)
     {
         std::uint32_t *slot = nullptr;
         if (sharing && mayShare) {
@@ -263,16 +275,22 @@ struct DataStore::Column {
                     return shared[i] - 1;
             }
         }
+        const std::size_t n = std::size_t(bytes.size());
+        std::size_t head = 1;
+        for (std::size_t rest = n >> 7; rest; rest >>= 7)
+            ++head;
+        if (n > storedetail::arenaLimit || arena.size() + head + n > storedetail::arenaLimit)
+            return noRoom;
         const std::uint32_t at = std::uint32_t(arena.size());
-        std::size_t n = std::size_t(bytes.size());
-        char *p = arena.room(n + 5);
-        std::size_t head = 0;
-        for (; n >= 0x80; n >>= 7)
-            p[head++] = char((n & 0x7f) | 0x80);
-        p[head++] = char(n);
-        if (!bytes.isEmpty())
-            std::memcpy(p + head, bytes.data(), std::size_t(bytes.size()));
-        arena.keep(head + std::size_t(bytes.size()));
+        char *p = arena.room(head + n);
+        std::size_t k = 0;
+        std::size_t length = n;
+        for (; length >= 0x80; length >>= 7)
+            p[k++] = char((length & 0x7f) | 0x80);
+        p[k] = char(length);
+        if (n)
+            std::memcpy(p + head, bytes.data(), n);
+        arena.keep(head + n);
         if (slot) {
             *slot = at + 1;
             // A column of many distinct texts (serials, record numbers) stops looking them up.
@@ -301,27 +319,38 @@ struct DataStore::Column {
         sharing = false;
         std::vector<std::uint32_t>().swap(shared);
     }
-    void setText(std::size_t id, QStringView s) { off[id] = putText(s.toUtf8()); }
+    // Cell `id` holds the text, or is left as it was (false) when the text finds no room.
+    [[nodiscard]] bool setText(std::size_t id, QStringView s) { return holdText(id, putText(s.toUtf8())); }
     // A text in UTF-8 as a database hands it over, kept as it came when well-formed; anything else
     // is read as QStringDecoder reads it (each broken sequence a replacement character).
-    void setUtf8(std::size_t id, QByteArrayView bytes, QStringDecoder &utf8)
+    [[nodiscard]] bool setUtf8(std::size_t id, QByteArrayView bytes, QStringDecoder &utf8)
     {
         if (storedetail::isUtf8(bytes))
-            off[id] = putText(bytes);
-        else
-            setText(id, QString(utf8.decode(bytes)));
+            return holdText(id, putText(bytes));
+        return setText(id, QString(utf8.decode(bytes)));
     }
-    // A cell of another column of the same type into cell `id`, as it is stored.
-    void copyCell(const Column &from, std::size_t fromId, std::size_t id)
+    [[nodiscard]] bool holdText(std::size_t id, std::uint32_t at)
     {
+        if (at == noRoom)
+            return false;
+        off[id] = at;
+        return true;
+    }
+    // A cell of another column of the same type into cell `id`, as it is stored; false, with the
+    // cell as it was, when its text finds no room.
+    [[nodiscard]] bool copyCell(const Column &from, std::size_t fromId, std::size_t id)
+    {
+        if (from.valid[fromId] && kind == Text && !holdText(id, putText(from.textAt(fromId))))
+            return false;
         valid[id] = from.valid[fromId];
         if (!valid[id])
-            return;
+            return true;
         switch (kind) {
         case Num: num[id] = from.num[fromId]; break;
         case Ticks: ticks[id] = from.ticks[fromId]; break;
-        case Text: off[id] = putText(from.textAt(fromId)); break;
+        case Text: break;
         }
+        return true;
     }
     // Cell a of this column against cell b of a column of the same type, ordered as compareValues
     // orders the values they stand for (nulls first), without making a value.
@@ -390,8 +419,9 @@ struct DataStore::Column {
 // the cursor's columns once its select is sent; the columns beyond the store's are left unread.
 struct DataStore::CellReader {
     CellReader(const DataStore &store, const db::Cursor &cursor);
-    // The cursor's current row into row `id` of the store it was made for.
-    void read(DataStore &store, const db::Cursor &cursor, RowId id);
+    // The cursor's current row into row `id` of the store it was made for; false when a text
+    // found no room in its column (fullColumn, 0-based), the row then only partly written.
+    bool read(DataStore &store, const db::Cursor &cursor, RowId id);
 
     enum Way : std::uint8_t { AsText, AsNumber, AsTicks, Converted };
     int columns = 0;
@@ -400,6 +430,7 @@ struct DataStore::CellReader {
     std::vector<db::CellWay> asked;
     std::vector<db::CellValue> cells;
     QVariant converted;
+    int fullColumn = -1;
     QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 

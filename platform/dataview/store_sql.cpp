@@ -155,7 +155,7 @@ DataStore::CellReader::CellReader(const DataStore &store, const db::Cursor &curs
                    : ways[c] == AsTicks ? db::CellWay::DateTime : db::CellWay::Skip;
 }
 
-void DataStore::CellReader::read(DataStore &store, const db::Cursor &cursor, RowId id)
+bool DataStore::CellReader::read(DataStore &store, const db::Cursor &cursor, RowId id)
 {
     // A cursor may fall back from blocks to single rows on the way (an overlong text). The typed
     // cells of a row in blocks come in one call.
@@ -168,12 +168,12 @@ void DataStore::CellReader::read(DataStore &store, const db::Cursor &cursor, Row
             if (!cell.present) {
                 col.valid[id] = 0;
                 col.off[id] = 0;
-            } else if (!cell.utf8.isNull()) {
-                col.valid[id] = 1;
-                col.setUtf8(id, cell.utf8, utf8);
             } else {
                 col.valid[id] = 1;
-                col.setText(id, cell.text);
+                if (!(cell.utf8.isNull() ? col.setText(id, cell.text) : col.setUtf8(id, cell.utf8, utf8))) {
+                    fullColumn = c;
+                    return false;
+                }
             }
             break;
         case AsNumber:
@@ -190,14 +190,17 @@ void DataStore::CellReader::read(DataStore &store, const db::Cursor &cursor, Row
         case Converted: {
             // A value that does not fit the column is left null, also in a row read into again.
             const QVariant v = cursor.value(c);
-            if (v.isValid() && store.convertForColumn(c + 1, v, &converted))
-                store.storeCell(id, c, converted);
-            else
+            if (!v.isValid() || !store.convertForColumn(c + 1, v, &converted)) {
                 col.valid[id] = 0;
+            } else if (!store.storeCell(id, c, converted)) {
+                fullColumn = c;
+                return false;
+            }
             break;
         }
         }
     }
+    return true;
 }
 
 long DataStore::retrieve(const QVariantList &arguments)
@@ -242,15 +245,22 @@ long DataStore::retrieve(const QVariantList &arguments)
         if (((next - first) & 0x1fff) == 0x1fff)
             emit reading(long(next - first));
         const RowId id = next++;
-        reader.read(*this, cursor, id);
+        if (!reader.read(*this, cursor, id))
+            break;
         m_primary.push_back(id);
     }
     emit readEnded();
     growRows(next);
-    if (m_tr->SQLCode == db::Failure) {
+    const bool full = reader.fullColumn >= 0;
+    if (full || m_tr->SQLCode == db::Failure) {
+        const DbError e = full ? DbError{-1, retrievalTooLarge(reader.fullColumn), sql, Buffer::Primary, 0, {}}
+                               : DbError{m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0, m_tr->SQLState};
         clearRows();
+        // The rows a full column left unread go with the cursor before anyone is told.
+        if (full)
+            sent.reset();
         announce(Change::Reset);
-        reportDbError({m_tr->SQLCode, m_tr->SQLErrText, sql, Buffer::Primary, 0, m_tr->SQLState});
+        reportDbError(e);
         return -1;
     }
     for (Column &c : m_columns)

@@ -309,11 +309,18 @@ long DataStore::appendImported(const QList<QVector<QVariant>> &rows)
 {
     // Imported rows are new rows after those already there; all or nothing was checked before.
     const long first = long(m_primary.size()) + 1;
+    const RowId firstId = RowId(m_status.size());
     for (const auto &row : rows) {
         const RowId id = newRow();
         m_status[id] = std::uint8_t(Status::NewModified);
-        for (int c = 0; c < row.size(); ++c)
-            storeCell(id, c, row[c]);
+        for (int c = 0; c < row.size(); ++c) {
+            if (!storeCell(id, c, row[c])) {
+                m_primary.resize(std::size_t(first - 1));
+                dropRows(firstId);
+                m_lastError = QStringLiteral("the texts of column %1 are at their limit").arg(columnName(c + 1));
+                return -1;
+            }
+        }
         m_primary.push_back(id);
     }
     if (m_current < 0 && !m_primary.empty())

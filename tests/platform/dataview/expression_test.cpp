@@ -1,4 +1,5 @@
 #include "platform/dataview/expression.h"
+#include "tests/platform/dataview/chunk_copies.h"
 
 #include <gtest/gtest.h>
 
@@ -679,7 +680,11 @@ TEST(Expression, BindingFollowsTheContextItIsEvaluatedIn)
     EXPECT_EQ(copy.text(), u("ybje + grje"));
 }
 
-TEST(Expression, WholeColumnEqualsRowByRow)
+// Whole-column values, worked out on each build of the loop, against the row evaluator's.
+using WholeColumn = chunk_copies::OnEachCopy;
+INSTANTIATE_TEST_SUITE_P(Copies, WholeColumn, chunk_copies::kCopies, chunk_copies::copyName);
+
+TEST_P(WholeColumn, EqualsRowByRow)
 {
     const char *const texts[] = {
         "ybje + grje",
@@ -750,7 +755,7 @@ TEST(Expression, WholeColumnEqualsRowByRow)
         expectColumnMatchesRows(rows, u(t));
 }
 
-TEST(Expression, WholeColumnEqualsRowByRowAcrossManyRowsAndGroups)
+TEST_P(WholeColumn, EqualsRowByRowAcrossManyRowsAndGroups)
 {
     // Enough rows to cross the blocks the arrays are worked in, with groups that straddle them.
     Rows rows;
@@ -783,7 +788,7 @@ TEST(Expression, WholeColumnEqualsRowByRowAcrossManyRowsAndGroups)
         expectColumnMatchesRows(rows, u(t));
 }
 
-TEST(Expression, WholeColumnEqualsRowByRowPastTwoToTheFiftyThree)
+TEST_P(WholeColumn, EqualsRowByRowPastTwoToTheFiftyThree)
 {
     // Whole numbers around 2^53, where a double no longer holds every one of them: the row
     // evaluator's 64-bit arithmetic decides, and the whole-column values must be its values.

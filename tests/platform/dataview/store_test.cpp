@@ -11,10 +11,13 @@
 #include <QApplication>
 #include <QDateTime>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 using namespace platform::dataview;
 using testing_support::TestDatabase;
@@ -60,6 +63,15 @@ protected:
     }
     std::unique_ptr<TestDatabase> db;
     platform::ui::ScriptedResponder responder;
+};
+
+// The arenas' limit lowered for a test, so that a few texts meet it.
+class ArenaLimit {
+public:
+    explicit ArenaLimit(std::size_t bytes) { platform::dataview::storedetail::arenaLimit = bytes; }
+    ~ArenaLimit() { platform::dataview::storedetail::arenaLimit = platform::dataview::storedetail::kArenaLimit; }
+    ArenaLimit(const ArenaLimit &) = delete;
+    ArenaLimit &operator=(const ArenaLimit &) = delete;
 };
 
 TEST_P(StoreTest, RetrievesWithArgumentsAndChineseValues)
@@ -230,6 +242,55 @@ TEST_P(StoreTest, TextsComeBackAsStoredAndBrokenBytesAsReplacementCharacters)
     if (sqlite)
         EXPECT_EQ(remarkOf(QStringLiteral("坏字")), QStringLiteral("a\uFFFDb\uFFFD"));
     tr.rollback();
+}
+
+// A retrieval whose texts would take a column past its limit fails as a whole: told once, no row
+// half read, and the next retrieval reads again. Met here under a limit of a few bytes.
+TEST_P(StoreTest, ARetrievalPastAColumnsLimitOfTextsFailsAsAWhole)
+{
+    auto s = store(QStringLiteral("t_ks"));
+    std::vector<DbError> told;
+    s->dbErrorHandler = [&](const DbError &e) {
+        told.push_back(e);
+        return 1;
+    };
+    {
+        // The remarks 门诊部 and O'Brien's ward take 25 bytes, each after a byte of length; the
+        // departments 21.
+        const ArenaLimit limit(22);
+        EXPECT_EQ(s->retrieve({QStringLiteral("%")}), -1);
+    }
+    EXPECT_EQ(s->rowCount(), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].code, -1);
+    EXPECT_TRUE(told[0].text.contains(QStringLiteral("bz 列的文字超出了"))) << told[0].text.toStdString();
+    EXPECT_EQ(s->lastDbError().text, told[0].text);
+    ASSERT_EQ(s->retrieve({QStringLiteral("%")}), 3);
+    QStringList remarks;
+    for (long r = 1; r <= 3; ++r)
+        remarks << s->getItemString(r, QStringLiteral("bz"));
+    EXPECT_TRUE(remarks.contains(QStringLiteral("O'Brien's ward"))) << remarks.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(told.size(), 1u);
+
+    // A crosstab pivoted as its cells are read, whose names (14 bytes) or items (20) pass the limit.
+    auto &tr = db->tr();
+    for (const auto &[xlh, xm, item] : {std::tuple{"A0001", "张三", "西药费"}, std::tuple{"A0002", "李四", "挂号费"}}) {
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into sfsj (xlh, xm, zf) values (?, ?, ?)"),
+                             {QString::fromUtf8(xlh), QString::fromUtf8(xm), QStringLiteral("否")}), 0);
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into sjsfxm (xlh, sfxm2, je) values (?, ?, ?)"), {QString::fromUtf8(xlh), QString::fromUtf8(item), 1.5}), 0);
+        ASSERT_EQ(tr.execute(QStringLiteral("insert into sfxm (sfxm2, sfxm, choose) values (?, ?, ?)"), {QString::fromUtf8(item), QStringLiteral("其他"), 1}), 0);
+    }
+    ASSERT_EQ(tr.commit(), 0);
+    auto crosstab = store(QStringLiteral("t_cross"));
+    crosstab->dbErrorHandler = s->dbErrorHandler;
+    {
+        const ArenaLimit limit(13);
+        EXPECT_EQ(crosstab->retrieve({QStringLiteral("否")}), -1);
+    }
+    EXPECT_EQ(crosstab->rowCount(), 0);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[1].text.contains(QStringLiteral("列的文字超出了"))) << told[1].text.toStdString();
+    EXPECT_EQ(crosstab->retrieve({QStringLiteral("否")}), 2);
 }
 
 TEST_P(StoreTest, CopiedRowsAreNewRowsOfTheTarget)
@@ -864,6 +925,104 @@ TEST(StoreRoom, ValuesSurviveEveryWayTheRoomGrowsAndShrinks)
         ASSERT_EQ(values.size(), n);
         for (std::size_t i = 0; i < n; ++i)
             ASSERT_EQ(values[i], std::uint32_t(i * 2654435761u)) << i;
+    }
+}
+
+// Whether the page at `p` is mapped in this process.
+bool mapped(const void *p)
+{
+    const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(4095);
+    unsigned char resident = 0;
+    return ::mincore(reinterpret_cast<void *>(page), 4096, &resident) == 0;
+}
+
+TEST(StoreRoom, EachRegionTheRoomGrewFromIsHandedBack)
+{
+    // Past a huge page the room is copied into a fresh region at each doubling: a million-row
+    // retrieval goes through several, and every one it left must go back to the system.
+    using platform::dataview::storedetail::PodArray;
+    PodArray<double> values;
+    values.resizeUnwritten(300000);
+    int moves = 0;
+    while (values.capacity() * sizeof(double) < std::size_t(48) << 20) {
+        const char *old = reinterpret_cast<const char *>(values.data());
+        const std::size_t oldBytes = values.capacity() * sizeof(double);
+        ASSERT_TRUE(mapped(old) && mapped(old + oldBytes - 1));
+        values.resizeUnwritten(values.capacity() + 1);
+        if (reinterpret_cast<const char *>(values.data()) == old)
+            continue;
+        ++moves;
+        SCOPED_TRACE(oldBytes);
+        EXPECT_FALSE(mapped(old)) << "the first page of the region grown from is still mapped";
+        EXPECT_FALSE(mapped(old + oldBytes - 1)) << "the last page of the region grown from is still mapped";
+    }
+    EXPECT_GE(moves, 3);
+}
+
+QStringList columnTexts(const DataStore &s)
+{
+    QStringList texts;
+    for (long r = 1; r <= s.rowCount(); ++r)
+        texts << s.getItemString(r, QStringLiteral("t"));
+    return texts;
+}
+
+// A column's texts stop short of 4 GiB, where a cell could no longer say where its text starts:
+// whatever would take them further fails and leaves the store as it was. Met here under a limit
+// of a few bytes.
+TEST(StoreTexts, ATextPastTheColumnsLimitIsRefusedAndLeavesTheStoreAsItWas)
+{
+    const QStringList names = {QStringLiteral("王建国"), QStringLiteral("李四"), QStringLiteral("王建国"), QStringLiteral("赵丽华")};
+    auto s = textRows(4, [&](int r) { return names[r - 1]; });
+    ASSERT_EQ(s->resetUpdate(), 1);
+    // Each text is its bytes after one byte of length, 王建国 once: 27 bytes held, 4 to spare.
+    const ArenaLimit limit(31);
+
+    EXPECT_EQ(s->setItem(2, 1, QStringLiteral("张小明")), -1);
+    EXPECT_EQ(columnTexts(*s), names);
+    EXPECT_EQ(s->getItemStatus(2, 0), Status::NotModified);
+    EXPECT_EQ(s->modifiedCount(), 0);
+
+    EXPECT_EQ(s->importText(QStringLiteral("张小明\r\n")), -1);
+    EXPECT_EQ(columnTexts(*s), names);
+
+    auto target = textRows(1, [](int) { return QStringLiteral("张小明"); });
+    EXPECT_EQ(s->rowsCopy(1, 4, Buffer::Primary, *target, 0, Buffer::Primary), -1);
+    EXPECT_EQ(columnTexts(*target), QStringList{QStringLiteral("张小明")}) << "the rows copied before the one that did not fit stayed";
+    EXPECT_EQ(s->rowsMove(1, 4, Buffer::Primary, *target, 0, Buffer::Primary), -1);
+    EXPECT_EQ(columnTexts(*s), names);
+    EXPECT_EQ(target->rowCount(), 1);
+
+    // A text the column holds already takes no room, and a short one still fits.
+    EXPECT_EQ(s->setItem(2, 1, QStringLiteral("王建国")), 1);
+    EXPECT_EQ(s->setItem(4, 1, QStringLiteral("张")), 1);
+    EXPECT_EQ(columnTexts(*s), (QStringList{names[0], names[0], names[0], QStringLiteral("张")}));
+}
+
+// A text shared by many rows is never written over where it stands: the cell changed is the only
+// one that changes, whatever the length of its new text.
+TEST(StoreTexts, AChangedTextIsTheChangedRowsAloneEvenAtTheSameLength)
+{
+    // One payer's name over most of the receipts, another's over every third.
+    auto name = [](int r) { return r % 3 == 0 ? QStringLiteral("李四") : QStringLiteral("王建国"); };
+    auto s = textRows(2000, name);
+    QStringList want = columnTexts(*s);
+    const struct {
+        int row;
+        const char *text;
+    } changes[] = {
+        {5, "赵丽华"},   // as many bytes as 王建国
+        {6, "王五"},     // as many as 李四
+        {7, "王建"},     // fewer
+        {8, "王建国华"}, // more
+        {5, "王建国"},   // back again
+        {10, "赵丽华"},  // a text another row changed to before
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(s->setItem(c.row, 1, QString::fromUtf8(c.text)), 1);
+        want[c.row - 1] = QString::fromUtf8(c.text);
+        ASSERT_EQ(columnTexts(*s), want);
     }
 }
 

@@ -2,6 +2,7 @@
 // through the whole-column path where the argument is numeric, with the values and kinds the
 // row-by-row evaluation gives.
 #include "platform/dataview/expression.h"
+#include "tests/platform/dataview/chunk_copies.h"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,13 @@ QVariant eval(const CountingRows &rows, const char *text, int row = 0)
     return Expression::parse(QString::fromLatin1(text)).evaluate(rows, row);
 }
 
+// Each test runs on each build of the whole-column loop.
+using AllRowsAggregates = chunk_copies::OnEachCopy;
+INSTANTIATE_TEST_SUITE_P(Copies, AllRowsAggregates, chunk_copies::kCopies, chunk_copies::copyName);
+
 } // namespace
 
-TEST(AllRowsAggregates, GiveTheRowEvaluationsValuesAndKinds)
+TEST_P(AllRowsAggregates, GiveTheRowEvaluationsValuesAndKinds)
 {
     CountingRows whole;   // whole numbers, as a long column holds them
     for (qlonglong v : {3, 5, 7})
@@ -115,7 +120,7 @@ TEST(AllRowsAggregates, GiveTheRowEvaluationsValuesAndKinds)
     }
 }
 
-TEST(AllRowsAggregates, AreWorkedOutOncePerGenerationOfTheRows)
+TEST_P(AllRowsAggregates, AreWorkedOutOncePerGenerationOfTheRows)
 {
     CountingRows rows;
     for (int i = 0; i < 1000; ++i)
@@ -149,7 +154,7 @@ TEST(AllRowsAggregates, AreWorkedOutOncePerGenerationOfTheRows)
     EXPECT_DOUBLE_EQ(share.evaluate(rows, 1).toDouble(), 50.0 / (4600 + 49));
 }
 
-TEST(AllRowsAggregates, WorkedOutTogetherGiveWhatEachGivesAlone)
+TEST_P(AllRowsAggregates, WorkedOutTogetherGiveWhatEachGivesAlone)
 {
     CountingRows whole;
     for (qlonglong v : {3, 5, 7})

@@ -526,6 +526,33 @@ TEST(ViewEditing, RowsReadAnewForTheDropDownBeingEditedRefillItsEntriesInPlace)
     EXPECT_EQ(f.view.store().getItemString(1, QStringLiteral("zyks")), QStringLiteral("儿科"));
 }
 
+// A window restyles a field by modify while it is being edited: the editor is made anew from the
+// field's new edit attributes, and not only refilled, for a drop-down list as for a drop-down
+// view whose rows stay as they were read.
+TEST(ViewEditing, AnEditorFollowsTheEditAttributesOfItsField)
+{
+    const struct {
+        const char *view, *column;
+        int entries;
+    } cases[] = {
+        {"view_edit", "lx", 3},   // its entries from the column's values
+        {"d_sfsj", "zyks", 2},    // its entries from the rows of its drop-down view
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        EditFixture f(QString::fromLatin1(c.view));
+        const QString column = QString::fromLatin1(c.column);
+        if (DataStore *child = f.view.store().child(column))
+            ASSERT_EQ(child->importText(QStringLiteral("内科\r\n外科\r\n")), 2);
+        auto *combo = qobject_cast<QComboBox *>(f.focusOn(column));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(combo->count(), c.entries);
+        ASSERT_EQ(f.view.store().modify(column + QStringLiteral(".Edit.Style='edit'")), QString());
+        QCoreApplication::processEvents();
+        EXPECT_NE(qobject_cast<QLineEdit *>(f.view.editor()), nullptr) << "the field edits as a drop-down still";
+    }
+}
+
 TEST(ViewEditing, ACheckBoxStoresItsOnAndOffValues)
 {
     EditFixture f(QStringLiteral("view_edit"));

@@ -72,6 +72,11 @@ private:
 // second for ever.
 TEST(UnansweringServer, IsGivenUpAfterTheConnectTimeoutWithTheReasonFirst)
 {
+    // The system gives up an unanswered connection too, after tcp_user_timeout, in words of its
+    // own ("Connection timed out"): at the same 2 s the two raced on a loaded machine. Kept far
+    // apart, only libpq's limit can end the wait.
+    LinkLimits limits = shortLimits();
+    limits.tcpUserTimeout = 60;
     testsupport::StalledPort stalled;
     MuteListener mute;
     ASSERT_NE(mute.port(), 0);
@@ -90,7 +95,7 @@ TEST(UnansweringServer, IsGivenUpAfterTheConnectTimeoutWithTheReasonFirst)
             continue;
         }
         Transaction tr;
-        tr.Limits = shortLimits();
+        tr.Limits = limits;
         tr.DBParm = QStringLiteral("ConnectString='DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;UID=quillon;Database=postgres'")
                         .arg(c.port);
         EXPECT_EQ(tr.connect(), -1);
@@ -141,6 +146,34 @@ TEST(SilentLink, MidReadIsGivenUpAfterTheAnswerTimeoutAndTheNextActionReadsAgain
     QVariantList row;
     ASSERT_EQ(tr.selectInto(QStringLiteral("select count(*) from t"), {}, row), 0) << tr.SQLErrText.toStdString();
     EXPECT_EQ(row.value(0).toLongLong(), 100000);
+}
+
+// Only a wait on the server is timed, never a link nobody uses: after a break longer than the
+// answer timeout the cashier's first action goes through at once.
+TEST(SilentLink, AnIdleLinkIsNotTimedAndServesTheFirstActionAfterABreak)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
+        GTEST_SKIP() << "needs the test run's PostgreSQL server (QUILLON_TEST_PG)";
+    TestDatabase db(QStringLiteral("postgresql"));
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    ASSERT_EQ(db.tr().execute(QStringLiteral("create table t (k integer primary key)")), 0) << db.tr().SQLErrText.toStdString();
+    ASSERT_EQ(db.tr().commit(), 0);
+
+    Transaction tr;
+    tr.Limits = shortLimits();
+    tr.Limits.answerTimeout = 1;
+    tr.DBParm = QStringLiteral("ConnectString='%1'").arg(db.connectString());
+    ASSERT_EQ(tr.connect(), 0) << tr.SQLErrText.toStdString();
+    QVariantList row;
+    ASSERT_EQ(tr.selectInto(QStringLiteral("select count(*) from t"), {}, row), 0) << tr.SQLErrText.toStdString();
+    actionOver();
+    // The break: nothing comes from the server for three times the answer timeout, which the
+    // watch, looking every half second, would have taken for a silent server twice over.
+    QTest::qWait(3000);
+    EXPECT_EQ(tr.execute(QStringLiteral("insert into t values (?)"), {1}), 0) << tr.SQLErrText.toStdString();
+    EXPECT_EQ(tr.commit(), 0) << tr.SQLErrText.toStdString();
+    EXPECT_TRUE(tr.SQLState.isEmpty()) << tr.SQLState.toStdString();
+    EXPECT_EQ(db.count(QStringLiteral("t")), 1);
 }
 
 // Of one action's failures of the link only the first is shown, however deep the boxes it opens

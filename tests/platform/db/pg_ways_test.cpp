@@ -3,7 +3,10 @@
 // failures with their SQLSTATEs, and the transaction's rules around them.
 #include "platform/db/transaction.h"
 #include "tests/platform/db/ways_test_support.h"
+#include "tests/proxy/test_proxy.h"
 #include "tests/support/database.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <limits>
 #include <memory>
 
+using platform::db::ColumnType;
 using platform::db::Transaction;
 using testing_support::TestDatabase;
 
@@ -354,6 +358,78 @@ TEST_F(PgWays, ValuesAtTheEdgesReadTheSameThroughEitherStream)
             EXPECT_FALSE(c.next());
             EXPECT_EQ(direct->SQLCode, 0) << direct->SQLErrText.toStdString();
             ASSERT_EQ(direct->rollback(), 0);
+        }
+    }
+}
+
+// Values go into the copy stream's text as literals of the server's own escaping: whatever a text
+// holds (quotes, backslashes, what looks like a marker, a comment or the statement's end), the read
+// goes the copy stream's way and finds it as it is. A literal the server could not parse would
+// send the read the plain way after the stream failed: a second turn, which the proxy counts.
+TEST_F(PgWays, TextsHoldingQuotesAndBackslashesReadThroughTheCopyStreamAsTheyAre)
+{
+    const QStringList values = {
+        QStringLiteral("O'Brien"), QStringLiteral("\\"), QStringLiteral("\\'"), QStringLiteral("'\\"),
+        QStringLiteral("a\\'b"), QStringLiteral("''"), QStringLiteral("x\\\\y\\"), QStringLiteral("E'x'"),
+        QStringLiteral("$1 ? $$"), QStringLiteral("-- no comment"), QStringLiteral("/* nor this"),
+        QStringLiteral("'); select 1; --"), QStringLiteral("张'三\\丰"), QStringLiteral("\\N"),
+        QStringLiteral("tab\tline\n"),
+    };
+    for (int i = 0; i < values.size(); ++i)
+        ASSERT_EQ(insert(*direct, {QStringLiteral("q%1").arg(i), values[i], {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}), 0)
+            << direct->SQLErrText.toStdString();
+    ASSERT_EQ(direct->commit(), 0);
+
+    static const QRegularExpression port(QStringLiteral("(?<=Port=)\\d+"), QRegularExpression::CaseInsensitiveOption);
+    const QString connect = db->connectString();
+    testsupport::TestProxy proxy(port.match(connect).captured().toInt());
+    ASSERT_TRUE(proxy.error().isEmpty()) << proxy.error().toStdString();
+    auto tr = open(QString(connect).replace(port, QString::number(proxy.port())), true);
+    ASSERT_TRUE(tr);
+    for (int i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i].toStdString());
+        proxy.resetCounts();
+        auto c = tr->select(QStringLiteral("select k, t from v where t = ?"), {values[i]});
+        const bool found = c.next();
+        EXPECT_TRUE(found) << "no row holds the text " << tr->SQLErrText.toStdString();
+        if (found) {
+            EXPECT_EQ(c.value(0).toString(), QStringLiteral("q%1").arg(i));
+            EXPECT_EQ(c.value(1).toString(), values[i]);
+            EXPECT_FALSE(c.next());
+        }
+        EXPECT_EQ(tr->SQLCode, 0) << tr->SQLErrText.toStdString();
+        EXPECT_EQ(proxy.turns(), 1) << "the read fell back from the copy stream";
+    }
+}
+
+// The copy stream's columns are described once for a text and kept. Its values are written into
+// the text typed as they would have been bound, so the same text with a value of another type is
+// another statement, whose column is of that type.
+TEST_F(PgWays, TheSameTextWithAValueOfAnotherTypeReadsAColumnOfThatType)
+{
+    struct Case {
+        const char *what;
+        QVariant value;
+        ColumnType type;
+    };
+    const Case cases[] = {
+        {"a whole number", QVariant(qint64(42)), ColumnType::Integer},
+        {"a text", QStringLiteral("四十二"), ColumnType::Text},
+        {"an amount", 42.5, ColumnType::Real},
+        {"a moment", QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)), ColumnType::DateTime},
+        {"a text of digits", QStringLiteral("42"), ColumnType::Text},
+    };
+    // Twice over: each case follows reads of other types, and then one of its own.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            auto cursor = direct->select(QStringLiteral("select ? as v"), {c.value});
+            ASSERT_TRUE(cursor.next()) << direct->SQLErrText.toStdString();
+            const QVariant read = cursor.value(0);
+            EXPECT_EQ(int(cursor.columns()[0].type), int(c.type)) << "the column is described as of another type";
+            EXPECT_EQ(read, c.value) << read.typeName() << " " << read.toString().toStdString();
+            EXPECT_FALSE(cursor.next());
+            EXPECT_EQ(direct->SQLCode, 0) << direct->SQLErrText.toStdString();
         }
     }
 }

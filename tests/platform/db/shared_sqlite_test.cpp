@@ -109,6 +109,16 @@ protected:
         ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, gid), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
         file = folder + QStringLiteral("/quillon.db");
+        // The database scripts the first cashier runs, beside it: a checkout may sit in a folder
+        // only its owner enters (as mktemp -d makes one), where no cashier could read them.
+        scripts = dir.filePath(QStringLiteral("db"));
+        ASSERT_TRUE(QDir().mkpath(scripts));
+        for (const char *name : {"schema.sql", "views.sql", "seed.sql"}) {
+            const QString to = scripts + QLatin1Char('/') + QLatin1String(name);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_SOURCE_DIR "/resources/db/") + QLatin1String(name), to)) << name;
+            ASSERT_TRUE(QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(scripts).constData(), 0755), 0);
     }
     void TearDown() override
     {
@@ -140,7 +150,7 @@ protected:
     gid_t gid = 0;
     bool madeGroup = false;
     QTemporaryDir dir;
-    QString folder, file;
+    QString folder, file, scripts;
 };
 
 TEST_F(TwoCashiers, EachSavesAReceiptInTheDatabaseTheOtherMade)
@@ -149,7 +159,7 @@ TEST_F(TwoCashiers, EachSavesAReceiptInTheDatabaseTheOtherMade)
     ASSERT_EQ(runAs(uids[0], gid, [&] {
                   Transaction tr;
                   tr.DBParm = connectString(file);
-                  return tr.connect() == 0 && core::createDatabase(tr, QStringLiteral(QUILLON_SOURCE_DIR "/resources/db"), false) == 0
+                  return tr.connect() == 0 && core::createDatabase(tr, scripts, false) == 0
                          && saveReceipt(tr, QStringLiteral("A00001"));
               }),
               0);
