@@ -41,7 +41,8 @@ stage_file(${CPACK_QUILLON_LINTIAN_OVERRIDES} ${stage}/share/lintian/overrides/q
 # The changelog opens with this package's entry, its version and date as version.cmake worked them
 # out, over the project's own entries; compressed as dpkg wants it (gzip -9n: no name, no time).
 file(READ ${CPACK_QUILLON_CHANGELOG} releases)
-set(changelog ${CPACK_TEMPORARY_DIRECTORY}/changelog)
+# Written beside the staged tree, not into it.
+set(changelog ${CPACK_TOPLEVEL_DIRECTORY}/changelog)
 file(WRITE ${changelog} "quillon (${CPACK_DEBIAN_PACKAGE_VERSION}) unstable; urgency=medium
 
   * ${CPACK_QUILLON_PACKAGE_ORIGIN}
