@@ -11,8 +11,12 @@
 # (dpkg --root), it makes the cashiers' group, the settings file and the database's folder; a
 # user outside the group is told why nothing starts, on SQLite and on the test run's PostgreSQL
 # server; a user in it reaches both by the README's data source, with the password written as
-# administrators write it and no ODBC driver registered for PostgreSQL; removing and purging it
-# leave only what the README names.
+# administrators write it and no ODBC driver registered for PostgreSQL, quillon-render's print job
+# too; removing and purging it leave only what the README names. Two packages of this build, made
+# as from two commits of a scratch clone of the source tree, carry rising versions; with apt, into
+# another scratch root, the second upgrades the first, its programs and maintainer scripts in
+# place, and gives the group a SQLite database one cashier made -rw-r--r--, so that a second
+# cashier saves.
 #   installed_program_test.sh BUILD_DIR SOURCE_DIR ODBC_DIR
 set -euo pipefail
 
@@ -307,7 +311,9 @@ fi
 touch "$work/installed"
 
 cat >"$work/inside.sh" <<'INSIDE'
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails unexpectedly ends the checks here: say which.
+trap 'echo "FAILED: inside.sh line $LINENO: $BASH_COMMAND" >&2' ERR
 failures=0
 fail() {
   printf 'FAILED: %s\n' "$*" >&2
@@ -479,7 +485,7 @@ if dpkg_root --install "$deb"; then
     as_user "$gid" "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >"$work/dbinit.out" 2>&1 &&
       fail "the PostgreSQL server took a wrong password: $(cat "$work/dbinit.out")"
     as_user "$gid" "$root/usr/bin/quillon-render" --print-job MZ2026121600001 "$user/data/receipt.prn" --connect DSN=Quillon \
-      >"$work/render.out" 2>&1
+      >"$work/render.out" 2>&1 && fail "quillon-render printed a receipt never stored with a wrong password"
     grep -q '^quillon-render: cannot connect to DSN=Quillon;PWD=\*\*\*\*' "$work/render.out" ||
       fail "quillon-render did not send the password it read: $(cat "$work/render.out")"
   fi
@@ -561,10 +567,11 @@ if [ -n "$deb_first" ] && [ -n "$deb_second" ]; then
   : >"$aptroot/etc/apt/sources.list"
   cp /usr/share/base-passwd/group.master "$aptroot/etc/group"
   cp /usr/share/base-passwd/passwd.master "$aptroot/etc/passwd"
-  dpkg-query -W -f='${db:Status-Abbrev}${binary:Package}\n' | sed -n 's/^ii *//p' | grep -vx 'quillon\(:.*\)\?' >"$work/installed" || true
+  dpkg-query -W -f='${db:Status-Abbrev}${binary:Package}\n' | sed -n 's/^ii *//p' | grep -vx 'quillon\(:.*\)\?' >"$work/host-packages" || true
   # Of this machine's packages, all but quillon itself, each with an empty list of files.
   awk -v RS= -v ORS='\n\n' '!/(^|\n)Package: quillon\n/' /var/lib/dpkg/status >"$aptroot/var/lib/dpkg/status"
-  sed 's|$|.list|' "$work/installed" | (cd "$aptroot/var/lib/dpkg/info" && xargs touch)
+  sed 's|$|.list|' "$work/host-packages" | (cd "$aptroot/var/lib/dpkg/info" && xargs touch)
+  first=$(dpkg-deb -f "$deb_first" Version) second=$(dpkg-deb -f "$deb_second" Version)
   if apt_root install "$deb_first"; then
     gid=$(apt_group_id)
     [ "$(mode_of "$aptroot/var/lib/quillon")" = "0:$gid 2770" ] || fail "apt made /var/lib/quillon $(mode_of "$aptroot/var/lib/quillon")"
