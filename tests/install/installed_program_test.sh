@@ -592,9 +592,9 @@ if [ -n "$deb_first" ] && [ -n "$deb_second" ]; then
       fail "quillon-dbinit told the second cashier: $(cat "$work/dbinit.out")"
 
     if apt_root install "$deb_second"; then
-      grep -q "^Unpacking quillon ($second) over ($first)" "$work/apt.out" || fail "apt did not unpack the second build over the first: $(grep -i quillon "$work/apt.out" | head -n 5)"
+      grep -q "^Unpacking quillon ($second) over ($first)" "$work/apt.out" || fail "apt did not unpack the second build over the first: $(grep -i quillon "$work/apt.out" | head -n 5 || true)"
       grep -q "^quillon: /var/lib/quillon/quillon.db is now the group quillon's to read and write, mode 660 (it was mode 644)" "$work/apt.out" ||
-        fail "the upgrade did not say it gave the database to the group: $(grep '^quillon: ' "$work/apt.out")"
+        fail "the upgrade did not say it gave the database to the group: $(grep '^quillon: ' "$work/apt.out" || true)"
       [ "$(dpkg-query --admindir="$aptroot/var/lib/dpkg" -W -f='${Version} ${db:Status-Abbrev}' quillon)" = "$second ii " ] ||
         fail "the scratch root has quillon $(dpkg-query --admindir="$aptroot/var/lib/dpkg" -W -f='${Version} ${db:Status-Abbrev}' quillon)"
       # The second build's maintainer scripts and files, every one as the package has it.
