@@ -591,6 +591,12 @@ if [ -n "$deb_first" ] && [ -n "$deb_second" ]; then
     grep -q "^quillon-dbinit: $database (owner nobody, group [^,]*, mode 644) is not readable and writable by the group .*its owner or root can, by running quillon-dbinit --if-missing" "$work/dbinit.out" ||
       fail "quillon-dbinit told the second cashier: $(cat "$work/dbinit.out")"
 
+    # A cashier's link in the folder to a database that is root's alone: the upgrade, run as root,
+    # must not give that one to the group.
+    sqlite3 "$work/root-only.db" "create table t(x)"
+    chmod 600 "$work/root-only.db"
+    as_cashier 65534 ln -s "$work/root-only.db" "$aptroot/var/lib/quillon/elsewhere.db"
+
     if apt_root install "$deb_second"; then
       grep -q "^Unpacking quillon ($second) over ($first)" "$work/apt.out" || fail "apt did not unpack the second build over the first: $(grep -i quillon "$work/apt.out" | head -n 5 || true)"
       grep -q "^quillon: /var/lib/quillon/quillon.db is now the group quillon's to read and write, mode 660 (it was mode 644)" "$work/apt.out" ||
@@ -611,6 +617,7 @@ if [ -n "$deb_first" ] && [ -n "$deb_second" ]; then
       [ "$(stat -c '%g %a' "$database")" = "$gid 660" ] || fail "after the upgrade the database is $(mode_of "$database")"
       save "$cashier2" || fail "the second cashier cannot save after the upgrade: $(cat "$work/save.out")"
       save 65534 || fail "the first cashier cannot save after the upgrade: $(cat "$work/save.out")"
+      [ "$(mode_of "$work/root-only.db")" = "0:0 600" ] || fail "the upgrade followed a cashier's link: $(mode_of "$work/root-only.db")"
       # Rights the administrator registered stay through an installation.
       dpkg-statoverride --root "$aptroot" --add '#65534' "#$gid" 640 /var/lib/quillon/quillon.db || fail "dpkg-statoverride --add failed"
       chmod 640 "$database"
