@@ -225,47 +225,6 @@ TEST_F(Dbinit, ConnectsWithThePasswordOfTheInstallationSettingsOnly)
     }
 }
 
-// Settings it cannot read as written stop it before it connects, with the file (and the line)
-// named on standard error: a password skipped without a word would be refused by the server in
-// its own words, which say nothing of the file.
-TEST_F(Dbinit, SettingsThatCannotBeReadStopItNamingTheFile)
-{
-    struct Case {
-        const char *name;
-        QByteArray settings;    // the user's file; empty: none
-        QByteArray workstation; // the workstation's file; null: a folder in its place
-        QString said;
-    };
-    const Case cases[] = {
-        {"the workstation's file is a folder", QByteArray(), QByteArray(), machineSettings() + QStringLiteral("：它是一个文件夹")},
-        {"a key without =", QByteArray(), "[Database]\nPassword s3cret\n", machineSettings() + QStringLiteral(" 第 2 行无法读取：没有“=”")},
-        {"a section without ] in the user's file", "[Web]\nRoot=x\n[Database\nPassword=s3cret\n", "",
-         QStringLiteral(" 第 3 行无法读取：节名缺少“]”")},
-    };
-    const QString connect = sqlite(QStringLiteral("never.db"));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString settings = c.settings.isEmpty() ? noSettings() : settingsWith(c.settings);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(machineSettings()).path()));
-        if (c.workstation.isNull()) {
-            ASSERT_TRUE(QDir().mkpath(machineSettings()));
-        } else {
-            QFile machine(machineSettings());
-            ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
-            machine.write(c.workstation);
-        }
-        const Outcome r = dbinit({QStringLiteral("--connect"), connect}, settings);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("quillon-dbinit: "))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
-        EXPECT_FALSE(r.err.contains(QStringLiteral("s3cret")) || r.out.contains(QStringLiteral("s3cret")));
-        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("never.db")))) << "it connected";
-        QFile::remove(path(QStringLiteral("quillon.ini")));
-        QFile::remove(machineSettings());
-        QDir().rmdir(machineSettings());
-    }
-}
-
 TEST_F(Dbinit, APostgreSQLDataSourceIsReachedFromItsDefinition)
 {
     if (!testing_support::databaseEngines().contains(QStringLiteral("postgresql")))
@@ -329,7 +288,9 @@ TEST_F(Dbinit, ADataSourceNamingSQLiteOrPostgreSQLNeedsNoDriverRegistered)
 }
 
 // One workstation file, one typo: every program that reads the settings refuses to start on it,
-// in the same words, naming the file and the line that hold it; none connects or writes.
+// in the same words, naming the file and the line that hold it; none connects or writes. A
+// password skipped without a word would be refused by the server in its own words, which say
+// nothing of the file.
 TEST_F(EveryProgram, RefusesTheSameSettingsInTheSameWords)
 {
     struct Case {
@@ -346,6 +307,8 @@ TEST_F(EveryProgram, RefusesTheSameSettingsInTheSameWords)
         {"a NUL in the password", QByteArray("[Database]\nPassword=s3cret\0junk\n", 32), "",
          QStringLiteral("设置文件 %1 第 2 行无法读取：含有空字节（NUL）")},
         {"the workstation's file is a folder", none, QByteArray(), QStringLiteral("无法读取设置文件 %2：它是一个文件夹")},
+        {"a section without ] in the cashier's file", "[Web]\nRoot=x\n[Database\nPassword=s3cret\n", "",
+         QStringLiteral("设置文件 %1 第 3 行无法读取：节名缺少“]”")},
     };
     const QString connect = sqlite(QStringLiteral("never.db"));
     for (const Case &c : cases) {
