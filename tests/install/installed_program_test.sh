@@ -223,7 +223,7 @@ package_clone() {
 # The test runs as root; anyone else maps themselves to root in a user namespace for the mounts.
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
-if ! git clone -q "$source" "$clone" 2>"$work/clone.out"; then
+if ! git -c safe.directory='*' clone -q "$source" "$clone" 2>"$work/clone.out"; then
   fail "the source tree cannot be cloned for the upgrade: $(cat "$work/clone.out")"
 elif package_clone "$work/first"; then
   deb_first=$packaged
