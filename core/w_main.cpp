@@ -24,7 +24,6 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace platform::ui;
 using platform::dataview::toQColor;
@@ -181,25 +180,24 @@ void w_main::ue_opened()
     as_mz = QStringLiteral("门诊");
     as_zy = QStringLiteral("住院");
     as_jz = QStringLiteral("急诊");
-    // Settings that cannot be read would leave the password or the printer silently unset.
-    const QString settingsProblem = core::settingsProblem();
+    // Settings that cannot be read would leave the password or the printer silently unset. A
+    // start that reaches no database has failed: its status says so to whoever started it.
+    const QString settingsProblem = core::checkSettingsAtStart();
     if (!settingsProblem.isEmpty()) {
-        std::fprintf(stderr, "quillon: %s\n", qPrintable(settingsProblem));
         messageBox(QStringLiteral("错误提示"), settingsProblem, StopSign);
-        haltImmediately();
+        haltImmediately(1);
         return;
     }
     sqlca.DBMS = QStringLiteral("ODBC");
     sqlca.AutoCommit = false;
     sqlca.DBParm = QStringLiteral("ConnectString='DSN=Quillon'");
-    sqlca.setPassword(core::dataSourcePassword());
-    sqlca.Limits = core::linkLimits();
+    core::useDataSourceSettings(sqlca);
     // The database is quillon-dbinit's to make; a file missing here is named, not made empty.
     sqlca.CreatesDatabaseFile = false;
     sqlca.connect();
     if (sqlca.SQLCode != 0) {
         messageBox(QStringLiteral("错误提示"), sqlca.SQLErrText, StopSign);
-        haltImmediately();
+        haltImmediately(1);
         return;
     }
     // The panes show once the connection and the unit settings are in place.

@@ -22,13 +22,13 @@ BUILD_PACKAGES=(
 )
 
 # What the test run needs beyond the build: a PostgreSQL server and a print scheduler of its own;
-# strace, desktop-file-validate and lintian look at the installed programs and the package
-# (tests/install); a virtual display with a window manager, and the X tools that read what it
+# strace, desktop-file-validate and lintian look at the installed programs and the package, and
+# git clones the tree to make the packages of two commits (tests/install); a virtual display with a window manager, and the X tools that read what it
 # knows, for the program's own start (tests/program); xdotool and xwd type, click and look at the
 # screen as a person would; a session bus with the accessibility bus behind it, for what a screen
 # reader hears of the program (tests/program); the screen reader itself, speaking to
 # speech-dispatcher (whose dummy output module it carries), for scripts/screen-reader-walk.
-TEST_PACKAGES=(postgresql cups-daemon cups-client strace desktop-file-utils lintian xvfb openbox wmctrl x11-utils
+TEST_PACKAGES=(postgresql cups-daemon cups-client strace desktop-file-utils lintian git xvfb openbox wmctrl x11-utils
   xdotool x11-apps dbus-daemon at-spi2-core orca speech-dispatcher)
 
 # The fuzz targets under libFuzzer (scripts/fuzz): clang with its sanitizer and fuzzer runtimes.

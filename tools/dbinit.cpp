@@ -6,12 +6,49 @@
 #include "core/database_setup.h"
 #include "core/settings.h"
 #include "platform/db/transaction.h"
+#include "platform/os/files.h"
 #include "platform/os/program_files.h"
 #include "platform/ui/command_line.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A SQLite database an earlier build made for its maker alone (-rw-r--r-- under a umask of 022)
+// is given the rights a database made now gets: every cashier of the folder's group saves to it.
+// Says what it did; 1 when a file is left as it was, with who can change it.
+int shareWithTheGroup(const QStringList &files)
+{
+    int status = 0;
+    for (const QString &file : files) {
+        const platform::os::GroupShare share = platform::os::shareWithFolderGroup(file);
+        switch (share.outcome) {
+        case platform::os::GroupShare::NotShared:
+        case platform::os::GroupShare::Shared:
+            break;
+        case platform::os::GroupShare::Given:
+            std::printf("quillon-dbinit: %s is now readable and writable by the group %s, mode 660, as every cashier "
+                        "of the group saves to it (it was group %s, mode %03o)\n",
+                        qPrintable(file), qPrintable(share.group), qPrintable(share.formerGroup), share.mode);
+            break;
+        case platform::os::GroupShare::Refused:
+            std::fprintf(stderr,
+                         "quillon-dbinit: %s (owner %s, group %s, mode %03o) is not readable and writable by the group %s, "
+                         "so other cashiers cannot save to it, and this user may not change that (%s): its owner or root "
+                         "can, by running quillon-dbinit --if-missing as this did\n",
+                         qPrintable(file), qPrintable(share.owner), qPrintable(share.formerGroup), share.mode,
+                         qPrintable(share.group), std::strerror(share.error));
+            status = 1;
+            break;
+        }
+    }
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -27,7 +64,10 @@ int main(int argc, char **argv)
                                            QStringLiteral("connection"));
     const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Adds the demo reference rows."));
     const QCommandLineOption ifMissingOption(QStringLiteral("if-missing"),
-                                             QStringLiteral("Does nothing when the database already exists."));
+                                             QStringLiteral("Creates nothing when the database already exists. A SQLite database "
+                                                            "in a folder whose files keep its group (set-group-ID, as "
+                                                            "/var/lib/quillon) is then given the rights it is made with, "
+                                                            "readable and writable by that group (mode 660), and says so."));
     const QCommandLineOption scriptsOption(
         QStringLiteral("scripts"),
         QStringLiteral("The folder of the database scripts (default: db/ beside the program, else the installation's)."),
@@ -53,23 +93,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QString settingsProblem = core::settingsProblem();
-    if (!settingsProblem.isEmpty()) {
-        std::fprintf(stderr, "quillon-dbinit: %s\n", qPrintable(settingsProblem));
+    if (!core::checkSettingsAtStart().isEmpty())
         return 1;
-    }
     platform::db::Transaction tr;
-    tr.DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
-    tr.setPassword(core::dataSourcePassword());
-    tr.Limits = core::linkLimits();
-    if (tr.connect() != 0) {
-        std::fprintf(stderr, "quillon-dbinit: cannot connect to %s: %s\n",
-                     qPrintable(tr.maskedConnectString()), qPrintable(tr.SQLErrText));
+    if (!core::connectAsInstalled(tr, connect))
         return 1;
-    }
     if (parser.isSet(ifMissingOption) && core::databaseExists(tr)) {
         std::printf("quillon-dbinit: the database already exists\n");
-        return 0;
+        const QStringList files = tr.databaseFiles();
+        tr.disconnect();
+        return shareWithTheGroup(files);
     }
     if (core::createDatabase(tr, scripts, demo) != 0) {
         std::fprintf(stderr, "quillon-dbinit: %s\n", qPrintable(tr.SQLErrText));

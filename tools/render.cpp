@@ -19,6 +19,7 @@
 #include "platform/ui/command_line.h"
 #include "platform/ui/halt.h"
 #include "platform/ui/scripted_responder.h"
+#include "core/settings.h"
 #include "core/w_browser.h"
 #include "core/w_login.h"
 #include "core/w_logo.h"
@@ -58,11 +59,8 @@ int usage()
 int writePrintJob(const QString &serial, const QString &out, const QString &connect)
 {
     platform::db::Transaction tr;
-    tr.DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
-    if (tr.connect() != 0) {
-        std::fprintf(stderr, "quillon-render: cannot connect: %s\n", qPrintable(tr.SQLErrText));
+    if (!core::connectAsInstalled(tr, connect))
         return 1;
-    }
     platform::dataview::DataStore print(QStringLiteral("d_printsjmk"));
     const receipt_admin::StoredPrint stored = receipt_admin::loadStoredPrint(print, tr, serial);
     tr.disconnect();
@@ -192,6 +190,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // It prints with the workstation's [Printer] and connects with its password: it starts on the
+    // settings as every program does, or not at all.
+    if (!core::checkSettingsAtStart().isEmpty())
+        return 1;
     platform::ui::installFontSubstitutions();
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args[0] == QLatin1String("--print-job")) {
@@ -209,11 +211,8 @@ int main(int argc, char **argv)
                 size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
             } else if (args[i] == QLatin1String("--connect")) {
                 // The windows read through the program's one transaction.
-                sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(args[i + 1]);
-                if (sqlca.connect() != 0) {
-                    std::fprintf(stderr, "quillon-render: cannot connect: %s\n", qPrintable(sqlca.SQLErrText));
+                if (!core::connectAsInstalled(sqlca, args[i + 1]))
                     return 1;
-                }
             } else {
                 return usage();
             }
@@ -248,11 +247,8 @@ int main(int argc, char **argv)
     }
     platform::db::Transaction tr;
     if (!connect.isEmpty()) {
-        tr.DBParm = QStringLiteral("ConnectString='%1'").arg(connect);
-        if (tr.connect() != 0) {
-            std::fprintf(stderr, "quillon-render: cannot connect: %s\n", qPrintable(tr.SQLErrText));
+        if (!core::connectAsInstalled(tr, connect))
             return 1;
-        }
         store.setTransaction(&tr);
         store.dbErrorHandler = [](const DbError &e) {
             std::fprintf(stderr, "quillon-render: %s\n", qPrintable(e.text));

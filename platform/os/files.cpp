@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,7 +129,12 @@ SettingsFileRead readSettingsFile(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         out.error = errno;
-        out.outcome = out.error == ENOENT || out.error == ENOTDIR ? SettingsFileRead::Missing : SettingsFileRead::Unreadable;
+        if (out.error == ENOENT || out.error == ENOTDIR)
+            out.outcome = SettingsFileRead::Missing;
+        else if (out.error == ENXIO) // a socket, or a device without its hardware: no file to read either way
+            out.outcome = SettingsFileRead::NotAFile;
+        else
+            out.outcome = SettingsFileRead::Unreadable;
         return out;
     }
     struct stat info = {};
@@ -164,6 +171,64 @@ SettingsFileRead readSettingsFile(const QString &path)
         }
     }
     ::close(fd);
+    return out;
+}
+
+namespace {
+
+QString groupName(gid_t gid)
+{
+    if (const group *g = ::getgrgid(gid))
+        return QString::fromLocal8Bit(g->gr_name);
+    return QString::number(gid);
+}
+
+QString userName(uid_t uid)
+{
+    if (const passwd *p = ::getpwuid(uid))
+        return QString::fromLocal8Bit(p->pw_name);
+    return QString::number(uid);
+}
+
+} // namespace
+
+GroupShare shareWithFolderGroup(const QString &file)
+{
+    GroupShare out;
+    const QByteArray path = QFile::encodeName(file);
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    struct stat folderInfo = {}, info = {};
+    if (::stat(folder.constData(), &folderInfo) != 0 || !(folderInfo.st_mode & S_ISGID)
+        || ::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+        return out;
+    out.group = groupName(folderInfo.st_gid);
+    out.mode = info.st_mode & 07777;
+    out.formerGroup = groupName(info.st_gid);
+    out.owner = userName(info.st_uid);
+    constexpr mode_t readWrite = S_IRGRP | S_IWGRP;
+    if (info.st_gid == folderInfo.st_gid && (info.st_mode & readWrite) == readWrite) {
+        out.outcome = GroupShare::Shared;
+        return out;
+    }
+    // The folder is the group's to write: what stands at the name may be swapped for a link to
+    // another file at any moment, so the rights go to the file opened, never through a link.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened = {};
+    if (fd < 0 || ::fstat(fd, &opened) != 0) {
+        out.outcome = GroupShare::Refused;
+        out.error = errno;
+    } else if (opened.st_ino != info.st_ino || opened.st_dev != info.st_dev || !S_ISREG(opened.st_mode)
+               || opened.st_nlink != 1) {
+        out.outcome = GroupShare::NotShared;
+    } else if ((opened.st_gid == folderInfo.st_gid || ::fchown(fd, uid_t(-1), folderInfo.st_gid) == 0)
+               && ::fchmod(fd, 0660) == 0) {
+        out.outcome = GroupShare::Given;
+    } else {
+        out.outcome = GroupShare::Refused;
+        out.error = errno;
+    }
+    if (fd >= 0)
+        ::close(fd);
     return out;
 }
 

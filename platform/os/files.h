@@ -24,6 +24,29 @@ void setDatabaseFiles(const void *owner, const QStringList &files);
 // program to open or write asks this first.
 bool isDatabaseFile(const QString &path);
 
+// A file in a folder whose files keep the folder's group (set-group-ID, as the package makes
+// /var/lib/quillon) is for every user of that group: in the folder's group, readable and writable
+// by it and by no one else (mode 660), as a database made there is made. What giving a file made
+// otherwise (by an earlier build, under its maker's umask) those rights came to.
+struct GroupShare {
+    enum Outcome {
+        NotShared,  // no such regular file, or its folder keeps no group: nothing to give
+        Shared,     // the group reads and writes it already
+        Given,      // it has the rights now
+        Refused,    // the system refused (only the file's owner or root may change them): error
+    };
+    Outcome outcome = NotShared;
+    QString group;        // the folder's group, by name where it has one
+    unsigned mode = 0;    // the file's permission bits before
+    QString formerGroup;  // the file's group before
+    QString owner;        // the file's owner
+    int error = 0;        // errno, for Refused
+};
+// Opens the file (never through a symbolic link, nor one with other names), so never while a
+// connection of this process has the database open: closing any descriptor of the file would drop
+// SQLite's locks.
+GroupShare shareWithFolderGroup(const QString &file);
+
 // A settings file read whole, or why it was not. Only a regular file (a symbolic link to one
 // counts) of at most kSettingsFileLimit bytes is read: a pipe, a device or a socket put there by
 // accident would make the reader wait without end or read without end, and a file that large is

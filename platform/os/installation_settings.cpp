@@ -71,8 +71,28 @@ QString badLine(const QString &path, qsizetype number, const QString &why)
         .arg(why);
 }
 
-// Reads one file into values; returns the problem met, empty when none (a missing file too).
-QString readFile(const QString &path, bool machine, QHash<QString, QString> *values, bool *loaded)
+// Why the system would not open a file, in the words of the program's other messages; the
+// system's own words (English without a locale) only for what no administrator meets.
+QString unreadableReason(int error)
+{
+    switch (error) {
+    case ELOOP:
+        return QStringLiteral("它是一串绕回自身的符号链接（或链接层数过多），不指向任何文件。请管理员改正。");
+    case ENAMETOOLONG:
+        return QStringLiteral("它的路径太长。请管理员改正。");
+    case EIO:
+        return QStringLiteral("读取时磁盘出错。请管理员检查该磁盘。");
+    default:
+        return QStringLiteral("系统拒绝打开它（%1，错误 %2）。请管理员检查该文件。")
+            .arg(QString::fromLocal8Bit(std::strerror(error)))
+            .arg(error);
+    }
+}
+
+} // namespace
+
+QString InstallationSettings::readFile(const QString &path, bool machine, QHash<QString, Value> *values,
+                                       QList<KeyLine> *keyLines, bool *loaded)
 {
     *loaded = false;
     SettingsFileRead read = readSettingsFile(path);
@@ -89,7 +109,7 @@ QString readFile(const QString &path, bool machine, QHash<QString, QString> *val
                     .arg(path, user);
             return QStringLiteral("无法读取设置文件 %1：用户 %2 没有读取它的权限。请检查该文件的所有者和权限。").arg(path, user);
         }
-        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(read.error)));
+        return QStringLiteral("无法读取设置文件 %1：%2").arg(path, unreadableReason(read.error));
     case SettingsFileRead::Folder:
         return QStringLiteral("无法读取设置文件 %1：它是一个文件夹，不是文件。请管理员改正。").arg(path);
     case SettingsFileRead::NotAFile:
@@ -110,7 +130,7 @@ QString readFile(const QString &path, bool machine, QHash<QString, QString> *val
         bytes.remove(0, 3);
 
     QString problem;
-    QString section;
+    QString section, sectionAsWritten;
     const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray raw = lines[i];
@@ -120,6 +140,11 @@ QString readFile(const QString &path, bool machine, QHash<QString, QString> *val
             if (problem.isEmpty())
                 problem = badLine(path, i + 1, why);
         };
+        // A NUL is valid UTF-8, but a value handed on as a C string (the password) would end there.
+        if (raw.contains('\0')) {
+            report(QStringLiteral("含有空字节（NUL）"));
+            continue;
+        }
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(raw);
         if (utf8.hasError()) {
@@ -132,7 +157,8 @@ QString readFile(const QString &path, bool machine, QHash<QString, QString> *val
         case ini::Line::Comment:
             continue;
         case ini::Line::Section:
-            section = line.name.toString().toLower();
+            sectionAsWritten = line.name.toString();
+            section = sectionAsWritten.toLower();
             if (!line.closed) {
                 report(QStringLiteral("节名缺少“]”"));
                 // Keys under it must not land in the section before.
@@ -156,12 +182,11 @@ QString readFile(const QString &path, bool machine, QHash<QString, QString> *val
             continue;
         // The last of a repeated key counts, also across a repeated section, as other INI
         // readers have it: a line added under the old one changes the setting.
-        values->insert(section + QLatin1Char('\n') + line.name.toString().toLower(), line.value.toString());
+        values->insert(section + QLatin1Char('\n') + line.name.toString().toLower(), Value{line.value.toString(), i + 1});
+        keyLines->append(KeyLine{Place{path, i + 1}, sectionAsWritten, line.name.toString()});
     }
     return problem;
 }
-
-} // namespace
 
 InstallationSettings::InstallationSettings()
     : InstallationSettings(QStringList{installationSettingsPath()} + machineSettingsPaths())
@@ -177,9 +202,9 @@ InstallationSettings::InstallationSettings(const QStringList &paths)
     : m_paths(paths)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        QHash<QString, QString> values;
+        QHash<QString, Value> values;
         bool loaded = false;
-        const QString problem = readFile(paths[i], i > 0, &values, &loaded);
+        const QString problem = readFile(paths[i], i > 0, &values, &m_keyLines, &loaded);
         if (m_problem.isEmpty())
             m_problem = problem;
         m_values << values;
@@ -193,12 +218,23 @@ QString InstallationSettings::value(const QString &section, const QString &key,
                                     const QString &defaultValue) const
 {
     const QString where = blanksTrimmed(section).toLower() + QLatin1Char('\n') + blanksTrimmed(key).toLower();
-    for (const QHash<QString, QString> &values : m_values) {
+    for (const QHash<QString, Value> &values : m_values) {
         const auto found = values.constFind(where);
         if (found != values.constEnd())
-            return *found;
+            return found->text;
     }
     return defaultValue;
+}
+
+InstallationSettings::Place InstallationSettings::place(const QString &section, const QString &key) const
+{
+    const QString where = blanksTrimmed(section).toLower() + QLatin1Char('\n') + blanksTrimmed(key).toLower();
+    for (qsizetype i = 0; i < m_values.size(); ++i) {
+        const auto found = m_values[i].constFind(where);
+        if (found != m_values[i].constEnd())
+            return Place{m_paths[i], found->line};
+    }
+    return {};
 }
 
 } // namespace platform::os

@@ -31,8 +31,9 @@ QStringList machineSettingsPaths();
 //  - Only a regular file of at most kSettingsFileLimit bytes (platform/os/files.h) is read; a
 //    pipe, a device, a folder or a larger file there is a problem, named with its file.
 //  - A line that is none of these ("[Database" without its "]", a key without "=", text that is
-//    not UTF-8) is a problem; so is a file that exists but cannot be read. A file that does not
-//    exist is none: it has no values.
+//    not UTF-8, a NUL byte, which would cut a value short where it is handed on) is a problem; so
+//    is a file that exists but cannot be read. A file that does not exist is none: it has no
+//    values.
 // Of several files the first that holds a key gives its value, even an empty one: the user's
 // file over the machine's, key by key. A file with a problem still gives what it could read;
 // the program refuses to start on a problem (problem()), so only a reader that does not start
@@ -60,10 +61,37 @@ public:
     QString value(const QString &section, const QString &key,
                   const QString &defaultValue = QString()) const;
 
+    // A line of a file: where a value was written.
+    struct Place {
+        QString file;
+        qsizetype line = 0; // from 1; 0: nowhere
+    };
+    // Where value() takes its value from, so that a message about the value sends the reader to
+    // the file that holds it; line 0 when no file sets the key.
+    Place place(const QString &section, const QString &key) const;
+
+    // Every key line read, file by file in the order of the paths, each with its section and
+    // name as written.
+    struct KeyLine {
+        Place place;
+        QString section, key;
+    };
+    QList<KeyLine> keyLines() const { return m_keyLines; }
+
 private:
+    struct Value {
+        QString text;
+        qsizetype line = 0;
+    };
+    // Reads one file into values and its key lines; returns the problem met, empty when none (a
+    // missing file too).
+    static QString readFile(const QString &path, bool machine, QHash<QString, Value> *values,
+                            QList<KeyLine> *keyLines, bool *loaded);
+
     QStringList m_paths;
-    QList<QHash<QString, QString>> m_values; // one per path: "section\nkey" (lower case) → value
+    QList<QHash<QString, Value>> m_values;   // one per path: "section\nkey" (lower case) → value
     QList<bool> m_loaded;                    // whether that file was read
+    QList<KeyLine> m_keyLines;
     QString m_problem;
 };
 

@@ -44,5 +44,7 @@ struct PrintSettings {
 // the first of File, Pdf, Queue that is set decides —, and OffsetAcross, OffsetDown in
 // millimetres (anything that is no number counts as 0).
 PrintSettings printSettingsFrom(const os::InstallationSettings &settings);
+// The keys of [Printer] that printSettingsFrom reads.
+inline constexpr const char *kPrinterKeys[] = {"Queue", "Server", "File", "Pdf", "OffsetAcross", "OffsetDown"};
 
 } // namespace platform::print

@@ -37,3 +37,22 @@ stage_file(${CPACK_QUILLON_SETTINGS} ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/etc/xd
 
 # What lintian is told of the program's pages; about the package, so it goes with it alone.
 stage_file(${CPACK_QUILLON_LINTIAN_OVERRIDES} ${stage}/share/lintian/overrides/quillon)
+
+# The changelog opens with this package's entry, its version and date as version.cmake worked them
+# out, over the project's own entries; compressed as dpkg wants it (gzip -9n: no name, no time).
+file(READ ${CPACK_QUILLON_CHANGELOG} releases)
+# Written beside the staged tree, not into it.
+set(changelog ${CPACK_TOPLEVEL_DIRECTORY}/changelog)
+file(WRITE ${changelog} "quillon (${CPACK_DEBIAN_PACKAGE_VERSION}) unstable; urgency=medium
+
+  * ${CPACK_QUILLON_PACKAGE_ORIGIN}
+
+ -- ${CPACK_PACKAGE_CONTACT}  ${CPACK_QUILLON_PACKAGE_DATE}
+
+${releases}")
+set(packaged ${stage}/${CPACK_QUILLON_DOCDIR}/changelog.gz)
+execute_process(COMMAND gzip -9nc ${changelog} OUTPUT_FILE ${packaged} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "gzip ${changelog} failed")
+endif()
+file(CHMOD ${packaged} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

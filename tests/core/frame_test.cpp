@@ -140,6 +140,7 @@ TEST_F(FrameTest, AFailedConnectionShowsTheDriverTextAndHalts)
     EXPECT_FALSE(responder.boxes()[0].text.isEmpty());
     ASSERT_EQ(halts.requests().size(), 1);
     EXPECT_EQ(halts.requests()[0].kind, platform::ui::HaltKind::Immediate);
+    EXPECT_NE(halts.requests()[0].code, 0) << "a start that reached no database ends as a failure";
     EXPECT_TRUE(frame->ole_title->isBlank()) << "the panes are never shown";
 }
 
@@ -154,6 +155,7 @@ TEST_F(FrameTest, AMissingDatabaseFileIsNamedAndNotMade)
                                                        "（quillon-dbinit --connect DSN=Quillon），再启动本程序。")
                                              .arg(databaseFile()));
     ASSERT_EQ(halts.requests().size(), 1);
+    EXPECT_NE(halts.requests()[0].code, 0);
     EXPECT_FALSE(QFileInfo::exists(databaseFile())) << "the program made the database file";
 }
 
@@ -180,6 +182,9 @@ TEST_F(FrameTest, SettingsThatCannotBeReadStopTheStartNamingTheFile)
     const Case cases[] = {
         {"the workstation's file is a folder", QByteArray(), machine + QStringLiteral("：它是一个文件夹")},
         {"a section without its ]", "[Printer]\nQueue=receipts\n[Database\nPassword = x\n", machine + QStringLiteral(" 第 3 行无法读取")},
+        // Named where it is written, not in the cashier's own file, which does not exist.
+        {"a time that is no whole number of seconds", "[Database]\nPassword = x\nAnswerTimeout = 60s\n",
+         QStringLiteral("设置文件 %1 第 3 行：设置 [Database] AnswerTimeout").arg(machine)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +201,7 @@ TEST_F(FrameTest, SettingsThatCannotBeReadStopTheStartNamingTheFile)
         EXPECT_TRUE(responder.boxes().last().text.contains(c.named)) << responder.boxes().last().text.toStdString();
         ASSERT_EQ(halts.requests().size(), halted + 1);
         EXPECT_EQ(halts.requests().last().kind, platform::ui::HaltKind::Immediate);
+        EXPECT_NE(halts.requests().last().code, 0) << "the start failed: its status must say so";
         EXPECT_FALSE(sqlca.isConnected());
         delete frame.data();
         runPosted();

@@ -11,8 +11,12 @@
 # (dpkg --root), it makes the cashiers' group, the settings file and the database's folder; a
 # user outside the group is told why nothing starts, on SQLite and on the test run's PostgreSQL
 # server; a user in it reaches both by the README's data source, with the password written as
-# administrators write it and no ODBC driver registered for PostgreSQL; removing and purging it
-# leave only what the README names.
+# administrators write it and no ODBC driver registered for PostgreSQL, quillon-render's print job
+# too; removing and purging it leave only what the README names. Two packages of this build, made
+# as from two commits of a scratch clone of the source tree, carry rising versions; with apt, into
+# another scratch root, the second upgrades the first, its programs and maintainer scripts in
+# place, and gives the group a SQLite database one cashier made -rw-r--r--, so that a second
+# cashier saves.
 #   installed_program_test.sh BUILD_DIR SOURCE_DIR ODBC_DIR
 set -euo pipefail
 
@@ -113,11 +117,22 @@ env -u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE bash "$source/scripts/package" "$b
   { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(find "$work/package" -maxdepth 1 -name 'quillon_*.deb' -print -quit)
 [ -n "$deb" ] || { cat "$work/cpack.log" >&2; exit 1; }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# Its version is the project's followed by the tree's commit count, and by the time it was made
+# when the tree has changes not committed (resources/package/version.cmake).
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version =~ ^${project_version//./\\.}\.[0-9]+(\+[0-9]{14})?$ ]] || fail "the package has version $version"
 arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "quillon_${version}_${arch}.deb" ] || fail "the package is named $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = quillon ] || fail "the package is called $(dpkg-deb -f "$deb" Package)"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package has version $(dpkg-deb -f "$deb" Version)"
+# Its changelog opens with its own entry, compressed as the other.
+packaged_changelog() { dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/quillon/changelog.gz; }
+[ "$(packaged_changelog "$deb" | zcat | head -n 1)" = "quillon ($version) unstable; urgency=medium" ] ||
+  fail "the package's changelog opens with: $(packaged_changelog "$deb" | zcat | head -n 1)"
+# shellcheck disable=SC2207
+header=($(packaged_changelog "$deb" | od -An -tu1 -N9))
+[ "${header[3]}" = 0 ] && [ "${header[4]}${header[5]}${header[6]}${header[7]}" = 0000 ] && [ "${header[8]}" = 2 ] ||
+  fail "the package's changelog is not compressed as gzip -9n does: ${header[*]}"
 # Every file belongs to root, under /usr but for the workstation's settings file, a conffile.
 strays=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" || ($6 != "./" && $6 !~ /^\.\/usr\// && $6 !~ /^\.\/etc\/(xdg\/(quillon\/(quillon\.ini)?)?)?$/)' | head -n 5)
 [ -z "$strays" ] || fail "the package holds files of another owner or outside /usr: $strays"
@@ -179,6 +194,65 @@ else
   fail "lintian is not installed (Debian package lintian)"
 fi
 
+# --- Each package of a changed tree installs over the last. ---
+# Two packages of this build, made as from two commits of a scratch clone of the source tree: in a
+# mount namespace of their own the clone stands where the build's source tree was (the build
+# itself in its place when it lies inside), so cpack takes the version, the maintainer scripts and
+# the delivered files from the clone, and the programs from this build. The second commit changes
+# a maintainer script. Both are installed with apt into a scratch root further on.
+clone=$work/clone
+deb_first= deb_second=
+source_version() { cmake -DSOURCE_DIR="$1" -DPROJECT_VERSION="$project_version" -P "$clone/resources/package/version.cmake"; }
+package_clone() {
+  local out=$1 keep=$work/build-kept inner=
+  mkdir -p "$out" "$keep"
+  case $build/ in
+    "$source"/*) inner=${build#"$source"/}; mkdir -p "$clone/$inner" ;;
+  esac
+  unshare "${as_root[@]}" --mount --propagation private bash -c '
+    set -e
+    mount --bind "$1" "$5"
+    mount --bind "$3" "$2"
+    [ -z "$4" ] || mount --bind "$5" "$2/$4"
+    LC_ALL=C.UTF-8 cpack --config "$6/CPackConfig.cmake" -G DEB -B "$7"
+  ' package "$build" "$source" "$clone" "$inner" "$keep" "$build" "$out" >"$out/cpack.log" 2>&1 ||
+    { fail "no package from the scratch clone: $(tail -n 5 "$out/cpack.log")"; return 1; }
+  packaged=$(find "$out" -maxdepth 1 -name 'quillon_*.deb' -print -quit)
+  [ -n "$packaged" ] || { fail "cpack made no package of the scratch clone: $(tail -n 5 "$out/cpack.log")"; return 1; }
+}
+# The test runs as root; anyone else maps themselves to root in a user namespace for the mounts.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
+if ! git -c safe.directory='*' clone -q "$source" "$clone" 2>"$work/clone.out"; then
+  fail "the source tree cannot be cloned for the upgrade: $(cat "$work/clone.out")"
+elif package_clone "$work/first"; then
+  deb_first=$packaged
+  first=$(dpkg-deb -f "$deb_first" Version)
+  printf '# The second build.\n' >>"$clone/resources/package/postinst"
+  git -C "$clone" -c user.name=Tester -c user.email=tester@quillon.example.org commit -q -a -m "A second build" ||
+    fail "the scratch clone took no commit"
+  package_clone "$work/second" && deb_second=$packaged
+  second=$(dpkg-deb -f "$deb_second" Version 2>/dev/null || true)
+  dpkg --compare-versions "$second" gt "$first" || fail "the second build's version $second is not above the first's $first"
+  if [ "$(git -C "$clone" rev-parse --is-shallow-repository)" = false ]; then
+    count=$(git -C "$clone" rev-list --count HEAD)
+    [ "$first" = "$project_version.$((count - 1))" ] && [ "$second" = "$project_version.$count" ] ||
+      fail "the builds of commits $((count - 1)) and $count have versions $first and $second"
+  fi
+  # A change not committed yet: above the last commit's build, below the next commit's.
+  printf '# not committed\n' >>"$clone/README.md"
+  changed=$(source_version "$clone")
+  dpkg --compare-versions "$changed" gt "$second" || fail "a changed tree's version $changed is not above $second"
+  if [ -n "${count:-}" ]; then
+    dpkg --compare-versions "$changed" lt "$project_version.$((count + 1))" ||
+      fail "a changed tree's version $changed is above the next commit's"
+  fi
+  # A tree without its history: the project's version, 0 and the time.
+  mkdir -p "$work/exported"
+  [[ $(source_version "$work/exported") =~ ^${project_version//./\\.}\.0\+[0-9]{14}$ ]] ||
+    fail "a tree without history has version $(source_version "$work/exported")"
+fi
+
 # The test run's PostgreSQL server, for the package installed into the scratch root: a database
 # of its own there, and the port the README's data source names.
 pg_port= pg_database= pg_role= hba=
@@ -237,7 +311,9 @@ fi
 touch "$work/installed"
 
 cat >"$work/inside.sh" <<'INSIDE'
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails unexpectedly ends the checks here: say which.
+trap 'echo "FAILED: inside.sh line $LINENO: $BASH_COMMAND" >&2' ERR
 failures=0
 fail() {
   printf 'FAILED: %s\n' "$*" >&2
@@ -343,7 +419,12 @@ if dpkg_root --install "$deb"; then
   [ "$(mode_of "$root/var/lib/quillon")" = "0:$gid 2770" ] || fail "/var/lib/quillon is $(mode_of "$root/var/lib/quillon"), not root:quillon 2770"
   dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}\n' quillon | grep -q '^ /etc/xdg/quillon/quillon.ini ' ||
     fail "the settings file is no conffile"
-  grep -q '^\[Printer\]' "$settings" && fail "the delivered settings file sets something: $(grep -v '^#' "$settings")"
+  # It sets nothing, and its section lines are in force: taking the # off a setting sets it.
+  set_lines=$(grep -vE '^[[:blank:]]*([#;]|\[|$)' "$settings" || true)
+  [ -z "$set_lines" ] || fail "the delivered settings file sets something: $set_lines"
+  for section in Printer Database; do
+    grep -qx "\[$section\]" "$settings" || fail "the delivered settings file has no [$section] in force"
+  done
   for program in quillon quillon-dbinit quillon-render zixun zixunright; do
     run "$root/usr/bin/$program" --version >version.out 2>&1 || fail "the packaged $program --version failed: $(cat version.out)"
     grep -q "^$program [0-9]" version.out || fail "the packaged $program --version said: $(cat version.out)"
@@ -391,6 +472,11 @@ if dpkg_root --install "$deb"; then
     else
       fail "quillon-dbinit did not reach the $engine database for a user in the group: $(cat "$work/dbinit.out")"
     fi
+    # The README's print job of a stored receipt reaches it the same way: this one is not stored.
+    as_user "$gid" "$root/usr/bin/quillon-render" --print-job MZ2026121600001 "$user/data/receipt.prn" --connect DSN=Quillon \
+      >"$work/render.out" 2>&1 && fail "quillon-render printed a receipt never stored on $engine"
+    grep -qx 'quillon-render: no stored receipt has the serial MZ2026121600001' "$work/render.out" ||
+      fail "quillon-render did not reach the $engine database for a user in the group: $(cat "$work/render.out")"
   done
   [ -f "$root/var/lib/quillon/quillon.db" ] || fail "a user in the group made no database in /var/lib/quillon"
   if [ -n "$pg_database" ]; then
@@ -398,8 +484,12 @@ if dpkg_root --install "$deb"; then
     sed -i 's/^Password = .*/Password = wrong/' "$settings"
     as_user "$gid" "$root/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >"$work/dbinit.out" 2>&1 &&
       fail "the PostgreSQL server took a wrong password: $(cat "$work/dbinit.out")"
+    as_user "$gid" "$root/usr/bin/quillon-render" --print-job MZ2026121600001 "$user/data/receipt.prn" --connect DSN=Quillon \
+      >"$work/render.out" 2>&1 && fail "quillon-render printed a receipt never stored with a wrong password"
+    grep -q '^quillon-render: cannot connect to DSN=Quillon;PWD=\*\*\*\*' "$work/render.out" ||
+      fail "quillon-render did not send the password it read: $(cat "$work/render.out")"
   fi
-  rm -f "$work/dbinit.out" "$work/outside.out" "$root/etc/odbc.ini" "$root/etc/odbcinst.ini"
+  rm -f "$work/dbinit.out" "$work/render.out" "$work/outside.out" "$root/etc/odbc.ini" "$root/etc/odbcinst.ini"
 
   # Removed, the administrator's settings and the receipts stay; purged, only the receipts.
   printf '[Printer]\nQueue=receipts\n' >>"$settings"
@@ -436,6 +526,110 @@ if dpkg_root --install "$deb"; then
   fi
 else
   fail "dpkg --install failed: $(cat "$work/dpkg.out")"
+fi
+
+# The next build over the last, with apt, into a scratch root as a workstation has it: the
+# packages the root would have are this machine's (its dpkg status, without their files), so apt
+# finds every dependency of the package installed and installs the package alone; the
+# maintainer scripts run outside the root and work on it through DPKG_ROOT. On the workstation
+# two cashiers share a SQLite database that the first one made as an earlier build left it,
+# -rw-r--r-- under the umask 022: the second cannot save until the next build is installed.
+aptroot=$work/apt-root
+apt_root() {
+  apt-get -q -y -o Dir="$aptroot" -o Dir::State::status="$aptroot/var/lib/dpkg/status" -o Debug::NoLocking=1 \
+    -o APT::Sandbox::User=root -o DPkg::Options::=--root="$aptroot" -o DPkg::Options::=--force-script-chrootless \
+    -o DPkg::Options::=--force-not-root -o DPkg::Options::=--log=/dev/null "$@" >"$work/apt.out" 2>&1
+}
+apt_group_id() { sed -n 's/^quillon:[^:]*:\([0-9][0-9]*\):.*/\1/p' "$aptroot/etc/group"; }
+# Another unprivileged user than nobody: an id this machine gives no one.
+cashier2=65533
+while getent passwd "$cashier2" >/dev/null || getent group "$cashier2" >/dev/null; do cashier2=$((cashier2 - 1)); done
+second_user=$work/user2
+mkdir -p "$second_user/runtime"
+chown -R "$cashier2:$cashier2" "$second_user"
+chmod 700 "$second_user/runtime"
+# A cashier (user id, the group quillon's number) runs a program of the scratch root under the
+# umask 022, from their own folder.
+as_cashier() {
+  local id=$1 home=$user
+  [ "$id" = 65534 ] || home=$second_user
+  shift
+  setpriv --reuid="$id" --regid="$id" --groups="$(apt_group_id)" --inh-caps=-all \
+    env -i -C "$home" PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
+    ODBCSYSINI="$aptroot/etc" XDG_CONFIG_DIRS="$aptroot/etc/xdg" sh -c 'umask 022; exec "$@"' cashier "$@"
+}
+database=$aptroot/var/lib/quillon/quillon.db
+save() { as_cashier "$1" sqlite3 "$database" "update dw set dwmc = dwmc" >"$work/save.out" 2>&1; }
+if [ -n "$deb_first" ] && [ -n "$deb_second" ]; then
+  mkdir -p "$aptroot/etc/apt/apt.conf.d" "$aptroot/etc/apt/preferences.d" "$aptroot/etc/apt/sources.list.d" \
+    "$aptroot/var/lib/dpkg/info" "$aptroot/var/lib/dpkg/updates" "$aptroot/var/lib/dpkg/triggers" \
+    "$aptroot/var/lib/apt/lists/partial" "$aptroot/var/cache/apt/archives/partial" "$aptroot/var/log/apt"
+  : >"$aptroot/etc/apt/sources.list"
+  cp /usr/share/base-passwd/group.master "$aptroot/etc/group"
+  cp /usr/share/base-passwd/passwd.master "$aptroot/etc/passwd"
+  dpkg-query -W -f='${db:Status-Abbrev}${binary:Package}\n' | sed -n 's/^ii *//p' | grep -vx 'quillon\(:.*\)\?' >"$work/host-packages" || true
+  # Of this machine's packages, all but quillon itself, each with an empty list of files.
+  awk -v RS= -v ORS='\n\n' '!/(^|\n)Package: quillon\n/' /var/lib/dpkg/status >"$aptroot/var/lib/dpkg/status"
+  sed 's|$|.list|' "$work/host-packages" | (cd "$aptroot/var/lib/dpkg/info" && xargs touch)
+  first=$(dpkg-deb -f "$deb_first" Version) second=$(dpkg-deb -f "$deb_second" Version)
+  if apt_root install "$deb_first"; then
+    gid=$(apt_group_id)
+    [ "$(mode_of "$aptroot/var/lib/quillon")" = "0:$gid 2770" ] || fail "apt made /var/lib/quillon $(mode_of "$aptroot/var/lib/quillon")"
+    printf '[Quillon]\nDriver=SQLite3\nDatabase=%s\n' "$database" >"$aptroot/etc/odbc.ini"
+    printf '[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$sqlite_driver" >"$aptroot/etc/odbcinst.ini"
+    # The first cashier's database, as an earlier build made it.
+    as_cashier 65534 "$aptroot/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >"$work/dbinit.out" 2>&1 ||
+      fail "the first cashier made no database: $(cat "$work/dbinit.out")"
+    as_cashier 65534 chmod 644 "$database"
+    save 65534 || fail "the first cashier cannot save: $(cat "$work/save.out")"
+    save "$cashier2" && fail "the second cashier saved to a database that is the first one's alone"
+    grep -q 'attempt to write a readonly database' "$work/save.out" || fail "the second cashier was told: $(cat "$work/save.out")"
+    # quillon-dbinit cannot give another's database to the group, and says who can.
+    as_cashier "$cashier2" "$aptroot/usr/bin/quillon-dbinit" --connect DSN=Quillon --if-missing >"$work/dbinit.out" 2>&1 &&
+      fail "quillon-dbinit left the second cashier a database they cannot save to, and said nothing"
+    # (The scratch root's group has a number this machine may give another name.)
+    grep -q "^quillon-dbinit: $database (owner nobody, group [^,]*, mode 644) is not readable and writable by the group .*its owner or root can, by running quillon-dbinit --if-missing" "$work/dbinit.out" ||
+      fail "quillon-dbinit told the second cashier: $(cat "$work/dbinit.out")"
+
+    # A cashier's link in the folder to a database that is root's alone: the upgrade, run as root,
+    # must not give that one to the group.
+    sqlite3 "$work/root-only.db" "create table t(x)"
+    chmod 600 "$work/root-only.db"
+    as_cashier 65534 ln -s "$work/root-only.db" "$aptroot/var/lib/quillon/elsewhere.db"
+
+    if apt_root install "$deb_second"; then
+      grep -q "^Unpacking quillon ($second) over ($first)" "$work/apt.out" || fail "apt did not unpack the second build over the first: $(grep -i quillon "$work/apt.out" | head -n 5 || true)"
+      grep -q "^quillon: /var/lib/quillon/quillon.db is now the group quillon's to read and write, mode 660 (it was mode 644)" "$work/apt.out" ||
+        fail "the upgrade did not say it gave the database to the group: $(grep '^quillon: ' "$work/apt.out" || true)"
+      [ "$(dpkg-query --admindir="$aptroot/var/lib/dpkg" -W -f='${Version} ${db:Status-Abbrev}' quillon)" = "$second ii " ] ||
+        fail "the scratch root has quillon $(dpkg-query --admindir="$aptroot/var/lib/dpkg" -W -f='${Version} ${db:Status-Abbrev}' quillon)"
+      # The second build's maintainer scripts and files, every one as the package has it.
+      dpkg-deb -e "$deb_second" "$work/second-control"
+      for script in postinst postrm; do
+        cmp -s "$work/second-control/$script" "$aptroot/var/lib/dpkg/info/quillon.$script" || fail "the $script in place is not the second build's"
+      done
+      (cd "$aptroot" && md5sum --quiet -c var/lib/dpkg/info/quillon.md5sums) >"$work/md5.out" 2>&1 ||
+        fail "the files in place are not the second build's: $(head -n 5 "$work/md5.out")"
+      [ "$(zcat "$aptroot/usr/share/doc/quillon/changelog.gz" | head -n 1)" = "quillon ($second) unstable; urgency=medium" ] ||
+        fail "the changelog in place opens with: $(zcat "$aptroot/usr/share/doc/quillon/changelog.gz" | head -n 1)"
+      as_cashier "$cashier2" "$aptroot/usr/bin/quillon-dbinit" --version >"$work/version.out" 2>&1 || fail "the upgraded programs do not run: $(cat "$work/version.out")"
+      # The database is the group's now: the second cashier saves, and the first still does.
+      [ "$(stat -c '%g %a' "$database")" = "$gid 660" ] || fail "after the upgrade the database is $(mode_of "$database")"
+      save "$cashier2" || fail "the second cashier cannot save after the upgrade: $(cat "$work/save.out")"
+      save 65534 || fail "the first cashier cannot save after the upgrade: $(cat "$work/save.out")"
+      [ "$(mode_of "$work/root-only.db")" = "0:0 600" ] || fail "the upgrade followed a cashier's link: $(mode_of "$work/root-only.db")"
+      # Rights the administrator registered stay through an installation.
+      dpkg-statoverride --root "$aptroot" --add '#65534' "#$gid" 640 /var/lib/quillon/quillon.db || fail "dpkg-statoverride --add failed"
+      chmod 640 "$database"
+      apt_root install --reinstall "$deb_second" || fail "apt could not install the second build again: $(tail -n 5 "$work/apt.out")"
+      [ "$(stat -c '%a' "$database")" = 640 ] || fail "installing again overrode the registered rights of the database: $(mode_of "$database")"
+    else
+      fail "apt did not install the second build over the first: $(tail -n 5 "$work/apt.out")"
+    fi
+  else
+    fail "apt did not install the first build into the scratch root: $(tail -n 5 "$work/apt.out")"
+  fi
+  rm -f "$work/dbinit.out" "$work/save.out" "$work/md5.out" "$work/version.out"
 fi
 cd "$work/data"
 if run "$prefix/bin/quillon-dbinit" --connect DSN=Quillon --demo >dbinit.out 2>&1; then
@@ -504,10 +698,7 @@ start_and_quit zixun 120 "$prefix/share/quillon/resource/zixun.bmp" "$prefix/sha
 exit "$failures"
 INSIDE
 
-# The test runs as root; anyone else maps themselves to root in a user namespace for the mounts.
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
-export build source prefix work deb pg_port pg_database pg_role
+export build source prefix work deb pg_port pg_database pg_role deb_first deb_second
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 inside=0
 unshare "${as_root[@]}" --mount --propagation private bash "$work/inside.sh" || inside=$?

@@ -16,8 +16,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstring>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <ostream>
 
@@ -161,6 +164,18 @@ TEST_F(OsFiles, OnlyARegularFileOfSaneSizeIsReadAsSettings)
     QByteArray atLimit = "[Database]\nPassword=Kassa-2026\n[Option]\nbs=x\n";
     atLimit += QByteArray(int(kSettingsFileLimit) - int(atLimit.size()), ';');
     const QString full = write(u("full.ini"), atLimit);
+    // Links that lead back to themselves: the system's reason would be English under no locale.
+    const QString loop = path(u("loop.ini"));
+    ASSERT_TRUE(QFile::link(path(u("loop2.ini")), loop));
+    ASSERT_TRUE(QFile::link(loop, path(u("loop2.ini"))));
+    const QString socket = path(u("socket.ini"));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(QFile::encodeName(socket).size()), sizeof address.sun_path);
+    std::strcpy(address.sun_path, QFile::encodeName(socket).constData());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
 
     struct Case {
         QString file;
@@ -169,6 +184,8 @@ TEST_F(OsFiles, OnlyARegularFileOfSaneSizeIsReadAsSettings)
     const Case cases[] = {
         {pipe, u("无法读取设置文件 %1：它不是普通文件").arg(pipe)},
         {zero, u("无法读取设置文件 %1：它不是普通文件").arg(zero)},
+        {socket, u("无法读取设置文件 %1：它不是普通文件").arg(socket)},
+        {loop, u("无法读取设置文件 %1：它是一串绕回自身的符号链接").arg(loop)},
         {huge, u("无法读取设置文件 %1：它有 %2 字节，设置文件最多 1048576 字节").arg(huge).arg(large.size())},
         {full, QString()},
     };
@@ -179,6 +196,7 @@ TEST_F(OsFiles, OnlyARegularFileOfSaneSizeIsReadAsSettings)
         EXPECT_EQ(settings.value(u("Database"), u("Password"), u("<none>")), c.problem.isEmpty() ? u("Kassa-2026") : u("<none>"));
         EXPECT_EQ(iniRead(c.file, u("Option"), u("bs"), u("默认")), c.problem.isEmpty() ? u("x") : u("默认"));
     }
+    ::close(listening);
 }
 
 // The two kinds of INI file read a line alike but for their comments and their values: the data
@@ -654,6 +672,9 @@ TEST_F(OsFiles, InstallationSettingsNameTheLineTheyCannotRead)
         {"[Database]\n = Kassa-2026\n", 2, "“=”前没有名称", std::nullopt},
         {"[]\nPassword=x\n", 1, "节名为空", std::nullopt},
         {"[Database]\r\nPassword=x\r\n[Web]\r\nRoot=" + gbk("收费") + "\r\nOther\r\n", 4, "不是 UTF-8 文字", u("x")},
+        // A NUL would cut the password short where it is handed on: "Kassa-2026" would log in.
+        {QByteArray("[Database]\nPassword=Kassa-2026\0junk\n", 36), 2, "含有空字节（NUL）", std::nullopt},
+        {QByteArray("[Database]\nPassword=Kassa-2026\n# \0\n", 35), 3, "含有空字节（NUL）", u("Kassa-2026")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.written.toStdString());
@@ -698,14 +719,14 @@ TEST_F(OsFiles, TheWorkstationsSettingsServeEveryUserAndTheirOwnFileWinsKeyByKey
     {
         const char *who;
         QByteArray home, configHome;
-        QString ownFile, queue, server;
+        QString ownFile, queue, server, queueFile;
     };
     const User users[] = {
         {"a cashier without a file of their own", path(u("cashier1")).toLocal8Bit(), QByteArray(),
-         path(u("cashier1/.config/quillon/quillon.ini")), u("receipts"), u("cups.clinic.lan")},
+         path(u("cashier1/.config/quillon/quillon.ini")), u("receipts"), u("cups.clinic.lan"), machine},
         // An empty value is the cashier's too: CUPS's own choice of scheduler.
         {"a cashier whose file names another queue", path(u("cashier1")).toLocal8Bit(), path(u("cashier2/config")).toLocal8Bit(),
-         cashier2, u("front desk"), QString()},
+         cashier2, u("front desk"), QString(), cashier2},
     };
     for (const User &user : users) {
         SCOPED_TRACE(user.who);
@@ -721,6 +742,12 @@ TEST_F(OsFiles, TheWorkstationsSettingsServeEveryUserAndTheirOwnFileWinsKeyByKey
         EXPECT_EQ(settings.value(u("Database"), u("Password")), u("clinic secret"));
         EXPECT_EQ(settings.value(u("Web"), u("Root")), u("https://vendor.example"));
         EXPECT_EQ(settings.value(u("Web"), u("Missing"), u("d")), u("d"));
+        // A message about a value names the line that holds it.
+        EXPECT_EQ(settings.place(u("printer"), u("QUEUE")).file, user.queueFile);
+        EXPECT_EQ(settings.place(u("printer"), u("QUEUE")).line, 2);
+        EXPECT_EQ(settings.place(u("Database"), u("Password")).file, machine);
+        EXPECT_EQ(settings.place(u("Database"), u("Password")).line, 6);
+        EXPECT_EQ(settings.place(u("Web"), u("Missing")).line, 0);
     }
 
     // Without XDG_CONFIG_DIRS the workstation's file is /etc/xdg's.
