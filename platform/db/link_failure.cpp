@@ -1,6 +1,7 @@
 #include "platform/db/link_failure.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -37,6 +38,8 @@ struct Action {
     bool told = false;
     int loopLevel = 0;
     quint64 over = 0;
+    // The SQLSTATEs of the failures met, by which a message telling one is known.
+    QStringList states;
 };
 
 Action &action()
@@ -72,6 +75,15 @@ void noteLinkFailure()
     QTimer::singleShot(0, app, endActionWhenWaiting);
 }
 
+void noteLinkFailure(const QString &state)
+{
+    noteLinkFailure();
+    QCoreApplication *app = QCoreApplication::instance();
+    Action &a = action();
+    if (a.met && app && QThread::currentThread() == app->thread() && isLinkFailure(state) && !a.states.contains(state))
+        a.states.append(state);
+}
+
 bool tellFailure(const QString &state)
 {
     if (!isLinkFailure(state))
@@ -88,6 +100,14 @@ bool tellFailure(const QString &state)
 QString failureDetail(const QString &state, const QString &text, const QString &detail)
 {
     return isLinkFailure(state) ? text : detail;
+}
+
+QString linkFailureToldIn(const QString &text)
+{
+    for (const QString &state : std::as_const(action().states))
+        if (text.contains(linkFailureReason(state)))
+            return state;
+    return {};
 }
 
 quint64 linkFailureActionsOver() { return action().over; }

@@ -337,7 +337,7 @@ void Transaction::recordFailure(Diagnosis why)
     why.text.prepend(lostRaceReason(why.state));
     why.text.prepend(linkFailureReason(why.state));
     if (isLinkFailure(why.state))
-        noteLinkFailure();
+        noteLinkFailure(why.state);
     fail(why.text, why.state);
     const bool linkGone = isLinkFailure(why.state);
     if (d->wanted && (linkGone || (d->conn && d->conn->lostBy(why)))) {

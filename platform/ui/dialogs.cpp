@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/db/link_failure.h"
 #include "platform/ui/response_window.h"
 
 #include <QAbstractFileIconProvider>
@@ -179,6 +180,11 @@ int messageBox(const QString &title, const QString &text, Icon icon, Buttons but
 {
     if (defaultButton < 1 || defaultButton > buttonCount(buttons))
         defaultButton = 1;
+    // A failure of the link is told once for what the user did (platform/db/link_failure.h). Every
+    // box comes through here, and every message about such a failure carries its reason: asked
+    // here, no window can forget to ask.
+    if (const QString state = db::linkFailureToldIn(text); !state.isEmpty() && !db::tellFailure(state))
+        return defaultButton;
     return dialogService().messageBox({title, text, icon, buttons, defaultButton});
 }
 

@@ -1,3 +1,4 @@
+#include "platform/db/link_failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/response_window.h"
 #include "platform/ui/scripted_responder.h"
@@ -140,6 +141,53 @@ TEST(ScriptedResponder, AnswersTheSaveDialogOrCancelsIt)
     EXPECT_EQ(first.directory, QStringLiteral("/tmp"));
     EXPECT_EQ(first.filter, QStringLiteral("Excel (*.xls)"));
     EXPECT_EQ(first.defaultSuffix, QStringLiteral("xls"));
+}
+
+// A failure of the link is told once for what the user did, by the first box that carries it,
+// whichever window shows it and in whatever words it puts before the reason: a window that shows
+// a database failure without asking anything cannot show it twice.
+TEST(LinkFailureBoxes, OnlyTheFirstBoxCarryingAFailureTheActionMetIsShown)
+{
+    using namespace platform::db;
+    const auto endAction = [] { QCoreApplication::processEvents(); };
+    endAction();
+    const QString lost = QStringLiteral("08S01"), refused = QStringLiteral("08001");
+    // As the transaction words them: the reason, then the engine's own words.
+    const auto worded = [](const QString &state) { return linkFailureReason(state) + QStringLiteral("engine's words"); };
+    struct Step {
+        const char *what;
+        QString meets;  // a failure the transaction meets just before the box, if any
+        QString text;
+        Buttons buttons;
+        int defaultButton;
+        bool shown;
+        int answer;
+    };
+    const Step steps[] = {
+        {"the first, in a window's words", lost, QStringLiteral("更新收费单据出错：") + worded(lost), Ok, 1, true, 1},
+        {"the same failure in another window's words", {}, QStringLiteral("数据库操作出错（-1）：\n") + worded(lost), Ok, 1, false, 1},
+        {"the next statement's failure to connect again, bare", refused, worded(refused), Ok, 1, false, 1},
+        {"a question about it answers as its default", {}, worded(lost) + QStringLiteral("要重试吗？"), YesNo, 2, false, 2},
+        {"a box about anything else", {}, QStringLiteral("这已是最后一页！"), Ok, 1, true, 1},
+        {"words of a failure this action did not meet", {}, worded(QStringLiteral("HYT01")), Ok, 1, true, 1},
+    };
+    ScriptedResponder user;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const qsizetype before = user.boxes().size();
+        if (!step.meets.isEmpty())
+            noteLinkFailure(step.meets);
+        EXPECT_EQ(messageBox(QStringLiteral("错误提示"), step.text, StopSign, step.buttons, step.defaultButton), step.answer);
+        EXPECT_EQ(user.boxes().size() - before, step.shown ? 1 : 0);
+    }
+    // The program waits for the user again: the next action tells its own failure.
+    endAction();
+    noteLinkFailure(refused);
+    EXPECT_EQ(messageBox(QStringLiteral("错误提示"), worded(refused), StopSign), 1);
+    EXPECT_EQ(messageBox(QStringLiteral("错误提示"), worded(refused), StopSign), 1);
+    ASSERT_EQ(user.boxes().size(), 4);
+    EXPECT_EQ(user.boxes().last().text, worded(refused));
+    endAction();
 }
 
 TEST(ResponseWindows, TheScriptActsOnTheOpenedWindowAndItsReturnValueReachesTheOpener)
