@@ -48,6 +48,15 @@ Action &action()
     return a;
 }
 
+// Whether the event loop now runs at the level the action came from, or above it.
+bool backAtActionLevel() { return QThread::currentThread()->loopLevel() <= action().loopLevel; }
+
+void endAction()
+{
+    Action &a = action();
+    a = Action{false, false, 0, a.over + 1};
+}
+
 // Runs from the event loop. A box or a dialog the action opened runs a loop of its own, deeper
 // than the one the action came from: the action is over only once that one runs again.
 void endActionWhenWaiting()
@@ -55,11 +64,11 @@ void endActionWhenWaiting()
     Action &a = action();
     if (!a.met)
         return;
-    if (QThread::currentThread()->loopLevel() > a.loopLevel) {
+    if (!backAtActionLevel()) {
         QTimer::singleShot(50, QCoreApplication::instance(), endActionWhenWaiting);
         return;
     }
-    a = Action{false, false, 0, a.over + 1};
+    endAction();
 }
 
 } // namespace
@@ -100,6 +109,18 @@ bool tellFailure(const QString &state)
 QString failureDetail(const QString &state, const QString &text, const QString &detail)
 {
     return isLinkFailure(state) ? text : detail;
+}
+
+void modalWaitOver()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!action().met || !app || QThread::currentThread() != app->thread())
+        return;
+    // Posted, not timed: it runs as soon as the loop does, before the input that waits behind it.
+    QMetaObject::invokeMethod(app, [] {
+        if (action().met && backAtActionLevel())
+            endAction();
+    }, Qt::QueuedConnection);
 }
 
 QString linkFailureToldIn(const QString &text)

@@ -42,6 +42,13 @@ QString linkFailureToldIn(const QString &text);
 // words, `text`: the statement tells nothing of a link.
 QString failureDetail(const QString &state, const QString &text, const QString &detail);
 
+// A window that waited for the user (a box, a dialog) has closed: the action that opened it goes
+// on, and is over once the event loop runs again at its level, ahead of whatever the user did
+// next, which is an action of its own. Looking for that only every so often would take a press
+// made right after the box closed for part of the action before it: no box, and no new try. The
+// dialog service says so after each such window.
+void modalWaitOver();
+
 // Counts the actions that met a failure of the link and are over: the transaction tries to connect
 // again once per action, not once per statement.
 quint64 linkFailureActionsOver();

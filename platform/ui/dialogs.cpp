@@ -185,13 +185,17 @@ int messageBox(const QString &title, const QString &text, Icon icon, Buttons but
     // here, no window can forget to ask.
     if (const QString state = db::linkFailureToldIn(text); !state.isEmpty() && !db::tellFailure(state))
         return defaultButton;
-    return dialogService().messageBox({title, text, icon, buttons, defaultButton});
+    const int answer = dialogService().messageBox({title, text, icon, buttons, defaultButton});
+    db::modalWaitOver();
+    return answer;
 }
 
 QString saveFileName(const QString &title, const QString &directory, const QString &filter,
                      const QString &defaultSuffix)
 {
-    return dialogService().saveFileName({title, directory, filter, defaultSuffix});
+    const QString path = dialogService().saveFileName({title, directory, filter, defaultSuffix});
+    db::modalWaitOver();
+    return path;
 }
 
 void DialogService::beep() { QApplication::beep(); }
@@ -200,7 +204,9 @@ void beep() { dialogService().beep(); }
 
 QVariant openResponse(QDialog *dialog)
 {
-    return dialogService().openResponse(dialog);
+    const QVariant value = dialogService().openResponse(dialog);
+    db::modalWaitOver();
+    return value;
 }
 
 } // namespace platform::ui

@@ -5,7 +5,9 @@
 
 #include "ui_test_support.h"
 
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -188,6 +190,29 @@ TEST(LinkFailureBoxes, OnlyTheFirstBoxCarryingAFailureTheActionMetIsShown)
     ASSERT_EQ(user.boxes().size(), 4);
     EXPECT_EQ(user.boxes().last().text, worded(refused));
     endAction();
+}
+
+// What the user does right after closing a box is the next action, however soon it comes: the
+// action that showed the box is over as soon as the program waits again, so that the next press
+// tries the server again and tells what it meets.
+TEST(LinkFailureBoxes, TheActionIsOverOnceTheProgramWaitsAfterItsBox)
+{
+    using namespace platform::db;
+    QCoreApplication::processEvents();
+    ScriptedResponder user;
+    // The box stays up a while, its own loop running as a real one's does.
+    user.onBox = [](const MessageRequest &) {
+        QEventLoop reading;
+        QTimer::singleShot(80, &reading, &QEventLoop::quit);
+        reading.exec();
+    };
+    const QString lost = QStringLiteral("08S01");
+    noteLinkFailure(lost);
+    messageBox(QStringLiteral("错误提示"), linkFailureReason(lost) + QStringLiteral("engine's words"), StopSign);
+    EXPECT_TRUE(linkFailedInThisAction()) << "the action goes on after its box";
+    // One pass of the loop at the action's level: the program waits for the user.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(linkFailedInThisAction());
 }
 
 TEST(ResponseWindows, TheScriptActsOnTheOpenedWindowAndItsReturnValueReachesTheOpener)
