@@ -2,7 +2,6 @@
 
 #include "dataedit/key_filter.h"
 #include "platform/dataview/definition.h"
-#include "platform/db/link_failure.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "utility/dwedit.h"
@@ -143,9 +142,7 @@ w_dataeditsimp::w_dataeditsimp(const QString &name, QWidget *parent) : Window(na
     ln_8->setVertical(1911, 24, 140);
 
     dw_1->store().dbErrorHandler = [](const DbError &e) {
-        // A lost link is told once for what the user did (platform/db/link_failure.h).
-        if (platform::db::tellFailure(e.sqlState))
-            messageBox(QStringLiteral("错误提示0001"), e.text, StopSign);
+        messageBox(QStringLiteral("错误提示0001"), e.text, StopSign);
         return 1;
     };
     dw_1->itemChanged = [this](long row, int column, const QString &text) {

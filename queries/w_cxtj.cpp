@@ -147,9 +147,8 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
     // Reading the items at opening and writing the ticks on 确定 fail the same way: the statement
     // is what tells the administrator which item the database refused.
     dw_4->store().dbErrorHandler = [](const DbError &e) {
-        if (platform::db::tellFailure(e.sqlState))
-            messageBox(QStringLiteral("错误提示0001"),
-                       QStringLiteral("更新收费项目参数出错：") + platform::db::failureDetail(e.sqlState, e.text, e.sql), StopSign);
+        messageBox(QStringLiteral("错误提示0001"),
+                   QStringLiteral("更新收费项目参数出错：") + platform::db::failureDetail(e.sqlState, e.text, e.sql), StopSign);
         return 1;
     };
 }

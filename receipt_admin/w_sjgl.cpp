@@ -91,16 +91,13 @@ void w_sjgl::wireEvents()
     on(cb_2, &w_sjgl::clickVoid);
     connect(cb_1, &QPushButton::clicked, this, guard(QStringLiteral("cb_1"), QStringLiteral("clicked"), [this] { close(); }));
 
-    // A lost link is told once for what the user did (platform/db/link_failure.h).
     dw_1->store().dbErrorHandler = [](const DbError &e) {
-        if (platform::db::tellFailure(e.sqlState))
-            messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + e.text, StopSign);
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("更新收费单据出错：") + e.text, StopSign);
         return 1;
     };
     dw_6->store().dbErrorHandler = [](const DbError &e) {
-        if (platform::db::tellFailure(e.sqlState))
-            messageBox(QStringLiteral("错误提示0001"),
-                       QStringLiteral("更新收费单据收费项目出错：") + platform::db::failureDetail(e.sqlState, e.text, e.sql), StopSign);
+        messageBox(QStringLiteral("错误提示0001"),
+                   QStringLiteral("更新收费单据收费项目出错：") + platform::db::failureDetail(e.sqlState, e.text, e.sql), StopSign);
         return 1;
     };
 }

@@ -30,9 +30,8 @@ const QString kFixedUnit = QStringLiteral("医疗收费单位");
 void w_sjgl::wireOlderEvents()
 {
     m_itemRows->dbErrorHandler = [](const platform::dataview::DbError &e) {
-        if (platform::db::tellFailure(e.sqlState))
-            messageBox(QStringLiteral("错误提示0001"),
-                       QStringLiteral("更新收费单据收费项目出错：") + platform::db::failureDetail(e.sqlState, e.text, e.sql), StopSign);
+        messageBox(QStringLiteral("错误提示0001"),
+                   QStringLiteral("更新收费单据收费项目出错：") + platform::db::failureDetail(e.sqlState, e.text, e.sql), StopSign);
         return 1;
     };
     dw_1->itemChanged = [this](long, int column, const QString &data) {

@@ -91,9 +91,7 @@ void w_sj::wireEvents()
         // A duplicate serial is the save's to handle: it renumbers, or names the typed serial.
         if (sqlca.isUniqueViolation())
             return 1;
-        // A lost link is told once for what the user did (platform/db/link_failure.h).
-        if (platform::db::tellFailure(e.sqlState))
-            messageBox(QStringLiteral("错误提示0001"), QStringLiteral("dw_1更新收费单据出错：") + e.text, StopSign);
+        messageBox(QStringLiteral("错误提示0001"), QStringLiteral("dw_1更新收费单据出错：") + e.text, StopSign);
         return 1;
     };
     dw_2->itemChanged = [this](long row, int column, const QString &data) { return dw_2_itemchanged(row, column, data); };
@@ -117,11 +115,10 @@ void w_sj::wireEvents()
     setTabOrder(cb_2, cb_1);
     setTabOrder(cb_1, cb_3);
     dw_6->store().dbErrorHandler = [](const DbError &e) {
-        if (platform::db::tellFailure(e.sqlState))
-            messageBox(QStringLiteral("错误提示0001"),
-                       QStringLiteral("dw_6更新收费单据收费项目出错：")
-                           + platform::db::failureDetail(e.sqlState, e.text, e.sql.isEmpty() ? e.text : e.sql),
-                       StopSign);
+        messageBox(QStringLiteral("错误提示0001"),
+                   QStringLiteral("dw_6更新收费单据收费项目出错：")
+                       + platform::db::failureDetail(e.sqlState, e.text, e.sql.isEmpty() ? e.text : e.sql),
+                   StopSign);
         return 1;
     };
 }

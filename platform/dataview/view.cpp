@@ -3,7 +3,6 @@
 #include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/view_accessible.h"
-#include "platform/db/link_failure.h"
 #include "platform/dataview/view_editor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/text_entry.h"
@@ -33,11 +32,8 @@ const bool defaultReporterInstalled = [] {
     auto &reporter = DataStore::defaultErrorReporter();
     if (!reporter)
         reporter = [](const DbError &e) {
-            // A lost link is told once for what the user did, its reason before the engine's words
-            // (platform/db/link_failure.h).
-            if (db::tellFailure(e.sqlState))
-                ui::messageBox(QStringLiteral("错误提示"),
-                               QStringLiteral("数据库操作出错（%1）：\n%2").arg(e.code).arg(e.text), ui::StopSign);
+            ui::messageBox(QStringLiteral("错误提示"), QStringLiteral("数据库操作出错（%1）：\n%2").arg(e.code).arg(e.text),
+                           ui::StopSign);
         };
     return true;
 }();

@@ -1,6 +1,7 @@
 #include "platform/db/link_failure.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -60,12 +61,23 @@ struct Action {
     bool told = false;
     int loopLevel = 0;
     quint64 over = 0;
+    // The SQLSTATEs of the failures met, by which a message telling one is known.
+    QStringList states;
 };
 
 Action &action()
 {
     static Action a;
     return a;
+}
+
+// Whether the event loop now runs at the level the action came from, or above it.
+bool backAtActionLevel() { return QThread::currentThread()->loopLevel() <= action().loopLevel; }
+
+void endAction()
+{
+    Action &a = action();
+    a = Action{false, false, 0, a.over + 1};
 }
 
 // Runs from the event loop. A box or a dialog the action opened runs a loop of its own, deeper
@@ -75,11 +87,11 @@ void endActionWhenWaiting()
     Action &a = action();
     if (!a.met)
         return;
-    if (QThread::currentThread()->loopLevel() > a.loopLevel) {
+    if (!backAtActionLevel()) {
         QTimer::singleShot(50, QCoreApplication::instance(), endActionWhenWaiting);
         return;
     }
-    a = Action{false, false, 0, a.over + 1};
+    endAction();
 }
 
 } // namespace
@@ -93,6 +105,15 @@ void noteLinkFailure()
     a.met = true;
     a.loopLevel = QThread::currentThread()->loopLevel();
     QTimer::singleShot(0, app, endActionWhenWaiting);
+}
+
+void noteLinkFailure(const QString &state)
+{
+    noteLinkFailure();
+    QCoreApplication *app = QCoreApplication::instance();
+    Action &a = action();
+    if (a.met && app && QThread::currentThread() == app->thread() && isLinkFailure(state) && !a.states.contains(state))
+        a.states.append(state);
 }
 
 bool tellFailure(const QString &state)
@@ -111,6 +132,26 @@ bool tellFailure(const QString &state)
 QString failureDetail(const QString &state, const QString &text, const QString &detail)
 {
     return isLinkFailure(state) ? text : detail;
+}
+
+void modalWaitOver()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!action().met || !app || QThread::currentThread() != app->thread())
+        return;
+    // Posted, not timed: it runs as soon as the loop does, before the input that waits behind it.
+    QMetaObject::invokeMethod(app, [] {
+        if (action().met && backAtActionLevel())
+            endAction();
+    }, Qt::QueuedConnection);
+}
+
+QString linkFailureToldIn(const QString &text)
+{
+    for (const QString &state : std::as_const(action().states))
+        if (text.contains(linkFailureReason(state)))
+            return state;
+    return {};
 }
 
 quint64 linkFailureActionsOver() { return action().over; }

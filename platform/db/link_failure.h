@@ -30,15 +30,30 @@ QString cancelledReason(const QString &state, int answerSeconds = 0);
 // it. Without an application object there is no such wait, and nothing is noted.
 void noteLinkFailure();
 
+// As noteLinkFailure(), naming the failure: a message that carries its reason is then known for a
+// message about it (linkFailureToldIn).
+void noteLinkFailure(const QString &state);
+
 // Whether a failure with this SQLSTATE is to be shown: every failure that is not the link's, and
-// the first failure of the link in an action. A caller that shows database failures asks before
-// each box and shows none on false.
+// the first failure of the link in an action. Message boxes ask it themselves (platform/ui's
+// messageBox, through linkFailureToldIn): a caller that shows a database failure shows its box.
 bool tellFailure(const QString &state);
+
+// The SQLSTATE of the failure of the link, met in the current action, whose reason `text` carries;
+// empty for a text that carries none (about anything else, or a failure of an action that is over).
+QString linkFailureToldIn(const QString &text);
 
 // What a box about a store's failed statement shows after the window's own words: `detail` as the
 // window has it (the statement, say), but for a failure of the link the reason and the engine's
 // words, `text`: the statement tells nothing of a link.
 QString failureDetail(const QString &state, const QString &text, const QString &detail);
+
+// A window that waited for the user (a box, a dialog) has closed: the action that opened it goes
+// on, and is over once the event loop runs again at its level, ahead of whatever the user did
+// next, which is an action of its own. Looking for that only every so often would take a press
+// made right after the box closed for part of the action before it: no box, and no new try. The
+// dialog service says so after each such window.
+void modalWaitOver();
 
 // Counts the actions that met a failure of the link and are over: the transaction tries to connect
 // again once per action, not once per statement.

@@ -341,7 +341,7 @@ void Transaction::recordFailure(Diagnosis why)
     why.text.prepend(cancelledReason(why.state, answerSeconds));
     why.text.prepend(linkFailureReason(why.state, answerSeconds));
     if (isLinkFailure(why.state))
-        noteLinkFailure();
+        noteLinkFailure(why.state);
     fail(why.text, why.state);
     const bool linkGone = isLinkFailure(why.state);
     if (d->wanted && (linkGone || (d->conn && d->conn->lostBy(why)))) {

@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/db/link_failure.h"
 #include "platform/ui/response_window.h"
 
 #include <QAbstractFileIconProvider>
@@ -179,13 +180,22 @@ int messageBox(const QString &title, const QString &text, Icon icon, Buttons but
 {
     if (defaultButton < 1 || defaultButton > buttonCount(buttons))
         defaultButton = 1;
-    return dialogService().messageBox({title, text, icon, buttons, defaultButton});
+    // A failure of the link is told once for what the user did (platform/db/link_failure.h). Every
+    // box comes through here, and every message about such a failure carries its reason: asked
+    // here, no window can forget to ask.
+    if (const QString state = db::linkFailureToldIn(text); !state.isEmpty() && !db::tellFailure(state))
+        return defaultButton;
+    const int answer = dialogService().messageBox({title, text, icon, buttons, defaultButton});
+    db::modalWaitOver();
+    return answer;
 }
 
 QString saveFileName(const QString &title, const QString &directory, const QString &filter,
                      const QString &defaultSuffix)
 {
-    return dialogService().saveFileName({title, directory, filter, defaultSuffix});
+    const QString path = dialogService().saveFileName({title, directory, filter, defaultSuffix});
+    db::modalWaitOver();
+    return path;
 }
 
 void DialogService::beep() { QApplication::beep(); }
@@ -194,7 +204,9 @@ void beep() { dialogService().beep(); }
 
 QVariant openResponse(QDialog *dialog)
 {
-    return dialogService().openResponse(dialog);
+    const QVariant value = dialogService().openResponse(dialog);
+    db::modalWaitOver();
+    return value;
 }
 
 } // namespace platform::ui

@@ -56,7 +56,9 @@ public:
 DialogService *setDialogService(DialogService *service);
 DialogService &dialogService();
 
-// A default button outside the set falls back to the first button.
+// A default button outside the set falls back to the first button. A box telling a failure of the
+// link that the user's action has already been told of (its text carries the failure's reason, as
+// the transaction words it) is not shown, and answers as its default button would.
 int messageBox(const QString &title, const QString &text, Icon icon = Information, Buttons buttons = Ok,
                int defaultButton = 1);
 QString saveFileName(const QString &title, const QString &directory = {}, const QString &filter = {},

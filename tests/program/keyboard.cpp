@@ -91,6 +91,11 @@ bool Person::key(const QString &keys, int times) const
     return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + QStringList(times, keys));
 }
 
+bool Person::keys(const QStringList &sequence, int delayMs) const
+{
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} + sequence);
+}
+
 bool Person::type(const QString &text) const
 {
     // "--": a text that starts with a sign is not an option.

@@ -22,6 +22,8 @@ public:
     // One key or chord, as xdotool names them ("Tab", "shift+Tab", "Return", "BackSpace",
     // "alt+s"), pressed `times` times.
     bool key(const QString &keys, int times = 1) const;
+    // Keys one after the other with `delayMs` between them, as a quick hand presses a sequence.
+    bool keys(const QStringList &sequence, int delayMs) const;
     // Text typed key by key.
     bool type(const QString &text) const;
     // A left click at a point of the screen.

@@ -22,6 +22,13 @@ QStringList databaseEngines()
     return engines;
 }
 
+QStringList serverEngines()
+{
+    QStringList engines = databaseEngines();
+    engines.removeAll(QStringLiteral("sqlite"));
+    return engines;
+}
+
 TestDatabase::TestDatabase(const QString &engine, const QString &where) : m_engine(engine)
 {
     if (engine == QLatin1String("sqlite")) {

@@ -21,6 +21,10 @@ namespace testing_support {
 // its absence an error instead of a skip).
 QStringList databaseEngines();
 
+// The engines with a link to a server that a test can cut: PostgreSQL when databaseEngines()
+// has it, none otherwise.
+QStringList serverEngines();
+
 // A fresh, empty database of one engine for one test, dropped afterwards, with a connected
 // transaction on it (AutoCommit off, as the program runs).
 class TestDatabase {

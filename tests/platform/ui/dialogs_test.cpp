@@ -1,10 +1,13 @@
+#include "platform/db/link_failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/response_window.h"
 #include "platform/ui/scripted_responder.h"
 
 #include "ui_test_support.h"
 
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -140,6 +143,76 @@ TEST(ScriptedResponder, AnswersTheSaveDialogOrCancelsIt)
     EXPECT_EQ(first.directory, QStringLiteral("/tmp"));
     EXPECT_EQ(first.filter, QStringLiteral("Excel (*.xls)"));
     EXPECT_EQ(first.defaultSuffix, QStringLiteral("xls"));
+}
+
+// A failure of the link is told once for what the user did, by the first box that carries it,
+// whichever window shows it and in whatever words it puts before the reason: a window that shows
+// a database failure without asking anything cannot show it twice.
+TEST(LinkFailureBoxes, OnlyTheFirstBoxCarryingAFailureTheActionMetIsShown)
+{
+    using namespace platform::db;
+    const auto endAction = [] { QCoreApplication::processEvents(); };
+    endAction();
+    const QString lost = QStringLiteral("08S01"), refused = QStringLiteral("08001");
+    // As the transaction words them: the reason, then the engine's own words.
+    const auto worded = [](const QString &state) { return linkFailureReason(state) + QStringLiteral("engine's words"); };
+    struct Step {
+        const char *what;
+        QString meets;  // a failure the transaction meets just before the box, if any
+        QString text;
+        Buttons buttons;
+        int defaultButton;
+        bool shown;
+        int answer;
+    };
+    const Step steps[] = {
+        {"the first, in a window's words", lost, QStringLiteral("更新收费单据出错：") + worded(lost), Ok, 1, true, 1},
+        {"the same failure in another window's words", {}, QStringLiteral("数据库操作出错（-1）：\n") + worded(lost), Ok, 1, false, 1},
+        {"the next statement's failure to connect again, bare", refused, worded(refused), Ok, 1, false, 1},
+        {"a question about it answers as its default", {}, worded(lost) + QStringLiteral("要重试吗？"), YesNo, 2, false, 2},
+        {"a box about anything else", {}, QStringLiteral("这已是最后一页！"), Ok, 1, true, 1},
+        {"words of a failure this action did not meet", {}, worded(QStringLiteral("HYT01")), Ok, 1, true, 1},
+    };
+    ScriptedResponder user;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const qsizetype before = user.boxes().size();
+        if (!step.meets.isEmpty())
+            noteLinkFailure(step.meets);
+        EXPECT_EQ(messageBox(QStringLiteral("错误提示"), step.text, StopSign, step.buttons, step.defaultButton), step.answer);
+        EXPECT_EQ(user.boxes().size() - before, step.shown ? 1 : 0);
+    }
+    // The program waits for the user again: the next action tells its own failure.
+    endAction();
+    noteLinkFailure(refused);
+    EXPECT_EQ(messageBox(QStringLiteral("错误提示"), worded(refused), StopSign), 1);
+    EXPECT_EQ(messageBox(QStringLiteral("错误提示"), worded(refused), StopSign), 1);
+    ASSERT_EQ(user.boxes().size(), 4);
+    EXPECT_EQ(user.boxes().last().text, worded(refused));
+    endAction();
+}
+
+// What the user does right after closing a box is the next action, however soon it comes: the
+// action that showed the box is over as soon as the program waits again, so that the next press
+// tries the server again and tells what it meets.
+TEST(LinkFailureBoxes, TheActionIsOverOnceTheProgramWaitsAfterItsBox)
+{
+    using namespace platform::db;
+    QCoreApplication::processEvents();
+    ScriptedResponder user;
+    // The box stays up a while, its own loop running as a real one's does.
+    user.onBox = [](const MessageRequest &) {
+        QEventLoop reading;
+        QTimer::singleShot(80, &reading, &QEventLoop::quit);
+        reading.exec();
+    };
+    const QString lost = QStringLiteral("08S01");
+    noteLinkFailure(lost);
+    messageBox(QStringLiteral("错误提示"), linkFailureReason(lost) + QStringLiteral("engine's words"), StopSign);
+    EXPECT_TRUE(linkFailedInThisAction()) << "the action goes on after its box";
+    // One pass of the loop at the action's level: the program waits for the user.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(linkFailedInThisAction());
 }
 
 TEST(ResponseWindows, TheScriptActsOnTheOpenedWindowAndItsReturnValueReachesTheOpener)

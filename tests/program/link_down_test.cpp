@@ -1,0 +1,107 @@
+// The receipt browser as an administrator meets it while the link to the PostgreSQL server is
+// down: the program started on a desktop with a window manager, reaching the server through the
+// loopback proxy, which the test kills; 尾页 pressed by keys as the X server's own input and the
+// real message boxes closed with Return. Each press shows one box, and the next press tries again,
+// however soon it follows the box before.
+#include "tests/program/desktop.h"
+#include "tests/program/keyboard.h"
+#include "tests/proxy/test_proxy.h"
+#include "tests/support/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using desktop::DataFolder;
+using desktop::Person;
+using desktop::PrivateDesktop;
+using desktop::RunningProgram;
+using desktop::waitUntil;
+
+const QRegularExpression kPort(QStringLiteral("(?<=Port=)\\d+"), QRegularExpression::CaseInsensitiveOption);
+const QString kBox = QStringLiteral("错误提示0001");
+
+// The data folder's data source: the database of `connectString`, reached at `port`.
+QString pointAt(const DataFolder &folder, const QString &connectString, int port)
+{
+    const auto attribute = [&](const char *name) {
+        return QRegularExpression(QStringLiteral("(?:^|;)%1=([^;]*)").arg(QString::fromLatin1(name)),
+                                  QRegularExpression::CaseInsensitiveOption)
+            .match(connectString)
+            .captured(1);
+    };
+    QFile ini(QDir(folder.path()).filePath(QStringLiteral("odbc.ini")));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return ini.errorString();
+    const QString text = QStringLiteral("[Quillon]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\nUsername=%4\n")
+                             .arg(attribute("Server"), QString::number(port), attribute("Database"), attribute("UID"));
+    return ini.write(text.toUtf8()) < 0 ? ini.errorString() : QString();
+}
+
+} // namespace
+
+TEST(LinkDownOnTheDesktop, EachPressOfTheBrowsersLastPageShowsOneRealBoxHoweverSoonItComes)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
+        GTEST_SKIP() << "no PostgreSQL server (QUILLON_TEST_PG)";
+    testing_support::TestDatabase db(QStringLiteral("postgresql"));
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    ASSERT_TRUE(db.createSchema(true)) << db.error().toStdString();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(db.tr().execute(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, '否', '他人')"),
+                                  {QStringLiteral("A0000%1").arg(i), QDateTime(QDate::currentDate().addDays(-i), QTime(0, 0))}),
+                  0)
+            << db.tr().SQLErrText.toStdString();
+    ASSERT_EQ(db.tr().commit(), 0);
+    auto proxy = std::make_unique<testsupport::TestProxy>(kPort.match(db.connectString()).captured().toInt());
+    ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
+
+    // The data folder's data source is the database, through the proxy.
+    DataFolder folder;
+    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
+    const QString pointed = pointAt(folder, db.connectString(), proxy->port());
+    ASSERT_TRUE(pointed.isEmpty()) << pointed.toStdString();
+    PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    Person administrator(desktop);
+    ASSERT_TRUE(administrator.failure().isEmpty()) << administrator.failure().toStdString();
+    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop);
+    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
+    QString failure;
+    const QString frame = administrator.logInAtTheFrame(quillon, &failure);
+    ASSERT_FALSE(frame.isEmpty()) << failure.toStdString();
+
+    // 收据管理 from the 收据 menu; it opens on 关闭, from which 尾页 is two tabs on.
+    administrator.key(QStringLiteral("alt+s"));
+    administrator.key(QStringLiteral("m"));
+    ASSERT_TRUE(waitUntil([&] { return !desktop.windowsTitled(QStringLiteral("Pellamy2013 - [医疗收据管理]")).isEmpty(); }, 30000))
+        << "no receipt browser";
+    administrator.key(QStringLiteral("Tab"), 2);
+    proxy.reset();
+
+    // The press that finds the link gone, then those that try to make it again, each right after
+    // the box before it is closed, as a quick hand presses: one box each.
+    administrator.key(QStringLiteral("space"));
+    const int presses = 4;
+    for (int press = 1; press <= presses; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_FALSE(administrator.waitForActive(kBox, 30000).isEmpty())
+            << "no box: the press was taken for part of the one before";
+        if (press < presses)
+            administrator.keys({QStringLiteral("Return"), QStringLiteral("space")}, 20);
+        else
+            administrator.key(QStringLiteral("Return"));
+    }
+    ASSERT_TRUE(administrator.waitUntilActive(frame, 15000));
+    // And none after the last, however late: no press showed two.
+    EXPECT_TRUE(administrator.waitForActive(kBox, 5000).isEmpty()) << "a second box for one press";
+    ASSERT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+}
