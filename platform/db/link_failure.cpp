@@ -148,9 +148,15 @@ void modalWaitOver()
 
 QString linkFailureToldIn(const QString &text)
 {
-    for (const QString &state : std::as_const(action().states))
-        if (text.contains(linkFailureReason(state)))
+    for (const QString &state : std::as_const(action().states)) {
+        // A silent server's reason opens with the seconds waited, which the words are known by
+        // without.
+        QString reason = linkFailureReason(state);
+        if (state == QLatin1String("HYT01"))
+            reason = reason.mid(waited(0).size());
+        if (text.contains(reason))
             return state;
+    }
     return {};
 }
 

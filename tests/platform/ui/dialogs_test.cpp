@@ -189,6 +189,13 @@ TEST(LinkFailureBoxes, OnlyTheFirstBoxCarryingAFailureTheActionMetIsShown)
     EXPECT_EQ(messageBox(QStringLiteral("错误提示"), worded(refused), StopSign), 1);
     ASSERT_EQ(user.boxes().size(), 4);
     EXPECT_EQ(user.boxes().last().text, worded(refused));
+    // A silent server's words name the seconds waited: a second box about it is known all the same.
+    endAction();
+    noteLinkFailure(QStringLiteral("HYT01"));
+    const QString silent = linkFailureReason(QStringLiteral("HYT01"), 60) + QStringLiteral("engine's words");
+    EXPECT_EQ(messageBox(QStringLiteral("错误提示"), QStringLiteral("更新收费单据出错：") + silent, StopSign), 1);
+    EXPECT_EQ(messageBox(QStringLiteral("错误提示"), silent, StopSign), 1);
+    EXPECT_EQ(user.boxes().size(), 5);
     endAction();
 }
 
