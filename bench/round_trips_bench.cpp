@@ -17,7 +17,8 @@
 //   rt_<action>_psql_turns        psql's client turns for those statements
 //   rt_<action>_psql_seconds      psql's seconds for them
 // The actions: w_sj, w_sjgl, w_cxdy, w_dw (opening from the menu), save (打印 on a typed receipt),
-// void (作废 confirmed), search (查询 by the serial, from 确定 in its dialog), report (the receipt
+// search (查询 by the serial, from 确定 in its dialog), search_after_save (the same for a receipt
+// another workstation stored just before), void (作废 confirmed), report (the receipt
 // report, from 确定 in its criteria dialog), settings_save (保存 of a changed department).
 // The statements are read from the server's log (QUILLON_BENCH_PG_LOG, which scripts/bench sets);
 // without it the psql figures are left out.
@@ -28,6 +29,7 @@
 #include "queries/w_cxtj.h"
 #include "receipt_admin/w_cxtj2.h"
 #include "receipt_admin/w_sjgl.h"
+#include "receipts/receipt_save.h"
 #include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "reference/settings_windows.h"
@@ -46,6 +48,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -120,11 +123,12 @@ QStringList loggedStatements(const QString &log, qint64 from)
     return out;
 }
 
-// One action of the user: what it does (false when it could not be done), and the turns that count
-// begin when `from` is set (the action's first turns may be the user's own time in a dialog).
+// One action of the user: what it does (false when it could not be done). What counts begins at
+// the action's start, or when it calls `mark` (the first part may be the user's own time in a
+// dialog, or the typing before the press).
 struct Action {
     const char *name;
-    std::function<bool(long *from)> run;
+    std::function<bool(const std::function<void()> &mark)> run;
 };
 
 void settle()
@@ -234,8 +238,8 @@ int main(int argc, char **argv)
     // The serial the search looks for: the last receipt stored.
     QString saved;
     const Action actions[] = {
-        {"w_sj", [&](long *) { return (receipt = fromMenu(false, new w_sj)) != nullptr; }},
-        {"save", [&](long *from) {
+        {"w_sj", [&](const std::function<void()> &) { return (receipt = fromMenu(false, new w_sj)) != nullptr; }},
+        {"save", [&](const std::function<void()> &mark) {
              if (!receipt)
                  return false;
              // The receipt as the cashier typed it; the turns count from 打印.
@@ -249,20 +253,20 @@ int main(int argc, char **argv)
              receipt->ue_jsje();
              settle();
              saved = form.getItemString(1, QStringLiteral("xlh"));
-             *from = proxy.turns();
+             mark();
              responder.answer(1);
              receipt->cb_2->click();
              settle();
              return !receipt->dw_1->isEnabled();
          }},
-        {"w_sjgl", [&](long *) { return (browser = fromMenu(true, new w_sjgl)) != nullptr; }},
-        {"search", [&](long *from) {
+        {"w_sjgl", [&](const std::function<void()> &) { return (browser = fromMenu(true, new w_sjgl)) != nullptr; }},
+        {"search", [&](const std::function<void()> &mark) {
              if (!browser)
                  return false;
              responder.respond([&](QDialog &d) {
                  auto &dialog = static_cast<w_cxtj2 &>(d);
                  dialog.sle_1->setText(saved);
-                 *from = proxy.turns();
+                 mark();
                  dialog.cb_1->click();
                  return QVariant();
              });
@@ -270,7 +274,33 @@ int main(int argc, char **argv)
              settle();
              return browser->shownSerial() == saved;
          }},
-        {"void", [&](long *) {
+        {"search_after_save", [&](const std::function<void()> &mark) {
+             // Another workstation stores a receipt of the day, as the receipt window stores one.
+             platform::db::Transaction other;
+             other.DBParm = QStringLiteral("ConnectString='%1;Database=%2'").arg(server, name);
+             const QString xlh = QStringLiteral("MZ%1%2").arg(day.toString(QStringLiteral("yyMMdd"))).arg(99, 5, 10, QLatin1Char('0'));
+             if (other.connect() != 0
+                 || other.execute(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, '否', '王五')"),
+                                  {xlh, QDateTime(day, QTime(0, 0))}) != 0)
+                 return false;
+             receipts::announceStoredReceipt(other, xlh, day);
+             if (other.commit() != 0)
+                 return false;
+             // The cashier in the browser reaches for 查询 a moment later: the word of the save
+             // has crossed the link by then.
+             QThread::msleep(100);
+             responder.respond([&, xlh](QDialog &d) {
+                 auto &dialog = static_cast<w_cxtj2 &>(d);
+                 dialog.sle_1->setText(xlh);
+                 mark();
+                 dialog.cb_1->click();
+                 return QVariant();
+             });
+             browser->cb_3->click();
+             settle();
+             return browser->shownSerial() == xlh;
+         }},
+        {"void", [&](const std::function<void()> &) {
              if (!browser)
                  return false;
              responder.answer(1);
@@ -278,8 +308,8 @@ int main(int argc, char **argv)
              settle();
              return browser->cb_2->text() == QStringLiteral("取消作废");
          }},
-        {"w_cxdy", [&](long *) { return (query = fromMenu(false, new w_cxdy)) != nullptr; }},
-        {"report", [&](long *from) {
+        {"w_cxdy", [&](const std::function<void()> &) { return (query = fromMenu(false, new w_cxdy)) != nullptr; }},
+        {"report", [&](const std::function<void()> &mark) {
              if (!query)
                  return false;
              responder.respond([&](QDialog &d) {
@@ -287,7 +317,7 @@ int main(int argc, char **argv)
                  dialog.em_1->setText(day.addDays(-7).toString(QStringLiteral("yyyy-MM-dd")));
                  dialog.em_2->setText(day.toString(QStringLiteral("yyyy-MM-dd")));
                  dialog.rb_8->setChecked(true);
-                 *from = proxy.turns();
+                 mark();
                  dialog.cb_1->click();
                  return QVariant();
              });
@@ -295,8 +325,8 @@ int main(int argc, char **argv)
              settle();
              return query->dw_1->store().rowCount() > 0;
          }},
-        {"w_dw", [&](long *) { return (dw = fromMenu(true, new w_dw)) != nullptr; }},
-        {"settings_save", [&](long *from) {
+        {"w_dw", [&](const std::function<void()> &) { return (dw = fromMenu(true, new w_dw)) != nullptr; }},
+        {"settings_save", [&](const std::function<void()> &mark) {
              // 科室设置 as the administrator opens it, a department's note changed; the turns count
              // from 保存.
              if (!(settingsWindow = fromMenu(true, new w_ks)))
@@ -305,7 +335,7 @@ int main(int argc, char **argv)
              settingsWindow->uo_3->trigger(QStringLiteral("ue_clicked"));
              settle();
              settingsWindow->dw_1->store().setItem(1, QStringLiteral("bz"), QStringLiteral("改过"));
-             *from = proxy.turns();
+             mark();
              settingsWindow->uo_11->trigger(QStringLiteral("ue_clicked"));
              settle();
              return !responder.boxes().isEmpty() && responder.boxes().last().text == QStringLiteral("您已成功保存数据！");
@@ -314,11 +344,16 @@ int main(int argc, char **argv)
     for (const Action &action : actions) {
         // The connection's own reading ended first: only the action's turns count.
         sqlca.rollback();
-        long from = proxy.turns();
-        const qint64 logFrom = log.isEmpty() ? 0 : logLength(log);
+        long from = 0;
+        qint64 logFrom = 0;
         QElapsedTimer t;
-        t.start();
-        if (!action.run(&from)) {
+        const auto mark = [&] {
+            from = proxy.turns();
+            logFrom = log.isEmpty() ? 0 : logLength(log);
+            t.start();
+        };
+        mark();
+        if (!action.run(mark)) {
             std::fprintf(stderr, "the action %s could not be done\n", action.name);
             return 1;
         }
