@@ -139,7 +139,9 @@ void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
     const QString before = m_shown;
     list.setRow(found);
     if (uf_setdisplay() == -1) {
-        if (shownRow > 0) {
+        // A receipt no longer stored gives back the one shown before; a database that could not
+        // be read has been told once, and is not asked again for it.
+        if (shownRow > 0 && sqlca.SQLCode != platform::db::Failure) {
             list.setRow(shownRow);
             showReceipt(before);
         }
