@@ -7,17 +7,20 @@
 //                                  million receipts), with its run's _min and _max
 //   <prefix>search_serial_seconds  the serial of the list's last receipt, which no other holds
 //   <prefix>search_date_seconds    the date of the list's last receipt
-//   <prefix>search_count_seconds   of which the count of the stored receipts that tells whether the
-//                                  list lacks any (median)
+//   <prefix>search_count_seconds   the count of the stored receipts that tells whether the list
+//                                  lacks any (median): a search makes it where the server does
+//                                  not announce what is stored (SQLite), and after a lost link
 //   <prefix>search_after_save_seconds  when `storeOne` is given: a receipt of the list's last day
-//                                  stored by another workstation just before, searched by its
-//                                  serial (median; the list catches up with it)
+//                                  stored by another workstation just before, as the receipt
+//                                  window stores one (announced where the server announces),
+//                                  searched by its serial (median; the list catches up with it)
 // Nothing is stored between the searches; before each, the first receipt is shown, so that the
 // one found is drawn anew.
 
 #include "bench/bench_support.h"
 #include "receipt_admin/receipt_find.h"
 #include "receipt_admin/w_sjgl.h"
+#include "receipts/receipt_save.h"
 #include "utility/globals.h"
 
 #include <QElapsedTimer>
@@ -130,9 +133,11 @@ inline bool searchInNewBrowser(const std::string &prefix)
     QVariantList stored;
     const bool done = searchFigures(*w, prefix, [&](const QString &xlh, const QDate &day) {
         stored << xlh;
-        return other.execute(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, '否', '他人')"),
-                             {xlh, QDateTime(day, QTime(0, 0))}) == 0
-               && other.commit() == 0;
+        if (other.execute(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, '否', '他人')"),
+                          {xlh, QDateTime(day, QTime(0, 0))}) != 0)
+            return false;
+        receipts::announceStoredReceipt(other, xlh, day);
+        return other.commit() == 0;
     });
     // The benchmarks after this one count on the receipts they made.
     for (const QVariant &xlh : stored)

@@ -2,6 +2,7 @@
 
 #include "core/login.h"
 #include "platform/ui/dialogs.h"
+#include "receipts/receipt_save.h"
 #include "utility/globals.h"
 
 using platform::ui::messageBox;
@@ -34,6 +35,8 @@ void initialiseDatabase()
     sqlca.execute(QStringLiteral("delete from sjsfxm"));
     if (sqlca.SQLCode != 0)
         return fail();
+    // The receipt browsers of the other workstations read their lists anew.
+    receipts::announceReceiptsCleared(sqlca);
     // A commit that fails has stored nothing: it is reported like the deletions, never as success.
     sqlca.commit();
     if (sqlca.SQLCode != 0)

@@ -2,6 +2,7 @@
 
 #include "platform/dataview/store.h"
 #include "platform/db/transaction.h"
+#include "receipts/receipt_save.h"
 
 #include <QStringMatcher>
 
@@ -152,7 +153,41 @@ long findReceipt(const DataStore &list, const st_cxtj &criteria)
     return criteria.s_xlh.isEmpty() ? firstOfDay(list, criteria.d_bdate) : firstWithSerialPart(list, criteria.s_xlh);
 }
 
-bool catchUp(DataStore &list)
+void listenForStoredReceipts(DataStore &list)
+{
+    platform::db::Transaction *tr = list.transaction();
+    if (tr && tr->announces())
+        tr->listen(receipts::kStoredReceipts);
+}
+
+CaughtUp catchUp(DataStore &list)
+{
+    platform::db::Transaction *tr = list.transaction();
+    if (!tr || list.filteredCount() != 0 || list.deletedCount() != 0)
+        return CaughtUp::No;
+    QStringList words;
+    if (tr->announced(receipts::kStoredReceipts, &words)) {
+        if (words.isEmpty())
+            return CaughtUp::ByWord;
+        const int col = list.column(QStringLiteral("rq"));
+        const Dated dated = col == 0 ? Dated{} : datedRows(list, col);
+        if (dated.first > dated.last)
+            return CaughtUp::No;
+        const QDate lastDay = dateAt(list, col, dated.last);
+        for (const QString &word : std::as_const(words)) {
+            QString xlh;
+            QDate rq;
+            if (!receipts::readStoredReceiptWord(word, &xlh, &rq) || rq < lastDay)
+                return CaughtUp::No;
+        }
+        return readLastDays(list) ? CaughtUp::ByWord : CaughtUp::No;
+    }
+    // Listening again before the count: what is stored after it is heard next time.
+    listenForStoredReceipts(list);
+    return catchUpByCount(list) ? CaughtUp::ByCount : CaughtUp::No;
+}
+
+bool catchUpByCount(DataStore &list)
 {
     platform::db::Transaction *tr = list.transaction();
     if (!tr || list.filteredCount() != 0 || list.deletedCount() != 0)

@@ -123,9 +123,11 @@ void w_sjgl::ue_opened()
     cb_1->setFocus(Qt::OtherFocusReason);
     dw_1->setTransaction(&sqlca);
     dw_1->store().insertRow(0);
+    // Empty as a read for the empty serial leaves them (no item line has one), without asking
+    // the server.
     for (DataView *dw : {dw_2, dw_6}) {
         dw->setTransaction(&sqlca);
-        dw->retrieve({QString()});
+        dw->store().reset();
     }
     m_storedItems->setTransaction(&sqlca);
     m_itemRows->setTransaction(&sqlca);
@@ -141,6 +143,7 @@ void w_sjgl::ue_opened()
     receipts::loadCategoryItems(grid, sqlca, 1, grid.column(QStringLiteral("sfxm2")));
 
     dw_8->setTransaction(&sqlca);
+    receipt_admin::listenForStoredReceipts(dw_8->store());
     dw_8->retrieve();
     auto &list = dw_8->store();
     if (list.rowCount() == 0)
@@ -204,7 +207,6 @@ int w_sjgl::showReceipt(const QString &xlh)
 
 void w_sjgl::emptyGrid()
 {
-    dw_2->retrieve({QString()});
     auto &grid = dw_2->store();
     grid.reset();
     for (int i = 0; i < receipts::kSlots; ++i)

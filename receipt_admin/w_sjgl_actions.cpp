@@ -113,21 +113,35 @@ void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
     auto &list = dw_8->store();
     // The list must hold every receipt stored until now; reading a million of them again for
     // each search is what catching up avoids.
-    if (!receipt_admin::catchUp(list))
+    const receipt_admin::CaughtUp caught = receipt_admin::catchUp(list);
+    if (caught == receipt_admin::CaughtUp::No) {
+        receipt_admin::listenForStoredReceipts(list);
         dw_8->retrieve();
+    }
     if (list.rowCount() < 1)
         return;
     // Until something is found and shown, the cursor stays on the receipt the user sees, so the
     // next page button moves from there; without one it starts from the top, as after a read.
     const long shownRow = rowOfShown();
     list.setRow(shownRow > 0 ? shownRow : 1);
-    const long found = receipt_admin::findReceipt(list, criteria);
+    long found = receipt_admin::findReceipt(list, criteria);
+    // Nothing found in a list brought up to date by word: a receipt stored without one (by
+    // another program, or a workstation of an earlier build) is looked for by the count as well.
+    if (found < 1 && caught == receipt_admin::CaughtUp::ByWord) {
+        if (!receipt_admin::catchUpByCount(list))
+            dw_8->retrieve();
+        const long shownAgain = rowOfShown();
+        list.setRow(shownAgain > 0 ? shownAgain : 1);
+        found = receipt_admin::findReceipt(list, criteria);
+    }
     if (found < 1)
         return;
     const QString before = m_shown;
     list.setRow(found);
     if (uf_setdisplay() == -1) {
-        if (shownRow > 0) {
+        // A receipt no longer stored gives back the one shown before; a database that could not
+        // be read has been told once, and is not asked again for it.
+        if (shownRow > 0 && sqlca.SQLCode != platform::db::Failure) {
             list.setRow(shownRow);
             showReceipt(before);
         }

@@ -264,6 +264,8 @@ WriteResult writeReceipt(Transaction &tr, Receipt &receipt, DataStore &form, Dat
             continue;
         }
         const bool written = fillItemRows(items, storedSlots(receipt)) && items.update(true, false) == 1;
+        if (written)
+            announceStoredReceipt(tr, receipt.xlh, receipt.rq);
         const WriteEnd end = endWrite(tr, written, {&form, &items});
         result.error = end.error;
         // A refused COMMIT reaches no handler: the caller says it.
@@ -274,6 +276,23 @@ WriteResult writeReceipt(Transaction &tr, Receipt &receipt, DataStore &form, Dat
             result.outcome = WriteOutcome::Stored;
         return result;
     }
+}
+
+void announceStoredReceipt(Transaction &tr, const QString &xlh, const QDate &rq)
+{
+    tr.announceAtCommit(kStoredReceipts, xlh + QLatin1Char('\t') + rq.toString(Qt::ISODate));
+}
+
+void announceReceiptsCleared(Transaction &tr) { tr.announceAtCommit(kStoredReceipts, QString()); }
+
+bool readStoredReceiptWord(const QString &word, QString *xlh, QDate *rq)
+{
+    const qsizetype tab = word.lastIndexOf(QLatin1Char('\t'));
+    if (tab <= 0)
+        return false;
+    *xlh = word.left(tab);
+    *rq = QDate::fromString(word.mid(tab + 1), Qt::ISODate);
+    return rq->isValid();
 }
 
 } // namespace receipts

@@ -95,6 +95,17 @@ struct WriteResult {
 // not count: they are tried past for as long as the day has free serials.
 constexpr int kMaxSerialTries = 20;
 
+// Word to the other workstations on the same server, with the COMMIT that stores a receipt (or
+// that clears them all), so that a receipt browser that keeps the list of every stored receipt
+// knows what to read again without counting the table (Transaction::announceAtCommit). The word
+// of a receipt is its serial and its date; that of the clearing is empty.
+inline const QString kStoredReceipts = QStringLiteral("quillon_receipts");
+void announceStoredReceipt(platform::db::Transaction &tr, const QString &xlh, const QDate &rq);
+void announceReceiptsCleared(platform::db::Transaction &tr);
+// A word heard on kStoredReceipts: the receipt's serial and date; false for the clearing's word and
+// for a word it cannot read.
+bool readStoredReceiptWord(const QString &word, QString *xlh, QDate *rq);
+
 // The form's amounts (ybje, grje, yjje, bsje) as their fields show them, rounded by each field's
 // display format, whatever reached the form with more decimals: what the save reads, prints and
 // stores is the figure on the screen. True when an amount changed.

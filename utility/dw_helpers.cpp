@@ -41,17 +41,17 @@ void uf_setdwcolname(platform::dataview::DataView *d_source, const QString &s_ti
         return;
     DataStore &store = d_source->store();
     const int count = columnCount(store);
+    // Only the form's default label "<column>:" is replaced; a caption or other words stay.
+    QStringList labelled;
     for (int k = 1; k <= count; ++k) {
         const QString name = columnName(store, k);
-        const QString label = store.describe(name + QStringLiteral("_t.Text"));
-        // Only the form's default label "<column>:" is replaced; a caption or other words stay.
-        if (label.compare(name + QLatin1Char(':'), Qt::CaseInsensitive) != 0)
-            continue;
-        bool found = false;
-        const QString caption = columnCaption(name, &found);
-        if (found)
-            store.modify(name + QStringLiteral("_t.Text=") + quoteValue(caption));
+        if (store.describe(name + QStringLiteral("_t.Text")).compare(name + QLatin1Char(':'), Qt::CaseInsensitive) == 0)
+            labelled << name;
     }
+    const QHash<QString, QString> captions = columnCaptions(labelled);
+    for (const QString &name : labelled)
+        if (captions.contains(name))
+            store.modify(name + QStringLiteral("_t.Text=") + quoteValue(captions.value(name)));
 }
 
 void uf_ifdwedit(platform::dataview::DataView *d_source, std::optional<bool> b_edit)

@@ -90,6 +90,16 @@ void styleEditForm(DataView *view, CaptionSource source, const QHash<QString, QS
     std::unique_ptr<DataStore> entries;
     if (source == CaptionSource::File)
         entries = captionFile();
+    QHash<QString, QString> fromTable;
+    if (source == CaptionSource::Table) {
+        QStringList labelled;
+        for (long k = 1; k <= count; ++k) {
+            const QString name = s.describe(QStringLiteral("#%1.Name").arg(k));
+            if (isDefaultLabel(s, name))
+                labelled << name;
+        }
+        fromTable = columnCaptions(labelled);
+    }
 
     int r = 0;  // the row the next laid-out column takes
     for (long k = 1; k <= count; ++k) {
@@ -98,12 +108,8 @@ void styleEditForm(DataView *view, CaptionSource source, const QHash<QString, QS
 
         switch (source) {
         case CaptionSource::Table:
-            if (isDefaultLabel(s, name)) {
-                bool found = false;
-                const QString caption = columnCaption(name, &found);
-                if (found)
-                    set(s, label + QStringLiteral(".Text=") + quotedPropertyValue(caption));
-            }
+            if (fromTable.contains(name) && isDefaultLabel(s, name))
+                set(s, label + QStringLiteral(".Text=") + quotedPropertyValue(fromTable.value(name)));
             break;
         case CaptionSource::Caller:
             if (isDefaultLabel(s, name) && captions.contains(name))

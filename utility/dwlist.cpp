@@ -47,16 +47,20 @@ void set(DataStore &s, const QString &assignment)
     s.modify(assignment);
 }
 
-// Replaces a header that still shows the bare column name (letter case aside) by its caption.
-void applyCaption(DataStore &s, const QString &name)
+// Replaces each header that still shows the bare column name (letter case aside) by its caption,
+// the captions read at once.
+void applyCaptions(DataStore &s, long count)
 {
-    const QString header = s.describe(name + QStringLiteral("_t.Text"));
-    if (header.compare(name, Qt::CaseInsensitive) != 0)
-        return;
-    bool found = false;
-    const QString caption = columnCaption(name, &found);
-    if (found)
-        set(s, name + QStringLiteral("_t.Text=") + quotedPropertyValue(caption));
+    QStringList bare;
+    for (long k = 1; k <= count; ++k) {
+        const QString name = s.describe(QStringLiteral("#%1.Name").arg(k));
+        if (s.describe(name + QStringLiteral("_t.Text")).compare(name, Qt::CaseInsensitive) == 0)
+            bare << name;
+    }
+    const QHash<QString, QString> captions = columnCaptions(bare);
+    for (const QString &name : bare)
+        if (captions.contains(name))
+            set(s, name + QStringLiteral("_t.Text=") + quotedPropertyValue(captions.value(name)));
 }
 
 void styleList(DataStore *s, const ListStyle &style, std::optional<long> headerColor)
@@ -82,9 +86,9 @@ void styleList(DataStore *s, const ListStyle &style, std::optional<long> headerC
             set(*s, band + QStringLiteral(".Color=") + QString::number(*color));
         set(*s, QStringLiteral("DataWindow.Detail.Color=") + rowColor);
     }
+    applyCaptions(*s, count);
     for (long k = 1; k <= count; ++k) {
         const QString name = s->describe(QStringLiteral("#%1.Name").arg(k));
-        applyCaption(*s, name);
         const QString header = name + QStringLiteral("_t.");
         if (style.headerGeometry) {
             set(*s, header + QStringLiteral("Y=") + QString::number(rowY));

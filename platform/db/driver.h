@@ -97,6 +97,22 @@ public:
         *why = {QStringLiteral("this database cannot be asked what became of a transaction"), QStringLiteral("08007"), 0};
         return CommitFate::Unknown;
     }
+    // Word from one connection to the others of the same server that something was stored
+    // (PostgreSQL's NOTIFY and LISTEN): whether the way has it.
+    virtual bool announces() const { return false; }
+    // Sends `what` on `channel` with the COMMIT of the open transaction, in the same message;
+    // nothing when the transaction is rolled back or there is none.
+    virtual void announceAtCommit(const QString &, const QString &) {}
+    // Listens on `channel` from now on; false, with *why, when it cannot.
+    virtual bool listen(const QString &, Diagnosis *why)
+    {
+        *why = {QStringLiteral("this database does not announce what is stored"), QStringLiteral("HYC00"), 0};
+        return false;
+    }
+    // What was announced on the channels listened to since the last call, as (channel, what),
+    // taken from what the server has sent meanwhile without waiting for it. False when the
+    // connection can no longer tell (it broke).
+    virtual bool takeAnnouncements(QList<std::pair<QString, QString>> *) { return false; }
     // Whether a failure leaves this connection unusable as it stands, beyond what its SQLSTATE
     // says (the transaction knows those): the driver's word that it is dead, or an engine that may
     // have rolled back its transaction behind the driver's back.

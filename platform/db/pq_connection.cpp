@@ -272,12 +272,64 @@ public:
     {
         const auto waiting = this->waiting();
         park();
+        std::vector<std::pair<QString, QString>> announce;
+        announce.swap(m_announce);
         if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
             return true;
-        const bool done = command(commit ? "COMMIT" : "ROLLBACK", why);
+        // What is announced goes in the COMMIT's message: the listeners hear of it once it is
+        // stored, and the announcing costs no turn of its own.
+        QByteArray message;
+        for (const auto &[channel, what] : commit ? announce : decltype(announce){}) {
+            const QByteArray c = channel.toUtf8(), w = what.toUtf8();
+            char *name = PQescapeIdentifier(m_conn, c.constData(), std::size_t(c.size()));
+            char *text = PQescapeLiteral(m_conn, w.constData(), std::size_t(w.size()));
+            if (name && text)
+                message.append("NOTIFY ").append(name).append(", ").append(text).append(";\n");
+            PQfreemem(name);
+            PQfreemem(text);
+        }
+        message.append(commit ? "COMMIT" : "ROLLBACK");
+        const bool done = command(message.constData(), why, commit);
         if (done)
             m_xid = 0;
         return done;
+    }
+
+    bool announces() const override { return true; }
+
+    void announceAtCommit(const QString &channel, const QString &what) override { m_announce.emplace_back(channel, what); }
+
+    bool listen(const QString &channel, Diagnosis *why) override
+    {
+        const auto waiting = this->waiting();
+        park();
+        // LISTEN inside a transaction would only count from its commit, and be lost with a rollback.
+        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+            *why = {QStringLiteral("cannot listen inside a transaction"), QStringLiteral("25001"), 0};
+            return false;
+        }
+        const QByteArray c = channel.toUtf8();
+        char *name = PQescapeIdentifier(m_conn, c.constData(), std::size_t(c.size()));
+        if (!name) {
+            *why = diagnose(nullptr);
+            return false;
+        }
+        const QByteArray sql = QByteArray("LISTEN ") + name;
+        PQfreemem(name);
+        return command(sql.constData(), why);
+    }
+
+    bool takeAnnouncements(QList<std::pair<QString, QString>> *out) override
+    {
+        // Rows on their way are read first: what follows them is read with them.
+        park();
+        if (PQconsumeInput(m_conn) == 0)
+            return false;
+        while (PGnotify *n = PQnotifies(m_conn)) {
+            out->append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra)});
+            PQfreemem(n);
+        }
+        return PQstatus(m_conn) == CONNECTION_OK;
     }
 
     bool settle() override
@@ -631,14 +683,15 @@ private:
         }
     }
 
-    bool command(const char *sql, Diagnosis *why)
+    // `commits`: the text ends in a COMMIT, whose answer is the one read.
+    bool command(const char *sql, Diagnosis *why, bool commits = false)
     {
         PGresult *r = PQexec(m_conn, sql);
         const bool done = r && PQresultStatus(r) == PGRES_COMMAND_OK;
         if (!done)
             *why = diagnose(r);
         // A COMMIT of a transaction that a failure aborted rolls it back and says "ROLLBACK".
-        else if (std::strcmp(sql, "COMMIT") == 0 && std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0) {
+        else if (commits && std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0) {
             *why = {QStringLiteral("ERROR:  current transaction is aborted, commands ignored until end of transaction block"),
                     QStringLiteral("25P02"), 0};
             PQclear(r);
@@ -661,6 +714,7 @@ private:
     bool m_released = false;            // its savepoint's release went with it
     bool m_pipeline = false;            // its results come through a pipeline
     qint64 m_xid = 0;                   // the open transaction's id (kTakeXid), 0 outside one
+    std::vector<std::pair<QString, QString>> m_announce;  // to go with the COMMIT
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/db/sqlite_direct.h"
 #include "platform/os/files.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <malloc.h>
@@ -94,6 +95,11 @@ struct Transaction::Impl {
     QString refusal, refusalState;
     // The work of the last commit whose outcome the server could not be asked about.
     CommitMark unresolved;
+    // Connections made so far; the channels listened to, with the connection they were listened
+    // on; announcements taken for channels not yet asked about.
+    quint64 connections = 0;
+    QHash<QString, quint64> listening;
+    QList<std::pair<QString, QString>> heard;
 
     // Since the last commit or rollback: something that can change the database has run (the
     // transaction then waits for the caller), a read has failed (a read-only transaction then
@@ -485,6 +491,7 @@ int Transaction::open()
         return -1;
     }
     d->dbmsName = d->conn->dbmsName();
+    ++d->connections;
     // From now until the connection is released the rest of the program keeps its hands off
     // the database's files.
     platform::os::setDatabaseFiles(d.get(), databaseFiles());
@@ -681,6 +688,49 @@ CommitFate Transaction::fateOf(const CommitMark &mark)
 }
 
 int Transaction::commit() { return endTransaction(true); }
+
+bool Transaction::announces() const { return d->conn && !d->lost && d->conn->announces(); }
+
+void Transaction::announceAtCommit(const QString &channel, const QString &what)
+{
+    if (d->conn && !d->lost)
+        d->conn->announceAtCommit(channel, what);
+}
+
+int Transaction::listen(const QString &channel)
+{
+    if (!ready())
+        return -1;
+    Diagnosis why;
+    if (!d->conn->listen(channel, &why)) {
+        recordFailure(why);
+        return -1;
+    }
+    d->listening.insert(channel, d->connections);
+    succeed();
+    return 0;
+}
+
+bool Transaction::announced(const QString &channel, QStringList *what)
+{
+    what->clear();
+    const auto listened = d->listening.constFind(channel);
+    if (listened == d->listening.cend())
+        return false;
+    if (!d->conn || d->lost || *listened != d->connections || !d->conn->takeAnnouncements(&d->heard)) {
+        d->listening.remove(channel);
+        return false;
+    }
+    for (auto it = d->heard.begin(); it != d->heard.end();) {
+        if (it->first == channel) {
+            what->append(it->second);
+            it = d->heard.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
 
 int Transaction::rollback() { return endTransaction(false); }
 

@@ -276,6 +276,23 @@ public:
     // A select read row by row. The cursor is invalid when the statement failed.
     Cursor select(const QString &sql, const QVariantList &params = {});
 
+    // Word between workstations on one server that something was stored, for a reader that keeps
+    // rows of its own and would otherwise have to ask the database whether they are still all
+    // (PostgreSQL's NOTIFY and LISTEN). Whether the way to the database has it: false for SQLite
+    // and ODBC, and while there is no connection.
+    bool announces() const;
+    // Sends `what` on `channel` if and when the open transaction commits, in the COMMIT's own
+    // message; nothing when it rolls back. Nothing where the way does not announce.
+    void announceAtCommit(const QString &channel, const QString &what);
+    // Listens on `channel` from now on: one statement, outside a transaction. 0, or -1 with the
+    // reason (also where the way does not announce).
+    int listen(const QString &channel);
+    // What was announced on `channel` since the listening began or the last call, in order, taken
+    // from what the server has sent meanwhile: no statement, no wait. False when the listening
+    // does not hold (never begun, or the connection was made anew or broke since, which loses
+    // what was announced meanwhile): the caller looks for itself, and listens again.
+    bool announced(const QString &channel, QStringList *what);
+
     // The connection string actually sent, with the password masked: for messages and logs.
     QString maskedConnectString() const;
 

@@ -1,13 +1,20 @@
 // A clinic's server may sit across a county network or a VPN, where every wait for the server
 // costs milliseconds whatever the statement. The windows a cashier opens most are opened here on
 // PostgreSQL through a loopback proxy that counts the client's turns (the client speaking again
-// after the server answered): each window must open within its number of them.
+// after the server answered): each window must open within its number of them, and each action of
+// the browser and the query window take no more turns than its statements.
 #include "platform/ui/window_registry.h"
+#include "queries/w_cxdy.h"
+#include "queries/w_cxtj.h"
+#include "receipt_admin/w_cxtj2.h"
 #include "receipt_admin/w_sjgl.h"
 #include "reference/register_settings.h"
 #include "tests/receipts/w_sj_test_support.h"
 #include "tests/proxy/test_proxy.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 #include <functional>
@@ -86,6 +93,80 @@ TEST_P(WindowRoundTrips, EachWindowOpensWithinItsClientTurns)
         settle();
     }
     EXPECT_TRUE(responder.boxes().isEmpty()) << responder.boxes().value(0).text.toStdString();
+}
+
+// The browser's and the query window's actions, each from the press that starts it (the dialog's
+// 确定), within the turns its statements need: a search reads the receipt it lands on (the receipt,
+// its item lines, the lines as stored), a void asks the right, writes and commits, a report reads
+// its captions and its rows.
+TEST_P(WindowRoundTrips, EachActionTakesTheTurnsOfItsStatements)
+{
+    storeReceipt(QStringLiteral("MZ") + kDay + QStringLiteral("00001"), testDay());
+    storeReceipt(QStringLiteral("MZ") + kDay + QStringLiteral("00002"), testDay());
+    auto *browser = new w_sjgl;
+    windows << browser;
+    browser->show();
+    settle();
+    auto *query = new w_cxdy;
+    windows << query;
+    query->show();
+    settle();
+    struct Case {
+        const char *action;
+        std::function<void()> run;
+        long goal;
+    };
+    const auto confirmed = [this](QDialog &d, QPushButton *ok) {
+        proxy->resetCounts();
+        ok->click();
+        Q_UNUSED(d);
+        return QVariant();
+    };
+    const Case cases[] = {
+        {"查询 by a serial", [&] {
+             responder.respond([&](QDialog &d) {
+                 auto &dialog = static_cast<w_cxtj2 &>(d);
+                 dialog.sle_1->setText(QStringLiteral("00001"));
+                 return confirmed(d, dialog.cb_1);
+             });
+             browser->cb_3->click();
+         }, 3},
+        {"查询 after another workstation stored one", [&] {
+             storeReceipt(QStringLiteral("MZ") + kDay + QStringLiteral("00003"), testDay());
+             responder.respond([&](QDialog &d) {
+                 auto &dialog = static_cast<w_cxtj2 &>(d);
+                 dialog.sle_1->setText(QStringLiteral("00003"));
+                 return confirmed(d, dialog.cb_1);
+             });
+             browser->cb_3->click();
+         }, 4},
+        {"作废", [&] {
+             responder.answer(1);
+             proxy->resetCounts();
+             browser->cb_2->click();
+         }, 4},
+        {"a report", [&] {
+             responder.respond([&](QDialog &d) {
+                 auto &dialog = static_cast<w_cxtj &>(d);
+                 dialog.em_1->setText(testDay().addDays(-7).toString(QStringLiteral("yyyy-MM-dd")));
+                 dialog.em_2->setText(testDay().toString(QStringLiteral("yyyy-MM-dd")));
+                 dialog.rb_8->setChecked(true);
+                 return confirmed(d, dialog.cb_1);
+             });
+             query->cb_4->click();
+         }, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        sqlca.rollback();
+        c.run();
+        settle();
+        EXPECT_GT(proxy->turns(), 0);
+        EXPECT_LE(proxy->turns(), c.goal);
+    }
+    EXPECT_EQ(browser->shownSerial(), QStringLiteral("MZ") + kDay + QStringLiteral("00003"));
+    EXPECT_EQ(browser->cb_2->text(), QStringLiteral("取消作废"));
+    EXPECT_EQ(query->dw_1->dataObject(), QStringLiteral("d_reportsfsj2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WindowRoundTrips, ::testing::Values(QStringLiteral("postgresql")),

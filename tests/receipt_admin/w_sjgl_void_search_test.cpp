@@ -212,22 +212,25 @@ TEST_P(SearchTest, ReceiptsAnotherWorkstationStoresAreFoundAndPagedThrough)
         QDate rq;  // invalid: stored without a date
         QString date, serial;  // the search that finds it
         bool lastDays;  // caught up without reading every receipt again
+        bool word = true;  // stored by a workstation that tells the others (else by another program)
     };
     const Case cases[] = {
         {"on the list's last day, by its serial", QStringLiteral("B1"), d.addDays(-1), anyDay, QStringLiteral("b1"), true},
         {"on a later day, by its date", QStringLiteral("C1"), d, d.toString(QStringLiteral("yyyy-MM-dd")), QString(), true},
         {"on a day before the list's last", QStringLiteral("E1"), d.addDays(-5), anyDay, QStringLiteral("E1"), false},
-        {"without a date", QStringLiteral("N1"), QDate(), anyDay, QStringLiteral("N1"), false},
+        {"without a date", QStringLiteral("N1"), QDate(), anyDay, QStringLiteral("N1"), false, false},
         {"a second one on the last day, by its date", QStringLiteral("C0"), d, d.toString(QStringLiteral("yyyy-MM-dd")), QString(), true},
+        {"by a program that tells no one, by its serial", QStringLiteral("W1"), d, anyDay, QStringLiteral("W1"), true, false},
     };
     int wholeReads = 0;
     QObject::connect(&w->dw_8->store(), &platform::dataview::DataStore::rowsReset, [&] { ++wholeReads; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.rq.isValid())
+        if (c.word)
             storeReceipt(c.xlh, c.rq);
         else
-            exec(QStringLiteral("insert into sfsj (xlh, zf, xm) values (?, '否', '他人')"), {c.xlh});
+            exec(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, '否', '他人')"),
+                 {c.xlh, c.rq.isValid() ? QVariant(QDateTime(c.rq, QTime(0, 0))) : QVariant()});
         wholeReads = 0;
         searchWith(c.date, c.serial);
         w->cb_3->click();
@@ -290,13 +293,21 @@ TEST_P(SearchTest, AListTheDatabaseCannotReadIsReportedOnceAndTheSearchStops)
     storeReceipt(QStringLiteral("G1"), testDay());
     w_sjgl *w = openBrowser();
     ASSERT_EQ(shownSerial(w), QStringLiteral("G1"));
+    const bool heardOfSaves = sqlca.announces();
     exec(QStringLiteral("alter table sfsj rename to sfsj_away"));
     searchWith(QStringLiteral("2001-01-01"), QStringLiteral("G1"));
     w->cb_3->click();
-    // The engine's own message for the failed read, and no other.
+    // One message for the failed read, and no other.
     EXPECT_EQ(responder.boxes().size(), 1) << texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(w->dw_8->store().rowCount(), 0);
-    EXPECT_EQ(shownSerial(w), QStringLiteral("G1"));
+    if (heardOfSaves) {
+        // Nothing was stored since the list was read, as the server said: the list is not read
+        // again, and the receipt it finds cannot be read.
+        EXPECT_EQ(w->dw_8->store().rowCount(), 1);
+        EXPECT_TRUE(responder.boxes().value(0).text.startsWith(QStringLiteral("更新收费单据出错：")));
+    } else {
+        EXPECT_EQ(w->dw_8->store().rowCount(), 0);
+        EXPECT_EQ(shownSerial(w), QStringLiteral("G1"));
+    }
 }
 
 TEST_P(SearchTest, TheDialogOpensOnTodayAndHandsBackTrimmedCriteria)
@@ -378,8 +389,8 @@ TEST_P(FailureTest, AFailedReadOfTheItemLinesIsReportedAndTheItemsAreStillNamed)
     exec(QStringLiteral("drop view sjsfxmb"));
     w_sjgl *w = openBrowser();
     ASSERT_EQ(shownSerial(w), QStringLiteral("R1"));
-    // Opening reads the item lines once for the empty grid and once for the receipt shown.
-    ASSERT_EQ(responder.boxes().size(), 2) << texts().join(QLatin1Char('|')).toStdString();
+    // Opening reads the item lines of the receipt shown, and says once that it cannot.
+    ASSERT_EQ(responder.boxes().size(), 1) << texts().join(QLatin1Char('|')).toStdString();
     for (const auto &box : responder.boxes()) {
         EXPECT_EQ(box.title, QStringLiteral("错误提示0001"));
         EXPECT_TRUE(box.text.startsWith(QStringLiteral("更新收费单据收费项目出错：select"))) << box.text.toStdString();

@@ -3,6 +3,7 @@
 #include "platform/dataview/store.h"
 #include "platform/dataview/view.h"
 #include "platform/ui/scripted_responder.h"
+#include "receipts/receipt_save.h"
 #include "receipts/today.h"
 #include "receipts/w_sj.h"
 #include "tests/support/database.h"
@@ -120,11 +121,23 @@ public:
 
     bool sqlite() const { return db->engine().contains(QLatin1String("sqlite"), Qt::CaseInsensitive); }
 
-    // A receipt stored by someone else.
+    // A receipt stored by another workstation, which tells the others as the receipt window does.
     void storeReceipt(const QString &xlh, const QDate &rq, const QString &zf = QStringLiteral("否"))
     {
-        exec(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, ?, ?)"),
-             {xlh, QDateTime(rq, QTime(0, 0)), zf, QStringLiteral("他人")});
+        sqlca.rollback();
+        auto &other = db->tr();
+        ASSERT_EQ(other.execute(QStringLiteral("insert into sfsj (xlh, rq, zf, xm) values (?, ?, ?, ?)"),
+                                {xlh, QDateTime(rq, QTime(0, 0)), zf, QStringLiteral("他人")}),
+                  0)
+            << other.SQLErrText.toStdString();
+        receipts::announceStoredReceipt(other, xlh, rq);
+        ASSERT_EQ(other.commit(), 0);
+        // The word is on its way from the moment the commit returns; a statement of the window's
+        // connection afterwards is answered after it, as the user's next action is.
+        if (sqlca.isConnected()) {
+            QVariantList ignored;
+            sqlca.selectInto(QStringLiteral("select 1"), {}, ignored);
+        }
     }
 
     void refuse(const QString &table, const QString &what)
