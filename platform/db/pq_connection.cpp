@@ -323,7 +323,9 @@ public:
     {
         // Rows on their way are read first: what follows them is read with them.
         park();
-        if (PQconsumeInput(m_conn) == 0)
+        // A server that stops sends its last words and closes: the first read takes the words,
+        // only a second one meets the end, and a link already gone is not worth trusting.
+        if (PQconsumeInput(m_conn) == 0 || PQconsumeInput(m_conn) == 0)
             return false;
         while (PGnotify *n = PQnotifies(m_conn)) {
             out->append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra)});
