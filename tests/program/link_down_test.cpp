@@ -5,13 +5,12 @@
 // however soon it follows the box before.
 #include "tests/program/desktop.h"
 #include "tests/program/keyboard.h"
+#include "tests/program/server_folder.h"
 #include "tests/proxy/test_proxy.h"
 #include "tests/support/database.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -28,23 +27,6 @@ using desktop::waitUntil;
 
 const QRegularExpression kPort(QStringLiteral("(?<=Port=)\\d+"), QRegularExpression::CaseInsensitiveOption);
 const QString kBox = QStringLiteral("错误提示0001");
-
-// The data folder's data source: the database of `connectString`, reached at `port`.
-QString pointAt(const DataFolder &folder, const QString &connectString, int port)
-{
-    const auto attribute = [&](const char *name) {
-        return QRegularExpression(QStringLiteral("(?:^|;)%1=([^;]*)").arg(QString::fromLatin1(name)),
-                                  QRegularExpression::CaseInsensitiveOption)
-            .match(connectString)
-            .captured(1);
-    };
-    QFile ini(QDir(folder.path()).filePath(QStringLiteral("odbc.ini")));
-    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return ini.errorString();
-    const QString text = QStringLiteral("[Quillon]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\nUsername=%4\n")
-                             .arg(attribute("Server"), QString::number(port), attribute("Database"), attribute("UID"));
-    return ini.write(text.toUtf8()) < 0 ? ini.errorString() : QString();
-}
 
 } // namespace
 
@@ -67,7 +49,7 @@ TEST(LinkDownOnTheDesktop, EachPressOfTheBrowsersLastPageShowsOneRealBoxHoweverS
     // The data folder's data source is the database, through the proxy.
     DataFolder folder;
     ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    const QString pointed = pointAt(folder, db.connectString(), proxy->port());
+    const QString pointed = desktop::pointAtServer(folder, db.connectString(), proxy->port());
     ASSERT_TRUE(pointed.isEmpty()) << pointed.toStdString();
     PrivateDesktop desktop;
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();

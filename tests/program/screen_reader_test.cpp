@@ -413,7 +413,14 @@ TEST(AccessibleNames, EveryFocusableControlOfEveryWindowIsNamedByItsCaption)
         return window;
     };
 
-    sweep(frame, QStringLiteral("frame"));
+    // The pages of the frame's panes name them by their titles once loaded, which on a busy
+    // machine comes a while after the frame (a click, not Tab, takes the keyboard into them).
+    waitUntil([&] {
+        unnamed.clear();
+        swept = 0;
+        sweep(frame, QStringLiteral("frame"));
+        return unnamed.isEmpty();
+    }, 60000);
     const Node login = visit(frame, QStringLiteral("menu item"), QStringLiteral("登录"), QStringLiteral("dialog"), QStringLiteral("系统登录"), {});
     ASSERT_FALSE(login.isNull());
     const QList<Node> staffId = r.find(login, [&](const Node &n) { return r.role(n) == QLatin1String("text") && r.name(n) == QStringLiteral("工号"); });
