@@ -48,6 +48,21 @@ public:
         exec(QStringLiteral("update sfsj set ybje = ?, grje = ? where xlh = ?"), {0.0, total, xlh});
     }
 
+    // Presses a button as the user does, the question it asks (if any) answered Yes when `asks`,
+    // and waits for the next press; the texts of the boxes it showed.
+    QStringList press(QPushButton *button, bool asks = false)
+    {
+        const qsizetype before = responder.boxes().size();
+        if (asks)
+            responder.answer(1);
+        button->click();
+        settle();
+        QStringList shown;
+        for (qsizetype i = before; i < responder.boxes().size(); ++i)
+            shown << responder.boxes()[i].text;
+        return shown;
+    }
+
     // Answers the next search dialog with these two texts, confirmed by "确定".
     void searchWith(const QString &date, const QString &serial)
     {

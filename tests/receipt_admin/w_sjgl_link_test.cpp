@@ -83,18 +83,7 @@ protected:
         sqlca.DBParm = QStringLiteral("ConnectString='%1'").arg(through);
         ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText.toStdString();
     }
-    // Presses a button as the user does: the press, then the program waits for the next one.
-    // The boxes it showed, as their texts.
-    QStringList press(QPushButton *button)
-    {
-        const qsizetype before = responder.boxes().size();
-        button->click();
-        settle();
-        QStringList shown;
-        for (qsizetype i = before; i < responder.boxes().size(); ++i)
-            shown << responder.boxes()[i].text;
-        return shown;
-    }
+    using BrowserTest::press;
     // Presses one of kPresses as the user does, answering what it asks; the boxes it showed.
     QList<Box> press(const Press &p, w_sjgl *w);
     void closeAll()

@@ -16,25 +16,11 @@ const QString kVoided = QStringLiteral("您已成功完成收据的作废操作�
 
 class VoidCutTest : public testing_support::ProxiedWindowTest<BrowserTest> {
 protected:
-    // A press, with the question it asks answered Yes when there is one.
-    QStringList press(QPushButton *button, bool asks = false)
-    {
-        const qsizetype before = responder.boxes().size();
-        if (asks)
-            responder.answer(1);
-        button->click();
-        settle();
-        QStringList shown;
-        for (qsizetype i = before; i < responder.boxes().size(); ++i)
-            shown << responder.boxes()[i].text;
-        return shown;
-    }
     QString storedFlag()
     {
         const auto rows = stored(QStringLiteral("select zf from sfsj where xlh = 'V1'"));
         return rows.isEmpty() ? QStringLiteral("<none>") : rows[0].value(0).toString();
     }
-
 };
 
 TEST_P(VoidCutTest, TheAdministratorIsToldWhatTheServerDid)
