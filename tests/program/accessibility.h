@@ -53,7 +53,7 @@ struct Node {
 };
 
 // The AT-SPI states a test asks about (AtspiStateType).
-enum class State { Editable = 7, Focusable = 11, Focused = 12, Selected = 23, Showing = 25 };
+enum class State { Editable = 7, Enabled = 8, Focusable = 11, Focused = 12, Selected = 23, Showing = 25 };
 
 // Reads the tree through the accessibility bus's interfaces (org.a11y.atspi.*).
 class Reader {
