@@ -29,14 +29,17 @@ std::string show(const QList<QVariantList> &rows)
     return out;
 }
 
+class SettingsByKeysOnTheDesktop : public ::testing::TestWithParam<QSize> {};
+
 } // namespace
 
 // 医生设置: Insert, the doctor typed field by field, Ctrl+S, Escape back to the list and Escape
 // out. 收费项目设置: F2 on the list's first item, Tab to its default amount, Ctrl+S; Escape, Down
-// to the next item, Delete and Yes to the question. Each step's rows as stored.
-TEST(SettingsByKeysOnTheDesktop, ADoctorIsAddedAFeeChangedAndAnItemDeletedByKeysAlone)
+// to the next item, Delete and Yes to the question. Each step's rows as stored. On the small
+// screens of a clinic's desks.
+TEST_P(SettingsByKeysOnTheDesktop, ADoctorIsAddedAFeeChangedAndAnItemDeletedByKeysAlone)
 {
-    PrivateDesktop desktop(QSize(1024, 768));
+    PrivateDesktop desktop(GetParam());
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
     Person administrator(desktop);
     ASSERT_TRUE(administrator.failure().isEmpty()) << administrator.failure().toStdString();
@@ -129,3 +132,8 @@ TEST(SettingsByKeysOnTheDesktop, ADoctorIsAddedAFeeChangedAndAnItemDeletedByKeys
     EXPECT_TRUE(desktop.windowsTitled(QStringLiteral("收费项目设置")).isEmpty());
     EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, SettingsByKeysOnTheDesktop, ::testing::Values(QSize(800, 600), QSize(1024, 768)),
+                         [](const auto &info) {
+                             return QStringLiteral("on_%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+                         });
