@@ -13,6 +13,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <utility>
 
 using namespace platform::ui;
 using platform::dataview::Buffer;
@@ -129,28 +130,26 @@ w_dataeditsimp::w_dataeditsimp(const QString &name, QWidget *parent) : Window(na
     // The keyboard's way to the buttons, for whoever cannot use the mouse or see the row: each
     // button is a tab stop after dw_1, in the row's order (the order they are made in), and has a
     // key of its own that an administrator would try. A click still takes no focus from a field.
-    for (uo_pcibuttonmin *b : {uo_1, uo_2, uo_3, uo_11, uo_12, uo_7})
-        b->setFocusPolicy(Qt::TabFocus);
+    const std::pair<uo_pcibuttonmin *, QKeySequence> keys[] = {
+        {uo_1, QKeySequence(Qt::Key_Insert)}, {uo_2, QKeySequence(Qt::Key_Delete)},
+        {uo_3, QKeySequence(Qt::Key_F2)},     {uo_11, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {uo_12, QKeySequence(Qt::Key_Escape)}, {uo_7, QKeySequence(Qt::Key_Escape)}};
+    for (const auto &[button, sequence] : keys) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->shortcutKey = sequence;
+    }
     auto key = [this](const QKeySequence &sequence, auto pressed) {
         auto *shortcut = new QShortcut(sequence, this);
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, pressed);
     };
-    key(QKeySequence(Qt::Key_Insert), [this] { pressByKey(uo_1); });
-    key(QKeySequence(Qt::Key_Delete), [this] { pressByKey(uo_2); });
-    key(QKeySequence(Qt::Key_F2), [this] { pressByKey(uo_3); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { pressByKey(uo_11); });
+    for (uo_pcibuttonmin *button : {uo_1, uo_2, uo_3, uo_11})
+        key(button->shortcutKey, [this, button] { pressByKey(button); });
     // Escape leaves the form for the list, and the list for the desktop.
     key(QKeySequence(Qt::Key_Escape), [this] {
         if (!pressByKey(uo_12))
             pressByKey(uo_7);
     });
-    uo_1->shortcutKey = QKeySequence(Qt::Key_Insert);
-    uo_2->shortcutKey = QKeySequence(Qt::Key_Delete);
-    uo_3->shortcutKey = QKeySequence(Qt::Key_F2);
-    uo_11->shortcutKey = QKeySequence(Qt::CTRL | Qt::Key_S);
-    uo_12->shortcutKey = QKeySequence(Qt::Key_Escape);
-    uo_7->shortcutKey = QKeySequence(Qt::Key_Escape);
 
     st_3 = staticText(this, QStringLiteral("st_3"), QString(), 9, 4, 18, 148);
     st_3->setFrameShape(QFrame::Box);
