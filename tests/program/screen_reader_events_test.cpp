@@ -424,11 +424,12 @@ TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHear
     EXPECT_EQ(place(cell), (std::pair{first, 2}));
 
     // Tab leaves the list for the button row, each button heard by its caption as a push button
-    // that is not switched off; Shift+Tab comes back to the cell.
-    for (const char *button : {"增加", "删除"}) {
+    // that is not switched off, with its key; Shift+Tab comes back to the cell.
+    for (auto [button, key] : {std::pair{"增加", "Ins"}, std::pair{"删除", "Del"}}) {
         const Node b = oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QString::fromUtf8(button));
         EXPECT_TRUE(r.hasState(b, State::Focusable)) << button;
         EXPECT_TRUE(r.hasState(b, State::Enabled)) << button;
+        EXPECT_EQ(r.keyBinding(b, QStringLiteral("Press")), QString::fromLatin1(key)) << button;
     }
     oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("push button"), QStringLiteral("增加"));
     cell = oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("cell"), QString());
