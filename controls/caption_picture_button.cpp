@@ -5,6 +5,8 @@
 
 #include <QAccessibleWidget>
 #include <QFont>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 
 using platform::ui::unitsToPixels;
@@ -39,6 +41,12 @@ public:
     QAccessibleInterface *child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        if (action != pressAction() || button()->shortcutKey.isEmpty())
+            return {};
+        return {button()->shortcutKey.toString(QKeySequence::NativeText)};
+    }
     void doAction(const QString &action) override
     {
         if (action == pressAction() && button()->isEnabled())
@@ -47,6 +55,27 @@ public:
 
 private:
     CaptionPictureButton *button() const { return static_cast<CaptionPictureButton *>(widget()); }
+};
+
+// The dotted frame a keyboard user sees on the button that has the focus. It lies over the
+// caption and the picture, which cover the button, and lets every click through to them.
+class FocusMark : public QWidget {
+public:
+    explicit FocusMark(QWidget *button) : QWidget(button)
+    {
+        setObjectName(QStringLiteral("focus_mark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
 };
 
 QAccessibleInterface *accessibleButton(const QString &, QObject *object)
@@ -90,6 +119,8 @@ CaptionPictureButton::CaptionPictureButton(QWidget *parent, const QString &name,
     // The caption lies over the picture.
     st_1->raise();
 
+    m_focusMark = new FocusMark(this);
+
     connect(st_1, &StaticText::clicked, this, [this] { trigger(QStringLiteral("ue_clicked")); });
     setEvent(QStringLiteral("ue_flash"), [this] { ue_flash(); });
     setEvent(QStringLiteral("ue_clicked"), [this] { ue_clicked(); });
@@ -103,6 +134,32 @@ void CaptionPictureButton::constructor()
     setPalette(own);
     setCaptionBackground(baseColour());
     applyProperties();
+}
+
+void CaptionPictureButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!press || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A key held down presses once, as a held mouse button clicks once.
+    if (!event->isAutoRepeat() && isEnabled())
+        trigger(QStringLiteral("ue_clicked"));
+}
+
+void CaptionPictureButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_focusMark->setGeometry(rect());
+    m_focusMark->raise();
+    m_focusMark->show();
+}
+
+void CaptionPictureButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    m_focusMark->hide();
 }
 
 void CaptionPictureButton::ue_flash()

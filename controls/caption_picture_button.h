@@ -6,6 +6,7 @@
 #include "platform/ui/window_core.h"
 
 #include <QColor>
+#include <QKeySequence>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -19,6 +20,10 @@
 // A click on the caption or the picture runs the user event ue_clicked, which emits clicked();
 // the button itself never asks whether a click is allowed. Moving over the picture turns the caption background lighter for
 // good and shows the tip of s_tag unless it is blank.
+//
+// A container that lets the keyboard reach the button gives it a focus policy: the button then
+// shows a focus mark while it has the focus, and Space or Return presses it while it is enabled,
+// as a click does.
 class CaptionPictureButton : public QWidget, public platform::ui::WindowCore {
     Q_OBJECT
 
@@ -28,6 +33,9 @@ public:
     QString s_up2;
     QString s_tag;
     QString s_text;
+    // The key that presses the button from anywhere in its window, when its container gives it
+    // one: a screen reader says it with the button. The container does the pressing.
+    QKeySequence shortcutKey;
 
     StaticText *st_1 = nullptr;
     uo_picbutton2 *p_1 = nullptr;
@@ -54,6 +62,10 @@ protected:
 
     CaptionPictureButton(QWidget *parent, const QString &name, const Layout &layout);
 
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
     // The button's constructor script; the class that sets the public strings runs it once
     // they are in place.
     void constructor();
@@ -65,6 +77,7 @@ private:
     void pictureMoved(const platform::win::Message &message);
     void setCaptionBackground(const QColor &colour);
 
+    QWidget *m_focusMark = nullptr;
     bool m_tipRegistered = false;
     QString m_registeredTip;
     QSize m_registeredSize;

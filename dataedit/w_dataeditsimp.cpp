@@ -10,8 +10,10 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QShortcut>
 
 #include <algorithm>
+#include <utility>
 
 using namespace platform::ui;
 using platform::dataview::Buffer;
@@ -125,6 +127,30 @@ w_dataeditsimp::w_dataeditsimp(const QString &name, QWidget *parent) : Window(na
     connect(uo_12, &uo_pcibuttonmin::clicked, this, [this] { ue_return(); });
     connect(uo_7, &uo_pcibuttonmin::clicked, this, [this] { ue_exit(); });
 
+    // The keyboard's way to the buttons, for whoever cannot use the mouse or see the row: each
+    // button is a tab stop after dw_1, in the row's order (the order they are made in), and has a
+    // key of its own that an administrator would try. A click still takes no focus from a field.
+    const std::pair<uo_pcibuttonmin *, QKeySequence> keys[] = {
+        {uo_1, QKeySequence(Qt::Key_Insert)}, {uo_2, QKeySequence(Qt::Key_Delete)},
+        {uo_3, QKeySequence(Qt::Key_F2)},     {uo_11, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {uo_12, QKeySequence(Qt::Key_Escape)}, {uo_7, QKeySequence(Qt::Key_Escape)}};
+    for (const auto &[button, sequence] : keys) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->shortcutKey = sequence;
+    }
+    auto key = [this](const QKeySequence &sequence, auto pressed) {
+        auto *shortcut = new QShortcut(sequence, this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, pressed);
+    };
+    for (uo_pcibuttonmin *button : {uo_1, uo_2, uo_3, uo_11})
+        key(button->shortcutKey, [this, button] { pressByKey(button); });
+    // Escape leaves the form for the list, and the list for the desktop.
+    key(QKeySequence(Qt::Key_Escape), [this] {
+        if (!pressByKey(uo_12))
+            pressByKey(uo_7);
+    });
+
     st_3 = staticText(this, QStringLiteral("st_3"), QString(), 9, 4, 18, 148);
     st_3->setFrameShape(QFrame::Box);
 
@@ -175,6 +201,13 @@ void w_dataeditsimp::placeButton(uo_pcibuttonmin *button, int x)
 
 void w_dataeditsimp::uf_changetoedit(bool ifedit)
 {
+    // A button switched off while it has the focus would hand it on along the row, each step
+    // heard by a screen reader; the caller puts the focus where the new mode starts instead.
+    for (uo_pcibuttonmin *b : {uo_1, uo_2, uo_3, uo_11, uo_12}) {
+        const bool enabledInEdit = b == uo_11 || b == uo_12;
+        if (b == focusWidget() && enabledInEdit != ifedit)
+            b->clearFocus();
+    }
     for (uo_pcibuttonmin *b : {uo_1, uo_2, uo_3}) {
         b->trigger<&uo_pcibuttonmin::ue_enabled>(!ifedit);
         b->setEnabled(!ifedit);
@@ -184,6 +217,17 @@ void w_dataeditsimp::uf_changetoedit(bool ifedit)
         b->setEnabled(ifedit);
     }
     ib_ifedit = ifedit;
+    // Escape is Return's while Return can be used.
+    uo_7->shortcutKey = ifedit ? QKeySequence() : QKeySequence(Qt::Key_Escape);
+}
+
+bool w_dataeditsimp::pressByKey(uo_pcibuttonmin *button)
+{
+    // A key stands for a click: a button switched off or hidden takes neither.
+    if (!button->isEnabled() || !button->isVisible())
+        return false;
+    button->trigger(QStringLiteral("ue_clicked"));
+    return true;
 }
 
 QString w_dataeditsimp::uf_currenttofilter(DataView *dw_getrow)
@@ -256,6 +300,8 @@ void w_dataeditsimp::ue_return()
     }
     showList(true);
     uf_changetoedit(false);
+    // Back on the list, where the keyboard was when the window opened.
+    dw_1->setFocus(Qt::OtherFocusReason);
 }
 
 void w_dataeditsimp::ue_exit() { close(); }
@@ -392,6 +438,8 @@ void w_dataeditsimp::ue_modify()
     copyToReference(ll_getrow);
     uf_changetoedit(true);
     wf_editloaded();
+    // As after Add: the keyboard goes on in the form, not on a button that was just switched off.
+    focusFirstField(dw_1);
 }
 
 void w_dataeditsimp::ue_delete()

@@ -35,7 +35,9 @@ private:
 // saved, dw_3 probes the database for another row with the key just entered.
 //
 // The button operations run on the buttons' clicked(); a descendant extends one by
-// overriding its virtual function and calling the inherited one first.
+// overriding its virtual function and calling the inherited one first. The keyboard reaches the
+// buttons by Tab from dw_1, and by a key each that clicks an enabled button: Insert 增加,
+// Delete 删除, F2 修改, Ctrl+S 保存, Escape 返回 (退出 in list mode).
 class w_dataeditsimp : public platform::ui::Window {
     Q_OBJECT
 
@@ -119,6 +121,8 @@ protected:
     void tellInvalid(int column);
 
 private:
+    // What a button's key does: the button's click when it is enabled and shown; false when not.
+    bool pressByKey(uo_pcibuttonmin *button);
     void clicked(long row);
     void doubleClicked(long row);
     // The run-time styling of the list and of the edit form.

@@ -5,6 +5,8 @@
 #include "platform/win/capture.h"
 #include "platform/win/picture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QTest>
 
@@ -113,6 +115,46 @@ TEST(CaptionPictureButtons, ClicksOnCaptionOrPictureTriggerUeClickedOnce)
     // A menu item runs the same script.
     EXPECT_EQ(button->trigger(QStringLiteral("ue_clicked")), 0);
     EXPECT_EQ(clicks, 3);
+}
+
+TEST(CaptionPictureButtons, AFocusedButtonShowsItsMarkAndAKeyPressesItOnceAsAClickDoes)
+{
+    ControlsFixture fixture;
+    QWidget window;
+    auto *button = new uo_pcibuttonmin(&window, QStringLiteral("uo_11"),
+        uo_pcibuttonmin::Design{QStringLiteral("minnsave.bmp"), QStringLiteral("minnsave2.bmp"),
+                                QStringLiteral("minnsave3.bmp"), QStringLiteral("保存"), QStringLiteral("保存")});
+    auto *other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int clicks = 0;
+    button->setEvent(QStringLiteral("ue_clicked"), [&] { ++clicks; });
+    auto *mark = button->findChild<QWidget *>(QStringLiteral("focus_mark"));
+    ASSERT_NE(mark, nullptr);
+
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(mark->isVisible());
+    struct Press { Qt::Key key; Qt::KeyboardModifiers modifiers; bool autoRepeat; int clicks; };
+    const Press presses[] = {
+        {Qt::Key_Space, Qt::NoModifier, false, 1},
+        {Qt::Key_Return, Qt::NoModifier, false, 1},
+        {Qt::Key_Enter, Qt::KeypadModifier, false, 1},
+        {Qt::Key_Space, Qt::NoModifier, true, 0},     // a key held down pressed it once already
+        {Qt::Key_Return, Qt::ControlModifier, false, 0},
+        {Qt::Key_A, Qt::NoModifier, false, 0},
+    };
+    for (const Press &p : presses) {
+        SCOPED_TRACE(p.key);
+        clicks = 0;
+        QKeyEvent event(QEvent::KeyPress, p.key, p.modifiers, QString(), p.autoRepeat);
+        QApplication::sendEvent(button, &event);
+        EXPECT_EQ(clicks, p.clicks);
+    }
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(mark->isVisible());
 }
 
 TEST(CaptionPictureButtons, AContainerWithoutAClickScriptGetsNoReactionAndNoError)

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace accessibility {
 
 namespace {
@@ -305,28 +307,42 @@ Node Reader::columnHeader(const Node &table, int column) const
     return nodeOf(call(table, kAtspi + QStringLiteral("Table"), QStringLiteral("GetColumnHeader"), {column}).value(0));
 }
 
-bool Reader::doAction(const Node &node, const QString &action) const
+QList<std::pair<QString, QString>> Reader::actions(const Node &node) const
 {
+    QList<std::pair<QString, QString>> out;
     const QVariant v = call(node, kAtspi + QStringLiteral("Action"), QStringLiteral("GetActions")).value(0);
     if (!v.canConvert<QDBusArgument>())
-        return false;
+        return out;
     const QDBusArgument arg = v.value<QDBusArgument>();
-    int index = -1;
     arg.beginArray();
-    for (int i = 0; !arg.atEnd(); ++i) {
+    while (!arg.atEnd()) {
         QString name, description, keys;
         arg.beginStructure();
         arg >> name >> description >> keys;
         arg.endStructure();
-        if (index < 0 && name == action)
-            index = i;
+        out.append({name, keys});
     }
     arg.endArray();
-    if (index < 0)
+    return out;
+}
+
+bool Reader::doAction(const Node &node, const QString &action) const
+{
+    const QList<std::pair<QString, QString>> all = actions(node);
+    const auto found = std::find_if(all.begin(), all.end(), [&](const auto &a) { return a.first == action; });
+    if (found == all.end())
         return false;
     QDBusMessage m = QDBusMessage::createMethodCall(node.service, node.path, kAtspi + QStringLiteral("Action"), QStringLiteral("DoAction"));
-    m << index;
+    m << int(found - all.begin());
     return m_bus.send(m);
+}
+
+QString Reader::keyBinding(const Node &node, const QString &action) const
+{
+    for (const auto &[name, keys] : actions(node))
+        if (name == action)
+            return keys;
+    return QString();
 }
 
 bool Reader::setText(const Node &node, const QString &text) const

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // What a screen reader hears of a running program: its accessibility tree read over the
 // desktop's accessibility bus (AT-SPI), from outside the program, as a screen reader reads it.
@@ -53,7 +54,7 @@ struct Node {
 };
 
 // The AT-SPI states a test asks about (AtspiStateType).
-enum class State { Editable = 7, Focusable = 11, Focused = 12, Selected = 23, Showing = 25 };
+enum class State { Editable = 7, Enabled = 8, Focusable = 11, Focused = 12, Selected = 23, Showing = 25 };
 
 // Reads the tree through the accessibility bus's interfaces (org.a11y.atspi.*).
 class Reader {
@@ -97,6 +98,9 @@ public:
     // Asks for an action by its name ("Press", "SetFocus") and does not wait for it to be done, since
     // it may open a modal window; false when the object offers no such action.
     bool doAction(const Node &node, const QString &action) const;
+    // The keys that do an action from anywhere in its window, as a reader says them with the
+    // object ("Ins", "Ctrl+S"); empty when it has none or no such action.
+    QString keyBinding(const Node &node, const QString &action) const;
     // Replaces the text of an editable text, as a reader's user would.
     bool setText(const Node &node, const QString &text) const;
 
@@ -108,6 +112,8 @@ public:
     Node findNamed(const Node &root, const QString &role, const QString &name) const;
 
 private:
+    // The actions it offers, in order: each one's name and its keys.
+    QList<std::pair<QString, QString>> actions(const Node &node) const;
     QVariant property(const Node &node, const QString &interface, const QString &name) const;
     QList<QVariant> call(const Node &node, const QString &interface, const QString &method, const QVariantList &args = {}) const;
 

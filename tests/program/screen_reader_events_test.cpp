@@ -325,8 +325,8 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
 }
 
 // An administrator by ear: the receipt browser's buttons heard one by one in the order they are
-// read, its search dialog's fields by their captions, and a settings list read as a table, cell
-// by cell.
+// read, its search dialog's fields by their captions, a settings list read as a table, cell by
+// cell, and its buttons reached by Tab from the list and from the form.
 TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHeardMoveByMove)
 {
     PrivateDesktop desktop;
@@ -422,5 +422,26 @@ TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHear
     EXPECT_EQ(r.role(r.columnHeader(table, 2)), QStringLiteral("column header"));
     cell = oneFocus(QStringLiteral("Up"), QStringLiteral("cell"), QString());
     EXPECT_EQ(place(cell), (std::pair{first, 2}));
+
+    // Tab leaves the list for the button row, each button heard by its caption as a push button
+    // that is not switched off, with its key; Shift+Tab comes back to the cell.
+    for (auto [button, key] : {std::pair{"增加", "Ins"}, std::pair{"删除", "Del"}}) {
+        const Node b = oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QString::fromUtf8(button));
+        EXPECT_TRUE(r.hasState(b, State::Focusable)) << button;
+        EXPECT_TRUE(r.hasState(b, State::Enabled)) << button;
+        EXPECT_EQ(r.keyBinding(b, QStringLiteral("Press")), QString::fromLatin1(key)) << button;
+    }
+    oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("push button"), QStringLiteral("增加"));
+    cell = oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("cell"), QString());
+    EXPECT_EQ(place(cell), (std::pair{first, 2}));
+    // In the form Insert opens, Shift+Tab from the first field goes back along the buttons it
+    // can use, 退出, 返回 and 保存, to its last field; Tab from there is 保存 again.
+    admin.key(QStringLiteral("Insert"));
+    ASSERT_TRUE(waitForFocus(r, log, QStringLiteral("text"))) << said(step.settle());
+    step.settle();
+    for (const char *button : {"退出", "返回", "保存"})
+        oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("push button"), QString::fromUtf8(button));
+    oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("text"), QString());
+    oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QStringLiteral("保存"));
     EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
 }
