@@ -389,6 +389,12 @@ TEST(AccessibleNames, EveryFocusableControlOfEveryWindowIsNamedByItsCaption)
         return window;
     };
 
+    // The frame's panes take their pages' names once the pages have loaded: swept before, a pane
+    // would be taken for a control without a name.
+    ASSERT_TRUE(waitUntil([&] {
+        return !listen.find(frame, QString(), QStringLiteral("title.html")).isNull()
+               && !listen.find(frame, QString(), QStringLiteral("bottom.html")).isNull();
+    }, 60000)) << "the frame's pages did not load";
     sweep(frame, QStringLiteral("frame"));
     const Node login = visit(frame, QStringLiteral("menu item"), QStringLiteral("登录"), QStringLiteral("dialog"), QStringLiteral("系统登录"), {});
     ASSERT_FALSE(login.isNull());
