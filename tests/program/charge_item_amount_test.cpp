@@ -3,8 +3,7 @@
 // database stored read back.
 #include "platform/ui/units.h"
 #include "reference/settings_windows.h"
-#include "tests/program/desktop.h"
-#include "tests/program/keyboard.h"
+#include "tests/program/workstation.h"
 #include "tests/support/connect.h"
 
 #include <QDir>
@@ -18,7 +17,7 @@ namespace {
 using desktop::DataFolder;
 using desktop::Person;
 using desktop::PrivateDesktop;
-using desktop::RunningProgram;
+using desktop::Workstation;
 
 const QString kTitle = QStringLiteral("收费项目设置");
 const QString kPrompt = QStringLiteral("操作提示");
@@ -51,19 +50,16 @@ std::string storedAmount(const DataFolder &folder, const QString &item)
 // the correction replaces it and is what is stored.
 TEST(ChargeItemAmountOnTheDesktop, AKeyTypedAfterSaveCannotStoreAPlaceBeyondTheCent)
 {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Person administrator(desktop);
-    ASSERT_TRUE(administrator.failure().isEmpty()) << administrator.failure().toStdString();
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop);
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
+    Workstation at;
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const Person &administrator = at.person;
+    const PrivateDesktop &desktop = at.desktop;
+    const DataFolder &folder = at.folder;
 
     // Logged in as the first user, an administrator; 收费项目设置 from the Settings menu.
-    QString failure;
-    ASSERT_FALSE(administrator.logInAtTheFrame(quillon, &failure).isEmpty()) << failure.toStdString();
+    const QString loggedIn = at.logIn();
+    ASSERT_TRUE(loggedIn.isEmpty()) << loggedIn.toStdString();
     administrator.key(QStringLiteral("alt+c"));
     administrator.key(QStringLiteral("s"));
     const QString window = administrator.waitForActive(kTitle, 30000);
@@ -118,5 +114,5 @@ TEST(ChargeItemAmountOnTheDesktop, AKeyTypedAfterSaveCannotStoreAPlaceBeyondTheC
     administrator.click(save);
     ASSERT_TRUE(closeMessage()) << "no message after the corrected 保存";
     EXPECT_EQ(storedAmount(folder, item), "7");
-    ASSERT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    ASSERT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }

@@ -1,4 +1,4 @@
-#include "tests/program/desktop.h"
+#include "tests/program/workstation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,13 +140,13 @@ TEST(CommandLine, TheProgramNamesWhatItDoesNotUseOnOneLineAndStarts)
          {QStringLiteral("'-z'")},
          {QStringLiteral("style"), QStringLiteral("Fusion")}},
     };
-    desktop::PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    desktop::DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
+    // One desktop and data folder; the program started on them with each case's arguments.
+    const desktop::Workstation at;
+    ASSERT_TRUE(at.failure().isEmpty()) << at.failure().toStdString();
+    const desktop::PrivateDesktop &desktop = at.desktop;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        desktop::RunningProgram quillon(QStringLiteral("quillon"), c.arguments, folder, desktop);
+        desktop::RunningProgram quillon(QStringLiteral("quillon"), c.arguments, at.folder, desktop);
         QString frame;
         desktop::waitUntil([&] {
             frame = desktop.windowsTitled(QStringLiteral("Pellamy2013")).value(0);

@@ -2,9 +2,7 @@
 // and in the receipt browser: drawn as the paper prints them, cut with its mark, and read whole
 // where the pointer rests on them (the real pointer, moved as the display's own input), and by a
 // screen reader as their description. The program is read over a private accessibility bus.
-#include "tests/program/accessibility.h"
-#include "tests/program/desktop.h"
-#include "tests/program/keyboard.h"
+#include "tests/program/workstation.h"
 #include "tests/support/connect.h"
 
 #include <QDate>
@@ -15,12 +13,10 @@ namespace {
 
 using accessibility::Node;
 using accessibility::Reader;
-using accessibility::SessionBus;
 using desktop::DataFolder;
 using desktop::Person;
-using desktop::PrivateDesktop;
-using desktop::RunningProgram;
 using desktop::waitUntil;
+using desktop::Workstation;
 
 // One past the paper's room: the unit at 21 characters, the patient's name at 18 beside the mark
 // of 门诊, an item of seven beside its widest amount.
@@ -53,28 +49,15 @@ QString prepare(const DataFolder &folder)
 
 TEST(CutNames, ReadWholeUnderThePointerAndByAScreenReaderInBothReceiptWindows)
 {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Person cashier(desktop);
-    ASSERT_TRUE(cashier.failure().isEmpty()) << cashier.failure().toStdString();
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    const QString prepared = prepare(folder);
-    ASSERT_TRUE(prepared.isEmpty()) << prepared.toStdString();
-    SessionBus session(desktop.display());
-    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop, session.environment());
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-
-    const Reader r(session.accessibilityBus());
-    Node app, frame;
-    ASSERT_TRUE(waitUntil([&] {
-        app = r.application(QStringLiteral("quillon"));
-        for (const Node &window : app.isNull() ? QList<Node>() : r.children(app))
-            if (r.name(window).startsWith(QStringLiteral("Pellamy2013")))
-                frame = window;
-        return !frame.isNull() || !quillon.isRunning();
-    }, 60000) && !frame.isNull()) << "no frame on the accessibility bus: " << quillon.standardError().toStdString();
+    Workstation at({.accessibility = true, .prepare = prepare});
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const Person &cashier = at.person;
+    const Reader r = at.reader();
+    QString failure;
+    const Node frame = at.frameOnTheBus(&failure);
+    ASSERT_FALSE(frame.isNull()) << failure.toStdString();
+    const Node app = r.application(QStringLiteral("quillon"));
 
     // The first node under root with this role and name, not read inside views and lists.
     auto find = [&](const Node &root, const QString &role, const QString &name) {
@@ -188,5 +171,5 @@ TEST(CutNames, ReadWholeUnderThePointerAndByAScreenReaderInBothReceiptWindows)
         EXPECT_EQ(shown, QString());
         EXPECT_EQ(description, QString());
     }
-    EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    EXPECT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }

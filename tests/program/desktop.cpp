@@ -64,7 +64,31 @@ bool waitUntil(const std::function<bool()> &condition, int milliseconds)
     return true;
 }
 
-PrivateDesktop::PrivateDesktop(const QSize &screen)
+DisplayRange displayRange(const QString &text)
+{
+    DisplayRange range;
+    const QString given = text.trimmed();
+    if (given.isEmpty())
+        return range;
+    // The highest display an X server listens on: its TCP port, 6000 + the number, stays a port.
+    constexpr int highest = 59535;
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})(?:\\s*-\\s*(\\d{1,5}))?$"));
+    const QRegularExpressionMatch m = form.match(given);
+    const int first = m.hasMatch() ? m.captured(1).toInt() : -1;
+    const int last = m.hasMatch() ? (m.hasCaptured(2) ? m.captured(2).toInt() : first) : -1;
+    if (!m.hasMatch() || last < first || last > highest) {
+        range.error = QStringLiteral("QUILLON_TEST_DISPLAYS=%1 is no range of display numbers (such as 100-199, "
+                                     "or one number, up to %2)")
+                          .arg(text)
+                          .arg(highest);
+        return range;
+    }
+    range.first = first;
+    range.last = last;
+    return range;
+}
+
+PrivateDesktop::PrivateDesktop(const QSize &screen, const QString &displays)
 {
     const QString missing = missingTool({QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("wmctrl"),
                                          QStringLiteral("xprop"), QStringLiteral("xwininfo")});
@@ -78,28 +102,31 @@ PrivateDesktop::PrivateDesktop(const QSize &screen)
         m_failure = QStringLiteral("no temporary folder for the desktop");
         return;
     }
-    // The server takes the first free display number and writes it to standard output, so two runs
-    // at once never reach for the same display.
-    m_xvfb = std::make_unique<QProcess>();
-    m_xvfb->setStandardErrorFile(QDir(m_dir.path()).filePath(QStringLiteral("xvfb.log")));
-    m_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"),
-                                           QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp")});
-    QString number;
-    const bool numbered = m_xvfb->waitForStarted(10000) && waitUntil([&] {
-        m_xvfb->waitForReadyRead(100);
-        number += QString::fromLatin1(m_xvfb->readAllStandardOutput());
-        return number.contains(QLatin1Char('\n')) || m_xvfb->state() == QProcess::NotRunning;
-    }, 20000);
-    number = number.trimmed();
-    if (!numbered || number.isEmpty() || m_xvfb->state() == QProcess::NotRunning) {
-        QFile log(QDir(m_dir.path()).filePath(QStringLiteral("xvfb.log")));
-        log.open(QIODevice::ReadOnly);
-        m_failure = QStringLiteral("Xvfb did not start: %1").arg(QString::fromLocal8Bit(log.readAll()).trimmed());
+    const DisplayRange range = displayRange(displays);
+    if (!range.error.isEmpty()) {
+        m_failure = range.error;
         return;
     }
-    m_display = QLatin1Char(':') + number;
+    QString said;
+    bool taken = false;
+    bool started = false;
+    if (!range.isGiven()) {
+        started = startServer(screen, -1, &said, &taken);
+    } else {
+        // Another run may take a display between the look and the start: the server's own lock
+        // decides, and a display found taken sends us on to the next.
+        for (int number = range.first; !started && number <= range.last; ++number) {
+            started = startServer(screen, number, &said, &taken);
+            if (!started && !taken)
+                break;
+        }
+    }
+    if (!started) {
+        m_failure = range.isGiven() && taken
+                        ? QStringLiteral("no free display in QUILLON_TEST_DISPLAYS=%1: every one of them is taken").arg(displays)
+                        : QStringLiteral("Xvfb did not start: %1").arg(said);
+        return;
+    }
 
     // openbox runs its start-up command once it manages the screen.
     const QString ready = QDir(m_dir.path()).filePath(QStringLiteral("wm-ready"));
@@ -120,6 +147,43 @@ PrivateDesktop::PrivateDesktop(const QSize &screen)
         log.open(QIODevice::ReadOnly);
         m_failure = QStringLiteral("openbox did not start on %1: %2").arg(m_display, QString::fromLocal8Bit(log.readAll()).trimmed());
     }
+}
+
+bool PrivateDesktop::startServer(const QSize &screen, int number, QString *said, bool *taken)
+{
+    const QString logFile = QDir(m_dir.path()).filePath(QStringLiteral("xvfb.log"));
+    QStringList arguments;
+    if (number >= 0)
+        arguments << QStringLiteral(":%1").arg(number);
+    // -displayfd: the server writes its number to standard output once it takes connections, and
+    // without a number takes the first free one. -r: no key repeats.
+    arguments << QStringLiteral("-displayfd") << QStringLiteral("1") << QStringLiteral("-r") << QStringLiteral("-screen")
+              << QStringLiteral("0") << QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())
+              << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+    m_xvfb = std::make_unique<QProcess>();
+    m_xvfb->setStandardErrorFile(logFile);
+    m_xvfb->start(QStringLiteral("Xvfb"), arguments);
+    QString written;
+    const bool numbered = m_xvfb->waitForStarted(10000) && waitUntil([&] {
+        m_xvfb->waitForReadyRead(100);
+        written += QString::fromLatin1(m_xvfb->readAllStandardOutput());
+        return written.contains(QLatin1Char('\n')) || m_xvfb->state() == QProcess::NotRunning;
+    }, 20000);
+    written = written.trimmed();
+    if (numbered && !written.isEmpty() && m_xvfb->state() != QProcess::NotRunning) {
+        m_display = QLatin1Char(':') + written;
+        return true;
+    }
+    end(m_xvfb.get());
+    m_xvfb.reset();
+    QFile log(logFile);
+    log.open(QIODevice::ReadOnly);
+    *said = QString::fromLocal8Bit(log.readAll()).trimmed();
+    // The words of a server that found the display another's: its lock held by a live server, or
+    // its socket in use.
+    *taken = said->contains(QLatin1String("already active")) || said->contains(QLatin1String("listening sockets"))
+             || said->contains(QLatin1String("lock file"));
+    return false;
 }
 
 PrivateDesktop::~PrivateDesktop()

@@ -17,12 +17,29 @@
 // own with the demo database.
 namespace desktop {
 
-// A virtual X display of its own (Xvfb picks a free display number), its screen of the size
-// given, with openbox managing it; both end with the object. What the window manager knows is read with the X tools (wmctrl,
-// xprop, xwininfo), as another program on that desktop would see it.
+// The display numbers the desktops of a run may take, as QUILLON_TEST_DISPLAYS gives them: "100-199",
+// or one number. Runs at the same time (several checkouts, a build machine's jobs) each given a
+// range of their own never reach for the same displays; none given, the server takes the lowest
+// free one.
+struct DisplayRange {
+    int first = -1;
+    int last = -1;
+    // Why the text is no range; empty when it is one, or when none was given.
+    QString error;
+    bool isGiven() const { return first >= 0; }
+};
+DisplayRange displayRange(const QString &text);
+
+// A virtual X display of its own, its screen of the size given, with openbox managing it; both
+// end with the object. Its number is the first free one of `displays` (a DisplayRange's text), or
+// any free one when that is empty. What the window manager knows is read with the X tools
+// (wmctrl, xprop, xwininfo), as another program on that desktop would see it.
+// The server repeats no key: a key goes in as a press and a release sent one after the other,
+// and on a busy machine the release may come later than the server's delay for repeating it.
 class PrivateDesktop {
 public:
-    explicit PrivateDesktop(const QSize &screen = QSize(1600, 1000));
+    explicit PrivateDesktop(const QSize &screen = QSize(1600, 1000),
+                            const QString &displays = qEnvironmentVariable("QUILLON_TEST_DISPLAYS"));
     ~PrivateDesktop();
     PrivateDesktop(const PrivateDesktop &) = delete;
     PrivateDesktop &operator=(const PrivateDesktop &) = delete;
@@ -49,6 +66,10 @@ public:
     QRect workArea() const;
 
 private:
+    // Starts the server on display `number`, or on the first free one for -1; false when it did
+    // not start, with the server's words in *said and in *taken whether the display was another's.
+    bool startServer(const QSize &screen, int number, QString *said, bool *taken);
+
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_wm;

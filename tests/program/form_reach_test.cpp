@@ -3,9 +3,7 @@
 // own input, where the form and its fields lie on the screen and what they read taken from
 // outside the program over the accessibility bus, as a screen reader reads it, and what the
 // database stored read back.
-#include "tests/program/accessibility.h"
-#include "tests/program/desktop.h"
-#include "tests/program/keyboard.h"
+#include "tests/program/workstation.h"
 
 #include <QSet>
 
@@ -17,15 +15,12 @@ namespace {
 
 using accessibility::Node;
 using accessibility::Reader;
-using accessibility::SessionBus;
 using accessibility::State;
 using desktop::DataFolder;
 using desktop::Person;
-using desktop::PrivateDesktop;
-using desktop::RunningProgram;
 using desktop::waitUntil;
+using desktop::Workstation;
 
-const QString kFrameTitle = QStringLiteral("Pellamy2013");
 const QString kPrompt = QStringLiteral("操作提示");
 
 struct Screen {
@@ -66,30 +61,23 @@ Node firstNamed(const Reader &r, const Node &root, const QString &name)
 // size, logged in as the first user and the receipt window opened from the Receipt menu by keys;
 // the form, the grid and the part of the sheet that shows found on the accessibility bus.
 // Receipts print into a file of the data folder.
-class AtTheReceipt {
+class AtTheReceipt : public Workstation {
 public:
     explicit AtTheReceipt(const Screen &screen)
-        : screen(screen), desktop(screen.size), cashier(desktop), session(desktop.display()), r(session.accessibilityBus())
+        : Workstation({.screen = screen.size,
+                       .accessibility = true,
+                       .prepare = [](const DataFolder &folder) { return folder.printIntoFile(QStringLiteral("receipt.prn")); }}),
+          screen(screen), cashier(person), r(reader())
     {
     }
 
     // Why the window could not be brought that far; empty when it was.
     QString open()
     {
-        for (const QString &failure : {desktop.failure(), cashier.failure(), folder.failure(), session.failure(),
-                                       folder.printIntoFile(QStringLiteral("receipt.prn"))})
-            if (!failure.isEmpty())
-                return failure;
-        quillon = std::make_unique<RunningProgram>(QStringLiteral("quillon"), QStringList{}, folder, desktop,
-                                                   session.environment());
-        if (!quillon->isRunning())
-            return quillon->process().errorString();
-        if (!waitUntil([&] {
-                frame = desktop.windowsTitled(kFrameTitle).value(0);
-                return (!frame.isEmpty() && cashier.activeWindow() == frame) || !quillon->isRunning();
-            }, 60000)
-            || !quillon->isRunning())
-            return QStringLiteral("no active frame: ") + quillon->standardError();
+        if (const QString failure = start(); !failure.isEmpty())
+            return failure;
+        if (const QString failure = waitForFrame(); !failure.isEmpty())
+            return failure;
         if (screen.restored) {
             desktop.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), frame, QStringLiteral("-b"),
                                                     QStringLiteral("remove,maximized_vert,maximized_horz")});
@@ -143,13 +131,8 @@ public:
     }
 
     const Screen screen;
-    PrivateDesktop desktop;
-    Person cashier;
-    DataFolder folder;
-    SessionBus session;
+    const Person &cashier;
     const Reader r;
-    std::unique_ptr<RunningProgram> quillon;
-    QString frame;
     Node app, form, grid, view, pane;
 };
 
@@ -213,7 +196,7 @@ TEST_P(ReceiptFormOnASmallScreen, TheFieldTabbedIntoAndTheWheelBringTheFormIntoV
     EXPECT_TRUE(waitUntil([&] { return shown.contains(totalAt = r.extents(total)); }, 10000))
         << "the total is at " << str(totalAt) << ", the form shows " << str(shown);
     EXPECT_EQ(r.extents(grid).topLeft() - r.extents(form).topLeft(), gridOnForm);
-    ASSERT_TRUE(at.quillon->isRunning()) << at.quillon->standardError().toStdString();
+    ASSERT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ReceiptFormOnASmallScreen,
@@ -305,7 +288,7 @@ TEST_P(TheWheelOnASmallScreen, OverAFocusedDropDownItScrollsTheSheetAndLeavesThe
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0][0].toString(), QStringLiteral("西药费"));
     EXPECT_DOUBLE_EQ(items[0][1].toDouble(), 10.0);
-    ASSERT_TRUE(at.quillon->isRunning()) << at.quillon->standardError().toStdString();
+    ASSERT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TheWheelOnASmallScreen,
@@ -345,5 +328,5 @@ TEST(PagingKeysOnASmallScreen, KeepTheFormsFieldsAndTheGridsCellsOnTheFormsBoxes
     at.cashier.key(QStringLiteral("Tab"));
     ASSERT_TRUE(waitUntil([&] { return r.name(at.focused(at.grid)) == QStringLiteral("金额"); }, 15000));
     pressEach("slot 1's amount");
-    ASSERT_TRUE(at.quillon->isRunning()) << at.quillon->standardError().toStdString();
+    ASSERT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }

@@ -169,7 +169,7 @@ int Person::answerMessages(const QString &title, const QString &window) const
     return answered;
 }
 
-QString Person::logInAtTheFrame(const RunningProgram &program, QString *failure) const
+QString Person::waitForFrame(const RunningProgram &program, QString *failure) const
 {
     QString frame;
     const bool active = waitUntil([&] {
@@ -180,6 +180,14 @@ QString Person::logInAtTheFrame(const RunningProgram &program, QString *failure)
         *failure = QStringLiteral("no active frame: ") + program.standardError();
         return {};
     }
+    return frame;
+}
+
+QString Person::logInAtTheFrame(const RunningProgram &program, QString *failure) const
+{
+    const QString frame = waitForFrame(program, failure);
+    if (frame.isEmpty())
+        return {};
     *failure = logIn(frame);
     if (!failure->isEmpty())
         return {};

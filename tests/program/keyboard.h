@@ -46,6 +46,8 @@ public:
     // Logs in as the delivered administrator (staff ID 999, no password) from the File menu of
     // the frame, which is active; why that failed, or empty once the frame is active again.
     QString logIn(const QString &frame) const;
+    // Waits until the program's frame is the active window; its id, or empty with why in *failure.
+    QString waitForFrame(const RunningProgram &program, QString *failure) const;
     // Waits until the program's frame is the active window, then logs in as logIn does. The
     // frame's id; empty when a step did not come, with what was missing in *failure.
     QString logInAtTheFrame(const RunningProgram &program, QString *failure) const;

@@ -3,9 +3,8 @@
 // loopback proxy, which the test kills; 尾页 pressed by keys as the X server's own input and the
 // real message boxes closed with Return. Each press shows one box, and the next press tries again,
 // however soon it follows the box before.
-#include "tests/program/desktop.h"
-#include "tests/program/keyboard.h"
 #include "tests/program/server_folder.h"
+#include "tests/program/workstation.h"
 #include "tests/proxy/test_proxy.h"
 #include "tests/support/database.h"
 
@@ -22,8 +21,8 @@ namespace {
 using desktop::DataFolder;
 using desktop::Person;
 using desktop::PrivateDesktop;
-using desktop::RunningProgram;
 using desktop::waitUntil;
+using desktop::Workstation;
 
 const QRegularExpression kPort(QStringLiteral("(?<=Port=)\\d+"), QRegularExpression::CaseInsensitiveOption);
 const QString kBox = QStringLiteral("错误提示0001");
@@ -47,19 +46,13 @@ TEST(LinkDownOnTheDesktop, EachPressOfTheBrowsersLastPageShowsOneRealBoxHoweverS
     ASSERT_TRUE(proxy->error().isEmpty()) << proxy->error().toStdString();
 
     // The data folder's data source is the database, through the proxy.
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    const QString pointed = desktop::pointAtServer(folder, db.connectString(), proxy->port());
-    ASSERT_TRUE(pointed.isEmpty()) << pointed.toStdString();
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Person administrator(desktop);
-    ASSERT_TRUE(administrator.failure().isEmpty()) << administrator.failure().toStdString();
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop);
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-    QString failure;
-    const QString frame = administrator.logInAtTheFrame(quillon, &failure);
-    ASSERT_FALSE(frame.isEmpty()) << failure.toStdString();
+    Workstation at({.prepare = [&](const DataFolder &folder) { return desktop::pointAtServer(folder, db.connectString(), proxy->port()); }});
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString loggedIn = at.logIn();
+    ASSERT_TRUE(loggedIn.isEmpty()) << loggedIn.toStdString();
+    const Person &administrator = at.person;
+    const PrivateDesktop &desktop = at.desktop;
 
     // 收据管理 from the 收据 menu; it opens on 关闭, from which 尾页 is two tabs on.
     administrator.key(QStringLiteral("alt+s"));
@@ -82,8 +75,8 @@ TEST(LinkDownOnTheDesktop, EachPressOfTheBrowsersLastPageShowsOneRealBoxHoweverS
         else
             administrator.key(QStringLiteral("Return"));
     }
-    ASSERT_TRUE(administrator.waitUntilActive(frame, 15000));
+    ASSERT_TRUE(administrator.waitUntilActive(at.frame, 15000));
     // And none after the last, however late: no press showed two.
     EXPECT_TRUE(administrator.waitForActive(kBox, 5000).isEmpty()) << "a second box for one press";
-    ASSERT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    ASSERT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }

@@ -4,9 +4,7 @@
 #include "platform/dataview/view.h"
 #include "platform/ui/units.h"
 #include "receipts/w_sj.h"
-#include "tests/program/accessibility.h"
-#include "tests/program/desktop.h"
-#include "tests/program/keyboard.h"
+#include "tests/program/workstation.h"
 #include "tests/support/connect.h"
 
 #include <QCoreApplication>
@@ -26,13 +24,11 @@ namespace {
 
 using accessibility::Node;
 using accessibility::Reader;
-using accessibility::SessionBus;
 using accessibility::State;
 using desktop::DataFolder;
 using desktop::Person;
-using desktop::PrivateDesktop;
-using desktop::RunningProgram;
 using desktop::waitUntil;
+using desktop::Workstation;
 
 const QString kFrameTitle = QStringLiteral("Pellamy2013");
 const QString kPrompt = QStringLiteral("操作提示");
@@ -151,28 +147,21 @@ QString figure(const QVariant &v) { return v.isNull() ? QStringLiteral("<none>")
 
 // The cashier at the receipt window: the program started on a desktop of its own, in a data
 // folder at no decimals; logged in as the first user and the receipt window opened from the
-// Receipt menu, by keys; the window found on the screen.
-class AtTheReceipt {
+// Receipt menu, by keys; the window found on the screen. With `accessibility` a screen reader's
+// bus runs beside it.
+class AtTheReceipt : public Workstation {
 public:
-    AtTheReceipt() : cashier(desktop) {}
-
-    // Why the program could not be brought that far; empty when it was. `environment` is added to
-    // the program's.
-    QString open(const QHash<QString, QString> &environment = {})
+    explicit AtTheReceipt(bool accessibility = false)
+        : Workstation({.accessibility = accessibility, .prepare = prepareUnit}), cashier(person)
     {
-        for (const QString &failure : {desktop.failure(), cashier.failure(), folder.failure(), prepareUnit(folder)})
-            if (!failure.isEmpty())
-                return failure;
-        quillon = std::make_unique<RunningProgram>(QStringLiteral("quillon"), QStringList{}, folder, desktop, environment);
-        if (!quillon->isRunning())
-            return quillon->process().errorString();
-        if (!waitUntil([&] {
-                frame = desktop.windowsTitled(kFrameTitle).value(0);
-                return (!frame.isEmpty() && cashier.activeWindow() == frame) || !quillon->isRunning();
-            }, 60000)
-            || !quillon->isRunning())
-            return QStringLiteral("no active frame: ") + quillon->standardError();
-        if (const QString failure = cashier.logIn(frame); !failure.isEmpty())
+    }
+
+    // Why the program could not be brought that far; empty when it was.
+    QString open()
+    {
+        if (const QString failure = start(); !failure.isEmpty())
+            return failure;
+        if (const QString failure = logIn(); !failure.isEmpty())
             return failure;
         cashier.key(QStringLiteral("alt+s"));
         cashier.key(QStringLiteral("n"));
@@ -232,12 +221,8 @@ public:
         return s;
     }
 
-    PrivateDesktop desktop;
-    Person cashier;
-    DataFolder folder;
+    const Person &cashier;
     ReceiptOnScreen receipt;
-    std::unique_ptr<RunningProgram> quillon;
-    QString frame;
 };
 
 } // namespace
@@ -329,7 +314,7 @@ TEST_P(RefusedEntryOnTheDesktop, TheCorrectionAfterTheMessageGoesIntoTheRefusedF
                               : field == QLatin1String("bsje") ? s.bsje
                                                                : s.grje;
         EXPECT_EQ(figure(held), figure(c.stored));
-        ASSERT_TRUE(at.quillon->isRunning()) << at.quillon->standardError().toStdString();
+        ASSERT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
     }
 }
 
@@ -343,24 +328,16 @@ INSTANTIATE_TEST_SUITE_P(Part, RefusedEntryOnTheDesktop, ::testing::Range(0, kPa
 // command.
 TEST(RefusedEntryAndFrameCommands, ACommandChosenWhileARefusalStandsLeavesTheFocusInTheField)
 {
-    AtTheReceipt at;
-    ASSERT_TRUE(at.desktop.failure().isEmpty()) << at.desktop.failure().toStdString();
-    SessionBus session(at.desktop.display());
-    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
     // The accessibility bus only tells where the menus and the toolbar lie on the screen; the
     // clicks are the display's own.
-    const QString opened = at.open(session.environment());
+    AtTheReceipt at(true);
+    const QString opened = at.open();
     ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
     const Person &cashier = at.cashier;
-    const Reader r(session.accessibilityBus());
-    Node frameNode;
-    ASSERT_TRUE(waitUntil([&] {
-        const Node app = r.application(QStringLiteral("quillon"));
-        for (const Node &window : app.isNull() ? QList<Node>() : r.children(app))
-            if (r.name(window).startsWith(kFrameTitle))
-                frameNode = window;
-        return !frameNode.isNull();
-    }, 60000)) << "the frame is not on the accessibility bus";
+    const Reader r = at.reader();
+    QString failure;
+    const Node frameNode = at.frameOnTheBus(&failure);
+    ASSERT_FALSE(frameNode.isNull()) << failure.toStdString();
 
     // Where a menu or a toolbar button lies on the screen, when it shows: only the frame, its menu
     // bar and its menus are read, not the sheets.
@@ -423,7 +400,7 @@ TEST(RefusedEntryAndFrameCommands, ACommandChosenWhileARefusalStandsLeavesTheFoc
         const Stored s = at.printAndStartAnew(22);
         EXPECT_EQ(s.xm, QStringLiteral("DJ"));
         EXPECT_EQ(figure(s.je), figure(8));
-        ASSERT_TRUE(at.quillon->isRunning()) << at.quillon->standardError().toStdString();
+        ASSERT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
     }
 
     // Nothing refused: the command runs.

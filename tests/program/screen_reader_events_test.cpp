@@ -1,9 +1,7 @@
 // What a screen reader is told while a cashier writes a receipt with the keyboard: the program
 // started on a desktop with a window manager and an accessibility bus, real keys typed, and the
 // events it sends on that bus received from outside, as a screen reader receives them.
-#include "tests/program/accessibility.h"
-#include "tests/program/desktop.h"
-#include "tests/program/keyboard.h"
+#include "tests/program/workstation.h"
 #include "tests/support/connect.h"
 
 #include <QDir>
@@ -18,13 +16,11 @@ using accessibility::Event;
 using accessibility::EventLog;
 using accessibility::Node;
 using accessibility::Reader;
-using accessibility::SessionBus;
 using accessibility::State;
 using desktop::DataFolder;
 using desktop::Person;
-using desktop::PrivateDesktop;
-using desktop::RunningProgram;
 using desktop::waitUntil;
+using desktop::Workstation;
 
 const QString kFocused = QStringLiteral("object:state-changed:focused");
 
@@ -131,36 +127,17 @@ bool waitForFocus(const Reader &r, EventLog &log, const QString &role, const QSt
 
 TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTold)
 {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Person cashier(desktop);
-    ASSERT_TRUE(cashier.failure().isEmpty()) << cashier.failure().toStdString();
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    const QString prepared = prepareUnit(folder);
-    ASSERT_TRUE(prepared.isEmpty()) << prepared.toStdString();
-    SessionBus session(desktop.display());
-    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
-    const Reader r(session.accessibilityBus());
-
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop, session.environment());
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-    QString frame;
-    ASSERT_TRUE(waitUntil([&] {
-        frame = desktop.windowsTitled(QStringLiteral("Pellamy2013")).value(0);
-        return (!frame.isEmpty() && cashier.activeWindow() == frame) || !quillon.isRunning();
-    }, 60000)) << "no active frame: " << quillon.standardError().toStdString();
+    Workstation at({.accessibility = true, .prepare = prepareUnit});
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     // Logged in as the delivered administrator, from the File menu.
-    cashier.key(QStringLiteral("alt+f"));
-    cashier.key(QStringLiteral("l"));
-    ASSERT_FALSE(cashier.waitForActive(QStringLiteral("系统登录"), 20000).isEmpty()) << "no login window";
-    cashier.type(QStringLiteral("999"));
-    cashier.key(QStringLiteral("Return"));
-    cashier.key(QStringLiteral("Return"));
-    ASSERT_TRUE(cashier.waitUntilActive(frame, 20000)) << "the login window stayed";
+    const QString loggedIn = at.logIn();
+    ASSERT_TRUE(loggedIn.isEmpty()) << loggedIn.toStdString();
+    const Person &cashier = at.person;
+    const Reader r = at.reader();
 
     // A screen reader listens from here on.
-    EventLog log(session.accessibilityBus());
+    EventLog log(at.session->accessibilityBus());
     ASSERT_TRUE(log.failure().isEmpty()) << log.failure().toStdString();
     Step step(r, log);
     step.settle();
@@ -313,7 +290,7 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
     ASSERT_FALSE(cashier.waitForActive(QStringLiteral("操作提示"), 20000).isEmpty()) << "no message for the refused figure";
     step.settle();
     cashier.key(QStringLiteral("Return"));
-    ASSERT_TRUE(cashier.waitUntilActive(frame, 20000));
+    ASSERT_TRUE(cashier.waitUntilActive(at.frame, 20000));
     {
         const QList<Heard> heard = step.settle();
         const QList<Heard> f = focuses(heard);
@@ -321,7 +298,7 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
         EXPECT_EQ(f.last().name, QStringLiteral("金额")) << said(heard);
         EXPECT_EQ(f.last().role, QStringLiteral("text")) << said(heard);
     }
-    EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    EXPECT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }
 
 // An administrator by ear: the receipt browser's buttons heard one by one in the order they are
@@ -329,22 +306,15 @@ TEST(ScreenReaderEvents, EachFieldIsReachedByOneFocusAfterItsTextAndTheTotalIsTo
 // cell, and its buttons reached by Tab from the list and from the form.
 TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHeardMoveByMove)
 {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Person admin(desktop);
-    ASSERT_TRUE(admin.failure().isEmpty()) << admin.failure().toStdString();
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    SessionBus session(desktop.display());
-    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
-    const Reader r(session.accessibilityBus());
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop, session.environment());
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-    QString failure;
-    const QString frame = admin.logInAtTheFrame(quillon, &failure);
-    ASSERT_FALSE(frame.isEmpty()) << failure.toStdString();
+    Workstation at({.accessibility = true});
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString loggedIn = at.logIn();
+    ASSERT_TRUE(loggedIn.isEmpty()) << loggedIn.toStdString();
+    const Person &admin = at.person;
+    const Reader r = at.reader();
 
-    EventLog log(session.accessibilityBus());
+    EventLog log(at.session->accessibilityBus());
     ASSERT_TRUE(log.failure().isEmpty()) << log.failure().toStdString();
     Step step(r, log);
     step.settle();
@@ -383,7 +353,7 @@ TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHear
     step.settle();
     oneFocus(QStringLiteral("Tab"), QStringLiteral("text"), QStringLiteral("收据序列号"));
     admin.key(QStringLiteral("Escape"));
-    ASSERT_TRUE(admin.waitUntilActive(frame, 20000)) << "the search dialog stayed";
+    ASSERT_TRUE(admin.waitUntilActive(at.frame, 20000)) << "the search dialog stayed";
     step.settle();
 
     // A settings list opens with the keyboard on a cell; each arrow moves it, heard once, and the
@@ -443,5 +413,5 @@ TEST(ScreenReaderAdminEvents, TheBrowsersButtonsItsSearchAndASettingsListAreHear
         oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("push button"), QString::fromUtf8(button));
     oneFocus(QStringLiteral("shift+Tab"), QStringLiteral("text"), QString());
     oneFocus(QStringLiteral("Tab"), QStringLiteral("push button"), QStringLiteral("保存"));
-    EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    EXPECT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }

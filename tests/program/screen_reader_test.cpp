@@ -1,5 +1,4 @@
-#include "tests/program/accessibility.h"
-#include "tests/program/desktop.h"
+#include "tests/program/workstation.h"
 #include "tests/support/connect.h"
 
 #include <QDate>
@@ -16,12 +15,10 @@ namespace {
 
 using accessibility::Node;
 using accessibility::Reader;
-using accessibility::SessionBus;
 using accessibility::State;
 using desktop::DataFolder;
-using desktop::PrivateDesktop;
-using desktop::RunningProgram;
 using desktop::waitUntil;
+using desktop::Workstation;
 
 const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
 const QString kStoredSerial = kToday + QStringLiteral("00001");
@@ -192,27 +189,15 @@ void expectGrid(const QList<Heard> &cells, int slotCount)
 
 TEST(ScreenReader, HearsTheReceiptWindowsFieldsTheirValuesAndTheBrowsersAlike)
 {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    const QString stored = storeReceipt(folder);
-    ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
-    SessionBus session(desktop.display());
-    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
-
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop, session.environment());
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-    const Reader r(session.accessibilityBus());
+    Workstation at({.accessibility = true, .prepare = storeReceipt});
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const Reader r = at.reader();
     const Listener listen(r);
-    Node app;
-    ASSERT_TRUE(waitUntil([&] {
-        app = r.application(QStringLiteral("quillon"));
-        return !app.isNull() || !quillon.isRunning();
-    }, 60000)) << "the program never showed itself on the accessibility bus: " << quillon.standardError().toStdString();
-    ASSERT_FALSE(app.isNull()) << "the program ended: " << quillon.standardError().toStdString();
-    const Node frame = listen.waitFor(app, QStringLiteral("frame"), QStringLiteral("Pellamy2013"));
-    ASSERT_FALSE(frame.isNull());
+    QString failure;
+    const Node frame = at.frameOnTheBus(&failure);
+    ASSERT_FALSE(frame.isNull()) << failure.toStdString();
+    const Node app = r.application(QStringLiteral("quillon"));
 
     // Logged in as the delivered administrator: staff ID 999, no password.
     const Node login = listen.menuCommand(frame, QStringLiteral("登录"));
@@ -334,7 +319,7 @@ TEST(ScreenReader, HearsTheReceiptWindowsFieldsTheirValuesAndTheBrowsersAlike)
         EXPECT_EQ(item->text, QStringLiteral("西药费"));
         EXPECT_EQ(amount->value, 100.0);
     }
-    EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    EXPECT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }
 
 // Every control that takes the keyboard, in every window and dialog of the program, tells a screen
@@ -343,24 +328,15 @@ TEST(ScreenReader, HearsTheReceiptWindowsFieldsTheirValuesAndTheBrowsersAlike)
 // column's header, as a table's do.
 TEST(AccessibleNames, EveryFocusableControlOfEveryWindowIsNamedByItsCaption)
 {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    SessionBus session(desktop.display());
-    ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop, session.environment());
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-    const Reader r(session.accessibilityBus());
+    Workstation at({.accessibility = true});
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const Reader r = at.reader();
     const Listener listen(r);
-    Node app;
-    ASSERT_TRUE(waitUntil([&] {
-        app = r.application(QStringLiteral("quillon"));
-        return !app.isNull() || !quillon.isRunning();
-    }, 60000)) << quillon.standardError().toStdString();
-    ASSERT_FALSE(app.isNull()) << quillon.standardError().toStdString();
-    const Node frame = listen.waitFor(app, QStringLiteral("frame"), QStringLiteral("Pellamy2013"));
-    ASSERT_FALSE(frame.isNull());
+    QString failure;
+    const Node frame = at.frameOnTheBus(&failure);
+    ASSERT_FALSE(frame.isNull()) << failure.toStdString();
+    const Node app = r.application(QStringLiteral("quillon"));
 
     QStringList unnamed;
     int swept = 0;
@@ -413,14 +389,13 @@ TEST(AccessibleNames, EveryFocusableControlOfEveryWindowIsNamedByItsCaption)
         return window;
     };
 
-    // The pages of the frame's panes name them by their titles once loaded, which on a busy
-    // machine comes a while after the frame (a click, not Tab, takes the keyboard into them).
-    waitUntil([&] {
-        unnamed.clear();
-        swept = 0;
-        sweep(frame, QStringLiteral("frame"));
-        return unnamed.isEmpty();
-    }, 60000);
+    // The frame's panes take their pages' names once the pages have loaded: swept before, a pane
+    // would be taken for a control without a name.
+    ASSERT_TRUE(waitUntil([&] {
+        return !listen.find(frame, QString(), QStringLiteral("title.html")).isNull()
+               && !listen.find(frame, QString(), QStringLiteral("bottom.html")).isNull();
+    }, 60000)) << "the frame's pages did not load";
+    sweep(frame, QStringLiteral("frame"));
     const Node login = visit(frame, QStringLiteral("menu item"), QStringLiteral("登录"), QStringLiteral("dialog"), QStringLiteral("系统登录"), {});
     ASSERT_FALSE(login.isNull());
     const QList<Node> staffId = r.find(login, [&](const Node &n) { return r.role(n) == QLatin1String("text") && r.name(n) == QStringLiteral("工号"); });
@@ -453,5 +428,5 @@ TEST(AccessibleNames, EveryFocusableControlOfEveryWindowIsNamedByItsCaption)
 
     EXPECT_GT(swept, 40) << "too few controls found to have swept the windows";
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
-    EXPECT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    EXPECT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }

@@ -1,5 +1,5 @@
 #include "platform/ui/units.h"
-#include "tests/program/desktop.h"
+#include "tests/program/workstation.h"
 
 #include <QMargins>
 #include <QThread>
@@ -12,10 +12,10 @@
 // window manager manages, and what that window manager knows of the frame read back.
 namespace {
 
-using desktop::DataFolder;
 using desktop::PrivateDesktop;
 using desktop::RunningProgram;
 using desktop::waitUntil;
+using desktop::Workstation;
 
 const QString frameTitle = QStringLiteral("Pellamy2013");
 
@@ -53,17 +53,16 @@ Restored restoredGeometry(const PrivateDesktop &desktop, const QString &window)
 
 TEST(FrameUnderAWindowManager, OpensMaximisedStaysSoAndRestoresToItsDesignSizeCentred)
 {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
     // The virtual screen names no dpi of its own (no Xft.dpi), so the program lays out at 96.
     const platform::ui::FixedLayoutDpi dpi(96, 96);
     const QSize design = platform::ui::unitsToPixels(QSize(3255, 2176));
     ASSERT_EQ(design, QSize(712, 544));
 
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop);
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
+    Workstation at;
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const PrivateDesktop &desktop = at.desktop;
+    RunningProgram &quillon = *at.program;
     QString frame;
     ASSERT_TRUE(waitUntil([&] {
         const QStringList ids = desktop.windowsTitled(frameTitle);
