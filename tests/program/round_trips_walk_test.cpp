@@ -6,9 +6,8 @@
 // of each are written to the test's output for comparison with the benchmark's.
 #include "platform/ui/units.h"
 #include "reference/settings_windows.h"
-#include "tests/program/desktop.h"
-#include "tests/program/keyboard.h"
 #include "tests/program/server_folder.h"
+#include "tests/program/workstation.h"
 #include "tests/proxy/test_proxy.h"
 #include "tests/support/database.h"
 
@@ -27,7 +26,6 @@ namespace {
 using desktop::DataFolder;
 using desktop::Person;
 using desktop::PrivateDesktop;
-using desktop::RunningProgram;
 using desktop::waitUntil;
 
 const QRegularExpression kPort(QStringLiteral("(?<=Port=)\\d+"), QRegularExpression::CaseInsensitiveOption);
@@ -65,20 +63,18 @@ TEST(RoundTripsByKeys, EachActionOfTheDayWaitsOnlyForTheTurnsOfItsStatements)
     testsupport::TestProxy proxy(kPort.match(db.connectString()).captured().toInt(), 5);
     ASSERT_TRUE(proxy.error().isEmpty()) << proxy.error().toStdString();
 
-    DataFolder folder;
-    ASSERT_TRUE(folder.failure().isEmpty()) << folder.failure().toStdString();
-    for (const QString &failure : {desktop::pointAtServer(folder, db.connectString(), proxy.port()),
-                                   folder.printIntoFile(QStringLiteral("receipt.prn"))})
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Person person(desktop);
-    ASSERT_TRUE(person.failure().isEmpty()) << person.failure().toStdString();
-    RunningProgram quillon(QStringLiteral("quillon"), {}, folder, desktop);
-    ASSERT_TRUE(quillon.isRunning()) << quillon.process().errorString().toStdString();
-    QString failure;
-    const QString frame = person.logInAtTheFrame(quillon, &failure);
-    ASSERT_FALSE(frame.isEmpty()) << failure.toStdString();
+    // The data folder's data source is the database, through the proxy; receipts print into a file.
+    desktop::Workstation at({.prepare = [&](const DataFolder &folder) {
+        const QString pointed = desktop::pointAtServer(folder, db.connectString(), proxy.port());
+        return pointed.isEmpty() ? folder.printIntoFile(QStringLiteral("receipt.prn")) : pointed;
+    }});
+    const QString started = at.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString loggedIn = at.logIn();
+    ASSERT_TRUE(loggedIn.isEmpty()) << loggedIn.toStdString();
+    const Person &person = at.person;
+    const PrivateDesktop &desktop = at.desktop;
+    const QString &frame = at.frame;
 
     const auto inFront = [&](const QString &sheet) {
         return waitUntil([&] { return desktop.windowsTitled(kFrameTitle + QStringLiteral(" - [") + sheet + QLatin1Char(']')).contains(frame); },
@@ -210,5 +206,5 @@ TEST(RoundTripsByKeys, EachActionOfTheDayWaitsOnlyForTheTurnsOfItsStatements)
     }
     EXPECT_GT(walked.first().turns, 0) << "nothing went through the proxy";
     EXPECT_EQ(proxy.connections(), 0) << "an action opened a connection of its own";
-    ASSERT_TRUE(quillon.isRunning()) << quillon.standardError().toStdString();
+    ASSERT_TRUE(at.program->isRunning()) << at.program->standardError().toStdString();
 }
