@@ -304,27 +304,34 @@ INSTANTIATE_TEST_SUITE_P(Screens, DropDownsAndPagingKeys,
 
 namespace {
 
-// The administrator at a settings window opened from the 设置 menu by its letter; where its
-// buttons' captions lie on the screen, from the window laid out here as the display shows it
-// (the virtual screen names no dpi of its own, so the program lays out at 96).
+// The administrator at a settings window, opened from the 设置 menu by its letter once the
+// program is up; where its buttons' captions lie on the screen, from the window laid out here as
+// the display shows it (the virtual screen names no dpi of its own, so the program lays out at 96).
 template <class Window>
 class AtASettingsWindow {
 public:
-    AtASettingsWindow(AtTheProgram &at, const QString &title, const QString &letter) : at(at)
+    AtASettingsWindow() : at(QSize(1024, 768)) {}
+
+    // Why the window could not be had at its designed size; empty when it was.
+    QString open(const QString &title, const QString &letter)
     {
+        if (const QString failure = at.open(); !failure.isEmpty())
+            return failure;
         at.person.key(QStringLiteral("alt+c"));
         at.person.key(letter);
         window = at.person.waitForActive(title, 30000);
-        client = window.isEmpty() ? QRect() : at.desktop.clientGeometry(window);
+        if (window.isEmpty())
+            return QStringLiteral("no %1 window").arg(title);
+        client = at.desktop.clientGeometry(window);
+        return client.size() == layout.size() ? QString() : QStringLiteral("the window is not at its designed size");
     }
     QPoint button(uo_pcibuttonmin *Window::*which) const
     {
         const uo_pcibuttonmin *b = layout.*which;
         return client.topLeft() + b->st_1->mapTo(&layout, b->st_1->rect().center());
     }
-    bool sizedAsDesigned() const { return client.size() == layout.size(); }
 
-    AtTheProgram &at;
+    AtTheProgram at;
     const platform::ui::FixedLayoutDpi dpi{96, 96};
     Window layout;
     QString window;
@@ -338,12 +345,10 @@ public:
 // text as they were made.
 TEST(SettingsFormKeys, PagingKeysAndAltLettersChangeNothingThatIsSaved)
 {
-    AtTheProgram at(QSize(1024, 768));
-    const QString opened = at.open();
+    AtASettingsWindow<w_ks> ks;
+    const QString opened = ks.open(QStringLiteral("科室设置"), QStringLiteral("k"));
     ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
-    AtASettingsWindow<w_ks> ks(at, QStringLiteral("科室设置"), QStringLiteral("k"));
-    ASSERT_FALSE(ks.window.isEmpty()) << "no 科室设置 window";
-    ASSERT_TRUE(ks.sizedAsDesigned()) << "the window is not at its designed size";
+    const AtTheProgram &at = ks.at;
 
     // 修改 on the list's current row: the form starts in its first field, the department's name.
     at.person.click(ks.button(&w_ks::uo_3));
@@ -381,12 +386,10 @@ TEST(SettingsFormKeys, PagingKeysAndAltLettersChangeNothingThatIsSaved)
 // is what 保存 stores.
 TEST(SettingsFormKeys, ARefusedAmountMeetsACommandsKeyFirst)
 {
-    AtTheProgram at(QSize(1024, 768));
-    const QString opened = at.open();
+    AtASettingsWindow<w_sfxm> sfxm;
+    const QString opened = sfxm.open(QStringLiteral("收费项目设置"), QStringLiteral("s"));
     ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
-    AtASettingsWindow<w_sfxm> sfxm(at, QStringLiteral("收费项目设置"), QStringLiteral("s"));
-    ASSERT_FALSE(sfxm.window.isEmpty()) << "no 收费项目设置 window";
-    ASSERT_TRUE(sfxm.sizedAsDesigned()) << "the window is not at its designed size";
+    const AtTheProgram &at = sfxm.at;
 
     // 增加: the item's name first, the category after it, then the default amount.
     const QString item = QStringLiteral("XJ2");
