@@ -4,6 +4,7 @@
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/view_accessible.h"
 #include "platform/dataview/view_editor.h"
+#include "platform/ui/command_keys.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/text_entry.h"
 
@@ -1053,6 +1054,12 @@ void DataView::keyPressEvent(QKeyEvent *event)
         QAbstractScrollArea::keyPressEvent(event);
         break;
     default:
+        // A command's key that neither the field nor any command took was meant for one all the
+        // same (a window without that command, a hand used to another program's keys): the
+        // text is given up as before a command, so that a refused one is told now rather than
+        // stand behind a key that seemed to do nothing.
+        if (m_editor && ui::isCommandKey(*event))
+            acceptText();
         event->ignore();
         return;
     }
@@ -1092,6 +1099,15 @@ bool DataView::eventFilter(QObject *watched, QEvent *event)
             break;
         if (!m_editor->step(k->key() == Qt::Key_Up ? 1 : -1))
             keyPressEvent(k);
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (m_editor->ownsPagingKeys())
+            break;
+        // Unused, the key goes on to the view and what holds it, as a key the field ignores.
+        k->ignore();
         return true;
     default:
         break;

@@ -54,7 +54,10 @@ QList<int> columnsAcross(const ViewDef &def);
 // the item's text is accepted; Up and Down move between rows of a grid, and Left and Right between
 // the columns of a grid that keeps the focus itself (a list with nothing to type into). Columns with tabsequence
 // 0, display-only columns, a disabled view and a view whose `readonly` property is yes take no
-// editing.
+// editing. PageUp and PageDown that a field leaves unused page the view, or what holds it; a closed
+// drop-down leaves them and Home and End alike, so that no key meant to page changes a choice.
+// A command's key (held with Alt, Ctrl or the logo key, or a function key) that neither the field
+// nor any command took gives up the text as a command would: a refused text is told at once.
 // The view passes its focus to the current item's editor, so that keys typed after setFocus()
 // reach a field. Coming in by Tab it starts at the first item of the current line in tab order,
 // by Shift+Tab at the last; coming in otherwise onto an item that takes no editing, at the first

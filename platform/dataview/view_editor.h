@@ -69,6 +69,11 @@ public:
     // the next row unless step() used the key (a spin).
     virtual bool ownsArrowKeys() const { return true; }
     virtual bool step(int direction);
+    // PageUp, PageDown, Home and End: the widget's own (a text moves its caret by Home and End),
+    // or left to what holds the field, which pages by them. A closed drop-down leaves them: they
+    // would change its choice, where a person means to page (its opened list still moves by them,
+    // being a widget of its own).
+    virtual bool ownsPagingKeys() const { return true; }
 
     // Puts the widget over the object's box (viewport pixels).
     virtual void place(const QRect &box);
@@ -155,6 +160,7 @@ QList<Choice> columnChoices(DataStore &store, const ColumnDef &column);
 class ComboEditor : public ItemEditor {
 public:
     bool value(QVariant *value, QString *text) const override;
+    bool ownsPagingKeys() const override { return false; }
 
 protected:
     ComboEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter);

@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include "platform/ui/command_keys.h"
 #include "platform/ui/system_error.h"
 
 #include <QLibraryInfo>
@@ -7,7 +8,11 @@
 
 namespace platform::ui {
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) { installToolkitTranslations(); }
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    installToolkitTranslations();
+    installCommandKeyFilter();
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

@@ -8,7 +8,8 @@ namespace platform::ui {
 
 // The program's application object: an exception that escapes any Qt event handler takes the
 // system-error route (see notifyGuarded) instead of ending the process. It speaks Chinese in
-// Qt's own texts too (see installToolkitTranslations).
+// Qt's own texts too (see installToolkitTranslations), and a command's key never types into a
+// field (see installCommandKeyFilter).
 class Application : public QApplication {
 public:
     Application(int &argc, char **argv);

@@ -1,4 +1,5 @@
 #include "platform/browser/browser_pane.h"
+#include "platform/ui/command_keys.h"
 #include "platform/ui/fonts.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The faces the program shows: texts measured or printed here come out as they do there.
     platform::ui::installFontSubstitutions();
+    // The program's application object keeps a command's key from typing: so do the tests.
+    platform::ui::installCommandKeyFilter();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // The view widget and its painter: objects land where the definition places them (free-form and
 // n-up), per-row properties, editing through real key events with the item events' return codes,
 // and a grid of a million rows scrolled to its end.
+#include "platform/dataview/format.h"
 #include "platform/dataview/painter.h"
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/store.h"
@@ -607,35 +608,67 @@ TEST(ViewEditing, ASpinStepsInsideItsRange)
     EXPECT_EQ(f.view.getRow(), 1);  // Up and Down spun the value, they did not move the row
 }
 
+namespace {
+
+// A field of each edit style, standing at an entry with neighbours on both sides, where a
+// drop-down that took a key or the wheel would move to one of them. The drop-down view's entries
+// begin with letters, by which a drop-down chooses when it is given one.
+struct StyleCase {
+    const char *style, *view, *column;
+    QVariant value;
+};
+const StyleCase kEveryEditStyle[] = {
+    {"a drop-down list", "view_edit", "lx", QStringLiteral("2")},
+    {"a drop-down view", "d_sfsj", "zyks", QStringLiteral("b外科")},
+    {"a check box", "view_edit", "yx", QStringLiteral("Y")},
+    {"radio buttons", "t_paint", "kind", QStringLiteral("W")},
+    {"a spin", "view_edit", "cs", 1},
+    {"an amount", "view_edit", "je", 12.5},
+    {"a text", "view_edit", "xm", QStringLiteral("内科")},
+};
+
+// The case's field at its value, stored as read, with its editor focused in the active window;
+// that value.
+QVariant standAt(EditFixture &f, const StyleCase &c)
+{
+    const QString column = QString::fromLatin1(c.column);
+    if (DataStore *child = f.view.store().child(QStringLiteral("zyks")))
+        EXPECT_EQ(child->importText(QStringLiteral("a内科\r\nb外科\r\ns儿科\r\nx眼科\r\n")), 4);
+    f.view.store().setItem(1, column, c.value);
+    f.view.store().resetUpdate();
+    // Keys go to the focus widget of the active window: the field, or the button of a group in it.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f.view));
+    EXPECT_NE(f.focusOn(column), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() && f.view.isAncestorOf(QApplication::focusWidget()));
+    return f.view.store().getItem(1, column);
+}
+
+// What reaches the view itself of the keys given to its field.
+struct ViewKeys : QObject {
+    QList<int> keys;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            keys << static_cast<QKeyEvent *>(e)->key();
+        return false;
+    }
+};
+
+} // namespace
+
 // The wheel turned over a field, up and down, changes nothing in it, whatever its edit style and
 // whether it has the focus or another control of the window has: the turn is not taken there but
-// left to what holds the view, which scrolls. Each field stands at an entry with neighbours on
-// both sides, where a drop-down that took the wheel would move to one of them.
+// left to what holds the view, which scrolls.
 TEST(ViewEditing, TheWheelOverAFieldLeavesItsValue)
 {
-    const struct {
-        const char *view, *column;
-        QVariant value;
-    } cases[] = {
-        {"view_edit", "lx", QStringLiteral("2")},   // a drop-down list
-        {"d_sfsj", "zyks", QStringLiteral("外科")},  // a drop-down view
-        {"view_edit", "yx", QStringLiteral("Y")},   // a check box
-        {"t_paint", "kind", QStringLiteral("W")},   // radio buttons
-        {"view_edit", "cs", 1},                     // a spin
-        {"view_edit", "je", 12.5},                  // an amount
-    };
-    for (const auto &c : cases) {
+    for (const StyleCase &c : kEveryEditStyle) {
         for (const bool focused : {true, false}) {
             const QString column = QString::fromLatin1(c.column);
-            SCOPED_TRACE(column.toStdString() + (focused ? ", focused" : ", the focus elsewhere"));
+            SCOPED_TRACE(std::string(c.style) + (focused ? ", focused" : ", the focus elsewhere"));
             EditFixture f(QString::fromLatin1(c.view));
-            if (DataStore *child = f.view.store().child(QStringLiteral("zyks")))
-                ASSERT_EQ(child->importText(QStringLiteral("内科\r\n外科\r\n儿科\r\n")), 3);
             QLineEdit elsewhere(f.view.window());
-            f.view.store().setItem(1, column, c.value);
-            f.view.store().resetUpdate();
-            const QVariant before = f.view.store().getItem(1, column);
-            QWidget *editor = f.focusOn(column);
+            const QVariant before = standAt(f, c);
+            QWidget *editor = f.view.editor();
             ASSERT_NE(editor, nullptr);
             if (!focused)
                 elsewhere.setFocus();
@@ -661,6 +694,90 @@ TEST(ViewEditing, TheWheelOverAFieldLeavesItsValue)
             EXPECT_EQ(f.view.store().getItem(1, column), before);
             EXPECT_EQ(f.view.store().modifiedCount(), 0);
         }
+    }
+}
+
+// PageDown, PageUp, End and Home, alone and held with Ctrl or Shift, in a field of each edit
+// style change nothing in it: a closed drop-down leaves them as a text leaves PageUp and PageDown,
+// and PageUp and PageDown reach the view from every field, to page it or what holds it.
+TEST(ViewEditing, KeysThatPageOrGoToAnEndLeaveEveryFieldsValue)
+{
+    const Qt::Key keys[] = {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home};
+    for (const StyleCase &c : kEveryEditStyle) {
+        for (const Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                 Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            SCOPED_TRACE(std::string(c.style) + (held ? ", held with a modifier" : ""));
+            ScriptedResponder responder;
+            EditFixture f(QString::fromLatin1(c.view));
+            const QVariant before = standAt(f, c);
+            int edits = 0;
+            f.view.editChanged = [&](long, int, const QString &) { ++edits; };
+            ViewKeys reached;
+            f.view.installEventFilter(&reached);
+            for (const Qt::Key key : keys)
+                QTest::keyClick(QApplication::focusWidget(), key, held);
+            EXPECT_EQ(edits, 0);
+            ASSERT_EQ(f.view.acceptText(), 1);
+            EXPECT_EQ(f.view.store().getItem(1, QString::fromLatin1(c.column)), before);
+            EXPECT_EQ(f.view.store().modifiedCount(), 0);
+            EXPECT_TRUE(reached.keys.contains(Qt::Key_PageDown) && reached.keys.contains(Qt::Key_PageUp))
+                << "the view was not given PageUp and PageDown";
+            EXPECT_TRUE(responder.boxes().isEmpty());
+        }
+    }
+}
+
+// With its list open, a drop-down's list moves by PageDown and Home as a list does, and the
+// entry chosen there is the field's value.
+TEST(ViewEditing, AnOpenedListMovesByTheKeysThatPage)
+{
+    for (const StyleCase &c : kEveryEditStyle) {
+        if (std::string(c.style).find("drop-down") == std::string::npos)
+            continue;
+        SCOPED_TRACE(c.style);
+        EditFixture f(QString::fromLatin1(c.view));
+        standAt(f, c);
+        auto *combo = qobject_cast<QComboBox *>(f.view.editor());
+        ASSERT_NE(combo, nullptr);
+        combo->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
+        QTest::keyClick(combo->view(), Qt::Key_PageDown);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        EXPECT_FALSE(combo->view()->isVisible());
+        EXPECT_EQ(combo->currentIndex(), combo->count() - 1);
+        combo->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
+        QTest::keyClick(combo->view(), Qt::Key_Home);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        EXPECT_EQ(combo->currentIndex(), 0);
+        ASSERT_EQ(f.view.acceptText(), 1);
+        EXPECT_EQ(generalText(f.view.store().getItem(1, QString::fromLatin1(c.column))),
+                  generalText(combo->itemData(0)));
+    }
+}
+
+// A command's key that no command takes (Alt or the logo key with a letter or a digit, Ctrl with
+// a letter no field uses) in a field of each edit style types nothing and chooses nothing.
+TEST(ViewEditing, ACommandsKeyTypesNothingAndChoosesNothing)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+    } chords[] = {{Qt::Key_S, Qt::AltModifier}, {Qt::Key_B, Qt::AltModifier}, {Qt::Key_X, Qt::AltModifier},
+                  {Qt::Key_1, Qt::AltModifier}, {Qt::Key_S, Qt::MetaModifier}, {Qt::Key_B, Qt::ControlModifier}};
+    for (const StyleCase &c : kEveryEditStyle) {
+        SCOPED_TRACE(c.style);
+        ScriptedResponder responder;
+        EditFixture f(QString::fromLatin1(c.view));
+        const QVariant before = standAt(f, c);
+        int edits = 0;
+        f.view.editChanged = [&](long, int, const QString &) { ++edits; };
+        for (const auto &chord : chords)
+            QTest::keyClick(QApplication::focusWidget(), chord.key, chord.held);
+        EXPECT_EQ(edits, 0);
+        ASSERT_EQ(f.view.acceptText(), 1);
+        EXPECT_EQ(f.view.store().getItem(1, QString::fromLatin1(c.column)), before);
+        EXPECT_TRUE(responder.boxes().isEmpty());
     }
 }
 
@@ -1215,6 +1332,53 @@ TEST(ViewFocus, APressOnTheFramesMenuBarOrToolbarLeavesTheFieldFirst)
             EXPECT_EQ(popup, nullptr) << "a menu opened";
             EXPECT_EQ(f.ran, 0);
             ASSERT_EQ(QApplication::focusWidget(), f.edit());
+            EXPECT_EQ(f.edit()->selectedText(), f.edit()->text());
+            QTest::keyClicks(f.edit(), QStringLiteral("20"));
+            QTest::keyClick(f.edit(), Qt::Key_Tab);
+            EXPECT_DOUBLE_EQ(f.view->store().getItemNumber(1, QStringLiteral("yjje")), 20.0);
+            EXPECT_EQ(responder.boxes().size(), 1);
+        }
+    }
+}
+
+// A command's key that neither the field nor any command takes (a window without that command,
+// such as the settings windows' forms, which have no menu) meets a refused figure first, as a
+// command's key does on the frame: the refusal is told once, the focus stays in the field with the
+// text selected for the correction, which is then taken. With nothing refused the figure is given
+// up and stays, and nothing is told. A key the field uses itself (Ctrl+Left) is no command's.
+TEST(ViewFocus, ACommandsKeyThatNothingTakesMeetsARefusedFigureFirst)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+    } keys[] = {
+        {"Alt+F", Qt::Key_F, Qt::AltModifier},   {"Alt+S", Qt::Key_S, Qt::AltModifier},
+        {"the logo key with X", Qt::Key_X, Qt::MetaModifier}, {"Ctrl+B", Qt::Key_B, Qt::ControlModifier},
+        {"F1", Qt::Key_F1, Qt::NoModifier},
+    };
+    for (const auto &k : keys) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (refused ? ", a key refused" : ", nothing refused"));
+            ScriptedResponder responder;
+            WindowFixture f;
+            f.view->store().setItem(1, QStringLiteral("yjje"), 50.0);
+            f.view->setFocus();
+            ASSERT_EQ(f.view->setColumn(QStringLiteral("yjje")), 1);
+            ASSERT_EQ(f.focused(), f.edit());
+            f.edit()->selectAll();
+            QTest::keyClicks(f.edit(), QLatin1String(refused ? "12.345" : "12.34"));
+            QTest::keyClick(f.edit(), Qt::Key_Left, Qt::ControlModifier);
+            EXPECT_TRUE(responder.boxes().isEmpty()) << "a key the field uses met the refusal";
+            QTest::keyClick(f.edit(), k.key, k.held);
+            ASSERT_EQ(f.focused(), f.edit());
+            if (!refused) {
+                EXPECT_TRUE(responder.boxes().isEmpty());
+                EXPECT_DOUBLE_EQ(f.view->store().getItemNumber(1, QStringLiteral("yjje")), 12.34);
+                continue;
+            }
+            EXPECT_EQ(responder.boxes().size(), 1);
+            EXPECT_DOUBLE_EQ(f.view->store().getItemNumber(1, QStringLiteral("yjje")), 50.0);
             EXPECT_EQ(f.edit()->selectedText(), f.edit()->text());
             QTest::keyClicks(f.edit(), QStringLiteral("20"));
             QTest::keyClick(f.edit(), Qt::Key_Tab);
