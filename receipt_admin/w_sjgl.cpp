@@ -126,6 +126,8 @@ void w_sjgl::ue_opened()
     cb_1->setFocus(Qt::OtherFocusReason);
     dw_1->setTransaction(&sqlca);
     dw_1->store().insertRow(0);
+    // The form's lists, as the entry window offers them, though the form here is only looked at.
+    receipts::readFormLists(dw_1->store());
     for (DataView *dw : {dw_2, dw_6}) {
         dw->setTransaction(&sqlca);
         dw->retrieve({QString()});
