@@ -1346,7 +1346,11 @@ QAccessibleInterface *viewAccessibilityFactory(const QString &className, QObject
             return new ViewAccessible(view);
     }
     // An editor is known by where it lies (in a view's viewport), since the toolkit may ask for its
-    // interface while the editor is being made, before the view has named it.
+    // interface while the editor is being made, before the view has named it. Only the editors'
+    // classes are looked at: the toolkit asks for every object, those of other libraries too
+    // (a web page's, as it takes the focus).
+    if (className != QLatin1String("QComboBox") && className != QLatin1String("QLineEdit"))
+        return nullptr;
     if (!object || !object->parent() || !qobject_cast<DataView *>(object->parent()->parent()))
         return nullptr;
     if (className == QLatin1String("QComboBox"))
