@@ -102,8 +102,8 @@ void showReceiptViews(platform::dataview::DataView &form, platform::dataview::Da
 
 // Reads afresh, from the form's transaction, the lists of the form's drop-downs that hold whole
 // tables (departments, payment methods, auditors, doctors, hospital kinds): the entry window for
-// each receipt, the browser as it opens. A screen reader is offered the lists a window has read;
-// its questions never read one.
+// each receipt, the browser as it opens while a screen reader listens. A screen reader is offered
+// the lists a window has read; its questions never read one.
 void readFormLists(platform::dataview::DataStore &form);
 
 // The controls the layout moves; buttons from cb_1 (rightmost) on, as many as the row has.

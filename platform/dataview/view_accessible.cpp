@@ -788,6 +788,8 @@ public:
     {
         if (object < 0 || !columns().contains(object))
             return nullptr;
+        // Made for the store shown now, whose changes let go of it.
+        watch();
         auto found = m_headers.constFind(object);
         if (found == m_headers.constEnd())
             found = m_headers.insert(object, QAccessible::registerAccessibleInterface(new ColumnHeaderAccessible(view(), object)));
