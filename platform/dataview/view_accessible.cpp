@@ -620,6 +620,20 @@ private:
     mutable QAccessible::Id m_choices = 0;
 };
 
+// When the view's interface lets go of what it made for a reader. At once when the store tells
+// it what they describe has gone; once the question under way is answered when a question finds
+// it out, since the one asking may be what goes (a field asking its view for its place, or for
+// its caption, as its rows scrolled away or its store went).
+enum class Release { Now, AfterTheQuestion };
+
+void release(QAccessible::Id id, Release when)
+{
+    if (when == Release::Now)
+        QAccessible::deleteAccessibleInterface(id);
+    else
+        QMetaObject::invokeMethod(qApp, [id] { QAccessible::deleteAccessibleInterface(id); }, Qt::QueuedConnection);
+}
+
 // Where a view keeps the fields whose new values are told at once.
 const char kAnnounced[] = "dataview.announced";
 
@@ -696,7 +710,7 @@ public:
     explicit ViewAccessible(DataView *view) : QAccessibleWidget(view, QAccessible::Form) { watch(); }
     ~ViewAccessible() override
     {
-        forgetAll();
+        forgetAll(Release::Now);
         if (m_announcement)
             QAccessible::deleteAccessibleInterface(m_announcement);
     }
@@ -830,7 +844,7 @@ private:
     void forgetCellsOutOfView() const
     {
         for (const QAccessible::Id id : std::as_const(m_outOfView))
-            QAccessible::deleteAccessibleInterface(id);
+            release(id, Release::AfterTheQuestion);
         m_outOfView.clear();
     }
 
@@ -841,7 +855,7 @@ private:
         DataStore *store = &view()->store();
         if (m_watcher && m_watched == store)
             return;
-        forgetAll();
+        forgetAll(Release::AfterTheQuestion);
         // The connections, and a report on its way, go with the watcher.
         m_watcher = std::make_unique<QObject>();
         m_watched = store;
@@ -858,19 +872,21 @@ private:
         });
         // A row's fields hold another row, or none, once rows are read again or inserted or
         // removed before it.
-        QObject::connect(store, &DataStore::rowsReset, watcher, [self] { self->forgetRows(1); });
-        QObject::connect(store, &DataStore::rowsInserted, watcher, [self](long first, long) { self->forgetRows(first); });
-        QObject::connect(store, &DataStore::rowsRemoved, watcher, [self](long first, long) { self->forgetRows(first); });
-        QObject::connect(store, &DataStore::definitionChanged, watcher, [self] { self->forgetAll(); });
+        QObject::connect(store, &DataStore::rowsReset, watcher, [self] { self->forgetRows(1, Release::Now); });
+        QObject::connect(store, &DataStore::rowsInserted, watcher, [self](long first, long) { self->forgetRows(first, Release::Now); });
+        QObject::connect(store, &DataStore::rowsRemoved, watcher, [self](long first, long) { self->forgetRows(first, Release::Now); });
+        QObject::connect(store, &DataStore::definitionChanged, watcher, [self] { self->forgetAll(Release::Now); });
+        // A store shown from elsewhere may go while the view lives (the view goes back to its own).
+        QObject::connect(store, &QObject::destroyed, watcher, [self] { self->forgetAll(Release::Now); });
         QObject::connect(store, &DataStore::childChanged, watcher, [self](const QString &column) { self->forgetEntries(column); });
     }
     // Lets go of the fields and cells of rows from `first` on, with their drop-downs' entries.
-    void forgetRows(long first) const
+    void forgetRows(long first, Release when) const
     {
         for (auto *made : {&m_fields, &m_outOfView}) {
             for (auto it = made->begin(); it != made->end();) {
                 if (it.key().first >= first) {
-                    QAccessible::deleteAccessibleInterface(it.value());
+                    release(it.value(), when);
                     it = made->erase(it);
                 } else {
                     ++it;
@@ -882,11 +898,11 @@ private:
         m_items.clear();
     }
     // Lets go of everything made for the store and the definition shown until now.
-    void forgetAll() const
+    void forgetAll(Release when) const
     {
-        forgetRows(0);
+        forgetRows(0, when);
         for (const QAccessible::Id id : std::as_const(m_headers))
-            QAccessible::deleteAccessibleInterface(id);
+            release(id, when);
         m_headers.clear();
         m_captionsOf = nullptr;
     }
@@ -975,7 +991,7 @@ private:
         forgetCellsOutOfView();
         if (!store.hasDefinition() || v->isHidden()) {
             for (const QAccessible::Id id : std::as_const(m_fields))
-                QAccessible::deleteAccessibleInterface(id);
+                release(id, Release::AfterTheQuestion);
             m_fields.clear();
             return m_items;
         }
@@ -1028,7 +1044,7 @@ private:
         // Fields of rows no longer in view are forgotten.
         for (auto it = m_fields.begin(); it != m_fields.end();) {
             if (!m_items.contains(it.key())) {
-                QAccessible::deleteAccessibleInterface(it.value());
+                release(it.value(), Release::AfterTheQuestion);
                 it = m_fields.erase(it);
             } else {
                 ++it;

@@ -691,9 +691,18 @@ TEST_P(ReaderHoldsAWindow, WhatItHoldsGoesWithWhatItDescribes)
              t.list->setDataObject(QStringLiteral("t_grid_edit"));
          },
          Rows | Entries | Headers},
-        // What was made for the rows of a store the list showed goes with the store.
+        // What was made for the rows of a store the list showed goes with the store; a reader
+        // that asks about the cells it holds as the store goes, before it asks the list again, is
+        // told they are gone.
         {"the store the list showed from elsewhere gone",
-         [](ReaderHoldsAWindow &t) { t.shared.reset(); },
+         [](ReaderHoldsAWindow &t) {
+             QObject::connect(t.shared.get(), &QObject::destroyed, [&t] {
+                 for (const Held &h : t.held)
+                     if (!h.ofWidget && h.view == t.list.data())
+                         EXPECT_FALSE(askEverything(QAccessible::accessibleInterface(h.id))) << h.what.toStdString();
+             });
+             t.shared.reset();
+         },
          ListsOwn,
          [](ReaderHoldsAWindow &t) {
              t.shared = std::make_unique<DataStore>();
@@ -803,6 +812,25 @@ TEST_P(ReaderHoldsAWindow, AQuestionReadsNothingFromTheDatabase)
     readLists();
     const QList<Held> held = reach(windowInterface());
     EXPECT_GE(std::count_if(held.begin(), held.end(), [](const Held &h) { return h.entries; }), 10);
+}
+
+// A reader's question may be what tells the view that fields have gone from it (the view hidden,
+// its rows scrolled away): the field asked answers the whole question, and goes after it.
+TEST_P(ReaderHoldsAWindow, AFieldWhoseQuestionFindsItGoneAnswersItAndGoesAfter)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    readLists();
+    QList<QAccessible::Id> cells;
+    for (const Held &h : reach(windowInterface()))
+        if (!h.ofWidget && !h.entries && !h.header && h.view == list.data())
+            cells.append(h.id);
+    ASSERT_GE(cells.size(), 15);
+    list->hide();
+    for (const QAccessible::Id id : cells)
+        askEverything(QAccessible::accessibleInterface(id));
+    QCoreApplication::sendPostedEvents();
+    for (const QAccessible::Id id : cells)
+        EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << "still held by the toolkit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReaderHoldsAWindow, ::testing::ValuesIn(testing_support::databaseEngines()),
