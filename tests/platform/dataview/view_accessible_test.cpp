@@ -815,22 +815,44 @@ TEST_P(ReaderHoldsAWindow, AQuestionReadsNothingFromTheDatabase)
 }
 
 // A reader's question may be what tells the view that fields have gone from it (the view hidden,
-// its rows scrolled away): the field asked answers the whole question, and goes after it.
+// its rows scrolled away, another store shown): the field asked answers the whole question, as
+// gone when what it described is no longer shown, and goes after it.
 TEST_P(ReaderHoldsAWindow, AFieldWhoseQuestionFindsItGoneAnswersItAndGoesAfter)
 {
-    ASSERT_NO_FATAL_FAILURE(open());
-    readLists();
-    QList<QAccessible::Id> cells;
-    for (const Held &h : reach(windowInterface()))
-        if (!h.ofWidget && !h.entries && !h.header && h.view == list.data())
-            cells.append(h.id);
-    ASSERT_GE(cells.size(), 15);
-    list->hide();
-    for (const QAccessible::Id id : cells)
-        askEverything(QAccessible::accessibleInterface(id));
-    QCoreApplication::sendPostedEvents();
-    for (const QAccessible::Id id : cells)
-        EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << "still held by the toolkit";
+    const struct {
+        const char *what;
+        std::function<void(ReaderHoldsAWindow &)> change;
+        bool stillDescribed;
+    } cases[] = {
+        {"the list hidden", [](ReaderHoldsAWindow &t) { t.list->hide(); }, true},
+        {"the list showing another store",
+         [](ReaderHoldsAWindow &t) {
+             t.shared = std::make_unique<DataStore>();
+             ASSERT_EQ(t.shared->setDataObject(QStringLiteral("t_receipt_list")), 1);
+             t.shared->setTransaction(&t.db->tr());
+             ASSERT_EQ(t.shared->retrieve(), 3);
+             t.list->shareStore(t.shared.get());
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(open());
+        readLists();
+        QList<QAccessible::Id> cells;
+        for (const Held &h : reach(windowInterface()))
+            if (!h.ofWidget && !h.entries && !h.header && h.view == list.data())
+                cells.append(h.id);
+        ASSERT_GE(cells.size(), 15);
+        ASSERT_NO_FATAL_FAILURE(c.change(*this));
+        for (const QAccessible::Id id : cells)
+            if (QAccessibleInterface *cell = QAccessible::accessibleInterface(id))
+                EXPECT_EQ(askEverything(cell), c.stillDescribed);
+        QCoreApplication::sendPostedEvents();
+        for (const QAccessible::Id id : cells)
+            EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << "still held by the toolkit";
+        TearDown();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReaderHoldsAWindow, ::testing::ValuesIn(testing_support::databaseEngines()),
