@@ -737,9 +737,11 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
+        // Worked out before the fields are looked through: working it out may let go of some.
+        const QList<std::pair<long, int>> &inView = items();
         for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it) {
             if (QAccessible::accessibleInterface(it.value()) == child)
-                return int(items().indexOf(it.key()));
+                return int(inView.indexOf(it.key()));
         }
         return -1;
     }
