@@ -12,6 +12,7 @@
 #include "receipts/receipt_sheet.h"
 #include "utility/globals.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -123,6 +124,11 @@ void w_sjgl::ue_opened()
     cb_1->setFocus(Qt::OtherFocusReason);
     dw_1->setTransaction(&sqlca);
     dw_1->store().insertRow(0);
+    // The form here is only looked at: its lists are read for a screen reader alone, which is
+    // offered them as the entry window offers them (its questions read none). Without one, the
+    // browser opens without their five turns to the server.
+    if (QAccessible::isActive())
+        receipts::readFormLists(dw_1->store());
     // Empty as a read for the empty serial leaves them (no item line has one), without asking
     // the server.
     for (DataView *dw : {dw_2, dw_6}) {

@@ -255,4 +255,10 @@ void showReceiptViews(DataView &form, DataView &grid)
     grid.printedText = gridNamesAsPrinted(grid.store());
 }
 
+void readFormLists(platform::dataview::DataStore &form)
+{
+    for (const char *column : {"zyks", "jsfs", "shy", "ys", "yylx"})
+        form.retrieveChild(QString::fromLatin1(column), {});
+}
+
 } // namespace receipts

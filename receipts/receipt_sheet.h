@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace platform::dataview { class DataView; }
+namespace platform::dataview { class DataStore; class DataView; }
 
 // Where a receipt sheet's visible controls go for a window size, in layout units. The form keeps
 // its full size unless the backdrop is narrower (lower) than that full size; then the form's
@@ -99,6 +99,12 @@ private:
 // changes; and the names the receipt prints shown as it prints them, narrowed into their boxes,
 // cut only where the paper cuts them, a name so cut reading whole as its tooltip.
 void showReceiptViews(platform::dataview::DataView &form, platform::dataview::DataView &grid);
+
+// Reads afresh, from the form's transaction, the lists of the form's drop-downs that hold whole
+// tables (departments, payment methods, auditors, doctors, hospital kinds): the entry window for
+// each receipt, the browser as it opens while a screen reader listens. A screen reader is offered
+// the lists a window has read; its questions never read one.
+void readFormLists(platform::dataview::DataStore &form);
 
 // The controls the layout moves; buttons from cb_1 (rightmost) on, as many as the row has.
 struct SheetControls {

@@ -30,10 +30,6 @@ namespace {
 
 const QString kPrompt = QStringLiteral("操作提示");
 
-// The form's drop-down columns whose lists hold whole tables.
-const QStringList kFormLists{QStringLiteral("zyks"), QStringLiteral("jsfs"), QStringLiteral("shy"), QStringLiteral("ys"),
-                             QStringLiteral("yylx")};
-
 } // namespace
 
 w_sj::w_sj() : WorkSheet(QStringLiteral("w_sj"), QStringLiteral("新建医疗收据"), 4110, 3116)
@@ -191,8 +187,7 @@ void w_sj::ue_new()
     dw_1->setColumn(QStringLiteral("xm"));
     // Each list read afresh for each receipt, once: asking for the child first would fill it from
     // the database only for the retrieval to read it again.
-    for (const QString &column : kFormLists)
-        form.retrieveChild(column, {});
+    receipts::readFormLists(form);
     for (DataView *dw : {dw_2, dw_6}) {
         dw->setTransaction(&sqlca);
         dw->retrieve({QString()});

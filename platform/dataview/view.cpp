@@ -151,6 +151,9 @@ DataView::DataView(QWidget *parent) : QAbstractScrollArea(parent), m_own(std::ma
 
 DataView::~DataView()
 {
+    // A view destroyed with the focus is not told of the focus leaving it: the toolkit reports
+    // that once the view's own parts are gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &DataView::focusMoved);
     detach();
 }
 

@@ -8,10 +8,11 @@
 #include "platform/dataview/view_editor.h"
 #include "platform/ui/controls.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -24,6 +25,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace platform::dataview {
@@ -258,7 +260,9 @@ protected:
 };
 
 // The entries of a drop-down, each named by its text, the chosen one selected; asked of their
-// source each time.
+// source each time. The list belongs to its owner (a field, an editor), which is its source too
+// and lets go of it, its entries with it, before it goes itself or when the list is read again:
+// the owner is there whenever the list is.
 class EntriesAccessible : public QAccessibleInterface {
 public:
     EntriesAccessible(QAccessibleInterface *owner, const EntrySource *source) : m_owner(owner), m_source(source) {}
@@ -303,6 +307,7 @@ private:
     mutable QList<QAccessible::Id> m_items;
 };
 
+// An entry of a drop-down's list, by its place in it. The list lets go of it before it goes itself.
 class EntryAccessible : public QAccessibleInterface {
 public:
     EntryAccessible(const EntriesAccessible *list, int index) : m_list(list), m_index(index) {}
@@ -321,7 +326,7 @@ public:
     }
     void setText(QAccessible::Text, const QString &) override {}
     // An editor's entries lie where the drop-down is.
-    QRect rect() const override { return m_list->source()->entriesEdited() ? m_list->parent()->rect() : QRect(); }
+    QRect rect() const override { return isValid() && m_list->source()->entriesEdited() ? m_list->parent()->rect() : QRect(); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
@@ -358,25 +363,26 @@ QAccessibleInterface *EntriesAccessible::child(int index) const
     forgetItems(count);
     while (m_items.size() <= index)
         m_items.append(QAccessible::registerAccessibleInterface(new EntryAccessible(this, int(m_items.size()))));
+    // One the toolkit let go of (as it empties its cache) is made again.
+    if (!QAccessible::accessibleInterface(m_items.at(index)))
+        m_items[index] = QAccessible::registerAccessibleInterface(new EntryAccessible(this, index));
     return QAccessible::accessibleInterface(m_items.at(index));
 }
 
 // One field of one row as drawn: a column, a computed field or a text the window writes. It has
-// no widget of its own and is read from the view each time it is asked.
+// no widget of its own and is read from the view each time it is asked, as long as the view
+// lives and shows the store it was made for; the view's interface lets go of it when that row's
+// place changes (its rows read again, reset, inserted or removed before it) or the definition
+// does.
 class FieldAccessible : public QAccessibleInterface,
                         public ShownText,
                         public QAccessibleValueInterface,
                         public EntrySource,
                         public QAccessibleTableCellInterface {
 public:
-    FieldAccessible(DataView *view, long row, int object) : m_view(view), m_row(row), m_object(object) {}
-    ~FieldAccessible() override
-    {
-        if (m_choices)
-            QAccessible::deleteAccessibleInterface(m_choices);
-    }
+    FieldAccessible(DataView *view, long row, int object) : m_view(view), m_store(&view->store()), m_row(row), m_object(object) {}
+    ~FieldAccessible() override { forgetEntries(); }
 
-    DataView *view() const { return m_view; }
     long row() const { return m_row; }
     int objectIndex() const { return m_object; }
     const ColumnDef *columnDef() const
@@ -384,11 +390,24 @@ public:
         const ObjectDef &o = objectDef();
         return o.type() == ObjectKind::Column ? &def().columns[o.column] : nullptr;
     }
+    // Whether the field shows that column (by the store's name for it).
+    bool showsColumn(const QString &column) const
+    {
+        const ColumnDef *c = isValid() ? columnDef() : nullptr;
+        return c && c->name.compare(column, Qt::CaseInsensitive) == 0;
+    }
+    // Lets go of the drop-down's entries, made for its list as it was read.
+    void forgetEntries()
+    {
+        if (m_choices)
+            QAccessible::deleteAccessibleInterface(std::exchange(m_choices, 0));
+    }
 
     bool isValid() const override
     {
-        return m_view && m_view->store().hasDefinition() && m_row >= 1 && m_row <= m_view->store().rowCount()
-            && m_object < m_view->store().definition().objects.size();
+        const DataStore *store = liveStore();
+        return store && store->hasDefinition() && m_row >= 1 && m_row <= store->rowCount()
+            && m_object < store->definition().objects.size();
     }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
@@ -430,7 +449,7 @@ public:
             return role() == QAccessible::CheckBox ? QString() : shownText();
         case QAccessible::Description:
             // What the tooltip says: the whole of a value drawn cut.
-            return cutText(m_view->store(), m_view->screenOptions(), objectDef().name, m_row);
+            return cutText(*m_store, m_view->screenOptions(), objectDef().name, m_row);
         default:
             return {};
         }
@@ -462,7 +481,7 @@ public:
         s.editable = editable && role() == QAccessible::EditableText;
         if (columnIndex() >= 0) {
             s.focusable = m_view->isEnabled();
-            s.focused = keepsFocus(*m_view) && m_row == m_view->store().getRow() && m_object == currentCellObject(*m_view);
+            s.focused = keepsFocus(*m_view) && m_row == m_store->getRow() && m_object == currentCellObject(*m_view);
         }
         s.invisible = !m_view->isVisible() || rect().isEmpty();
         s.checkable = role() == QAccessible::CheckBox;
@@ -512,11 +531,11 @@ public:
         const ObjectDef &o = objectDef();
         switch (o.type()) {
         case ObjectKind::Column:
-            return columnDisplayText(m_view->store(), o, m_row);
+            return columnDisplayText(*m_store, o, m_row);
         case ObjectKind::Compute:
-            return computedDisplayText(m_view->store(), o, m_row);
+            return computedDisplayText(*m_store, o, m_row);
         default:
-            return rowProperty(m_view->store(), o.attrs, QStringLiteral("text"), m_row).toString();
+            return rowProperty(*m_store, o.attrs, QStringLiteral("text"), m_row).toString();
         }
     }
     QRect shownArea() const override { return rect(); }
@@ -528,9 +547,9 @@ public:
             return {};
         const ObjectDef &o = objectDef();
         if (o.type() == ObjectKind::Compute)
-            return computedValue(m_view->store(), o, m_row);
+            return computedValue(*m_store, o, m_row);
         if (o.type() == ObjectKind::Column)
-            return m_view->store().getItem(m_row, o.column + 1);
+            return m_store->getItem(m_row, o.column + 1);
         return {};
     }
     QVariant currentValue() const override
@@ -554,7 +573,9 @@ public:
     }
 
 private:
-    const ViewDef &def() const { return m_view->store().definition(); }
+    // The store the field was made for, while it lives and its view lives and shows it.
+    const DataStore *liveStore() const { return m_view && m_store && &m_view->store() == m_store ? m_store.data() : nullptr; }
+    const ViewDef &def() const { return m_store->definition(); }
     const ObjectDef &objectDef() const { return def().objects[m_object]; }
     bool isAmount() const
     {
@@ -571,28 +592,47 @@ private:
     }
     QAccessibleInterface *entryList() const
     {
-        if (!m_choices)
+        // Made again when the toolkit let go of it (as it empties its cache).
+        if (!m_choices || !QAccessible::accessibleInterface(m_choices))
             m_choices = QAccessible::registerAccessibleInterface(new EntriesAccessible(const_cast<FieldAccessible *>(this), this));
         return QAccessible::accessibleInterface(m_choices);
     }
+    // The entries of a list the window has read: a reader's question never reads one, since a
+    // reading that fails puts up a message, and the window could close under the question while
+    // it waits.
     QList<Choice> choices() const
     {
         const ColumnDef *c = hasChoices() ? columnDef() : nullptr;
-        return c ? columnChoices(m_view->store(), *c) : QList<Choice>();
+        return c ? loadedChoices(*m_store, *c) : QList<Choice>();
     }
     QAccessibleInterface *editorInterface() const
     {
-        QWidget *editor = m_view ? m_view->editor() : nullptr;
+        QWidget *editor = isValid() ? m_view->editor() : nullptr;
         if (!editor || editor->property(kEditedRow).toLongLong() != m_row || editor->property(kEditedObject).toInt() != m_object)
             return nullptr;
         return QAccessible::queryAccessibleInterface(editor);
     }
 
     QPointer<DataView> m_view;
+    QPointer<const DataStore> m_store;
     long m_row;
     int m_object;
     mutable QAccessible::Id m_choices = 0;
 };
+
+// When the view's interface lets go of what it made for a reader. At once when the store tells
+// it what they describe has gone; once the question under way is answered when a question finds
+// it out, since the one asking may be what goes (a field asking its view for its place, or for
+// its caption, as its rows scrolled away or its store went).
+enum class Release { Now, AfterTheQuestion };
+
+void release(QAccessible::Id id, Release when)
+{
+    if (when == Release::Now)
+        QAccessible::deleteAccessibleInterface(id);
+    else
+        QMetaObject::invokeMethod(qApp, [id] { QAccessible::deleteAccessibleInterface(id); }, Qt::QueuedConnection);
+}
 
 // Where a view keeps the fields whose new values are told at once.
 const char kAnnounced[] = "dataview.announced";
@@ -638,13 +678,15 @@ private:
 };
 
 // The header of a grid's column, named by the column's caption. The view's header band draws it;
-// a reader finds it through the cells of its column.
+// a reader finds it through the cells of its column. Made for the store the view shows, and let
+// go of by the view's interface when the definition changes.
 class ColumnHeaderAccessible : public ViewLeafAccessible {
 public:
-    ColumnHeaderAccessible(DataView *view, int object) : ViewLeafAccessible(view), m_object(object) {}
+    ColumnHeaderAccessible(DataView *view, int object) : ViewLeafAccessible(view), m_store(&view->store()), m_object(object) {}
     bool isValid() const override
     {
-        return m_view && m_view->store().hasDefinition() && m_object < m_view->store().definition().objects.size();
+        return m_view && m_store && &m_view->store() == m_store && m_store->hasDefinition()
+            && m_object < m_store->definition().objects.size();
     }
     QString text(QAccessible::Text t) const override
     {
@@ -653,32 +695,22 @@ public:
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
 
 private:
+    QPointer<const DataStore> m_store;
     int m_object;
 };
 
 // The view: its children are its fields in view, row by row, each row's in tab order and then
 // the fields that take no tab, in the order they are drawn. The fields that only show (the
 // computed ones and the texts the window writes) report their changes as they show them.
+// What it makes for a reader (fields, cells, headers, a notice) it registers with the toolkit, and
+// lets go of as soon as what they describe goes: a row's fields when the row's place changes,
+// everything when the definition or the store changes, and everything with the view itself.
 class ViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit ViewAccessible(DataView *view) : QAccessibleWidget(view, QAccessible::Form)
-    {
-        // A recomputation sets several items one after the other: what shows is compared once
-        // they are all set.
-        QObject::connect(&view->store(), &DataStore::changed, view, [this] {
-            if (m_reportPending)
-                return;
-            m_reportPending = true;
-            QMetaObject::invokeMethod(this->view(), [this] { reportChanges(); }, Qt::QueuedConnection);
-        });
-    }
+    explicit ViewAccessible(DataView *view) : QAccessibleWidget(view, QAccessible::Form) { watch(); }
     ~ViewAccessible() override
     {
-        forgetCellsOutOfView();
-        for (const QAccessible::Id id : std::as_const(m_headers))
-            QAccessible::deleteAccessibleInterface(id);
-        for (const QAccessible::Id id : std::as_const(m_fields))
-            QAccessible::deleteAccessibleInterface(id);
+        forgetAll(Release::Now);
         if (m_announcement)
             QAccessible::deleteAccessibleInterface(m_announcement);
     }
@@ -705,9 +737,11 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
+        // Worked out before the fields are looked through: working it out may let go of some.
+        const QList<std::pair<long, int>> &inView = items();
         for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it) {
             if (QAccessible::accessibleInterface(it.value()) == child)
-                return int(items().indexOf(it.key()));
+                return int(inView.indexOf(it.key()));
         }
         return -1;
     }
@@ -770,6 +804,8 @@ public:
     {
         if (object < 0 || !columns().contains(object))
             return nullptr;
+        // Made for the store shown now, whose changes let go of it.
+        watch();
         auto found = m_headers.constFind(object);
         if (found == m_headers.constEnd())
             found = m_headers.insert(object, QAccessible::registerAccessibleInterface(new ColumnHeaderAccessible(view(), object)));
@@ -810,8 +846,75 @@ private:
     void forgetCellsOutOfView() const
     {
         for (const QAccessible::Id id : std::as_const(m_outOfView))
-            QAccessible::deleteAccessibleInterface(id);
+            release(id, Release::AfterTheQuestion);
         m_outOfView.clear();
+    }
+
+    // Listens to the store the view shows (again, when the view shows another one now, after
+    // letting go of everything made for the one before).
+    void watch() const
+    {
+        DataStore *store = &view()->store();
+        if (m_watcher && m_watched == store)
+            return;
+        forgetAll(Release::AfterTheQuestion);
+        // The connections, and a report on its way, go with the watcher.
+        m_watcher = std::make_unique<QObject>();
+        m_watched = store;
+        m_reportPending = false;
+        auto *self = const_cast<ViewAccessible *>(this);
+        QObject *watcher = m_watcher.get();
+        // A recomputation sets several items one after the other: what shows is compared once
+        // they are all set.
+        QObject::connect(store, &DataStore::changed, watcher, [self, watcher] {
+            if (self->m_reportPending)
+                return;
+            self->m_reportPending = true;
+            QMetaObject::invokeMethod(watcher, [self] { self->reportChanges(); }, Qt::QueuedConnection);
+        });
+        // A row's fields hold another row, or none, once rows are read again or inserted or
+        // removed before it.
+        QObject::connect(store, &DataStore::rowsReset, watcher, [self] { self->forgetRows(1, Release::Now); });
+        QObject::connect(store, &DataStore::rowsInserted, watcher, [self](long first, long) { self->forgetRows(first, Release::Now); });
+        QObject::connect(store, &DataStore::rowsRemoved, watcher, [self](long first, long) { self->forgetRows(first, Release::Now); });
+        QObject::connect(store, &DataStore::definitionChanged, watcher, [self] { self->forgetAll(Release::Now); });
+        // A store shown from elsewhere may go while the view lives (the view goes back to its own).
+        QObject::connect(store, &QObject::destroyed, watcher, [self] { self->forgetAll(Release::Now); });
+        QObject::connect(store, &DataStore::childChanged, watcher, [self](const QString &column) { self->forgetEntries(column); });
+    }
+    // Lets go of the fields and cells of rows from `first` on, with their drop-downs' entries.
+    void forgetRows(long first, Release when) const
+    {
+        for (auto *made : {&m_fields, &m_outOfView}) {
+            for (auto it = made->begin(); it != made->end();) {
+                if (it.key().first >= first) {
+                    release(it.value(), when);
+                    it = made->erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        // The fields in view are worked out again at the next question.
+        m_key.clear();
+        m_items.clear();
+    }
+    // Lets go of everything made for the store and the definition shown until now.
+    void forgetAll(Release when) const
+    {
+        forgetRows(0, when);
+        for (const QAccessible::Id id : std::as_const(m_headers))
+            release(id, when);
+        m_headers.clear();
+        m_captionsOf = nullptr;
+    }
+    // Lets go of the entries of the drop-downs of a column whose list was read again.
+    void forgetEntries(const QString &column) const
+    {
+        for (const auto *made : {&m_fields, &m_outOfView})
+            for (const QAccessible::Id id : *made)
+                if (auto *field = static_cast<FieldAccessible *>(QAccessible::accessibleInterface(id)); field && field->showsColumn(column))
+                    field->forgetEntries();
     }
 
     void reportChanges()
@@ -876,6 +979,7 @@ private:
     const QList<std::pair<long, int>> &items() const
     {
         DataView *v = view();
+        watch();
         const DataStore &store = v->store();
         // A view the window keeps hidden (a list it reads from, a form it prints) has no fields
         // to offer: a reader walking the window would meet them under internal names.
@@ -889,7 +993,7 @@ private:
         forgetCellsOutOfView();
         if (!store.hasDefinition() || v->isHidden()) {
             for (const QAccessible::Id id : std::as_const(m_fields))
-                QAccessible::deleteAccessibleInterface(id);
+                release(id, Release::AfterTheQuestion);
             m_fields.clear();
             return m_items;
         }
@@ -942,7 +1046,7 @@ private:
         // Fields of rows no longer in view are forgotten.
         for (auto it = m_fields.begin(); it != m_fields.end();) {
             if (!m_items.contains(it.key())) {
-                QAccessible::deleteAccessibleInterface(it.value());
+                release(it.value(), Release::AfterTheQuestion);
                 it = m_fields.erase(it);
             } else {
                 ++it;
@@ -965,7 +1069,10 @@ private:
     mutable QHash<std::pair<long, int>, QAccessible::Id> m_outOfView;
     mutable QHash<int, QAccessible::Id> m_headers;
     QHash<std::pair<long, int>, QString> m_shown;
-    bool m_reportPending = false;
+    // The store listened to, and what its connections go with.
+    mutable QPointer<DataStore> m_watched;
+    mutable std::unique_ptr<QObject> m_watcher;
+    mutable bool m_reportPending = false;
     QAccessible::Id m_announcement = 0;
 };
 
@@ -1201,27 +1308,42 @@ public:
 
 private:
     void chosen(int index);
+    void forgetList();
 
     mutable QAccessible::Id m_list = 0;
+    // What the connections to the drop-down go with.
+    QObject m_watcher;
 };
 
 EditorComboAccessible::EditorComboAccessible(QComboBox *combo) : EditorAccessible(combo, QAccessible::ComboBox)
 {
     addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) { chosen(index); });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, &m_watcher, [this](int index) { chosen(index); });
+    // Entries made for the list as it was filled describe other entries, or none, once it is
+    // filled again (its child view's rows read anew).
+    QAbstractItemModel *model = combo->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_watcher, [this] { forgetList(); });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_watcher, [this] { forgetList(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, &m_watcher, [this] { forgetList(); });
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &m_watcher, [this] { forgetList(); });
 }
 
 EditorComboAccessible::~EditorComboAccessible()
 {
+    forgetList();
+}
+
+void EditorComboAccessible::forgetList()
+{
     if (m_list)
-        QAccessible::deleteAccessibleInterface(m_list);
+        QAccessible::deleteAccessibleInterface(std::exchange(m_list, 0));
 }
 
 QAccessibleInterface *EditorComboAccessible::child(int index) const
 {
     if (index != 0)
         return nullptr;
-    if (!m_list)
+    if (!m_list || !QAccessible::accessibleInterface(m_list))
         m_list = QAccessible::registerAccessibleInterface(new EntriesAccessible(const_cast<EditorComboAccessible *>(this), this));
     return QAccessible::accessibleInterface(m_list);
 }
@@ -1244,7 +1366,11 @@ QAccessibleInterface *viewAccessibilityFactory(const QString &className, QObject
             return new ViewAccessible(view);
     }
     // An editor is known by where it lies (in a view's viewport), since the toolkit may ask for its
-    // interface while the editor is being made, before the view has named it.
+    // interface while the editor is being made, before the view has named it. Only the editors'
+    // classes are looked at: the toolkit asks for every object, those of other libraries too
+    // (a web page's, as it takes the focus).
+    if (className != QLatin1String("QComboBox") && className != QLatin1String("QLineEdit"))
+        return nullptr;
     if (!object || !object->parent() || !qobject_cast<DataView *>(object->parent()->parent()))
         return nullptr;
     if (className == QLatin1String("QComboBox"))

@@ -153,8 +153,12 @@ struct Choice {
     QString shown;
     QVariant stored;
 };
-// The entries of a drop-down column, in order: its code table, or its child view's rows.
+// The entries of a drop-down column, in order: its code table, or its child view's rows (read
+// from the database first when the child has none yet).
 QList<Choice> columnChoices(DataStore &store, const ColumnDef &column);
+// The same from what is read already: the child's rows only when the child has been made, never a
+// reading (which may fail and show a message) on behalf of whoever asks.
+QList<Choice> loadedChoices(const DataStore &store, const ColumnDef &column);
 
 // Drop-down list and drop-down view: a combo box of shown texts over stored values.
 class ComboEditor : public ItemEditor {

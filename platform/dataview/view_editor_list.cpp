@@ -31,19 +31,35 @@ bool ComboEditor::value(QVariant *value, QString *text) const
     return convert(*value, value);
 }
 
-QList<Choice> columnChoices(DataStore &store, const ColumnDef &column)
+namespace {
+
+// The entries of a drop-down column from its code table, or from its child's rows (none without
+// a child).
+QList<Choice> choicesFrom(const ColumnDef &column, const DataStore *child)
 {
     QList<Choice> choices;
     if (column.editStyle() == EditStyle::DropDownList) {
         for (const CodeEntry &e : parseCodeTable(column.attrs.get(QStringLiteral("values"))))
             choices.append({e.shown, e.stored});
-    } else if (DataStore *child = store.child(column.name)) {
+    } else if (child) {
         const int dc = child->column(column.attrs.get(QStringLiteral("dddw.datacolumn")));
         const int sc = child->column(column.attrs.get(QStringLiteral("dddw.displaycolumn")));
         for (long r = 1; dc > 0 && sc > 0 && r <= child->rowCount(); ++r)
             choices.append({generalText(child->getItem(r, sc)), child->getItem(r, dc)});
     }
     return choices;
+}
+
+} // namespace
+
+QList<Choice> columnChoices(DataStore &store, const ColumnDef &column)
+{
+    return choicesFrom(column, column.editStyle() == EditStyle::DropDownView ? store.child(column.name) : nullptr);
+}
+
+QList<Choice> loadedChoices(const DataStore &store, const ColumnDef &column)
+{
+    return choicesFrom(column, column.editStyle() == EditStyle::DropDownView ? store.loadedChild(column.name) : nullptr);
 }
 
 DropDownListEditor::DropDownListEditor(DataStore &store, int object, QWidget *parent, QObject *keyFilter)

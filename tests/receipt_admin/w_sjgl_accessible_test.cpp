@@ -1,11 +1,13 @@
 #include "browser_test_support.h"
 
 #include "platform/ui/frame.h"
+#include "tests/support/listening_desktop.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMap>
 #include <QTest>
 
 using namespace browser_testing;
@@ -17,12 +19,15 @@ protected:
     void SetUp() override
     {
         BrowserTest::SetUp();
-        // As when a screen reader listens: the toolkit then builds the accessibility tree.
+        // As when a screen reader listens: the toolkit then builds the accessibility tree, and
+        // says that accessibility is active.
         QAccessible::setActive(true);
+        ListeningDesktop::setActive(true);
     }
     void TearDown() override
     {
         BrowserTest::TearDown();
+        ListeningDesktop::setActive(false);
         QAccessible::setActive(false);
     }
 };
@@ -44,6 +49,42 @@ QStringList itemEntries(platform::dataview::DataView *grid)
         return out;
     }
     return {};
+}
+
+// The entries a reader finds under each drop-down field of a window's receipt form, by the field's
+// caption.
+QMap<QString, QStringList> formEntries(platform::dataview::DataView *form)
+{
+    QMap<QString, QStringList> out;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(form);
+    for (int i = 0; iface && i < iface->childCount(); ++i) {
+        QAccessibleInterface *field = iface->child(i);
+        if (field->role() != QAccessible::ComboBox || field->childCount() < 1)
+            continue;
+        QAccessibleInterface *list = field->child(0);
+        QStringList entries;
+        for (int e = 0; list && e < list->childCount(); ++e)
+            entries << list->child(e)->text(QAccessible::Name);
+        out.insert(field->text(QAccessible::Name), entries);
+    }
+    return out;
+}
+
+// The form is only looked at, but its drop-downs offer a reader the lists the entry window offers:
+// the browser reads them as it opens (a reader's question reads none). Without a reader it reads
+// none of them: over a network each list is a turn to the server on every opening.
+TEST_P(BrowserAccessibleTest, TheFormsDropDownsOfferTheListsTheReceiptWindowOffers)
+{
+    storeWithItems(QStringLiteral("X1"), QDate(2024, 1, 5), {{QStringLiteral("西药费"), 12.0}});
+    const QMap<QString, QStringList> entries = formEntries(openBrowser()->dw_1);
+    for (const char *caption : {"住院科室", "结算方式", "审核员", "医生", "医院类型"})
+        EXPECT_FALSE(entries.value(QString::fromUtf8(caption)).isEmpty()) << caption;
+    EXPECT_EQ(entries, formEntries(open()->dw_1));
+
+    ListeningDesktop::setActive(false);
+    const platform::dataview::DataStore &form = openBrowser()->dw_1->store();
+    for (const char *column : {"zyks", "jsfs", "shy", "ys", "yylx"})
+        EXPECT_EQ(form.loadedChild(QString::fromLatin1(column)), nullptr) << column << " read without a reader";
 }
 
 TEST_P(BrowserAccessibleTest, TheGridsItemCellsOfferTheEntriesTheReceiptWindowOffers)

@@ -1,39 +1,29 @@
 #include "platform/dataview/view.h"
 #include "platform/dataview/view_accessible.h"
+#include "platform/ui/scripted_responder.h"
 #include "platform/ui/units.h"
+#include "tests/support/database.h"
+#include "tests/support/listening_desktop.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSet>
 #include <QTest>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace platform::dataview;
+using testing_support::TestDatabase;
 
 namespace {
-
-// A screen reader on the desktop, as the toolkit learns of it, for the length of a test. The
-// toolkit passes events on to an update handler only while a screen reader is there, which it
-// learns from its platform's accessibility: the offscreen platform has the toolkit's plain one,
-// switched on here as a desktop's bridge switches it on when a reader listens.
-struct ListeningDesktop {
-    ListeningDesktop() { setActive(true); }
-    ~ListeningDesktop() { setActive(false); }
-    static void setActive(bool active)
-    {
-        QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
-        if (platform && platform->accessibility() && QGuiApplication::platformName() == QLatin1String("offscreen"))
-            platform->accessibility()->setActive(active);
-    }
-};
 
 const QString fixtures = QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/dataview/fixtures");
 
@@ -54,9 +44,14 @@ struct PassedOn {
     int column = -1;
 };
 QList<PassedOn> *passedOn = nullptr;
+// What a reader does with each event while a test has it listen: it asks about what the event is
+// on, as the toolkit's bridge does in answering it.
+std::function<void(QAccessibleEvent *)> *askOnEvent = nullptr;
 
 void recordPassedOn(QAccessibleEvent *event)
 {
+    if (askOnEvent)
+        (*askOnEvent)(event);
     if (!passedOn || event->type() != QAccessible::Focus)
         return;
     QAccessibleInterface *iface = event->accessibleInterface();
@@ -409,3 +404,456 @@ TEST(ScreenReaderFocus, EachMoveInAGridIsPassedOnAsOneFocusOnWhatItReached)
         passedOn = nullptr;
     }
 }
+
+namespace {
+
+// Asks an interface everything a screen reader can ask of it, as the toolkit's bridge does in
+// answering the reader: what it is, where it lies, what it holds and says, its text, value, cell,
+// table and actions (none is done). Whether it said it was valid.
+bool askEverything(QAccessibleInterface *iface)
+{
+    if (!iface)
+        return false;
+    const bool valid = iface->isValid();
+    iface->object();
+    iface->window();
+    iface->role();
+    iface->state();
+    const QRect r = iface->rect();
+    for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help,
+                                      QAccessible::Accelerator})
+        iface->text(t);
+    // Past either end too, for the view's own interfaces (the toolkit's own warn of it).
+    const int count = iface->childCount();
+    const bool own = !iface->object();
+    for (int i = own ? -1 : 0; i < count + int(own); ++i) {
+        if (QAccessibleInterface *c = iface->child(i)) {
+            iface->indexOfChild(c);
+            c->isValid();
+            c->role();
+        }
+    }
+    if (QAccessibleInterface *p = iface->parent())
+        p->indexOfChild(iface);
+    iface->childAt(r.center().x(), r.center().y());
+    iface->focusChild();
+    for (const auto &[other, how] : iface->relations(QAccessible::AllRelations)) {
+        other->text(QAccessible::Name);
+        (void)how;
+    }
+    if (QAccessibleTextInterface *text = iface->textInterface()) {
+        text->text(0, -1);
+        const int characters = text->characterCount();
+        text->characterRect(0);
+        text->offsetAtPoint(r.center());
+        int start = 0, end = 0;
+        text->selection(0, &start, &end);
+        text->selectionCount();
+        text->cursorPosition();
+        text->attributes(0, &start, &end);
+        text->textAtOffset(0, QAccessible::CharBoundary, &start, &end);
+        text->textAtOffset(characters, QAccessible::LineBoundary, &start, &end);
+    }
+    if (QAccessibleValueInterface *value = iface->valueInterface()) {
+        value->currentValue();
+        value->maximumValue();
+        value->minimumValue();
+        value->minimumStepSize();
+    }
+    if (QAccessibleTableCellInterface *cell = iface->tableCellInterface()) {
+        cell->isSelected();
+        for (QAccessibleInterface *header : cell->columnHeaderCells())
+            header->text(QAccessible::Name);
+        cell->rowHeaderCells();
+        cell->columnIndex();
+        cell->rowIndex();
+        cell->columnExtent();
+        cell->rowExtent();
+        cell->table();
+    }
+    if (QAccessibleTableInterface *table = iface->tableInterface()) {
+        if (table->rowCount() > 0 && table->columnCount() > 0)
+            table->cellAt(0, 0);
+        table->columnDescription(0);
+        table->selectedCellCount();
+        table->selectedCells();
+    }
+    if (QAccessibleActionInterface *action = iface->actionInterface())
+        action->actionNames();
+    return valid;
+}
+
+// An interface a reader holds: by its id, as a reader holds the objects of a program's tree.
+struct Held {
+    QAccessible::Id id = 0;
+    QString what;               // its role and name, for the messages
+    bool ofWidget = false;      // the toolkit's own interface of a widget
+    bool entries = false;       // a drop-down's list or an entry of it
+    bool editorEntries = false; // ... of the drop-down's editor
+    QString of;                 // ... of the field named so (a cell: its column's header)
+    bool header = false;        // a table column's header
+    const QObject *view = nullptr; // the data view it is in (the view itself for its own)
+    const QObject *object = nullptr;
+};
+
+// Everything a reader reaches from `root`: down the children, and across to the headers of the
+// table cells and to what labels a field, as a reader's walk of a window goes.
+QList<Held> reach(QAccessibleInterface *root)
+{
+    QList<Held> held;
+    QSet<QAccessible::Id> seen;
+    auto fieldName = [](QAccessibleInterface *iface) {
+        QAccessibleTableCellInterface *cell = iface->tableCellInterface();
+        const QList<QAccessibleInterface *> headers = cell ? cell->columnHeaderCells() : QList<QAccessibleInterface *>();
+        return headers.isEmpty() ? iface->text(QAccessible::Name) : headers.first()->text(QAccessible::Name);
+    };
+    std::function<void(QAccessibleInterface *, const Held &)> visit = [&](QAccessibleInterface *iface, const Held &parent) {
+        if (!iface || !iface->isValid())
+            return;
+        const QAccessible::Id id = QAccessible::uniqueId(iface);
+        if (seen.contains(id))
+            return;
+        seen.insert(id);
+        const QAccessible::Role role = iface->role();
+        Held h{id, QStringLiteral("%1 %2").arg(int(role)).arg(iface->text(QAccessible::Name)), iface->object() != nullptr};
+        h.header = role == QAccessible::ColumnHeader;
+        h.object = iface->object();
+        h.view = qobject_cast<const DataView *>(h.object) ? h.object : parent.view;
+        if (role == QAccessible::ListItem) {
+            h.entries = true;
+            h.editorEntries = parent.editorEntries;
+            h.of = parent.of;
+        } else if (role == QAccessible::List && parent.id) {
+            QAccessibleInterface *owner = QAccessible::accessibleInterface(parent.id);
+            h.entries = true;
+            h.editorEntries = parent.ofWidget;
+            h.of = owner ? fieldName(owner) : QString();
+        }
+        held.append(h);
+        for (int i = 0; i < iface->childCount(); ++i)
+            visit(iface->child(i), h);
+        if (QAccessibleTableCellInterface *cell = iface->tableCellInterface())
+            for (QAccessibleInterface *header : cell->columnHeaderCells())
+                visit(header, h);
+        for (const auto &[other, how] : iface->relations(QAccessible::AllRelations))
+            visit(other, h);
+    };
+    visit(root, Held());
+    return held;
+}
+
+// A cashier's window as a screen reader reads it: the receipt form with its five drop-downs and a
+// list of receipts as a table with two drop-down columns, only looked at, on a database of three
+// receipts.
+class ReaderHoldsAWindow : public ::testing::TestWithParam<QString> {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TestDatabase>(GetParam());
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        ASSERT_TRUE(db->createSchema(true)) << db->error().toStdString();
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_EQ(db->tr().execute(QStringLiteral("insert into sfsj (xlh, xm, zyks, jsfs, grje) values (?, ?, ?, ?, ?)"),
+                                       {QStringLiteral("MZ00%1").arg(i), QStringLiteral("张三"), QStringLiteral("外科"),
+                                        QStringLiteral("银行卡"), 12.5 * i}),
+                      0)
+                << db->tr().SQLErrText.toStdString();
+        ASSERT_EQ(db->tr().commit(), 0);
+        addViewSearchPath(fixtures);
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        shared.reset();
+    }
+
+    // Opens the window, shown and active.
+    void open()
+    {
+        delete window.data();
+        window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        form = new DataView(window);
+        list = new DataView(window);
+        auto *layout = new QVBoxLayout(window);
+        layout->addWidget(form, 3);
+        layout->addWidget(list, 1);
+        ASSERT_EQ(form->setDataObject(QStringLiteral("d_sfsj")), 1);
+        ASSERT_EQ(list->setDataObject(QStringLiteral("t_receipt_list")), 1);
+        form->setColumnCaptions({{QStringLiteral("zyks"), QStringLiteral("科室")}, {QStringLiteral("jsfs"), QStringLiteral("结算方式")}});
+        for (DataView *v : {form.data(), list.data()})
+            v->setTransaction(&db->tr());
+        ASSERT_EQ(form->retrieve({QStringLiteral("MZ001")}), 1);
+        ASSERT_EQ(list->retrieve(), 3);
+        for (int column = 1; column <= list->store().columnCount(); ++column)
+            list->store().modify(list->store().columnName(column) + QStringLiteral(".Edit.DisplayOnly='yes'"));
+        window->resize(1400, 1000);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    // The window reads the lists of its drop-downs, as a window does when it opens.
+    void readLists()
+    {
+        for (DataView *v : {form.data(), list.data()})
+            for (int c = 1; c <= v->store().columnCount(); ++c)
+                if (v->store().definition().columns[c - 1].editStyle() == EditStyle::DropDownView)
+                    ASSERT_NE(v->store().child(v->store().columnName(c)), nullptr);
+    }
+
+    QAccessibleInterface *windowInterface() const { return QAccessible::queryAccessibleInterface(window.data()); }
+
+public:
+    ListeningDesktop reader;
+    platform::ui::FixedLayoutDpi dpi{96, 96};
+    platform::ui::ScriptedResponder responder;
+    std::unique_ptr<TestDatabase> db;
+    QPointer<QWidget> window;
+    QPointer<DataView> form, list;
+    // What the reader holds.
+    QList<Held> held;
+    // A store shown by the list, owned elsewhere.
+    std::unique_ptr<DataStore> shared;
+};
+
+} // namespace
+
+// What a reader holds of a window's fields, cells, headers and drop-down entries lives no longer
+// than what it describes: once the window closes, or its rows or lists are read again, what
+// described the rows that went answers as gone and the toolkit lets go of it, and everything the
+// reader asks of what it still holds, then and while the change is under way, is answered safely.
+// (An editor's own list goes with the editor, or when it is filled again.)
+TEST_P(ReaderHoldsAWindow, WhatItHoldsGoesWithWhatItDescribes)
+{
+    enum Goes { Entries = 1, Rows = 2, Headers = 4, Everything = 8, ReadLists = 16, FormGoes = 32, ListGoes = 64, ListsOwn = 128 };
+    const struct {
+        const char *what;
+        std::function<void(ReaderHoldsAWindow &)> change;
+        int goes;
+        std::function<void(ReaderHoldsAWindow &)> before = {};  // before the reader takes hold
+    } cases[] = {
+        {"the window closed",
+         [](ReaderHoldsAWindow &t) {
+             t.window->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         },
+         Everything},
+        // A reader's question may come as the view's own parts go (as a toolkit that tells the
+        // desktop of each object destroyed is asked about it): nothing of the view is left to ask.
+        {"the form destroyed, its editor in the focus",
+         [](ReaderHoldsAWindow &t) {
+             QObject::connect(t.form->viewport(), &QObject::destroyed, [&t] {
+                 for (const Held &h : t.held)
+                     if (!h.ofWidget || h.view == h.object)
+                         askEverything(QAccessible::accessibleInterface(h.id));
+             });
+             delete t.form.data();
+         },
+         FormGoes},
+        // The toolkit tells of the focus leaving a widget it destroys, its own parts gone already.
+        {"the list destroyed, keeping the focus itself",
+         [](ReaderHoldsAWindow &t) {
+             t.list->setFocus();
+             delete t.list.data();
+         },
+         ListGoes},
+        // The same rows back in the same places: the rows that were described are gone all the same.
+        {"its rows read again",
+         [](ReaderHoldsAWindow &t) {
+             t.form->retrieve({QStringLiteral("MZ001")});
+             t.list->retrieve();
+         },
+         Rows | Entries},
+        {"its rows sorted",
+         [](ReaderHoldsAWindow &t) {
+             for (DataView *v : {t.form.data(), t.list.data()}) {
+                 v->store().setSort(QStringLiteral("xlh D"));
+                 v->store().sort();
+             }
+         },
+         Rows | Entries},
+        {"a row inserted before them",
+         [](ReaderHoldsAWindow &t) {
+             t.form->store().insertRow(1);
+             t.list->store().insertRow(1);
+         },
+         Rows | Entries},
+        {"its rows reset",
+         [](ReaderHoldsAWindow &t) {
+             t.form->store().reset();
+             t.list->store().reset();
+         },
+         Rows | Entries},
+        {"another view shown",
+         [](ReaderHoldsAWindow &t) {
+             t.form->setDataObject(QStringLiteral("view_labels"));
+             t.list->setDataObject(QStringLiteral("t_grid_edit"));
+         },
+         Rows | Entries | Headers},
+        // What was made for the rows of a store the list showed goes with the store; a reader
+        // that asks about the cells it holds as the store goes, before it asks the list again, is
+        // told they are gone.
+        {"the store the list showed from elsewhere gone",
+         [](ReaderHoldsAWindow &t) {
+             QObject::connect(t.shared.get(), &QObject::destroyed, [&t] {
+                 for (const Held &h : t.held)
+                     if (!h.ofWidget && h.view == t.list.data())
+                         EXPECT_FALSE(askEverything(QAccessible::accessibleInterface(h.id))) << h.what.toStdString();
+             });
+             t.shared.reset();
+         },
+         ListsOwn,
+         [](ReaderHoldsAWindow &t) {
+             t.shared = std::make_unique<DataStore>();
+             ASSERT_EQ(t.shared->setDataObject(QStringLiteral("t_receipt_list")), 1);
+             t.shared->setTransaction(&t.db->tr());
+             ASSERT_EQ(t.shared->retrieve(), 3);
+             for (const char *column : {"zyks", "jsfs"})
+                 ASSERT_NE(t.shared->child(QString::fromLatin1(column)), nullptr);
+             t.list->shareStore(t.shared.get());
+         }},
+        {"two drop-downs' lists read again",
+         [](ReaderHoldsAWindow &t) {
+             for (DataView *v : {t.form.data(), t.list.data()})
+                 for (const char *column : {"zyks", "jsfs"})
+                     v->store().child(QString::fromLatin1(column))->retrieve();
+         },
+         ReadLists},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(open());
+        readLists();
+        if (c.before)
+            ASSERT_NO_FATAL_FAILURE(c.before(*this));
+        // The cashier is on a drop-down of the form: its editor and its list are held too.
+        form->setFocus();
+        ASSERT_EQ(form->setColumn(QStringLiteral("zyks")), 1);
+        ASSERT_NE(qobject_cast<QComboBox *>(form->editor()), nullptr);
+        ASSERT_TRUE(form->editor()->hasFocus());
+        const QObject *formObject = form.data();
+        const QObject *listObject = list.data();
+        held = reach(windowInterface());
+        auto count = [&](auto pick) { return std::count_if(held.begin(), held.end(), pick); };
+        ASSERT_GE(count([](const Held &h) { return h.entries && !h.editorEntries; }), 10);
+        ASSERT_GE(count([](const Held &h) { return h.editorEntries; }), 3);
+        ASSERT_GE(count([](const Held &h) { return h.entries && h.of == QStringLiteral("结算方式"); }), 8);
+        ASSERT_GE(count([](const Held &h) { return h.header; }), 5);
+        ASSERT_GE(count([](const Held &h) { return !h.ofWidget && !h.entries && !h.header; }), 20);
+
+        // The reader asks about each thing an event is on, and up to the window, while the change
+        // is under way.
+        std::function<void(QAccessibleEvent *)> ask = [](QAccessibleEvent *event) {
+            int up = 0;
+            for (QAccessibleInterface *iface = event->accessibleInterface(); iface && up < 8; iface = iface->parent(), ++up)
+                askEverything(iface);
+        };
+        askOnEvent = &ask;
+        c.change(*this);
+        askOnEvent = nullptr;
+
+        for (const Held &h : held) {
+            SCOPED_TRACE(h.what.toStdString());
+            QAccessibleInterface *iface = QAccessible::accessibleInterface(h.id);
+            const bool goes = (c.goes & Everything) || ((c.goes & FormGoes) && h.view == formObject)
+                || ((c.goes & ListGoes) && h.view == listObject) || ((c.goes & ListsOwn) && h.view == listObject && !h.ofWidget)
+                || ((c.goes & Entries) && h.entries && !h.editorEntries)
+                || ((c.goes & ReadLists) && h.entries && (h.of == QStringLiteral("科室") || h.of == QStringLiteral("结算方式")))
+                || ((c.goes & Headers) && h.header) || ((c.goes & Rows) && !h.ofWidget && !h.entries && !h.header);
+            if (goes) {
+                EXPECT_EQ(iface, nullptr) << "still held by the toolkit";
+                askEverything(iface);
+            } else if (h.ofWidget || h.editorEntries) {
+                // The toolkit's own goes with its widget (an editor the change took away), and the
+                // editor's list with the editor.
+                askEverything(iface);
+            } else {
+                ASSERT_NE(iface, nullptr);
+                EXPECT_TRUE(askEverything(iface));
+            }
+        }
+        // What the window offers now is read as safely.
+        if (window) {
+            for (const Held &h : reach(windowInterface()))
+                EXPECT_TRUE(askEverything(QAccessible::accessibleInterface(h.id))) << h.what.toStdString();
+        }
+        TearDown();
+    }
+}
+
+// A reader asks about drop-downs whose lists the window has not read, while the database cannot
+// give them (a database without their tables, as a server gone under the window): a question is
+// answered from what was read, and reads nothing itself. A reading on a reader's behalf that
+// failed would put up a message, and the window could close under the question while the
+// message waits.
+TEST_P(ReaderHoldsAWindow, AQuestionReadsNothingFromTheDatabase)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    TestDatabase empty(GetParam());
+    ASSERT_TRUE(empty.ok()) << empty.error().toStdString();
+    for (DataView *v : {form.data(), list.data()})
+        v->setTransaction(&empty.tr());
+    // The cashier's 关闭 reaches the window while a message waits.
+    responder.onBox = [this](const platform::ui::MessageRequest &) {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const Held &h : reach(windowInterface()))
+        askEverything(QAccessible::accessibleInterface(h.id));
+    EXPECT_TRUE(responder.boxes().isEmpty()) << responder.boxes().first().text.toStdString();
+    ASSERT_FALSE(window.isNull());
+    for (DataView *v : {form.data(), list.data()})
+        for (const char *column : {"zyks", "jsfs"})
+            EXPECT_EQ(v->store().loadedChild(QString::fromLatin1(column)), nullptr) << column;
+    // Read by the window itself, the lists are offered.
+    for (DataView *v : {form.data(), list.data()})
+        v->setTransaction(&db->tr());
+    readLists();
+    const QList<Held> held = reach(windowInterface());
+    EXPECT_GE(std::count_if(held.begin(), held.end(), [](const Held &h) { return h.entries; }), 10);
+}
+
+// A reader's question may be what tells the view that fields have gone from it (the view hidden,
+// its rows scrolled away, another store shown): the field asked answers the whole question, as
+// gone when what it described is no longer shown, and goes after it.
+TEST_P(ReaderHoldsAWindow, AFieldWhoseQuestionFindsItGoneAnswersItAndGoesAfter)
+{
+    const struct {
+        const char *what;
+        std::function<void(ReaderHoldsAWindow &)> change;
+        bool stillDescribed;
+    } cases[] = {
+        {"the list hidden", [](ReaderHoldsAWindow &t) { t.list->hide(); }, true},
+        {"the list showing another store",
+         [](ReaderHoldsAWindow &t) {
+             t.shared = std::make_unique<DataStore>();
+             ASSERT_EQ(t.shared->setDataObject(QStringLiteral("t_receipt_list")), 1);
+             t.shared->setTransaction(&t.db->tr());
+             ASSERT_EQ(t.shared->retrieve(), 3);
+             t.list->shareStore(t.shared.get());
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(open());
+        readLists();
+        QList<QAccessible::Id> cells;
+        for (const Held &h : reach(windowInterface()))
+            if (!h.ofWidget && !h.entries && !h.header && h.view == list.data())
+                cells.append(h.id);
+        ASSERT_GE(cells.size(), 15);
+        ASSERT_NO_FATAL_FAILURE(c.change(*this));
+        for (const QAccessible::Id id : cells)
+            if (QAccessibleInterface *cell = QAccessible::accessibleInterface(id))
+                EXPECT_EQ(askEverything(cell), c.stillDescribed);
+        QCoreApplication::sendPostedEvents();
+        for (const QAccessible::Id id : cells)
+            EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << "still held by the toolkit";
+        TearDown();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReaderHoldsAWindow, ::testing::ValuesIn(testing_support::databaseEngines()),
+                         [](const auto &info) { return info.param.toStdString(); });
