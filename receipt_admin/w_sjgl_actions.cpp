@@ -2,6 +2,7 @@
 #include "receipt_admin/w_sjgl.h"
 
 #include "core/login.h"
+#include "platform/ui/announcement.h"
 #include "platform/ui/dialogs.h"
 #include "receipt_admin/w_cxtj2.h"
 #include "receipts/receipt_amounts.h"
@@ -79,7 +80,11 @@ void w_sjgl::clickVoid()
     const bool wasVoided = form.getItemString(row, QStringLiteral("zf")) == kVoided;
     const QString question = wasVoided ? QStringLiteral("您确定要对当前收据进行作取消废处理吗？")
                                        : QStringLiteral("您确定要对当前收据进行作废处理吗？");
-    if (messageBox(kPrompt, question, Question, YesNo, 1) != 1)
+    // The box shows the question as written, about the receipt on screen; a screen reader, which
+    // does not see which that is, hears its serial with it.
+    MessageRequest ask{kPrompt, question, Question, YesNo, 1};
+    ask.spoken = question + QStringLiteral(" 业务流水号 ") + xlh;
+    if (messageBox(ask) != 1)
         return;
     // Only an administrator voids, and a right revoked since the window opened counts now.
     if (!core::checkAdministratorRight())
@@ -114,15 +119,19 @@ void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
     // each search is what catching up avoids.
     if (!receipt_admin::catchUp(list))
         dw_8->retrieve();
-    if (list.rowCount() < 1)
+    if (list.rowCount() < 1) {
+        tellNothingFound();
         return;
+    }
     // Until something is found and shown, the cursor stays on the receipt the user sees, so the
     // next page button moves from there; without one it starts from the top, as after a read.
     const long shownRow = rowOfShown();
     list.setRow(shownRow > 0 ? shownRow : 1);
     const long found = receipt_admin::findReceipt(list, criteria);
-    if (found < 1)
+    if (found < 1) {
+        tellNothingFound();
         return;
+    }
     const QString before = m_shown;
     list.setRow(found);
     if (uf_setdisplay() == -1) {
@@ -132,4 +141,14 @@ void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
         }
     }
     uf_ifzf();
+}
+
+void w_sjgl::tellNothingFound()
+{
+    // The window shows no message and keeps the receipt it showed: a sighted administrator sees
+    // that nothing changed, and which receipt is still there; a screen reader is told both.
+    QString message = QStringLiteral("没有找到符合条件的收据");
+    if (!m_shown.isEmpty())
+        message += QStringLiteral("，仍显示业务流水号 ") + m_shown;
+    platform::ui::announce(this, message);
 }

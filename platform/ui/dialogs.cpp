@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStyle>
@@ -92,6 +93,10 @@ std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest &request, QWidg
                                              QMessageBox::NoButton, parent);
     // Texts come from data as often as from code; "<" must show as itself.
     box->setTextFormat(Qt::PlainText);
+    if (!request.spoken.isEmpty()) {
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            label->setAccessibleName(request.spoken);
+    }
     const QList<QMessageBox::StandardButton> buttons = standardButtons(request.buttons);
     for (QMessageBox::StandardButton button : buttons)
         box->addButton(button);
@@ -177,9 +182,14 @@ DialogService &dialogService()
 
 int messageBox(const QString &title, const QString &text, Icon icon, Buttons buttons, int defaultButton)
 {
-    if (defaultButton < 1 || defaultButton > buttonCount(buttons))
-        defaultButton = 1;
-    return dialogService().messageBox({title, text, icon, buttons, defaultButton});
+    return messageBox(MessageRequest{title, text, icon, buttons, defaultButton});
+}
+
+int messageBox(MessageRequest request)
+{
+    if (request.defaultButton < 1 || request.defaultButton > buttonCount(request.buttons))
+        request.defaultButton = 1;
+    return dialogService().messageBox(request);
 }
 
 QString saveFileName(const QString &title, const QString &directory, const QString &filter,

@@ -1,6 +1,7 @@
 #include "browser_test_support.h"
 
 #include "platform/ui/frame.h"
+#include "tests/support/screen_reader.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -10,8 +11,12 @@
 #include <QTest>
 
 using namespace browser_testing;
+using testing_support::HeardAnnouncements;
+using testing_support::ListeningDesktop;
 
 namespace {
+
+[[maybe_unused]] const bool listening = HeardAnnouncements::installAnnouncementListener();
 
 class BrowserAccessibleTest : public BrowserTest {
 protected:
@@ -147,6 +152,32 @@ TEST_P(BrowserAccessibleTest, TabGoesAlongTheButtonsInTheirTabOrderAndNowhereEls
     }
     EXPECT_EQ(forth, expectedForth);
     EXPECT_EQ(back, expectedBack);
+}
+
+// A search that finds nothing changes nothing on screen and puts up no box; a screen reader is told
+// that nothing was found and which receipt is still shown, and nothing when a search finds one.
+TEST_P(BrowserAccessibleTest, ASearchThatFindsNothingIsToldToAScreenReaderOnly)
+{
+    ListeningDesktop reader;
+    for (const char *xlh : {"F1", "F2"})
+        storeReceipt(QString::fromLatin1(xlh), testDay().addDays(-1));
+    w_sjgl *w = openBrowser();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_EQ(shownSerial(w), QStringLiteral("F2"));
+    HeardAnnouncements heard;
+    searchWith(QStringLiteral("2001-01-01"), QStringLiteral("nothing"));
+    w->cb_3->click();
+    settle();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("F2"));
+    EXPECT_TRUE(responder.boxes().isEmpty());
+    EXPECT_EQ(heard.said(), QStringList{QStringLiteral("没有找到符合条件的收据，仍显示业务流水号 F2")});
+
+    searchWith(QStringLiteral("2001-01-01"), QStringLiteral("F1"));
+    w->cb_3->click();
+    settle();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("F1"));
+    EXPECT_EQ(heard.said().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BrowserAccessibleTest, ::testing::ValuesIn(testing_support::databaseEngines()),

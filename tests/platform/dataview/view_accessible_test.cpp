@@ -3,6 +3,7 @@
 #include "platform/ui/scripted_responder.h"
 #include "platform/ui/units.h"
 #include "tests/support/database.h"
+#include "tests/support/screen_reader.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -13,9 +14,6 @@
 #include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 
 #include <gtest/gtest.h>
 
@@ -27,20 +25,7 @@ using testing_support::TestDatabase;
 
 namespace {
 
-// A screen reader on the desktop, as the toolkit learns of it, for the length of a test. The
-// toolkit passes events on to an update handler only while a screen reader is there, which it
-// learns from its platform's accessibility: the offscreen platform has the toolkit's plain one,
-// switched on here as a desktop's bridge switches it on when a reader listens.
-struct ListeningDesktop {
-    ListeningDesktop() { setActive(true); }
-    ~ListeningDesktop() { setActive(false); }
-    static void setActive(bool active)
-    {
-        QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
-        if (platform && platform->accessibility() && QGuiApplication::platformName() == QLatin1String("offscreen"))
-            platform->accessibility()->setActive(active);
-    }
-};
+using testing_support::ListeningDesktop;
 
 const QString fixtures = QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/dataview/fixtures");
 
