@@ -1377,6 +1377,13 @@ bool staleFocus(QAccessibleEvent *event)
     return false;
 }
 
+// A view's editor, by where it lies.
+bool isViewEditor(const QObject *object)
+{
+    auto *editor = qobject_cast<const QWidget *>(object);
+    return editor && editor->parentWidget() && qobject_cast<DataView *>(editor->parentWidget()->parentWidget());
+}
+
 // An editor is filled, selected and shown before it takes the focus, and loses its selection as
 // it gives the focus up: what its text does meanwhile is not where the person is. A screen
 // reader that heard it would take the editor's caret for the focus arriving in silence, and
@@ -1393,10 +1400,62 @@ bool unfocusedEditorText(QAccessibleEvent *event)
     default:
         return false;
     }
-    auto *editor = qobject_cast<QWidget *>(event->object());
-    if (!editor || editor->hasFocus() || !editor->parentWidget() || !qobject_cast<DataView *>(editor->parentWidget()->parentWidget()))
+    return isViewEditor(event->object()) && !static_cast<QWidget *>(event->object())->hasFocus();
+}
+
+// Where an editor's drop-down keeps the choice a reader was last told (its text), and whether a
+// new one is to be told.
+const char kToldChoice[] = "dataview.toldChoice";
+const char kChoicePending[] = "dataview.choicePending";
+
+// Whether a drop-down's new choice is being told (by tellChoice).
+bool tellingChoice = false;
+
+// Tells a drop-down editor's choice once what it shows differs from what a reader was told last.
+void tellChoice(QComboBox *combo)
+{
+    combo->setProperty(kChoicePending, false);
+    const QVariant told = combo->property(kToldChoice);
+    if (!combo->hasFocus() || (told.isValid() && told.toString() == combo->currentText()))
+        return;
+    combo->setProperty(kToldChoice, combo->currentText());
+    tellingChoice = true;
+    QAccessibleValueChangeEvent changed(combo, combo->currentText());
+    QAccessible::updateAccessibility(&changed);
+    tellingChoice = false;
+}
+
+// An editor is named and its drop-down filled and set (entry by entry, and again as the list of
+// the field reached is read) before and while it takes the focus, and the toolkit tells each step
+// as a new name or choice (a drop-down's new value is told as its name and its selection
+// changing). A reader hears the editor's name and choice with its focus; after that, a choice is
+// told once the steps that set it are done, and only when what the drop-down shows changed.
+bool unheardEditorChange(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::NameChanged && event->type() != QAccessible::ValueChanged)
         return false;
+    QObject *object = event->object();
+    if (!isViewEditor(object))
+        return false;
+    auto *editor = static_cast<QWidget *>(object);
+    if (!editor->hasFocus())
+        return true;
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (event->type() != QAccessible::ValueChanged || !combo || tellingChoice)
+        return false;
+    if (!combo->property(kChoicePending).toBool()) {
+        combo->setProperty(kChoicePending, true);
+        QMetaObject::invokeMethod(combo, [combo] { tellChoice(combo); }, Qt::QueuedConnection);
+    }
     return true;
+}
+
+// The choice a drop-down editor shows as its focus is told, which a reader hears with it.
+void noteToldChoice(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Focus && isViewEditor(event->object()))
+        if (auto *combo = qobject_cast<QComboBox *>(event->object()))
+            combo->setProperty(kToldChoice, combo->currentText());
 }
 
 // A field that takes the focus selects its text and places its caret as it takes it, before the
@@ -1424,8 +1483,9 @@ void reportUpdate(QAccessibleEvent *event)
             return;
         }
     }
-    if (staleFocus(event) || unfocusedEditorText(event) || textBeforeItsFocus(event))
+    if (staleFocus(event) || unfocusedEditorText(event) || textBeforeItsFocus(event) || unheardEditorChange(event))
         return;
+    noteToldChoice(event);
     if (nextUpdateHandler) {
         nextUpdateHandler(event);
         return;

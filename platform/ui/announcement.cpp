@@ -2,7 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -55,19 +55,23 @@ public:
     }
     ~Announcer() override { QAccessible::deleteAccessibleInterface(m_id); }
 
-    // Says the message now, or, while another window has the focus (a dialog closing over this
-    // one), once this one has it back: a screen reader speaks the focus arriving in a window as
-    // soon as it arrives, cutting short what it was saying. A later message replaces one waiting.
+    // Says the message now, or, while the focus is not in the widget's window (a dialog closing
+    // over it), once it is back there and told: a screen reader speaks the focus arriving in a
+    // window as soon as it arrives, cutting short what it was saying. A later message replaces
+    // one waiting.
     void say(const QString &message)
     {
         QObject::disconnect(m_waiting);
         auto *widget = static_cast<QWidget *>(parent());
-        if (QGuiApplication::focusWindow() == widget->window()->windowHandle()) {
+        auto focusedHere = [widget](QWidget *focused) {
+            return focused && focused->window() == widget->window() && widget->window()->isActiveWindow();
+        };
+        if (focusedHere(QApplication::focusWidget())) {
             show(message);
             return;
         }
-        m_waiting = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, widget, message](QWindow *focused) {
-            if (focused != widget->window()->windowHandle())
+        m_waiting = connect(qApp, &QApplication::focusChanged, this, [this, focusedHere, message](QWidget *, QWidget *now) {
+            if (!focusedHere(now))
                 return;
             QObject::disconnect(m_waiting);
             // After the focus itself has been told.

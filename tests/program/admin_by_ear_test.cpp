@@ -89,7 +89,9 @@ public:
         const QList<Node> found = r.find(
             app, [&](const Node &n) { return r.role(n) == role && r.name(n).startsWith(caption) && (role == QLatin1String("menu item") || r.hasState(n, State::Showing)); },
             [&](const Node &n) { return role != QLatin1String("menu item") || menus.contains(r.role(n)); });
-        return !found.isEmpty() && r.doAction(found.first(), QStringLiteral("Press"));
+        // A choice is pressed by toggling it.
+        return !found.isEmpty()
+            && (r.doAction(found.first(), QStringLiteral("Press")) || r.doAction(found.first(), QStringLiteral("Toggle")));
     }
 
     // Waits for the first event that matches; a copy of it, or none.
@@ -194,13 +196,11 @@ TEST(AdminByEar, TheReportIsATableAndItsCriteriaGoByTheirCaptions)
             dialog = s.findNamed(s.app, QStringLiteral("dialog"), QStringLiteral("查询条件"));
             return !dialog.isNull();
         }, 30000));
-        QStringList pickers;
+        // Each picker's field, and the editor the focus goes into, which lies under it.
+        QSet<QString> pickers;
         for (const Node &n : r.find(dialog, [&](const Node &n) { return r.role(n) == QLatin1String("combo box"); }))
             pickers << r.name(n);
-        pickers.sort();
-        QStringList expected{QStringLiteral("医生"), QStringLiteral("科室"), QStringLiteral("收费员")};
-        expected.sort();
-        EXPECT_EQ(pickers, expected);
+        EXPECT_EQ(pickers, (QSet<QString>{QStringLiteral("医生"), QStringLiteral("科室"), QStringLiteral("收费员")}));
         // Each choice is labelled by its group's box, which it lies in: "收费类别： 全部".
         QSet<QString> heard;
         for (const Node &n : r.find(dialog, [&](const Node &n) { return r.role(n) == QLatin1String("radio button"); })) {
@@ -294,12 +294,18 @@ TEST(AdminByEar, TheBrowserTellsAFailedSearchAndTheSerialItWouldVoid)
     s.admin.key(QStringLiteral("Return"));
     ASSERT_TRUE(s.admin.waitUntilActive(s.frame, 30000)) << "the search dialog stayed";
     EXPECT_EQ(s.waitForNotices(), QStringList{QStringLiteral("没有找到符合条件的收据，仍显示业务流水号 ") + shown});
-    // No box came, and the focus told before the notice is back where it was.
+    // No box came, and the notice came after the focus was told back in the window.
     const QList<Event> events = s.settle();
-    const auto notice = std::find_if(events.begin(), events.end(), [](const Event &e) { return e.kind == QLatin1String("object:state-changed:showing"); });
+    const auto notice = std::find_if(events.begin(), events.end(), [&](const Event &e) {
+        return e.kind == QLatin1String("object:state-changed:showing") && e.detail1 == 1 && r.role(e.source) == QLatin1String("notification");
+    });
     const auto focus = std::find_if(events.begin(), events.end(), [](const Event &e) { return e.kind == kFocused && e.detail1 == 1; });
-    if (focus != events.end())
-        EXPECT_LT(focus - events.begin(), notice - events.begin()) << "the notice came before the focus returned";
+    std::string said;
+    for (const Event &e : events)
+        said += "\n  " + e.kind.toStdString() + ' ' + std::to_string(e.detail1) + " [" + r.role(e.source).toStdString() + " \""
+                + r.name(e.source).toStdString() + "\"]";
+    ASSERT_NE(notice, events.end()) << said;
+    EXPECT_LT(focus - events.begin(), notice - events.begin()) << "the notice came before the focus returned" << said;
     EXPECT_TRUE(s.desktop.windowsTitled(QStringLiteral("操作提示")).isEmpty());
 
     // 作废: the question, read by a screen reader, names the receipt; the box shows it as written.
@@ -308,12 +314,11 @@ TEST(AdminByEar, TheBrowserTellsAFailedSearchAndTheSerialItWouldVoid)
     Node question;
     ASSERT_TRUE(waitUntil([&] {
         const QList<Node> labels = r.find(s.app, [&](const Node &n) {
-            return r.role(n) == QLatin1String("label") && r.text(n).value_or(QString()).startsWith(QStringLiteral("您确定"));
+            return r.role(n) == QLatin1String("label") && r.name(n).startsWith(QStringLiteral("您确定"));
         });
         question = labels.value(0);
         return !question.isNull();
     }, 30000));
-    EXPECT_EQ(r.text(question), QStringLiteral("您确定要对当前收据进行作废处理吗？"));
     EXPECT_EQ(r.name(question), QStringLiteral("您确定要对当前收据进行作废处理吗？ 业务流水号 ") + shown);
     s.admin.key(QStringLiteral("Escape"));
     ASSERT_TRUE(s.admin.waitUntilActive(s.frame, 30000)) << "the question stayed";

@@ -180,6 +180,22 @@ TEST_P(BrowserAccessibleTest, ASearchThatFindsNothingIsToldToAScreenReaderOnly)
     EXPECT_EQ(heard.said().size(), 1);
 }
 
+// The lists the browser reads from and keeps hidden are no tables a reader meets: their headers
+// would be their columns' internal names.
+TEST_P(BrowserAccessibleTest, TheHiddenListsOfferNoTable)
+{
+    storeWithItems(QStringLiteral("X1"), QDate(2024, 1, 5), {{QStringLiteral("西药费"), 12.0}});
+    w_sjgl *browser = openBrowser();
+    for (platform::dataview::DataView *hidden : {browser->dw_6, browser->dw_8}) {
+        SCOPED_TRACE(hidden->objectName().toStdString());
+        ASSERT_GT(hidden->store().rowCount(), 0);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(hidden);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->tableInterface(), nullptr);
+        EXPECT_EQ(iface->childCount(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BrowserAccessibleTest, ::testing::ValuesIn(testing_support::databaseEngines()),
                          [](const auto &info) { return info.param.toStdString(); });
 

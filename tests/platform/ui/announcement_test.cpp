@@ -1,7 +1,7 @@
 #include "platform/ui/announcement.h"
 #include "tests/support/screen_reader.h"
 
-#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -20,11 +20,13 @@ struct FocusedWindow {
     FocusedWindow()
     {
         window.resize(300, 200);
+        field->setFocus();
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     QWidget window;
+    QLineEdit *field = new QLineEdit(&window);
 };
 
 TEST(Announcement, IsHeardAtOnceAsANotificationOfTheWindowWithTheFocus)
@@ -46,17 +48,19 @@ TEST(Announcement, WaitsForTheWindowToHaveTheFocusBack)
     HeardAnnouncements heard;
     FocusedWindow w;
     QWidget other;
+    auto *otherField = new QLineEdit(&other);
+    otherField->setFocus();
     other.resize(200, 100);
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     platform::ui::announce(&w.window, QStringLiteral("早的"));
     platform::ui::announce(&w.window, QStringLiteral("晚的"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(heard.said().isEmpty()) << heard.said().join(u'|').toStdString();
     other.hide();
     w.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == w.window.windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.said().isEmpty(); }));
     EXPECT_EQ(heard.said(), QStringList{QStringLiteral("晚的")});
 }
@@ -67,7 +71,7 @@ TEST(Announcement, TheNotificationGoesWithItsWidget)
     {
         FocusedWindow w;
         platform::ui::announce(&w.window, QStringLiteral("无人在听"));
-        EXPECT_TRUE(w.window.findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+        EXPECT_EQ(w.window.findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly), QList<QObject *>{w.field});
     }
     ListeningDesktop reader;
     HeardAnnouncements heard;
