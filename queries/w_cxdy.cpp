@@ -4,6 +4,7 @@
 #include "platform/browser/browser_pane.h"
 
 #include "platform/dataview/store.h"
+#include "platform/ui/announcement.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/units.h"
@@ -162,7 +163,10 @@ void w_cxdy::clickQuery()
         uf_setdwlist5(dw_1, gl_color);
     else
         uf_setdwlist2(dw_1, gl_color);
-    dw_1->retrieve(rf.arguments());
+    // A report with no rows shows only its summary line ("记录数：0"), which a screen reader on
+    // the report's empty table does not reach: it is told.
+    if (dw_1->retrieve(rf.arguments()) == 0)
+        platform::ui::announce(this, QStringLiteral("记录数 0"));
 }
 
 void w_cxdy::clickExport()

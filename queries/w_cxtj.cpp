@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <tuple>
+
 using namespace platform::ui;
 using platform::dataview::DataView;
 using platform::dataview::DbError;
@@ -27,12 +29,15 @@ namespace {
 const QString kAll = QStringLiteral("全部");
 const QString kPrompt = QStringLiteral("操作提示");
 
-QRadioButton *radioButton(QWidget *parent, const QString &name, const QString &text, int x, int y, int width,
+// A choice of a group, placed where the dialog draws it (x, y in the dialog's units) but inside the
+// box that captions the group: a screen reader names the group by the box's caption ("收费类别：
+// 全部") as the eye reads it, where a choice beside the box is only "全部".
+QRadioButton *radioButton(QGroupBox *box, const QString &name, const QString &text, int x, int y, int width,
                           int height, QButtonGroup *group)
 {
-    auto *rb = new QRadioButton(text, parent);
+    auto *rb = new QRadioButton(text, box);
     rb->setObjectName(name);
-    place(rb, x, y, width, height);
+    rb->setGeometry(unitsToPixels(x, y, width, height).translated(-box->pos()));
     group->addButton(rb);
     return rb;
 }
@@ -43,7 +48,7 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
 {
     setFixedDialog(QStringLiteral("查询条件"), 3013, 1996);
 
-    // Group boxes first, so that the radio buttons drawn over them stay clickable.
+    // Group boxes first: each group's choices lie inside its box.
     gb_1 = groupBox(this, QStringLiteral("gb_1"), 869, 192, 1984, 176);
     gb_1->setTitle(QStringLiteral("收费类别："));
     gb_4 = groupBox(this, QStringLiteral("gb_4"), 869, 392, 1984, 176);
@@ -64,17 +69,17 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
     em_2->setInputMask(QStringLiteral("0000-00-00"));
 
     auto *category = new QButtonGroup(this);
-    rb_1 = radioButton(this, QStringLiteral("rb_1"), kAll, 1106, 272, 402, 60, category);
-    rb_2 = radioButton(this, QStringLiteral("rb_2"), QStringLiteral("普通收费"), 1605, 272, 402, 60, category);
-    rb_3 = radioButton(this, QStringLiteral("rb_3"), QStringLiteral("合作医疗"), 2162, 272, 402, 60, category);
+    rb_1 = radioButton(gb_1, QStringLiteral("rb_1"), kAll, 1106, 272, 402, 60, category);
+    rb_2 = radioButton(gb_1, QStringLiteral("rb_2"), QStringLiteral("普通收费"), 1605, 272, 402, 60, category);
+    rb_3 = radioButton(gb_1, QStringLiteral("rb_3"), QStringLiteral("合作医疗"), 2162, 272, 402, 60, category);
     auto *visit = new QButtonGroup(this);
-    rb_4 = radioButton(this, QStringLiteral("rb_4"), kAll, 1106, 464, 270, 60, visit);
-    rb_5 = radioButton(this, QStringLiteral("rb_5"), QStringLiteral("门诊"), 1522, 464, 270, 60, visit);
-    rb_6 = radioButton(this, QStringLiteral("rb_6"), QStringLiteral("急诊"), 1934, 464, 270, 60, visit);
-    rb_7 = radioButton(this, QStringLiteral("rb_7"), QStringLiteral("住院"), 2345, 464, 270, 60, visit);
+    rb_4 = radioButton(gb_4, QStringLiteral("rb_4"), kAll, 1106, 464, 270, 60, visit);
+    rb_5 = radioButton(gb_4, QStringLiteral("rb_5"), QStringLiteral("门诊"), 1522, 464, 270, 60, visit);
+    rb_6 = radioButton(gb_4, QStringLiteral("rb_6"), QStringLiteral("急诊"), 1934, 464, 270, 60, visit);
+    rb_7 = radioButton(gb_4, QStringLiteral("rb_7"), QStringLiteral("住院"), 2345, 464, 270, 60, visit);
     auto *voided = new QButtonGroup(this);
-    rb_10 = radioButton(this, QStringLiteral("rb_10"), QStringLiteral("有效"), 1106, 664, 402, 60, voided);
-    rb_11 = radioButton(this, QStringLiteral("rb_11"), QStringLiteral("作废"), 1934, 664, 402, 60, voided);
+    rb_10 = radioButton(gb_2, QStringLiteral("rb_10"), QStringLiteral("有效"), 1106, 664, 402, 60, voided);
+    rb_11 = radioButton(gb_2, QStringLiteral("rb_11"), QStringLiteral("作废"), 1934, 664, 402, 60, voided);
     rb_1->setChecked(true);
     rb_4->setChecked(true);
     rb_10->setChecked(true);
@@ -92,8 +97,8 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
     }
 
     auto *report = new QButtonGroup(this);
-    rb_8 = radioButton(this, QStringLiteral("rb_8"), QStringLiteral("收据汇总金额"), 1120, 992, 411, 60, report);
-    rb_9 = radioButton(this, QStringLiteral("rb_9"), QStringLiteral("收据收费项目金额"), 1934, 992, 521, 60, report);
+    rb_8 = radioButton(gb_3, QStringLiteral("rb_8"), QStringLiteral("收据汇总金额"), 1120, 992, 411, 60, report);
+    rb_9 = radioButton(gb_3, QStringLiteral("rb_9"), QStringLiteral("收据收费项目金额"), 1934, 992, 521, 60, report);
     rb_8->setChecked(true);
     dw_4 = dataView(this, QStringLiteral("dw_4"), QStringLiteral("d_xzsfxm"), 942, 1076, 1838, 444);
     dw_4->setFrameShape(QFrame::Panel);
@@ -115,9 +120,13 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
     // date is the end of the range the first begins.
     labelControl(st_1, em_1);
     em_2->setAccessibleName(spokenCaption(st_1->text()) + QStringLiteral("至"));
-    labelControl(st_4, dw_1);
-    labelControl(st_6, dw_2);
-    labelControl(st_3, dw_3);
+    // A picker's one field goes by the label before the picker too, not by its column ("ys").
+    const std::tuple<QLabel *, DataView *, QString> pickers[] = {
+        {st_4, dw_1, QStringLiteral("ys")}, {st_6, dw_2, QStringLiteral("ks")}, {st_3, dw_3, QStringLiteral("yhmc")}};
+    for (const auto &[label, dw, column] : pickers) {
+        labelControl(label, dw);
+        dw->setColumnCaptions({{column, spokenCaption(label->text())}});
+    }
     dw_4->setAccessibleName(rb_9->text());
     cb_1->setDefault(true);
     cb_1->setAutoDefault(true);

@@ -97,6 +97,8 @@ private:
     // Shows the stored receipt of this serial: 0, or -1 when it is no longer stored.
     int showReceipt(const QString &xlh);
     void emptyGrid();
+    // A search that found nothing, told to a screen reader only.
+    void tellNothingFound();
     void setBoxes(const receipts::Numerals &numerals);
     // The list row of the receipt on screen, after the list was read again; 0 when not in it.
     long rowOfShown() const;

@@ -2,6 +2,7 @@
 #include "receipt_admin/w_sjgl.h"
 
 #include "core/login.h"
+#include "platform/ui/announcement.h"
 #include "platform/ui/dialogs.h"
 #include "receipt_admin/w_cxtj2.h"
 #include "receipts/receipt_amounts.h"
@@ -79,7 +80,11 @@ void w_sjgl::clickVoid()
     const bool wasVoided = form.getItemString(row, QStringLiteral("zf")) == kVoided;
     const QString question = wasVoided ? QStringLiteral("您确定要对当前收据进行作取消废处理吗？")
                                        : QStringLiteral("您确定要对当前收据进行作废处理吗？");
-    if (messageBox(kPrompt, question, Question, YesNo, 1) != 1)
+    // The box shows the question as written, about the receipt on screen; a screen reader, which
+    // does not see which that is, hears its serial with it.
+    MessageRequest ask{kPrompt, question, Question, YesNo, 1};
+    ask.spoken = question + QStringLiteral(" 业务流水号 ") + xlh;
+    if (messageBox(ask) != 1)
         return;
     // Only an administrator voids, and a right revoked since the window opened counts now.
     if (!core::checkAdministratorRight())
@@ -116,10 +121,14 @@ void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
     const receipt_admin::CaughtUp caught = receipt_admin::catchUp(list);
     if (caught == receipt_admin::CaughtUp::No) {
         receipt_admin::listenForStoredReceipts(list);
-        dw_8->retrieve();
+        // A list that could not be read has been told of in its box: nothing more is said.
+        if (dw_8->retrieve() < 0)
+            return;
     }
-    if (list.rowCount() < 1)
+    if (list.rowCount() < 1) {
+        tellNothingFound();
         return;
+    }
     // Until something is found and shown, the cursor stays on the receipt the user sees, so the
     // next page button moves from there; without one it starts from the top, as after a read.
     const long shownRow = rowOfShown();
@@ -128,14 +137,16 @@ void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
     // Nothing found in a list brought up to date by word: a receipt stored without one (by
     // another program, or a workstation of an earlier build) is looked for by the count as well.
     if (found < 1 && caught == receipt_admin::CaughtUp::ByWord) {
-        if (!receipt_admin::catchUpByCount(list))
-            dw_8->retrieve();
+        if (!receipt_admin::catchUpByCount(list) && dw_8->retrieve() < 0)
+            return;
         const long shownAgain = rowOfShown();
         list.setRow(shownAgain > 0 ? shownAgain : 1);
         found = receipt_admin::findReceipt(list, criteria);
     }
-    if (found < 1)
+    if (found < 1) {
+        tellNothingFound();
         return;
+    }
     const QString before = m_shown;
     list.setRow(found);
     if (uf_setdisplay() == -1) {
@@ -147,4 +158,14 @@ void w_sjgl::search(const receipt_admin::st_cxtj &criteria)
         }
     }
     uf_ifzf();
+}
+
+void w_sjgl::tellNothingFound()
+{
+    // The window shows no message and keeps the receipt it showed: a sighted administrator sees
+    // that nothing changed, and which receipt is still there; a screen reader is told both.
+    QString message = QStringLiteral("没有找到符合条件的收据");
+    if (!m_shown.isEmpty())
+        message += QStringLiteral("，仍显示业务流水号 ") + m_shown;
+    platform::ui::announce(this, message);
 }

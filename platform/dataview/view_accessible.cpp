@@ -6,6 +6,7 @@
 #include "platform/dataview/painter_layout.h"
 #include "platform/dataview/view.h"
 #include "platform/dataview/view_editor.h"
+#include "platform/ui/announcement.h"
 #include "platform/ui/controls.h"
 
 #include <QAbstractItemModel>
@@ -663,20 +664,6 @@ protected:
     QPointer<DataView> m_view;
 };
 
-// What a view tells a screen reader at once, wherever the focus is: the new value of a field
-// the window named (a total that follows the amounts typed). A notification, which a screen
-// reader speaks as it shows; it is not among the view's fields, which read the value as well.
-class AnnouncementAccessible : public ViewLeafAccessible {
-public:
-    using ViewLeafAccessible::ViewLeafAccessible;
-    void setMessage(const QString &message) { m_message = message; }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_message : QString(); }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-
-private:
-    QString m_message;
-};
-
 // The header of a grid's column, named by the column's caption. The view's header band draws it;
 // a reader finds it through the cells of its column. Made for the store the view shows, and let
 // go of by the view's interface when the definition changes.
@@ -702,18 +689,15 @@ private:
 // The view: its children are its fields in view, row by row, each row's in tab order and then
 // the fields that take no tab, in the order they are drawn. The fields that only show (the
 // computed ones and the texts the window writes) report their changes as they show them.
-// What it makes for a reader (fields, cells, headers, a notice) it registers with the toolkit, and
+// What it makes for a reader (fields, cells, headers) it registers with the toolkit, and
 // lets go of as soon as what they describe goes: a row's fields when the row's place changes,
 // everything when the definition or the store changes, and everything with the view itself.
+void renewLater(DataView *view);
+
 class ViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit ViewAccessible(DataView *view) : QAccessibleWidget(view, QAccessible::Form) { watch(); }
-    ~ViewAccessible() override
-    {
-        forgetAll(Release::Now);
-        if (m_announcement)
-            QAccessible::deleteAccessibleInterface(m_announcement);
-    }
+    explicit ViewAccessible(DataView *view) : QAccessibleWidget(view, QAccessible::Form), m_kind(kind()) { watch(); }
+    ~ViewAccessible() override { forgetAll(Release::Now); }
 
     // A form, or a table of rows: as the definition it shows now lays it out.
     QAccessible::Role role() const override
@@ -839,9 +823,13 @@ public:
 
 private:
     DataView *view() const { return static_cast<DataView *>(widget()); }
+    // What a reader takes the view for: its role, and whether it is a table.
+    std::pair<QAccessible::Role, bool> kind() const { return {role(), !columns().isEmpty()}; }
+    // A grid's columns across; none for a view the window keeps hidden, which is no table a
+    // reader could meet (its headers would be its columns' internal names).
     QList<int> columns() const
     {
-        return view()->store().hasDefinition() ? columnsAcross(view()->store().definition()) : QList<int>();
+        return view()->store().hasDefinition() && !view()->isHidden() ? columnsAcross(view()->store().definition()) : QList<int>();
     }
     void forgetCellsOutOfView() const
     {
@@ -877,7 +865,11 @@ private:
         QObject::connect(store, &DataStore::rowsReset, watcher, [self] { self->forgetRows(1, Release::Now); });
         QObject::connect(store, &DataStore::rowsInserted, watcher, [self](long first, long) { self->forgetRows(first, Release::Now); });
         QObject::connect(store, &DataStore::rowsRemoved, watcher, [self](long first, long) { self->forgetRows(first, Release::Now); });
-        QObject::connect(store, &DataStore::definitionChanged, watcher, [self] { self->forgetAll(Release::Now); });
+        QObject::connect(store, &DataStore::definitionChanged, watcher, [self] {
+            self->forgetAll(Release::Now);
+            if (self->kind() != self->m_kind)
+                renewLater(self->view());
+        });
         // A store shown from elsewhere may go while the view lives (the view goes back to its own).
         QObject::connect(store, &QObject::destroyed, watcher, [self] { self->forgetAll(Release::Now); });
         QObject::connect(store, &DataStore::childChanged, watcher, [self](const QString &column) { self->forgetEntries(column); });
@@ -942,20 +934,12 @@ private:
             }
             QAccessibleTextUpdateEvent updated(field, 0, *before, text);
             QAccessible::updateAccessibility(&updated);
+            // Told wherever the focus is; the notification is not among the view's fields,
+            // which read the value as well.
             if (announced.contains(def.objects[field->objectIndex()].name))
-                announce(field->text(QAccessible::Name) + QLatin1Char(' ') + text);
+                ui::announce(v, field->text(QAccessible::Name) + QLatin1Char(' ') + text);
         }
         m_shown = shown;
-    }
-
-    void announce(const QString &message)
-    {
-        if (!m_announcement)
-            m_announcement = QAccessible::registerAccessibleInterface(new AnnouncementAccessible(view()));
-        auto *notice = static_cast<AnnouncementAccessible *>(QAccessible::accessibleInterface(m_announcement));
-        notice->setMessage(message);
-        QAccessibleEvent shown(notice, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
     }
 
     // What a reader is offered of a view: its columns, its computed fields and the texts the
@@ -1073,8 +1057,10 @@ private:
     mutable QPointer<DataStore> m_watched;
     mutable std::unique_ptr<QObject> m_watcher;
     mutable bool m_reportPending = false;
-    QAccessible::Id m_announcement = 0;
+    // What the view was when this was made.
+    const std::pair<QAccessible::Role, bool> m_kind;
 };
+
 
 QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> FieldAccessible::relations(QAccessible::Relation match) const
 {
@@ -1411,6 +1397,13 @@ bool staleFocus(QAccessibleEvent *event)
     return false;
 }
 
+// A view's editor, by where it lies.
+bool isViewEditor(const QObject *object)
+{
+    auto *editor = qobject_cast<const QWidget *>(object);
+    return editor && editor->parentWidget() && qobject_cast<DataView *>(editor->parentWidget()->parentWidget());
+}
+
 // An editor is filled, selected and shown before it takes the focus, and loses its selection as
 // it gives the focus up: what its text does meanwhile is not where the person is. A screen
 // reader that heard it would take the editor's caret for the focus arriving in silence, and
@@ -1427,10 +1420,62 @@ bool unfocusedEditorText(QAccessibleEvent *event)
     default:
         return false;
     }
-    auto *editor = qobject_cast<QWidget *>(event->object());
-    if (!editor || editor->hasFocus() || !editor->parentWidget() || !qobject_cast<DataView *>(editor->parentWidget()->parentWidget()))
+    return isViewEditor(event->object()) && !static_cast<QWidget *>(event->object())->hasFocus();
+}
+
+// Where an editor's drop-down keeps the choice a reader was last told (its text), and whether a
+// new one is to be told.
+const char kToldChoice[] = "dataview.toldChoice";
+const char kChoicePending[] = "dataview.choicePending";
+
+// Whether a drop-down's new choice is being told (by tellChoice).
+bool tellingChoice = false;
+
+// Tells a drop-down editor's choice once what it shows differs from what a reader was told last.
+void tellChoice(QComboBox *combo)
+{
+    combo->setProperty(kChoicePending, false);
+    const QVariant told = combo->property(kToldChoice);
+    if (!combo->hasFocus() || (told.isValid() && told.toString() == combo->currentText()))
+        return;
+    combo->setProperty(kToldChoice, combo->currentText());
+    tellingChoice = true;
+    QAccessibleValueChangeEvent changed(combo, combo->currentText());
+    QAccessible::updateAccessibility(&changed);
+    tellingChoice = false;
+}
+
+// An editor is named and its drop-down filled and set (entry by entry, and again as the list of
+// the field reached is read) before and while it takes the focus, and the toolkit tells each step
+// as a new name or choice (a drop-down's new value is told as its name and its selection
+// changing). A reader hears the editor's name and choice with its focus; after that, a choice is
+// told once the steps that set it are done, and only when what the drop-down shows changed.
+bool unheardEditorChange(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::NameChanged && event->type() != QAccessible::ValueChanged)
         return false;
+    QObject *object = event->object();
+    if (!isViewEditor(object))
+        return false;
+    auto *editor = static_cast<QWidget *>(object);
+    if (!editor->hasFocus())
+        return true;
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (event->type() != QAccessible::ValueChanged || !combo || tellingChoice)
+        return false;
+    if (!combo->property(kChoicePending).toBool()) {
+        combo->setProperty(kChoicePending, true);
+        QMetaObject::invokeMethod(combo, [combo] { tellChoice(combo); }, Qt::QueuedConnection);
+    }
     return true;
+}
+
+// The choice a drop-down editor shows as its focus is told, which a reader hears with it.
+void noteToldChoice(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Focus && isViewEditor(event->object()))
+        if (auto *combo = qobject_cast<QComboBox *>(event->object()))
+            combo->setProperty(kToldChoice, combo->currentText());
 }
 
 // A field that takes the focus selects its text and places its caret as it takes it, before the
@@ -1458,8 +1503,9 @@ void reportUpdate(QAccessibleEvent *event)
             return;
         }
     }
-    if (staleFocus(event) || unfocusedEditorText(event) || textBeforeItsFocus(event))
+    if (staleFocus(event) || unfocusedEditorText(event) || textBeforeItsFocus(event) || unheardEditorChange(event))
         return;
+    noteToldChoice(event);
     if (nextUpdateHandler) {
         nextUpdateHandler(event);
         return;
@@ -1468,6 +1514,30 @@ void reportUpdate(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(reportUpdate);
+}
+
+// A view that shows a definition of another kind (a form, then a report's table) is another object
+// to a screen reader, which keeps what it learnt of an object (its role, its interfaces) for as
+// long as the object lives, and would go on reading the table as the form: its interface is let
+// go of, and a new one made in its place, each told. Later, not while the old one is at work.
+void renewLater(DataView *view)
+{
+    QMetaObject::invokeMethod(view, [view] {
+        QAccessibleInterface *old = QAccessible::queryAccessibleInterface(view);
+        QAccessibleEvent gone(old, QAccessible::ObjectDestroyed);
+        QAccessible::updateAccessibility(&gone);
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+        QAccessibleEvent made(view, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&made);
+        // A reader on the old one is on nothing now: the focus, when the view has it, is told
+        // again on the new one (its current cell, for a table).
+        if (view->hasFocus() && QAccessible::isActive()) {
+            if (lastFocused == view)
+                lastFocused = nullptr;
+            QAccessibleEvent focus(view, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }, Qt::QueuedConnection);
 }
 
 } // namespace

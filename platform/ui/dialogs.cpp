@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStyle>
@@ -93,6 +94,10 @@ std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest &request, QWidg
                                              QMessageBox::NoButton, parent);
     // Texts come from data as often as from code; "<" must show as itself.
     box->setTextFormat(Qt::PlainText);
+    if (!request.spoken.isEmpty()) {
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            label->setAccessibleName(request.spoken);
+    }
     const QList<QMessageBox::StandardButton> buttons = standardButtons(request.buttons);
     for (QMessageBox::StandardButton button : buttons)
         box->addButton(button);
@@ -178,14 +183,19 @@ DialogService &dialogService()
 
 int messageBox(const QString &title, const QString &text, Icon icon, Buttons buttons, int defaultButton)
 {
-    if (defaultButton < 1 || defaultButton > buttonCount(buttons))
-        defaultButton = 1;
+    return messageBox(MessageRequest{title, text, icon, buttons, defaultButton});
+}
+
+int messageBox(MessageRequest request)
+{
+    if (request.defaultButton < 1 || request.defaultButton > buttonCount(request.buttons))
+        request.defaultButton = 1;
     // A failure of the link is told once for what the user did (platform/db/link_failure.h). Every
     // box comes through here, and every message about such a failure carries its reason: asked
     // here, no window can forget to ask.
-    if (const QString state = db::linkFailureToldIn(text); !state.isEmpty() && !db::tellFailure(state))
-        return defaultButton;
-    const int answer = dialogService().messageBox({title, text, icon, buttons, defaultButton});
+    if (const QString state = db::linkFailureToldIn(request.text); !state.isEmpty() && !db::tellFailure(state))
+        return request.defaultButton;
+    const int answer = dialogService().messageBox(request);
     db::modalWaitOver();
     return answer;
 }

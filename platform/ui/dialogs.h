@@ -28,6 +28,10 @@ struct MessageRequest {
     Icon icon = Information;
     Buttons buttons = Ok;
     int defaultButton = 1;
+    // What a screen reader reads for the text, when the text leaves out what someone who cannot
+    // see the window behind the box must know (which receipt a question is about); the box shows
+    // the text all the same. Empty: the text is read.
+    QString spoken = {};
 };
 
 struct SaveRequest {
@@ -61,6 +65,7 @@ DialogService &dialogService();
 // the transaction words it) is not shown, and answers as its default button would.
 int messageBox(const QString &title, const QString &text, Icon icon = Information, Buttons buttons = Ok,
                int defaultButton = 1);
+int messageBox(MessageRequest request);
 QString saveFileName(const QString &title, const QString &directory = {}, const QString &filter = {},
                      const QString &defaultSuffix = {});
 QVariant openResponse(QDialog *dialog);

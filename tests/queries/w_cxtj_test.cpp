@@ -1,5 +1,10 @@
 #include "query_test_support.h"
 
+#include "platform/ui/units.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+
 using namespace query_testing;
 using queries::st_reportfilter;
 
@@ -275,6 +280,51 @@ TEST_P(CriteriaDialogTest, AnItemListThatCannotBeReadIsReportedAndTheDialogGoesO
     EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("更新收费项目参数出错：select sfxm2, sfxm, choose from sfxm"));
     ASSERT_TRUE(rf);
     EXPECT_EQ(rf->dwname, QStringLiteral("d_reportsfsj2"));
+}
+
+// What a screen reader hears of the dialog: each picker, and the field in it, by the label drawn
+// before it (not by its column), each choice with the caption of the box its group is drawn in,
+// the choices still where the dialog draws them.
+TEST_P(CriteriaDialogTest, PickersAndChoicesAreHeardByTheCaptionsDrawnForThem)
+{
+    QAccessible::setActive(true);
+    runDialog([&](w_cxtj &d) {
+        const std::pair<platform::dataview::DataView *, const char *> pickers[] = {{d.dw_1, "医生"}, {d.dw_2, "科室"}, {d.dw_3, "收费员"}};
+        for (const auto &[dw, caption] : pickers) {
+            SCOPED_TRACE(caption);
+            QAccessibleInterface *view = QAccessible::queryAccessibleInterface(dw);
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->text(QAccessible::Name), QString::fromUtf8(caption));
+            ASSERT_EQ(view->childCount(), 1);
+            EXPECT_EQ(view->child(0)->role(), QAccessible::ComboBox);
+            EXPECT_EQ(view->child(0)->text(QAccessible::Name), QString::fromUtf8(caption));
+            ASSERT_NE(dw->editor(), nullptr);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(dw->editor())->text(QAccessible::Name), QString::fromUtf8(caption));
+        }
+        struct Choice {
+            QRadioButton *rb;
+            const char *group;
+            QRect units;
+        };
+        const Choice choices[] = {
+            {d.rb_1, "收费类别：", {1106, 272, 402, 60}}, {d.rb_3, "收费类别：", {2162, 272, 402, 60}},
+            {d.rb_4, "就诊类别：", {1106, 464, 270, 60}}, {d.rb_7, "就诊类别：", {2345, 464, 270, 60}},
+            {d.rb_10, "收据类别：", {1106, 664, 402, 60}}, {d.rb_11, "收据类别：", {1934, 664, 402, 60}},
+            {d.rb_8, "报表类型：", {1120, 992, 411, 60}}, {d.rb_9, "报表类型：", {1934, 992, 521, 60}},
+        };
+        for (const Choice &c : choices) {
+            SCOPED_TRACE(c.rb->objectName().toStdString());
+            QAccessibleInterface *rb = QAccessible::queryAccessibleInterface(c.rb);
+            const auto labels = rb->relations(QAccessible::Label);
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(labels.first().first->role(), QAccessible::Grouping);
+            EXPECT_EQ(labels.first().first->text(QAccessible::Name), QString::fromUtf8(c.group));
+            EXPECT_EQ(rb->parent(), labels.first().first);
+            EXPECT_EQ(QRect(c.rb->mapTo(&d, QPoint(0, 0)), c.rb->size()), platform::ui::unitsToPixels(c.units));
+        }
+        d.cb_2->click();
+    });
+    QAccessible::setActive(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CriteriaDialogTest, ::testing::ValuesIn(testing_support::databaseEngines()),

@@ -1,7 +1,7 @@
 #include "browser_test_support.h"
 
 #include "platform/ui/frame.h"
-#include "tests/support/listening_desktop.h"
+#include "tests/support/screen_reader.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -11,8 +11,12 @@
 #include <QTest>
 
 using namespace browser_testing;
+using testing_support::HeardAnnouncements;
+using testing_support::ListeningDesktop;
 
 namespace {
+
+[[maybe_unused]] const bool listening = HeardAnnouncements::installAnnouncementListener();
 
 class BrowserAccessibleTest : public BrowserTest {
 protected:
@@ -157,6 +161,48 @@ TEST_P(BrowserAccessibleTest, TabGoesAlongTheButtonsInTheirTabOrderAndNowhereEls
     }
     EXPECT_EQ(forth, expectedForth);
     EXPECT_EQ(back, expectedBack);
+}
+
+// A search that finds nothing changes nothing on screen and puts up no box; a screen reader is told
+// that nothing was found and which receipt is still shown, and nothing when a search finds one.
+TEST_P(BrowserAccessibleTest, ASearchThatFindsNothingIsToldToAScreenReaderOnly)
+{
+    ListeningDesktop reader;
+    for (const char *xlh : {"F1", "F2"})
+        storeReceipt(QString::fromLatin1(xlh), testDay().addDays(-1));
+    w_sjgl *w = openBrowser();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_EQ(shownSerial(w), QStringLiteral("F2"));
+    HeardAnnouncements heard;
+    searchWith(QStringLiteral("2001-01-01"), QStringLiteral("nothing"));
+    w->cb_3->click();
+    settle();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("F2"));
+    EXPECT_TRUE(responder.boxes().isEmpty());
+    EXPECT_EQ(heard.said(), QStringList{QStringLiteral("没有找到符合条件的收据，仍显示业务流水号 F2")});
+
+    searchWith(QStringLiteral("2001-01-01"), QStringLiteral("F1"));
+    w->cb_3->click();
+    settle();
+    EXPECT_EQ(shownSerial(w), QStringLiteral("F1"));
+    EXPECT_EQ(heard.said().size(), 1);
+}
+
+// The lists the browser reads from and keeps hidden are no tables a reader meets: their headers
+// would be their columns' internal names.
+TEST_P(BrowserAccessibleTest, TheHiddenListsOfferNoTable)
+{
+    storeWithItems(QStringLiteral("X1"), QDate(2024, 1, 5), {{QStringLiteral("西药费"), 12.0}});
+    w_sjgl *browser = openBrowser();
+    for (platform::dataview::DataView *hidden : {browser->dw_6, browser->dw_8}) {
+        SCOPED_TRACE(hidden->objectName().toStdString());
+        ASSERT_GT(hidden->store().rowCount(), 0);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(hidden);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->tableInterface(), nullptr);
+        EXPECT_EQ(iface->childCount(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BrowserAccessibleTest, ::testing::ValuesIn(testing_support::databaseEngines()),

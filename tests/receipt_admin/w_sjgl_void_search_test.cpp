@@ -23,6 +23,8 @@ TEST_P(VoidTest, VoidAndRestoreAskStoreAndTurnTheCaption)
     w->cb_2->click();
     ASSERT_EQ(responder.boxes().size(), 1);
     EXPECT_EQ(responder.boxes()[0].text, QStringLiteral("您确定要对当前收据进行作废处理吗？"));
+    // A screen reader hears which receipt the question is about.
+    EXPECT_EQ(responder.boxes()[0].spoken, QStringLiteral("您确定要对当前收据进行作废处理吗？ 业务流水号 V1"));
     EXPECT_EQ(storedFlag(QStringLiteral("V1")), QStringLiteral("否"));
     EXPECT_EQ(w->cb_2->text(), QStringLiteral("作废"));
 
@@ -39,6 +41,8 @@ TEST_P(VoidTest, VoidAndRestoreAskStoreAndTurnTheCaption)
     w->cb_2->click();
     ASSERT_EQ(responder.boxes().size(), 5);
     EXPECT_EQ(responder.boxes()[3].text, QStringLiteral("您确定要对当前收据进行作取消废处理吗？"));
+    EXPECT_EQ(responder.boxes()[3].spoken, QStringLiteral("您确定要对当前收据进行作取消废处理吗？ 业务流水号 V1"));
+    EXPECT_TRUE(responder.boxes()[4].spoken.isEmpty());
     EXPECT_EQ(responder.boxes()[4].text, QStringLiteral("您已成功完成收据的取消作废操作！"));
     EXPECT_EQ(storedFlag(QStringLiteral("V1")), QStringLiteral("否"));
     EXPECT_EQ(w->cb_2->text(), QStringLiteral("作废"));

@@ -3,7 +3,7 @@
 #include "platform/ui/scripted_responder.h"
 #include "platform/ui/units.h"
 #include "tests/support/database.h"
-#include "tests/support/listening_desktop.h"
+#include "tests/support/screen_reader.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -24,6 +24,8 @@ using namespace platform::dataview;
 using testing_support::TestDatabase;
 
 namespace {
+
+using testing_support::ListeningDesktop;
 
 const QString fixtures = QStringLiteral(QUILLON_SOURCE_DIR "/tests/platform/dataview/fixtures");
 

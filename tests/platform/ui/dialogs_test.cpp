@@ -5,7 +5,10 @@
 
 #include "ui_test_support.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QPushButton>
@@ -322,6 +325,27 @@ TEST(RealMessageBox, ShowsTheRequestedButtonsAndNumbersThemInOrder)
         }
         EXPECT_EQ(buttonNumber(c.buttons, QMessageBox::NoButton), count);
     }
+}
+
+// A box shows its text as given; a screen reader reads the spoken text in its place when there is
+// one (the receipt a question is about), else the text.
+TEST(RealMessageBox, AScreenReaderReadsTheSpokenTextWhereOneIsGiven)
+{
+    QAccessible::setActive(true);
+    const QString text = QStringLiteral("您确定要对当前收据进行作废处理吗？");
+    for (const QString &spoken : {QString(), text + QStringLiteral(" 业务流水号 202612160000")}) {
+        SCOPED_TRACE(spoken.toStdString());
+        MessageRequest request{QStringLiteral("操作提示"), text, Question, YesNo, 1};
+        request.spoken = spoken;
+        auto box = makeMessageBox(request);
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), text);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), spoken.isEmpty() ? text : spoken);
+    }
+    QAccessible::setActive(false);
 }
 
 TEST(RealMessageBox, MapsTheIcons)
