@@ -1490,12 +1490,54 @@ bool textBeforeItsFocus(QAccessibleEvent *event)
     return object && object->isWidgetType() && object == QApplication::focusWidget() && object != lastFocused;
 }
 
+// A view that shows a definition of another kind (a form, then a report's table) is another object
+// to a screen reader, which keeps what it learnt of an object (its role, its interfaces) for as
+// long as the object lives, and would go on reading the table as the form: its interface is let
+// go of, and a new one made in its place, each told. Later, not while the old one is at work -
+// once for all the changes of one step, or sooner when the view's focus is told first, so that
+// the focus is told on the new one only.
+const char kRenewing[] = "dataview.renewing";
+
+void renewNow(DataView *view)
+{
+    view->setProperty(kRenewing, QVariant());
+    QAccessibleInterface *old = QAccessible::queryAccessibleInterface(view);
+    QAccessibleEvent gone(old, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&gone);
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    QAccessibleEvent made(view, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&made);
+}
+
+void renewLater(DataView *view)
+{
+    if (view->property(kRenewing).toBool())
+        return;
+    view->setProperty(kRenewing, true);
+    QMetaObject::invokeMethod(view, [view] {
+        if (!view->property(kRenewing).toBool())
+            return;
+        renewNow(view);
+        // A reader on the old one is on nothing now: the focus, when the view has it, is told
+        // again on the new one (its current cell, for a table).
+        if (view->hasFocus() && QAccessible::isActive()) {
+            if (lastFocused == view)
+                lastFocused = nullptr;
+            QAccessibleEvent focus(view, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }, Qt::QueuedConnection);
+}
+
 QAccessible::UpdateHandler nextUpdateHandler = nullptr;
 
 void reportUpdate(QAccessibleEvent *event)
 {
     // A grid that keeps the focus itself is where its current cell is: the cell is what takes it,
     // as a table's current cell does.
+    if (auto *view = qobject_cast<DataView *>(event->object()); view && event->type() == QAccessible::Focus
+                                                              && view->property(kRenewing).toBool())
+        renewNow(view);
     if (auto *view = qobject_cast<DataView *>(event->object()); view && event->type() == QAccessible::Focus && keepsFocus(*view)) {
         if (QAccessibleInterface *cell = currentCellOf(*view)) {
             QAccessibleEvent onCell(cell, QAccessible::Focus);
@@ -1514,30 +1556,6 @@ void reportUpdate(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(reportUpdate);
-}
-
-// A view that shows a definition of another kind (a form, then a report's table) is another object
-// to a screen reader, which keeps what it learnt of an object (its role, its interfaces) for as
-// long as the object lives, and would go on reading the table as the form: its interface is let
-// go of, and a new one made in its place, each told. Later, not while the old one is at work.
-void renewLater(DataView *view)
-{
-    QMetaObject::invokeMethod(view, [view] {
-        QAccessibleInterface *old = QAccessible::queryAccessibleInterface(view);
-        QAccessibleEvent gone(old, QAccessible::ObjectDestroyed);
-        QAccessible::updateAccessibility(&gone);
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
-        QAccessibleEvent made(view, QAccessible::ObjectCreated);
-        QAccessible::updateAccessibility(&made);
-        // A reader on the old one is on nothing now: the focus, when the view has it, is told
-        // again on the new one (its current cell, for a table).
-        if (view->hasFocus() && QAccessible::isActive()) {
-            if (lastFocused == view)
-                lastFocused = nullptr;
-            QAccessibleEvent focus(view, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }, Qt::QueuedConnection);
 }
 
 } // namespace
