@@ -130,7 +130,10 @@ w_cxtj::w_cxtj() : ResponseWindow(QStringLiteral("w_cxtj"))
     dw_4->setAccessibleName(rb_9->text());
     cb_1->setDefault(true);
     cb_1->setAutoDefault(true);
-    QWidget *order[] = {em_1, em_2, rb_1, rb_4, rb_10, dw_1, dw_2, dw_3, rb_8, dw_4, cb_3, cb_4, cb_1, cb_2};
+    // Every choice of a group stands in the group's place: Tab takes one of a group and leaves it
+    // for what follows the group, from whichever choice the arrows went to.
+    QWidget *order[] = {em_1, em_2, rb_1, rb_2, rb_3, rb_4, rb_5, rb_6, rb_7, rb_10, rb_11,
+                        dw_1, dw_2, dw_3, rb_8, rb_9, dw_4, cb_3, cb_4, cb_1, cb_2};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
+#include <QTest>
 
 using namespace query_testing;
 using queries::st_reportfilter;
@@ -116,6 +118,53 @@ TEST_P(CriteriaDialogTest, PickersOfferTheirTablesRowsThenAll)
             auto *combo = qobject_cast<QComboBox *>(dw->editor());
             ASSERT_NE(combo, nullptr);
             EXPECT_FALSE(combo->isEditable());
+        }
+        d.cb_2->click();
+    });
+}
+
+// Tab leaves a group of choices for what follows it (a group it enters, at its chosen one),
+// whichever of its choices the arrows went to, and Shift+Tab comes back into it: 医生, 科室 and
+// 收费员 are reached by Tab after 作废 as after 有效.
+TEST_P(CriteriaDialogTest, TabLeavesAChoiceTheArrowsWentToForWhatFollowsItsGroup)
+{
+    runDialog([&](w_cxtj &d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const auto focusedIn = [](QWidget *w) {
+            QWidget *f = QApplication::focusWidget();
+            return f && (f == w || w->isAncestorOf(f));
+        };
+        struct Case {
+            QRadioButton *w_cxtj::*from;
+            Qt::Key arrow;
+            QRadioButton *w_cxtj::*chosen;
+            platform::dataview::DataView *w_cxtj::*next;  // null: the next group's chosen one
+            QRadioButton *w_cxtj::*nextChoice;            // a choice of that group
+        };
+        const Case cases[] = {
+            {&w_cxtj::rb_10, Qt::Key_Right, &w_cxtj::rb_11, &w_cxtj::dw_1, nullptr},
+            {&w_cxtj::rb_1, Qt::Key_Right, &w_cxtj::rb_2, nullptr, &w_cxtj::rb_4},
+            {&w_cxtj::rb_4, Qt::Key_Right, &w_cxtj::rb_5, nullptr, &w_cxtj::rb_10},
+            {&w_cxtj::rb_8, Qt::Key_Right, &w_cxtj::rb_9, &w_cxtj::dw_4, nullptr},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE((d.*c.from)->objectName().toStdString());
+            (d.*c.from)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), c.arrow);
+            ASSERT_EQ(QApplication::focusWidget(), d.*c.chosen) << QApplication::focusWidget()->objectName().toStdString();
+            EXPECT_TRUE((d.*c.chosen)->isChecked());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const auto *focused = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+            if (c.next)
+                EXPECT_TRUE(focusedIn(d.*c.next)) << QApplication::focusWidget()->objectName().toStdString();
+            else
+                EXPECT_TRUE(focused && focused->parentWidget() == (d.*c.nextChoice)->parentWidget() && focused->isChecked())
+                    << QApplication::focusWidget()->objectName().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            EXPECT_TRUE(qobject_cast<QRadioButton *>(QApplication::focusWidget()) != nullptr
+                        && QApplication::focusWidget()->parentWidget() == (d.*c.chosen)->parentWidget())
+                << QApplication::focusWidget()->objectName().toStdString();
         }
         d.cb_2->click();
     });
